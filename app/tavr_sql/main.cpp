@@ -1,0 +1,13 @@
+#include "shell/Main.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
+    fmMain = new TfmMain;
+    fmMain->setAttribute(Qt::WA_DeleteOnClose);
+    fmMain->show();
+    return QApplication::exec();
+}

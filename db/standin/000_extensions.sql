@@ -1,0 +1,9 @@
+-- Oracle's functions and packages as orafce provides them, and the schema of our own
+-- compatibility objects.
+CREATE EXTENSION IF NOT EXISTS orafce;
+
+CREATE SCHEMA IF NOT EXISTS oracompat;
+GRANT USAGE ON SCHEMA oracompat TO PUBLIC;
+
+CREATE OR REPLACE VIEW oracompat.dual AS SELECT 'X'::varchar(1) AS dummy;
+GRANT SELECT ON oracompat.dual TO PUBLIC;

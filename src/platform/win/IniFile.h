@@ -1,0 +1,74 @@
+#pragma once
+
+#include "CodePage.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace win {
+
+// An initialisation file with the semantics of the Windows profile functions: sections and
+// keys match ignoring case, the first match wins, values are taken raw (blanks around
+// keys and values trimmed, no quoting or escaping). Comments and lines the file does not
+// understand are kept. Every read sees the file as it is on disk now; every write
+// replaces the file atomically, with CR LF line ends, in the encoding it was read in.
+// A missing file reads as empty; a file that is not text throws FileError.
+class IniFile {
+public:
+    enum class Encoding {
+        Auto,   // UTF-8 with the Windows-1250 fallback; new files are UTF-8
+        Cp1250, // Windows-1250 throughout
+    };
+
+    explicit IniFile(QString path, Encoding encoding = Encoding::Auto);
+
+    const QString &path() const { return path_; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
+    // The value as a decimal integer; the default when the key is missing or not a number.
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // The value as an integer, and whether it was a number at all.
+    int readInteger(const QString &section, const QString &key, int defaultValue, bool *valid) const;
+    bool readBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    void eraseKey(const QString &section, const QString &key);
+    void eraseSection(const QString &section);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+    // The key=value lines of a section as they stand, keys and values trimmed.
+    QStringList sectionValues(const QString &section) const;
+
+private:
+    struct Line {
+        enum Kind { Other, Section, Key } kind = Other;
+        QString text;  // the line as it stands in the file
+        QString name;  // section or key name, trimmed
+        QString value; // key value, trimmed
+    };
+    struct Content {
+        std::vector<Line> lines;
+        TextEncoding encoding = TextEncoding::Utf8;
+    };
+
+    Content load() const;
+    void save(const Content &content) const;
+    static Line parseLine(const QString &text);
+    // Index of the section header, or -1.
+    static int findSection(const Content &content, const QString &section);
+    // Index one past the section's last line.
+    static int sectionEnd(const Content &content, int header);
+    static int findKey(const Content &content, int header, const QString &key);
+
+    QString path_;
+    Encoding encoding_;
+};
+
+} // namespace win

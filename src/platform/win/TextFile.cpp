@@ -1,0 +1,72 @@
+#include "TextFile.h"
+
+#include "FileError.h"
+#include "WinPath.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace win {
+
+namespace {
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
+    if (bytes.contains('\0'))
+        throw FileError(QStringLiteral("File %1 is not a text file").arg(path));
+    return bytes;
+}
+
+} // namespace
+
+TextFileContent readTextFile(const QString &path)
+{
+    TextFileContent content;
+    content.text = decodeText(readFileBytes(path), &content.encoding);
+    return content;
+}
+
+QString readCp1250File(const QString &path)
+{
+    return fromCp1250(readFileBytes(path));
+}
+
+void writeFileBytes(const QString &path, const QByteArray &bytes)
+{
+    ensureParentFolder(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
+}
+
+void writeTextFile(const QString &path, const QString &text, TextEncoding encoding)
+{
+    writeFileBytes(path, encodeText(text, encoding));
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace win

@@ -1,0 +1,145 @@
+#include "platform/win/FileError.h"
+#include "platform/win/IniFile.h"
+
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace win;
+
+namespace {
+
+const QByteArray kMonitor =
+    "; settings of the workbench\r\n"
+    "[PL/SQL]\r\n"
+    "  Curr_User = tavn \r\n"
+    "CURR_USER=second\r\n"
+    "quoted=\"a b\"\r\n"
+    "odd line without equals\r\n"
+    "\r\n"
+    "[monitor]\r\n"
+    "Interval=15\r\n"
+    "Broken=12x\r\n"
+    "\r\n";
+
+} // namespace
+
+TEST(IniFile, ReadsIgnoringCaseFirstMatchRawValues)
+{
+    TestFolder dir;
+    IniFile ini(dir.write("MONITOR.INI", kMonitor));
+    EXPECT_EQ(ini.readString("pl/sql", "curr_user"), QStringLiteral("tavn"));
+    EXPECT_EQ(ini.readString("PL/SQL", "QUOTED"), QStringLiteral("\"a b\""));
+    EXPECT_EQ(ini.readString("PL/SQL", "missing", "dflt"), QStringLiteral("dflt"));
+    EXPECT_EQ(ini.readString("nosection", "curr_user", "d"), QStringLiteral("d"));
+    EXPECT_EQ(ini.readInteger("MONITOR", "interval", 5), 15);
+}
+
+TEST(IniFile, IntegersFallBackToTheDefaultAndSaySo)
+{
+    TestFolder dir;
+    IniFile ini(dir.write("MONITOR.INI", kMonitor));
+    bool valid = true;
+    EXPECT_EQ(ini.readInteger("MONITOR", "Broken", 7, &valid), 7);
+    EXPECT_FALSE(valid);
+    EXPECT_EQ(ini.readInteger("MONITOR", "Absent", 7, &valid), 7);
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(ini.readBool("MONITOR", "Interval", false));
+    EXPECT_FALSE(ini.readBool("MONITOR", "Absent", false));
+}
+
+TEST(IniFile, WritingKeepsEveryOtherLine)
+{
+    TestFolder dir;
+    const QString path = dir.write("MONITOR.INI", kMonitor);
+    IniFile ini(path);
+    ini.writeString("pl/sql", "CURR_USER", "faktur");
+    ini.writeString("PL/SQL", "New_Key", "v 1");
+    ini.writeInteger("Added", "n", 42);
+    const QByteArray expected =
+        "; settings of the workbench\r\n"
+        "[PL/SQL]\r\n"
+        "Curr_User=faktur\r\n"
+        "CURR_USER=second\r\n"
+        "quoted=\"a b\"\r\n"
+        "odd line without equals\r\n"
+        "New_Key=v 1\r\n"
+        "\r\n"
+        "[monitor]\r\n"
+        "Interval=15\r\n"
+        "Broken=12x\r\n"
+        "\r\n"
+        "[Added]\r\n"
+        "n=42\r\n";
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("MONITOR.INI")});
+}
+
+TEST(IniFile, WritingCreatesFileAndFolder)
+{
+    TestFolder dir;
+    const QString path = dir.file("new/MONITOR.INI");
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString("A", "b", "none"), QStringLiteral("none"));
+    ini.writeBool("A", "b", true);
+    EXPECT_EQ(readBytes(path), QByteArray("[A]\r\nb=1\r\n"));
+}
+
+TEST(IniFile, KeepsTheEncodingItWasReadIn)
+{
+    TestFolder dir;
+    const QString cp = dir.write("cp.ini", "[S]\r\nime=\x8A\x61\x9A\x65k\r\n");
+    IniFile ini(cp);
+    EXPECT_EQ(ini.readString("S", "ime"), QStringLiteral("Šašek"));
+    ini.writeString("S", "drugo", QStringLiteral("žaba"));
+    EXPECT_EQ(readBytes(cp), QByteArray("[S]\r\nime=\x8A\x61\x9A\x65k\r\ndrugo=\x9E\x61\x62\x61\r\n"));
+
+    const QString utf = dir.file("utf.ini");
+    IniFile(utf).writeString("S", "ime", QStringLiteral("Šašek"));
+    EXPECT_EQ(readBytes(utf), QByteArray("[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\n"));
+
+    const QString fixed = dir.file("rfs.ini");
+    IniFile rfs(fixed, IniFile::Encoding::Cp1250);
+    rfs.writeString("RFS", "pot", QStringLiteral("č"));
+    EXPECT_EQ(readBytes(fixed), QByteArray("[RFS]\r\npot=\xE8\r\n"));
+    EXPECT_EQ(rfs.readString("rfs", "POT"), QStringLiteral("č"));
+}
+
+TEST(IniFile, EraseKeyAndSection)
+{
+    TestFolder dir;
+    const QString path = dir.write("x.ini", "[A]\r\nk=1\r\nj=2\r\n[B]\r\nk=3\r\n");
+    IniFile ini(path);
+    ini.eraseKey("a", "K");
+    EXPECT_EQ(readBytes(path), QByteArray("[A]\r\nj=2\r\n[B]\r\nk=3\r\n"));
+    ini.eraseSection("A");
+    EXPECT_EQ(readBytes(path), QByteArray("[B]\r\nk=3\r\n"));
+    ini.eraseKey("none", "k");
+    ini.eraseSection("none");
+    EXPECT_EQ(readBytes(path), QByteArray("[B]\r\nk=3\r\n"));
+}
+
+TEST(IniFile, ListsSectionsAndKeys)
+{
+    TestFolder dir;
+    IniFile ini(dir.write("MONITOR.INI", kMonitor));
+    EXPECT_EQ(ini.sections(), (QStringList{"PL/SQL", "monitor"}));
+    EXPECT_EQ(ini.keys("pl/sql"), (QStringList{"Curr_User", "quoted"}));
+    EXPECT_EQ(ini.sectionValues("MONITOR"), (QStringList{"Interval=15", "Broken=12x"}));
+    EXPECT_TRUE(ini.sectionExists("Monitor"));
+    EXPECT_FALSE(ini.sectionExists("none"));
+    EXPECT_TRUE(ini.valueExists("monitor", "BROKEN"));
+    EXPECT_FALSE(ini.valueExists("monitor", "curr_user"));
+    EXPECT_TRUE(IniFile(dir.file("absent.ini")).sections().isEmpty());
+}
+
+TEST(IniFile, AFileThatIsNotTextIsAnError)
+{
+    TestFolder dir;
+    const QString path = dir.write("bin.ini", QByteArray("[A]\0\1\2", 6));
+    IniFile ini(path);
+    EXPECT_THROW(ini.readString("A", "b"), FileError);
+    EXPECT_THROW(ini.writeString("A", "b", "c"), FileError);
+    EXPECT_EQ(readBytes(path), QByteArray("[A]\0\1\2", 6));
+}
