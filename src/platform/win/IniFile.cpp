@@ -56,7 +56,12 @@ void IniFile::save(const Content &content) const
         text += line.text;
         text += QStringLiteral("\r\n");
     }
-    writeTextFile(path_, text, content.encoding);
+    // A file read as Windows-1250 stays so, unless it now holds characters that code
+    // page lacks: then it becomes UTF-8 rather than losing them.
+    TextEncoding encoding = content.encoding;
+    if (encoding_ == Encoding::Auto && encoding == TextEncoding::Cp1250 && fromCp1250(toCp1250(text)) != text)
+        encoding = TextEncoding::Utf8;
+    writeTextFile(path_, text, encoding);
 }
 
 int IniFile::findSection(const Content &content, const QString &section)

@@ -12,7 +12,9 @@ namespace win {
 // keys match ignoring case, the first match wins, values are taken raw (blanks around
 // keys and values trimmed, no quoting or escaping). Comments and lines the file does not
 // understand are kept. Every read sees the file as it is on disk now; every write
-// replaces the file atomically, with CR LF line ends, in the encoding it was read in.
+// replaces the file atomically, with CR LF line ends, in the encoding it was read in (in
+// Auto mode a Windows-1250 file that must hold characters outside that code page is
+// written as UTF-8 instead).
 // A missing file reads as empty; a file that is not text throws FileError.
 class IniFile {
 public:

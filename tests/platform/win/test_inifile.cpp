@@ -106,6 +106,17 @@ TEST(IniFile, KeepsTheEncodingItWasReadIn)
     EXPECT_EQ(rfs.readString("rfs", "POT"), QStringLiteral("č"));
 }
 
+TEST(IniFile, BecomesUtf8RatherThanLosingCharacters)
+{
+    TestFolder dir;
+    const QString cp = dir.write("cp.ini", "[S]\r\nime=\x8A\x61\x9A\x65k\r\n");
+    IniFile ini(cp);
+    ini.writeString("S", "geslo", QStringLiteral("\u0154\u01A2"));
+    EXPECT_EQ(readBytes(cp), QByteArray("[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\ngeslo=\xC5\x94\xC6\xA2\r\n"));
+    EXPECT_EQ(ini.readString("S", "ime"), QStringLiteral("Šašek"));
+    EXPECT_EQ(ini.readString("S", "geslo"), QStringLiteral("\u0154\u01A2"));
+}
+
 TEST(IniFile, EraseKeyAndSection)
 {
     TestFolder dir;
