@@ -1,0 +1,141 @@
+-- Oracle's dynamic performance views, the two SYS tables of compiled objects the programs
+-- read, and the session functions UID and USERENV.
+
+-- The sessions of this database. The statistics collector hides other users' sessions
+-- from an ordinary user, so the list is read with the rights of the stand-in's owner.
+CREATE OR REPLACE FUNCTION oracompat.sessions()
+RETURNS TABLE (pid integer, usesysid oid, usename text, application_name text, client text,
+               backend_start timestamptz, state text, state_change timestamptz, backend_type text)
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+    SELECT a.pid, a.usesysid, a.usename::text, a.application_name,
+           coalesce(a.client_hostname, host(a.client_addr), 'localhost'),
+           a.backend_start, a.state, a.state_change, a.backend_type
+      FROM pg_stat_activity a
+     WHERE a.datname = current_database()
+$$;
+
+CREATE OR REPLACE VIEW oracompat.v$session AS
+SELECT lpad(to_hex(s.pid), 16, '0') AS saddr, s.pid AS sid, 1 AS "serial#", s.pid AS audsid,
+       lpad(to_hex(s.pid), 16, '0') AS paddr, s.usesysid::bigint AS "user#", upper(s.usename) AS username,
+       0 AS command, NULL::bigint AS ownerid, NULL::text AS taddr, NULL::text AS lockwait,
+       CASE WHEN s.pid = pg_backend_pid() OR s.state = 'active' THEN 'ACTIVE' ELSE 'INACTIVE' END AS status,
+       'DEDICATED'::text AS server, s.usesysid::bigint AS "schema#", upper(s.usename) AS schemaname,
+       lower(s.usename) AS osuser, s.pid::text AS process, s.client AS machine, s.client AS terminal,
+       coalesce(nullif(s.application_name, ''), 'postgres') AS program,
+       CASE WHEN s.backend_type = 'client backend' THEN 'USER' ELSE 'BACKGROUND' END AS type,
+       coalesce(nullif(s.application_name, ''), 'postgres') AS module, NULL::text AS action,
+       NULL::text AS client_info, s.backend_start::timestamp(0) AS logon_time,
+       CASE WHEN s.pid = pg_backend_pid() THEN 0
+            ELSE floor(extract(epoch FROM clock_timestamp() - coalesce(s.state_change, s.backend_start)))::integer
+       END AS last_call_et
+  FROM oracompat.sessions() s
+ WHERE s.usename IS NOT NULL;
+
+CREATE OR REPLACE VIEW oracompat.gv$session AS
+SELECT 1 AS inst_id, v.* FROM oracompat.v$session v;
+
+CREATE OR REPLACE VIEW oracompat.v$sess_io AS
+SELECT sid, 0::bigint AS block_gets, 0::bigint AS consistent_gets, 0::bigint AS physical_reads,
+       0::bigint AS block_changes, 0::bigint AS consistent_changes
+  FROM oracompat.v$session;
+
+CREATE OR REPLACE VIEW oracompat.v$parameter AS
+SELECT p.num, p.name, p.type, p.value, p.value AS display_value, p.isdefault,
+       'FALSE'::text AS isses_modifiable, 'IMMEDIATE'::text AS issys_modifiable,
+       'FALSE'::text AS ismodified, 'FALSE'::text AS isadjusted, p.description
+  FROM oracompat.parameters p
+UNION ALL
+SELECT 0, 'compatible', 2, oracompat.setting('RELEASE'), oracompat.setting('RELEASE'), 'FALSE',
+       'FALSE', 'FALSE', 'FALSE', 'FALSE', 'Database will be completely compatible with this software version';
+
+-- The banner lines of the release chosen for this database.
+CREATE OR REPLACE VIEW oracompat.v$version AS
+WITH r AS (SELECT oracompat.setting('RELEASE') AS rel, oracompat.release_major() AS major)
+SELECT b.banner
+  FROM r CROSS JOIN LATERAL (VALUES
+    (1, CASE WHEN r.major >= 12 THEN format('Oracle Database %sc Enterprise Edition Release %s - Production', r.major, r.rel)
+             WHEN r.major >= 10 THEN format('Oracle Database %sg Enterprise Edition Release %s - Production', r.major, r.rel)
+             ELSE format('Oracle%si Enterprise Edition Release %s - Production', r.major, r.rel) END),
+    (2, format('PL/SQL Release %s - Production', r.rel)),
+    (3, format('CORE	%s	Production', r.rel)),
+    (4, format('TNS for Linux: Version %s - Production', r.rel)),
+    (5, format('NLSRTL Version %s - Production', r.rel))) AS b(n, banner)
+ ORDER BY b.n;
+
+-- Rollback segments on line (recorded values).
+CREATE OR REPLACE VIEW oracompat.v$rollname AS
+SELECT usn, name FROM oracompat.rollback_segments WHERE status = 'ONLINE';
+
+CREATE OR REPLACE VIEW oracompat.v$rollstat AS
+SELECT usn, 0 AS latch, 2 AS extents, rssize, 0::bigint AS writes, 0 AS xacts, 0::bigint AS gets, 0::bigint AS waits,
+       optsize, rssize AS hwmsize, 0 AS shrinks, 0 AS wraps, 0 AS extends, 0::bigint AS aveshrink,
+       0::bigint AS aveactive, status, NULL::integer AS curext, NULL::integer AS curblk
+  FROM oracompat.rollback_segments WHERE status = 'ONLINE';
+
+-- The pipes of the server. A private pipe belongs to the user who created it; a pipe
+-- whose owner is no user of this database keeps an owner number no user has.
+CREATE OR REPLACE VIEW oracompat.v$db_pipes AS
+SELECT CASE WHEN p.private THEN coalesce((SELECT u.user_id::bigint FROM oracompat.ora_users u WHERE u.username = p.owner),
+                                         2000000000 + abs(hashtext(p.owner::text) % 100000000)) END AS ownerid,
+       p.name::text AS name, CASE WHEN p.private THEN 'PRIVATE' ELSE 'PUBLIC' END AS type,
+       coalesce(p.size, 0) AS pipe_size
+  FROM dbms_pipe.db_pipes p;
+
+DO $$
+DECLARE
+    v text;
+BEGIN
+    FOREACH v IN ARRAY ARRAY['v$session', 'gv$session', 'v$sess_io', 'v$parameter', 'v$version', 'v$rollname',
+                             'v$rollstat', 'v$db_pipes'] LOOP
+        EXECUTE format('GRANT SELECT ON oracompat.%I TO PUBLIC', v);
+    END LOOP;
+END
+$$;
+GRANT SELECT ON dbms_pipe.db_pipes TO PUBLIC;
+
+-- UID and USERENV of the session.
+CREATE OR REPLACE FUNCTION oracompat.uid() RETURNS bigint
+LANGUAGE sql STABLE AS $$ SELECT oid::bigint FROM pg_roles WHERE rolname = current_user $$;
+
+CREATE OR REPLACE FUNCTION oracompat.userenv(p_parameter text) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT CASE upper(p_parameter)
+               WHEN 'SCHEMAID' THEN (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())
+               WHEN 'CURRENT_SCHEMA' THEN upper(current_schema())
+               WHEN 'CURRENT_SCHEMAID' THEN (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())
+               WHEN 'SESSION_USER' THEN session_user::text
+               WHEN 'SESSIONID' THEN pg_backend_pid()::text
+               WHEN 'SID' THEN pg_backend_pid()::text
+               WHEN 'TERMINAL' THEN 'localhost'
+               WHEN 'LANGUAGE' THEN 'AMERICAN_AMERICA.AL32UTF8'
+               WHEN 'LANG' THEN 'US'
+               WHEN 'ISDBA' THEN 'FALSE'
+               WHEN 'INSTANCE' THEN '1'
+           END
+$$;
+
+-- SYS.OBJ$ and SYS.ERROR$ as far as the programs read them: the objects with their
+-- owner, type number and times, and the compile errors of the PL/SQL units.
+CREATE SCHEMA IF NOT EXISTS sys;
+GRANT USAGE ON SCHEMA sys TO PUBLIC;
+
+CREATE OR REPLACE VIEW sys.obj$ AS
+SELECT o.object_id AS "obj#", NULL::bigint AS "dataobj#", u.user_id::bigint AS "owner#", o.object_name AS name,
+       1 AS "namespace", NULL::text AS subname,
+       CASE o.object_type WHEN 'INDEX' THEN 1 WHEN 'TABLE' THEN 2 WHEN 'VIEW' THEN 4 WHEN 'SEQUENCE' THEN 6
+                          WHEN 'PROCEDURE' THEN 7 WHEN 'FUNCTION' THEN 8 WHEN 'PACKAGE' THEN 9
+                          WHEN 'PACKAGE BODY' THEN 11 WHEN 'TRIGGER' THEN 12 WHEN 'TYPE' THEN 13
+                          WHEN 'TYPE BODY' THEN 14 WHEN 'MATERIALIZED VIEW' THEN 42 ELSE 0 END AS "type#",
+       o.created AS ctime, o.last_ddl_time AS mtime, o.last_ddl_time AS stime,
+       CASE WHEN o.status = 'VALID' THEN 1 ELSE 5 END AS status, 0 AS flags
+  FROM oracompat.dba_objects o
+  JOIN oracompat.ora_users u ON u.username = o.owner;
+
+CREATE OR REPLACE VIEW sys.error$ AS
+SELECT u.object_id AS "obj#", e.sequence AS "sequence#", e.line, e.position AS "position#",
+       length(e.text) AS textlength, e.text, CASE WHEN e.attribute = 'WARNING' THEN 1 ELSE 0 END AS property,
+       e.message_number AS "error#"
+  FROM oracompat.plsql_errors e
+  JOIN oracompat.plsql_units u ON u.owner = e.owner AND u.name = e.name AND u.type = e.type;
+
+GRANT SELECT ON sys.obj$, sys.error$ TO PUBLIC;

@@ -1,0 +1,154 @@
+-- DBMS_OUTPUT, DBMS_PIPE and UTL_FILE with Oracle's signatures, over orafce's packages of
+-- the same names. Where orafce's signature differs from Oracle's (create and remove
+-- returning a status, timeouts below a second, unpacking into an OUT argument, reading a
+-- line into an OUT argument) its function is replaced or an Oracle-shaped one is added.
+
+-- orafce's C entry points that the Oracle-shaped routines below call.
+CREATE OR REPLACE FUNCTION oracompat.orafce_create_pipe(text, integer, boolean) RETURNS void
+    AS '$libdir/orafce', 'dbms_pipe_create_pipe' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_remove_pipe(text) RETURNS void
+    AS '$libdir/orafce', 'dbms_pipe_remove_pipe' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_receive_message(text, integer) RETURNS integer
+    AS '$libdir/orafce', 'dbms_pipe_receive_message' LANGUAGE C VOLATILE;
+REVOKE ALL ON FUNCTION oracompat.orafce_create_pipe(text, integer, boolean), oracompat.orafce_remove_pipe(text),
+    oracompat.orafce_receive_message(text, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.orafce_create_pipe(text, integer, boolean), oracompat.orafce_remove_pipe(text),
+    oracompat.orafce_receive_message(text, integer) TO PUBLIC;
+
+-- Takes an orafce routine out of the extension and drops it, so that the Oracle-shaped
+-- routine can take its name.
+CREATE OR REPLACE PROCEDURE oracompat.drop_orafce_routine(p_signature text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF to_regprocedure(p_signature) IS NULL THEN
+        RETURN;
+    END IF;
+    IF EXISTS (SELECT 1 FROM pg_depend WHERE classid = 'pg_proc'::regclass AND objid = to_regprocedure(p_signature)
+                 AND refclassid = 'pg_extension'::regclass AND deptype = 'e') THEN
+        EXECUTE format('ALTER EXTENSION orafce DROP FUNCTION %s', p_signature);
+    END IF;
+    EXECUTE format('DROP FUNCTION %s', p_signature);
+END
+$$;
+
+-- DBMS_OUTPUT --------------------------------------------------------------------------
+-- Oracle converts a number to text for PUT and PUT_LINE.
+CREATE OR REPLACE FUNCTION dbms_output.put_line(a numeric) RETURNS void
+LANGUAGE sql AS $$ SELECT dbms_output.put_line(a::text) $$;
+CREATE OR REPLACE FUNCTION dbms_output.put(a numeric) RETURNS void
+LANGUAGE sql AS $$ SELECT dbms_output.put(a::text) $$;
+
+-- DBMS_PIPE ----------------------------------------------------------------------------
+CALL oracompat.drop_orafce_routine('dbms_pipe.create_pipe(text)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.create_pipe(text, integer)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.create_pipe(text, integer, boolean)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.remove_pipe(text)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.receive_message(text)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.receive_message(text, integer)');
+
+-- Creates a pipe; 0 also when the pipe exists already and the caller may use it.
+CREATE OR REPLACE FUNCTION dbms_pipe.create_pipe(pipename text, maxpipesize integer DEFAULT 8192,
+                                                 private boolean DEFAULT true) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    p record;
+BEGIN
+    SELECT * INTO p FROM dbms_pipe.db_pipes d WHERE d.name = pipename;
+    IF FOUND THEN
+        IF p.private AND p.owner IS DISTINCT FROM current_user::varchar THEN
+            RAISE EXCEPTION 'ORA-23322: Privilege error accessing pipe' USING ERRCODE = '42501';
+        END IF;
+        RETURN 0;
+    END IF;
+    PERFORM oracompat.orafce_create_pipe(pipename, maxpipesize, private);
+    RETURN 0;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION dbms_pipe.remove_pipe(pipename text) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    p record;
+BEGIN
+    SELECT * INTO p FROM dbms_pipe.db_pipes d WHERE d.name = pipename;
+    IF FOUND AND p.private AND p.owner IS DISTINCT FROM current_user::varchar THEN
+        RAISE EXCEPTION 'ORA-23322: Privilege error accessing pipe' USING ERRCODE = '42501';
+    END IF;
+    PERFORM oracompat.orafce_remove_pipe(pipename);
+    RETURN 0;
+END
+$$;
+
+-- Waits at most timeout seconds, fractions included, for a message: 0 when one was
+-- received, 1 when the time ran out.
+CREATE OR REPLACE FUNCTION dbms_pipe.receive_message(pipename text, timeout numeric DEFAULT 86400000)
+RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    deadline timestamptz;
+    rc integer;
+BEGIN
+    IF timeout IS NULL OR timeout >= 86400000 THEN
+        RETURN oracompat.orafce_receive_message(pipename, NULL);
+    ELSIF timeout = trunc(timeout) OR timeout >= 10 THEN
+        RETURN oracompat.orafce_receive_message(pipename, greatest(ceil(timeout), 0)::integer);
+    END IF;
+    deadline := clock_timestamp() + greatest(timeout, 0) * interval '1 second';
+    LOOP
+        rc := oracompat.orafce_receive_message(pipename, 0);
+        IF rc <> 1 OR clock_timestamp() >= deadline THEN
+            RETURN rc;
+        END IF;
+        PERFORM pg_sleep(least(0.01, greatest(extract(epoch FROM deadline - clock_timestamp()), 0)));
+    END LOOP;
+END
+$$;
+
+-- UNPACK_MESSAGE into an OUT argument.
+CREATE OR REPLACE PROCEDURE dbms_pipe.unpack_message(OUT item text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    item := CASE dbms_pipe.next_item_type()
+                WHEN 6 THEN dbms_pipe.unpack_message_number()::text
+                WHEN 12 THEN to_char(dbms_pipe.unpack_message_date(), 'DD.MM.YYYY')
+                WHEN 13 THEN to_char(dbms_pipe.unpack_message_timestamp(), 'DD.MM.YYYY HH24:MI:SS')
+                WHEN 0 THEN NULL
+                ELSE dbms_pipe.unpack_message_text() END;
+END
+$$;
+
+GRANT USAGE ON SCHEMA dbms_pipe, dbms_output TO PUBLIC;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_pipe TO PUBLIC;
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_pipe TO PUBLIC;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_output TO PUBLIC;
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_output TO PUBLIC;
+
+-- UTL_FILE -----------------------------------------------------------------------------
+-- The folder the stand-in lets UTL_FILE read and write, by path and by directory name.
+INSERT INTO utl_file.utl_file_dir (dir, dirname)
+SELECT oracompat.setting('UTL_FILE_DIR'), 'TAVR_DIR'
+ WHERE NOT EXISTS (SELECT 1 FROM utl_file.utl_file_dir WHERE dirname = 'TAVR_DIR');
+
+-- GET_LINE is Oracle's procedure with an OUT argument; orafce's function of the same
+-- input signature gives way to it. At the end of the file it raises NO_DATA_FOUND.
+CREATE OR REPLACE FUNCTION oracompat.orafce_get_line(utl_file.file_type) RETURNS text
+    AS '$libdir/orafce', 'utl_file_get_line' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_get_line(utl_file.file_type, integer) RETURNS text
+    AS '$libdir/orafce', 'utl_file_get_line' LANGUAGE C VOLATILE;
+CALL oracompat.drop_orafce_routine('utl_file.get_line(utl_file.file_type)');
+CALL oracompat.drop_orafce_routine('utl_file.get_line(utl_file.file_type, integer)');
+
+CREATE OR REPLACE PROCEDURE utl_file.get_line(file utl_file.file_type, OUT buffer text, len integer DEFAULT NULL)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF len IS NULL THEN
+        buffer := oracompat.orafce_get_line(file);
+    ELSE
+        buffer := oracompat.orafce_get_line(file, len);
+    END IF;
+END
+$$;
+
+GRANT USAGE ON SCHEMA utl_file TO PUBLIC;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA utl_file TO PUBLIC;
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA utl_file TO PUBLIC;

@@ -1,0 +1,397 @@
+-- DBMS_JOB and DBMS_SCHEDULER. Jobs are recorded with Oracle's columns and states and
+-- shown by the job views; the stand-in never runs them. A scheduler job that is started
+-- counts as RUNNING until it is stopped.
+
+-- Users change only their own jobs, as on Oracle; reading is open to all.
+GRANT SELECT, INSERT, UPDATE, DELETE ON oracompat.jobs TO PUBLIC;
+GRANT USAGE ON SEQUENCE oracompat.job_seq TO PUBLIC;
+ALTER TABLE oracompat.jobs ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS jobs_read ON oracompat.jobs;
+CREATE POLICY jobs_read ON oracompat.jobs FOR SELECT USING (true);
+DROP POLICY IF EXISTS jobs_own ON oracompat.jobs;
+CREATE POLICY jobs_own ON oracompat.jobs FOR ALL USING (log_user = current_user) WITH CHECK (log_user = current_user);
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON oracompat.scheduler_jobs TO PUBLIC;
+ALTER TABLE oracompat.scheduler_jobs ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS scheduler_jobs_read ON oracompat.scheduler_jobs;
+CREATE POLICY scheduler_jobs_read ON oracompat.scheduler_jobs FOR SELECT USING (true);
+DROP POLICY IF EXISTS scheduler_jobs_own ON oracompat.scheduler_jobs;
+CREATE POLICY scheduler_jobs_own ON oracompat.scheduler_jobs FOR ALL
+    USING (owner = current_user OR oracompat.has_sys_priv(current_user, 'CREATE ANY JOB'))
+    WITH CHECK (owner = current_user OR oracompat.has_sys_priv(current_user, 'CREATE ANY JOB'));
+
+-- The value of an Oracle date expression as DBMS_JOB's intervals write them
+-- ('TRUNC(SYSDATE+1)', 'sysdate+1/(24*12)'); NULL for the interval 'null'. It runs with
+-- the caller's rights.
+CREATE OR REPLACE FUNCTION oracompat.job_date(p_expression text) RETURNS timestamp(0)
+LANGUAGE plpgsql SET search_path = oracle, pg_catalog AS $$
+DECLARE
+    expr text := btrim(coalesce(p_expression, ''));
+    result timestamp(0);
+BEGIN
+    IF expr = '' OR lower(expr) = 'null' THEN
+        RETURN NULL;
+    END IF;
+    -- numbers divide as Oracle's do, not as integers
+    expr := regexp_replace(expr, '\m(\d+(\.\d+)?)\M', '\1::numeric', 'g');
+    expr := regexp_replace(expr, '\msysdate\M', 'localtimestamp(0)::oracle.date', 'gi');
+    EXECUTE 'SELECT (' || expr || ')::timestamp(0)' INTO result;
+    RETURN result;
+EXCEPTION WHEN OTHERS THEN
+    RAISE EXCEPTION 'ORA-23420: interval must evaluate to a time in the future' USING ERRCODE = '22023';
+END
+$$;
+
+-- DBMS_JOB -----------------------------------------------------------------------------
+CREATE SCHEMA IF NOT EXISTS dbms_job;
+GRANT USAGE ON SCHEMA dbms_job TO PUBLIC;
+
+CREATE OR REPLACE FUNCTION oracompat.no_such_job(p_job integer) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE EXCEPTION 'ORA-23421: job number % is not a job in the job queue', p_job USING ERRCODE = 'P0002';
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.submit(INOUT job integer, what text,
+    next_date timestamp DEFAULT localtimestamp(0), "interval" text DEFAULT 'null',
+    no_parse boolean DEFAULT false, instance integer DEFAULT 0, force boolean DEFAULT false)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF what IS NULL OR btrim(what) = '' THEN
+        RAISE EXCEPTION 'ORA-23420: job what must not be null' USING ERRCODE = '22023';
+    END IF;
+    PERFORM oracompat.job_date("interval");
+    INSERT INTO oracompat.jobs (log_user, priv_user, schema_user, next_date, interval, what, instance)
+    VALUES (current_user, current_user, upper(current_schema()), coalesce(next_date, localtimestamp(0)),
+            coalesce("interval", 'null'), what, coalesce(instance, 0))
+    RETURNING jobs.job INTO submit.job;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.isubmit(job integer, what text, next_date timestamp,
+    "interval" text DEFAULT 'null', no_parse boolean DEFAULT false)
+LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO oracompat.jobs (job, log_user, priv_user, schema_user, next_date, interval, what)
+    VALUES (job, current_user, current_user, upper(current_schema()), coalesce(next_date, localtimestamp(0)),
+            coalesce("interval", 'null'), what);
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.remove(job integer)
+LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM oracompat.jobs j WHERE j.job = remove.job;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.broken(job integer, broken boolean, next_date timestamp DEFAULT localtimestamp(0))
+LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE oracompat.jobs j
+       SET broken = CASE WHEN broken.broken THEN 'Y' ELSE 'N' END,
+           next_date = CASE WHEN broken.broken THEN timestamp '4000-01-01 00:00:00'
+                            ELSE coalesce(broken.next_date, localtimestamp(0)) END
+     WHERE j.job = broken.job;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+END
+$$;
+
+-- Records a run now: the job is not executed, but its dates move on as after a run that
+-- succeeded; a job without an interval leaves the queue.
+CREATE OR REPLACE PROCEDURE dbms_job.run(job integer, force boolean DEFAULT false)
+LANGUAGE plpgsql AS $$
+DECLARE
+    j oracompat.jobs;
+    next timestamp(0);
+BEGIN
+    SELECT * INTO j FROM oracompat.jobs x WHERE x.job = run.job AND x.log_user = current_user;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+    next := oracompat.job_date(j.interval);
+    IF next IS NULL THEN
+        DELETE FROM oracompat.jobs x WHERE x.job = run.job;
+    ELSE
+        UPDATE oracompat.jobs x SET last_date = localtimestamp(0), next_date = next, broken = 'N', failures = 0
+         WHERE x.job = run.job;
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.next_date(job integer, next_date timestamp)
+LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE oracompat.jobs j SET next_date = next_date.next_date WHERE j.job = next_date.job;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job."interval"(job integer, "interval" text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM oracompat.job_date("interval");
+    UPDATE oracompat.jobs j SET interval = coalesce("interval"."interval", 'null')
+     WHERE j.job = "interval".job;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.what(job integer, what text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE oracompat.jobs j SET what = what.what WHERE j.job = what.job;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_job.change(job integer, what text, next_date timestamp, "interval" text,
+    instance integer DEFAULT NULL, force boolean DEFAULT false)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM oracompat.job_date("interval");
+    UPDATE oracompat.jobs j
+       SET what = coalesce(change.what, j.what), next_date = coalesce(change.next_date, j.next_date),
+           interval = coalesce(change."interval", j.interval), instance = coalesce(change.instance, j.instance)
+     WHERE j.job = change.job;
+    IF NOT FOUND THEN
+        PERFORM oracompat.no_such_job(job);
+    END IF;
+END
+$$;
+
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_job TO PUBLIC;
+
+-- DBMS_SCHEDULER ----------------------------------------------------------------------
+CREATE SCHEMA IF NOT EXISTS dbms_scheduler;
+GRANT USAGE ON SCHEMA dbms_scheduler TO PUBLIC;
+
+-- Owner and name of a job named name or owner.name (upper case unless quoted).
+CREATE OR REPLACE FUNCTION oracompat.split_name(p_name text, OUT owner text, OUT name text)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    parts text[];
+BEGIN
+    parts := regexp_split_to_array(btrim(p_name), '\.(?=([^"]*"[^"]*")*[^"]*$)');
+    IF cardinality(parts) = 2 THEN
+        owner := parts[1];
+        name := parts[2];
+    ELSE
+        owner := current_user;
+        name := parts[1];
+    END IF;
+    owner := CASE WHEN owner LIKE '"%"' THEN btrim(owner, '"') ELSE upper(owner) END;
+    name := CASE WHEN name LIKE '"%"' THEN btrim(name, '"') ELSE upper(name) END;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION oracompat.scheduler_job(p_name text) RETURNS oracompat.scheduler_jobs
+LANGUAGE plpgsql AS $$
+DECLARE
+    n record;
+    j oracompat.scheduler_jobs;
+BEGIN
+    n := oracompat.split_name(p_name);
+    SELECT * INTO j FROM oracompat.scheduler_jobs s WHERE s.owner = n.owner AND s.job_name = n.name FOR UPDATE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-27475: unknown job "%"."%"', n.owner, n.name USING ERRCODE = 'P0002';
+    END IF;
+    RETURN j;
+END
+$$;
+
+-- The states a job takes when it is started: it runs at once when its start has come.
+CREATE OR REPLACE PROCEDURE oracompat.start_scheduler_job(p_owner text, p_name text)
+LANGUAGE sql AS $$
+    UPDATE oracompat.scheduler_jobs
+       SET state = CASE WHEN start_date IS NULL OR start_date <= now() THEN 'RUNNING' ELSE 'SCHEDULED' END,
+           last_start_date = CASE WHEN start_date IS NULL OR start_date <= now() THEN now() ELSE last_start_date END,
+           run_count = run_count + CASE WHEN start_date IS NULL OR start_date <= now() THEN 1 ELSE 0 END,
+           next_run_date = CASE WHEN start_date > now() THEN start_date END,
+           session_pid = NULL
+     WHERE owner = p_owner AND job_name = p_name
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_scheduler.create_job(job_name text, job_type text, job_action text,
+    number_of_arguments integer DEFAULT 0, start_date timestamptz DEFAULT NULL, repeat_interval text DEFAULT NULL,
+    end_date timestamptz DEFAULT NULL, job_class text DEFAULT 'DEFAULT_JOB_CLASS', enabled boolean DEFAULT false,
+    auto_drop boolean DEFAULT true, comments text DEFAULT NULL, credential_name text DEFAULT NULL,
+    destination_name text DEFAULT NULL)
+LANGUAGE plpgsql AS $$
+DECLARE
+    n record;
+BEGIN
+    n := oracompat.split_name(job_name);
+    IF EXISTS (SELECT 1 FROM oracompat.scheduler_jobs s WHERE s.owner = n.owner AND s.job_name = n.name) THEN
+        RAISE EXCEPTION 'ORA-27477: "%"."%" already exists', n.owner, n.name USING ERRCODE = '42710';
+    END IF;
+    INSERT INTO oracompat.scheduler_jobs (owner, job_name, job_creator, job_type, job_action, number_of_arguments,
+                                          start_date, repeat_interval, end_date, job_class, enabled, auto_drop,
+                                          comments, next_run_date)
+    VALUES (n.owner, n.name, current_user, upper(create_job.job_type), create_job.job_action,
+            coalesce(create_job.number_of_arguments, 0), create_job.start_date, create_job.repeat_interval,
+            create_job.end_date, upper(coalesce(create_job.job_class, 'DEFAULT_JOB_CLASS')),
+            coalesce(create_job.enabled, false), coalesce(create_job.auto_drop, true), create_job.comments,
+            create_job.start_date);
+    IF create_job.enabled THEN
+        CALL oracompat.start_scheduler_job(n.owner, n.name);
+    END IF;
+END
+$$;
+
+-- ENABLE and DISABLE take a list of jobs separated by commas.
+CREATE OR REPLACE PROCEDURE dbms_scheduler.enable(name text, commit_semantics text DEFAULT 'STOP_ON_FIRST_ERROR')
+LANGUAGE plpgsql AS $$
+DECLARE
+    item text;
+    j oracompat.scheduler_jobs;
+BEGIN
+    FOREACH item IN ARRAY string_to_array(name, ',') LOOP
+        j := oracompat.scheduler_job(item);
+        IF NOT j.enabled THEN
+            UPDATE oracompat.scheduler_jobs s SET enabled = true WHERE s.owner = j.owner AND s.job_name = j.job_name;
+            IF j.state = 'DISABLED' THEN
+                CALL oracompat.start_scheduler_job(j.owner, j.job_name);
+            END IF;
+        END IF;
+    END LOOP;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_scheduler.disable(name text, force boolean DEFAULT false,
+                                                   commit_semantics text DEFAULT 'STOP_ON_FIRST_ERROR')
+LANGUAGE plpgsql AS $$
+DECLARE
+    item text;
+    j oracompat.scheduler_jobs;
+BEGIN
+    FOREACH item IN ARRAY string_to_array(name, ',') LOOP
+        j := oracompat.scheduler_job(item);
+        IF j.state = 'RUNNING' AND NOT coalesce(force, false) THEN
+            RAISE EXCEPTION 'ORA-27478: job "%"."%" is running', j.owner, j.job_name USING ERRCODE = '55000';
+        END IF;
+        UPDATE oracompat.scheduler_jobs s
+           SET enabled = false, state = CASE WHEN s.state = 'RUNNING' THEN 'RUNNING' ELSE 'DISABLED' END
+         WHERE s.owner = j.owner AND s.job_name = j.job_name;
+    END LOOP;
+END
+$$;
+
+-- In the caller's session the run is recorded as done; in the background the job starts
+-- and runs until it is stopped.
+CREATE OR REPLACE PROCEDURE dbms_scheduler.run_job(job_name text, use_current_session boolean DEFAULT true)
+LANGUAGE plpgsql AS $$
+DECLARE
+    j oracompat.scheduler_jobs;
+BEGIN
+    j := oracompat.scheduler_job(job_name);
+    IF j.state = 'RUNNING' THEN
+        RAISE EXCEPTION 'ORA-27478: job "%"."%" is running', j.owner, j.job_name USING ERRCODE = '55000';
+    END IF;
+    IF coalesce(use_current_session, true) THEN
+        UPDATE oracompat.scheduler_jobs s
+           SET run_count = s.run_count + 1, last_start_date = now(), last_run_duration = interval '0',
+               state = CASE WHEN s.repeat_interval IS NULL AND s.state <> 'DISABLED' THEN 'SUCCEEDED' ELSE s.state END
+         WHERE s.owner = j.owner AND s.job_name = j.job_name;
+    ELSE
+        UPDATE oracompat.scheduler_jobs s
+           SET state = 'RUNNING', run_count = s.run_count + 1, last_start_date = now()
+         WHERE s.owner = j.owner AND s.job_name = j.job_name;
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_scheduler.stop_job(job_name text, force boolean DEFAULT false,
+                                                    commit_semantics text DEFAULT 'STOP_ON_FIRST_ERROR')
+LANGUAGE plpgsql AS $$
+DECLARE
+    item text;
+    j oracompat.scheduler_jobs;
+BEGIN
+    FOREACH item IN ARRAY string_to_array(job_name, ',') LOOP
+        j := oracompat.scheduler_job(item);
+        IF j.state <> 'RUNNING' THEN
+            RAISE EXCEPTION 'ORA-27366: job "%"."%" is not running', j.owner, j.job_name USING ERRCODE = '55000';
+        END IF;
+        UPDATE oracompat.scheduler_jobs s
+           SET state = CASE WHEN s.enabled AND s.repeat_interval IS NOT NULL THEN 'SCHEDULED' ELSE 'STOPPED' END,
+               last_run_duration = now() - s.last_start_date
+         WHERE s.owner = j.owner AND s.job_name = j.job_name;
+    END LOOP;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_scheduler.drop_job(job_name text, force boolean DEFAULT false,
+    defer boolean DEFAULT false, commit_semantics text DEFAULT 'STOP_ON_FIRST_ERROR')
+LANGUAGE plpgsql AS $$
+DECLARE
+    item text;
+    j oracompat.scheduler_jobs;
+BEGIN
+    FOREACH item IN ARRAY string_to_array(job_name, ',') LOOP
+        j := oracompat.scheduler_job(item);
+        IF j.state = 'RUNNING' AND NOT coalesce(force, false) AND NOT coalesce(defer, false) THEN
+            RAISE EXCEPTION 'ORA-27478: job "%"."%" is running', j.owner, j.job_name USING ERRCODE = '55000';
+        END IF;
+        DELETE FROM oracompat.scheduler_jobs s WHERE s.owner = j.owner AND s.job_name = j.job_name;
+    END LOOP;
+END
+$$;
+
+-- Logging levels, as Oracle's package constants.
+CREATE OR REPLACE FUNCTION dbms_scheduler.logging_off() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 32';
+CREATE OR REPLACE FUNCTION dbms_scheduler.logging_runs() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 64';
+CREATE OR REPLACE FUNCTION dbms_scheduler.logging_failed_runs() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 128';
+CREATE OR REPLACE FUNCTION dbms_scheduler.logging_full() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 256';
+
+-- SET_ATTRIBUTE for text, numbers, Boolean values and moments.
+CREATE OR REPLACE PROCEDURE oracompat.set_job_attribute(p_name text, p_attribute text, p_value text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    j oracompat.scheduler_jobs;
+    col text := lower(p_attribute);
+    coltype text;
+BEGIN
+    j := oracompat.scheduler_job(p_name);
+    IF col = 'logging_level' THEN
+        p_value := CASE p_value WHEN '32' THEN 'OFF' WHEN '64' THEN 'RUNS' WHEN '128' THEN 'FAILED RUNS'
+                                WHEN '256' THEN 'FULL' ELSE upper(p_value) END;
+    END IF;
+    SELECT format_type(a.atttypid, a.atttypmod) INTO coltype
+      FROM pg_attribute a
+     WHERE a.attrelid = 'oracompat.scheduler_jobs'::regclass AND a.attname = col AND a.attnum > 0
+       AND col NOT IN ('owner', 'job_name', 'job_creator', 'state', 'run_count', 'failure_count', 'retry_count',
+                       'last_start_date', 'last_run_duration', 'session_pid');
+    IF coltype IS NULL THEN
+        RAISE EXCEPTION 'ORA-27469: % is not a valid job attribute', upper(p_attribute) USING ERRCODE = '22023';
+    END IF;
+    EXECUTE format('UPDATE oracompat.scheduler_jobs SET %I = $1::%s WHERE owner = $2 AND job_name = $3', col, coltype)
+      USING p_value, j.owner, j.job_name;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute(name text, attribute text, value text)
+LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, value) $$;
+CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute(name text, attribute text, value numeric)
+LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, value::text) $$;
+CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute(name text, attribute text, value boolean)
+LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, value::text) $$;
+CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute(name text, attribute text, value timestamptz)
+LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, value::text) $$;
+CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute_null(name text, attribute text)
+LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, NULL) $$;
+
+GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_scheduler TO PUBLIC;
+GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_scheduler TO PUBLIC;

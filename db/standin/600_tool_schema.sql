@@ -1,0 +1,79 @@
+-- The tool schema TAVR_UTIL: the tables both programs share, as the tool's installation
+-- script creates them, owned by TAVR_UTIL and open to every user of the database.
+SET ROLE "TAVR_UTIL";
+
+-- Script statements, one row per statement of a loaded script file.
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_exs (
+    script_name    varchar(30) NOT NULL,
+    script_counter numeric(10) NOT NULL,
+    script_stat    varchar(1),
+    script_cont    oracompat.long,
+    script_err     varchar(2000),
+    script_owner   varchar(30),
+    script_date    timestamp(0)
+);
+CREATE INDEX IF NOT EXISTS tavr_ex1 ON tavr_util.tavr_exs (script_name, script_counter);
+
+-- Installations of the business system hosted by this database, and their users.
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_instalations (
+    userindex        numeric(10) NOT NULL,
+    username         varchar(40),
+    fullname         varchar(40),
+    instance         varchar(20),
+    user_tavn        varchar(20),
+    pass_tavn        varchar(20),
+    user_faktur      varchar(20),
+    lastscriptdate   timestamp(0),
+    pass_faktur      varchar(20),
+    lastscriptstatus varchar(1),
+    lastscripterrors numeric(10),
+    CONSTRAINT pk_tavr_instalations PRIMARY KEY (userindex)
+);
+
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_inst_users (
+    userindex numeric(10) NOT NULL,
+    username  varchar(30) NOT NULL
+);
+CREATE INDEX IF NOT EXISTS tavr_inst_users1 ON tavr_util.tavr_inst_users (userindex);
+
+-- Parameters of the business system per partner; partner SETUP holds the definitions.
+CREATE TABLE IF NOT EXISTS tavr_util.sistemski_parametri (
+    param_partner        varchar(20) NOT NULL,
+    param_ime            varchar(50) NOT NULL,
+    param_tip            varchar(1),
+    param_nabor          varchar(2000),
+    param_vnos_vrednosti varchar(10),
+    param_vred1          varchar(250),
+    param_vred2          varchar(250),
+    param_vred3          varchar(250),
+    param_memo           varchar(4000),
+    datumipl             timestamp(0),
+    user_ipl             varchar(30),
+    CONSTRAINT pk_sistemski_parametri PRIMARY KEY (param_partner, param_ime)
+);
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON tavr_util.tavr_exs, tavr_util.tavr_instalations, tavr_util.tavr_inst_users,
+    tavr_util.sistemski_parametri TO PUBLIC;
+GRANT USAGE ON SCHEMA tavr_util TO PUBLIC;
+
+RESET ROLE;
+
+-- TAVR_UTIL.activateLARGERB(segment, 'ONLINE' | 'OFFLINE'): brings a rollback segment on
+-- line or off line. It runs with the rights of TAVR_UTIL, which may change the recorded
+-- state of the segments.
+GRANT UPDATE (status) ON oracompat.rollback_segments TO "TAVR_UTIL";
+
+CREATE OR REPLACE PROCEDURE tavr_util.activatelargerb(p_segment text, p_mode text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+    IF upper(p_mode) NOT IN ('ONLINE', 'OFFLINE') THEN
+        RAISE EXCEPTION 'ORA-02000: missing ONLINE or OFFLINE keyword' USING ERRCODE = '42601';
+    END IF;
+    UPDATE oracompat.rollback_segments SET status = upper(p_mode) WHERE name = upper(p_segment);
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-01534: rollback segment ''%'' doesn''t exist', upper(p_segment) USING ERRCODE = '42704';
+    END IF;
+END
+$$;
+ALTER PROCEDURE tavr_util.activatelargerb(text, text) OWNER TO "TAVR_UTIL";
+GRANT EXECUTE ON PROCEDURE tavr_util.activatelargerb(text, text) TO PUBLIC;

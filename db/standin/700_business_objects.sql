@@ -1,0 +1,80 @@
+-- Stand-ins of the business system's objects that the programs call in schema TAVN:
+-- the parameter table PR107PAR, the user table ISEC_USERS with PCKTAVRLOG.USERISVALID,
+-- the package PCKLOGPARAM and the function getSequence. They are owned by TAVN and open
+-- to the other users of the database, as the business system grants them.
+SET ROLE "TAVN";
+
+-- Organisation and system parameters: one row per parameter value.
+CREATE TABLE IF NOT EXISTS tavn.pr107par (
+    sifra107 numeric(10) NOT NULL,
+    sifra007 numeric(10),
+    app__007 varchar(10),
+    class007 varchar(30),
+    attr_007 varchar(50) NOT NULL,
+    depen107 varchar(4) DEFAULT '0000',
+    wksid107 varchar(30),
+    sifrax31 numeric(10),
+    userdef1 varchar(10),
+    tip__x31 varchar(10),
+    val1_107 varchar(250),
+    stat_107 varchar(1) DEFAULT '1',
+    datumipl timestamp(0),
+    user_ipl varchar(10),
+    CONSTRAINT pk_pr107par PRIMARY KEY (sifra107)
+);
+CREATE INDEX IF NOT EXISTS pr107par_attr ON tavn.pr107par (attr_007);
+
+-- The business system's users.
+CREATE TABLE IF NOT EXISTS tavn.isec_users (
+    user__id numeric(10) NOT NULL,
+    username varchar(30) NOT NULL,
+    userpswd varchar(30),
+    userdef1 varchar(10),
+    userdef2 varchar(30),
+    userlacc timestamp(0),
+    useraccc numeric(10) DEFAULT 0,
+    userenab varchar(1) DEFAULT 'T',
+    useradmi varchar(1) DEFAULT 'F',
+    CONSTRAINT pk_isec_users PRIMARY KEY (user__id)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS isec_users_name ON tavn.isec_users (username);
+
+GRANT SELECT, INSERT, UPDATE, DELETE ON tavn.pr107par, tavn.isec_users TO PUBLIC;
+GRANT USAGE ON SCHEMA tavn TO PUBLIC;
+
+-- PCKTAVRLOG.USERISVALID(userdef1): 1 when an enabled user has that code, else 0.
+CREATE OR REPLACE FUNCTION tavn."pcktavrlog$userisvalid"(p_userdef1 text) RETURNS numeric
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN EXISTS (SELECT 1 FROM tavn.isec_users u
+                              WHERE u.userdef1 = p_userdef1 AND coalesce(u.userenab, 'T') IN ('T', 'Y', '1'))
+                THEN 1 ELSE 0 END
+$$;
+
+-- PCKLOGPARAM: the business-system user of the session, under which changes are logged.
+CREATE OR REPLACE PROCEDURE tavn."pcklogparam$initparam"(p_user text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM set_config('tavn.pcklogparam_user', coalesce(p_user, ''), false);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION tavn."pcklogparam$getuser"() RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT nullif(current_setting('tavn.pcklogparam_user', true), '') $$;
+
+-- 'D' when the session may switch the large rollback segment; the parameter
+-- CanUseLargeRB of PR107PAR, when present, decides.
+CREATE OR REPLACE FUNCTION tavn."pcklogparam$canuselargerb"() RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT coalesce((SELECT p.val1_107 FROM tavn.pr107par p
+                      WHERE p.attr_007 = 'CanUseLargeRB' AND p.stat_107 = '1' ORDER BY p.sifra107 LIMIT 1), 'D')
+$$;
+
+-- getSequence(table): the next identifier for a new row of the table. Identifiers come
+-- from one sequence, so every call gives a new value, above those of the demo data.
+CREATE SEQUENCE IF NOT EXISTS tavn.getsequence_seq START WITH 100000;
+GRANT USAGE ON SEQUENCE tavn.getsequence_seq TO PUBLIC;
+
+CREATE OR REPLACE FUNCTION tavn.getsequence(p_table text) RETURNS numeric
+LANGUAGE sql VOLATILE AS $$ SELECT nextval('tavn.getsequence_seq')::numeric $$;
+
+RESET ROLE;
