@@ -1,0 +1,848 @@
+#include "DbfTable.h"
+
+#include "FileIo.h"
+#include "MemoFile.h"
+
+#include "platform/win/CodePage.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <cerrno>
+#include <cstring>
+#include <sys/file.h>
+
+namespace xbase {
+
+namespace {
+
+constexpr unsigned char kFoxPro2Memo = 0xF5;
+constexpr unsigned char kNoMemo = 0x03;
+constexpr unsigned char kDbase3Memo = 0x83;
+constexpr unsigned char kVisualFoxPro = 0x30;
+constexpr unsigned char kVisualFoxProAuto = 0x31;
+constexpr unsigned char kCodePage1250 = 0xC8;
+constexpr int kMaxFields = 255;
+constexpr int kMaxRecord = 65500;
+constexpr qint64 kFlushBytes = 1 << 20;
+constexpr qint64 kReadAhead = 1 << 18;
+
+// A name without an extension gets `ext`, in the letter case of a file that exists.
+QString withExtension(const QString &path, const QString &ext)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    const QString lower = path + u'.' + ext;
+    if (!QFileInfo::exists(lower) && QFileInfo::exists(path + u'.' + ext.toUpper()))
+        return path + u'.' + ext.toUpper();
+    return lower;
+}
+
+// The memo file beside a table: its name with the memo extension, in the letter case of
+// a file that exists, otherwise in the case of the table's extension.
+QString memoPathOf(const QString &tablePath, const QString &ext)
+{
+    const QFileInfo info(tablePath);
+    const QString base = info.suffix().isEmpty() ? tablePath + u'.' : tablePath.left(tablePath.size() - info.suffix().size());
+    const QString lower = base + ext, upper = base + ext.toUpper();
+    if (QFileInfo::exists(lower))
+        return lower;
+    if (QFileInfo::exists(upper))
+        return upper;
+    const QString suffix = info.suffix();
+    return !suffix.isEmpty() && suffix == suffix.toUpper() ? upper : lower;
+}
+
+bool validName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 10)
+        return false;
+    for (int i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9'))
+            return false;
+    }
+    return true;
+}
+
+void putDate(unsigned char *p, const QDate &d)
+{
+    p[0] = uchar(d.year() % 100);
+    p[1] = uchar(d.month());
+    p[2] = uchar(d.day());
+}
+
+bool isDigits(const char *p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+void DbfTable::create(const QString &givenPath, const QList<FieldDef> &fields)
+{
+    const QString path = withExtension(givenPath, QStringLiteral("dbf"));
+    auto fail = [&](const QString &why) {
+        throw DbfError(QStringLiteral("Cannot create table %1: %2").arg(path, why));
+    };
+    if (fields.isEmpty())
+        fail(QStringLiteral("it has no fields"));
+    if (fields.size() > kMaxFields)
+        fail(QStringLiteral("it has %1 fields, more than %2").arg(fields.size()).arg(kMaxFields));
+
+    QList<FieldDef> defs;
+    QSet<QString> names;
+    bool hasMemo = false;
+    int recordLength = 1;
+    for (const FieldDef &given : fields) {
+        FieldDef f = given;
+        f.type = char(QChar::toUpper(char16_t(uchar(given.type))));
+        if (f.name.size() > 10)
+            fail(QStringLiteral("field name \"%1\" is longer than 10 characters").arg(f.name));
+        if (!validName(f.name))
+            fail(QStringLiteral("\"%1\" is not a valid field name").arg(f.name));
+        f.name = f.name.toUpper();
+        if (names.contains(f.name))
+            fail(QStringLiteral("field %1 appears twice").arg(f.name));
+        names.insert(f.name);
+        switch (f.type) {
+        case 'C':
+            if (f.width < 1 || f.width > 254)
+                fail(QStringLiteral("field %1 has width %2; a character field takes 1 to 254").arg(f.name).arg(f.width));
+            f.decimals = 0;
+            break;
+        case 'N':
+        case 'F':
+            if (f.width < 1 || f.width > 20)
+                fail(QStringLiteral("field %1 has width %2; a numeric field takes 1 to 20").arg(f.name).arg(f.width));
+            if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.width - 2))
+                fail(QStringLiteral("field %1 of width %2 cannot have %3 decimals").arg(f.name).arg(f.width).arg(f.decimals));
+            break;
+        case 'D':
+            f.width = 8, f.decimals = 0;
+            break;
+        case 'L':
+            f.width = 1, f.decimals = 0;
+            break;
+        case 'M':
+            f.width = 10, f.decimals = 0;
+            hasMemo = true;
+            break;
+        default:
+            fail(QStringLiteral("field %1 has the unknown type \"%2\"").arg(f.name, QString(QChar(uchar(given.type)))));
+        }
+        recordLength += f.width;
+        defs << f;
+    }
+    if (recordLength > kMaxRecord)
+        fail(QStringLiteral("its records would be %1 bytes long, more than %2").arg(recordLength).arg(kMaxRecord));
+
+    // A table that another process holds is not replaced.
+    if (QFileInfo::exists(path)) {
+        const int fd = io::openFile(path, false);
+        if (fd >= 0) {
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            io::closeFile(fd);
+            if (busy)
+                fail(QStringLiteral("the table is in use by another process"));
+        }
+    }
+
+    const qsizetype headerLength = 32 + 32 * defs.size() + 1;
+    QByteArray bytes(headerLength + 1, '\0');
+    auto *h = reinterpret_cast<unsigned char *>(bytes.data());
+    h[0] = hasMemo ? kFoxPro2Memo : kNoMemo;
+    putDate(h + 1, QDate::currentDate());
+    io::putLe16(h + 8, quint16(headerLength));
+    io::putLe16(h + 10, quint16(recordLength));
+    h[29] = kCodePage1250;
+    int offset = 1;
+    for (qsizetype i = 0; i < defs.size(); ++i) {
+        unsigned char *d = h + 32 + 32 * i;
+        const QByteArray name = defs[i].name.toLatin1();
+        std::memcpy(d, name.constData(), size_t(name.size()));
+        d[11] = uchar(defs[i].type);
+        io::putLe32(d + 12, quint32(offset));
+        d[16] = uchar(defs[i].width);
+        d[17] = uchar(defs[i].decimals);
+        offset += defs[i].width;
+    }
+    h[headerLength - 1] = 0x0D;
+    h[headerLength] = 0x1A;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
+    if (hasMemo)
+        MemoFile::create(memoPathOf(path, QStringLiteral("fpt")));
+}
+
+DbfTable::DbfTable(const QString &givenPath, OpenMode mode)
+    : path_(withExtension(givenPath, QStringLiteral("dbf"))), mode_(mode)
+{
+    const bool writable = mode == OpenMode::Exclusive;
+    fd_ = io::openFile(path_, writable);
+    if (fd_ < 0) {
+        if (errno == ENOENT)
+            throw DbfError(QStringLiteral("Table %1 does not exist").arg(path_));
+        throw win::FileError(QStringLiteral("Cannot open table %1: %2").arg(path_, io::lastError()));
+    }
+    try {
+        if (::flock(fd_, (writable ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                throw win::FileError(QStringLiteral("Cannot lock table %1: %2").arg(path_, io::lastError()));
+            if (writable)
+                throw DbfError(QStringLiteral("Cannot open table %1 exclusively: another process is using it").arg(path_));
+            throw DbfError(QStringLiteral("Cannot open table %1: another process is using it exclusively").arg(path_));
+        }
+        readHeader();
+        record_ = blankRecord();
+        load(1, true);
+    } catch (...) {
+        memo_.reset();
+        io::closeFile(fd_);
+        fd_ = -1;
+        throw;
+    }
+}
+
+DbfTable::~DbfTable()
+{
+    try {
+        close();
+    } catch (const std::exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void DbfTable::close()
+{
+    if (fd_ < 0)
+        return;
+    auto release = [this] {
+        memo_.reset();
+        index_.reset();
+        io::closeFile(fd_);
+        fd_ = -1;
+    };
+    try {
+        commit();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+void DbfTable::fail(const QString &what) const
+{
+    throw DbfError(QStringLiteral("Table %1: %2").arg(path_, what));
+}
+
+void DbfTable::readHeader()
+{
+    auto damaged = [this](const QString &why) {
+        throw DbfError(QStringLiteral("Table %1 is damaged: %2").arg(path_, why));
+    };
+    const qint64 size = io::fileSize(fd_, path_);
+    unsigned char h[32];
+    if (size < 32 || io::readAt(fd_, path_, reinterpret_cast<char *>(h), 32, 0) != 32)
+        damaged(QStringLiteral("its header is incomplete"));
+    version_ = h[0];
+    if (version_ != kNoMemo && version_ != kFoxPro2Memo && version_ != kDbase3Memo
+        && version_ != kVisualFoxPro && version_ != kVisualFoxProAuto)
+        damaged(QStringLiteral("its version byte 0x%1 is not that of a FoxPro or dBase III table")
+                    .arg(version_, 2, 16, QChar(u'0')));
+    const qint64 count = io::getLe32(h + 4);
+    headerLength_ = io::getLe16(h + 8);
+    recordLength_ = io::getLe16(h + 10);
+    if (headerLength_ < 33 || headerLength_ > size)
+        damaged(QStringLiteral("its header length %1 does not fit the file").arg(headerLength_));
+    QByteArray rest(headerLength_ - 32, Qt::Uninitialized);
+    io::readAt(fd_, path_, rest.data(), rest.size(), 32);
+    const auto *d = reinterpret_cast<const unsigned char *>(rest.constData());
+
+    const bool visual = version_ == kVisualFoxPro || version_ == kVisualFoxProAuto;
+    bool terminated = false;
+    int offset = 1;
+    int nullBits = 0;
+    bool hasMemo = false;
+    for (qsizetype at = 0; at < rest.size(); at += 32) {
+        if (d[at] == 0x0D) {
+            terminated = true;
+            break;
+        }
+        if (at + 32 > rest.size())
+            break;
+        const unsigned char *fd = d + at;
+        int nameLength = 0;
+        while (nameLength < 11 && fd[nameLength] != 0)
+            ++nameLength;
+        const QString name = QString::fromLatin1(reinterpret_cast<const char *>(fd), nameLength).trimmed();
+        const char type = char(fd[11]);
+        const int width = fd[16];
+        const int flags = visual ? fd[18] : 0;
+        if (name.isEmpty())
+            damaged(QStringLiteral("field %1 has no name").arg(defs_.size() + 1));
+        if (width == 0)
+            damaged(QStringLiteral("field %1 has width 0").arg(name));
+        Field f{type, offset, width, fd[17], -1};
+        if (type == '0') { // the null flags of Visual FoxPro, a system field
+            nullFlagsOffset_ = offset;
+            nullFlagsWidth_ = width;
+            offset += width;
+            continue;
+        }
+        switch (type) {
+        case 'C':
+        case 'N':
+        case 'F':
+            break;
+        case 'D':
+            if (width != 8)
+                damaged(QStringLiteral("date field %1 has width %2").arg(name).arg(width));
+            break;
+        case 'L':
+            if (width != 1)
+                damaged(QStringLiteral("logical field %1 has width %2").arg(name).arg(width));
+            break;
+        case 'M':
+            if (width != 10 && !(visual && width == 4))
+                damaged(QStringLiteral("memo field %1 has width %2").arg(name).arg(width));
+            hasMemo = true;
+            break;
+        default:
+            throw DbfError(QStringLiteral("Table %1: field %2 has the type \"%3\", which this program does not read")
+                               .arg(path_, name, QString(QChar(uchar(type)))));
+        }
+        if (flags & 0x02)
+            f.nullBit = nullBits++;
+        fields_.push_back(f);
+        defs_ << FieldDef{name, type, width, f.decimals};
+        offset += width;
+    }
+    if (!terminated)
+        damaged(QStringLiteral("its field list has no end mark"));
+    if (defs_.isEmpty())
+        damaged(QStringLiteral("it has no fields"));
+    if (offset != recordLength_)
+        damaged(QStringLiteral("its record length %1 does not match its fields (%2)").arg(recordLength_).arg(offset));
+    const qint64 expected = headerLength_ + count * recordLength_;
+    if (size != expected && size != expected + 1)
+        damaged(QStringLiteral("its header counts %1 records of %2 bytes, which does not match the file size of %3 bytes")
+                    .arg(count).arg(recordLength_).arg(size));
+    count_ = written_ = count;
+    if (hasMemo) {
+        binaryMemo_ = visual;
+        const bool dbt = version_ == kDbase3Memo || version_ == kNoMemo;
+        memo_ = std::make_unique<MemoFile>(memoPathOf(path_, dbt ? QStringLiteral("dbt") : QStringLiteral("fpt")),
+                                           dbt ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt,
+                                           mode_ == OpenMode::Exclusive);
+    }
+}
+
+QByteArray DbfTable::blankRecord() const
+{
+    QByteArray r(recordLength_, ' ');
+    for (const Field &f : fields_)
+        if (f.type == 'M' && f.width == 4)
+            std::memset(r.data() + f.offset, 0, 4);
+    if (nullFlagsOffset_ >= 0)
+        std::memset(r.data() + nullFlagsOffset_, 0, size_t(nullFlagsWidth_));
+    return r;
+}
+
+int DbfTable::fieldIndex(const QString &name) const
+{
+    for (qsizetype i = 0; i < defs_.size(); ++i)
+        if (defs_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int DbfTable::fieldOf(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        fail(QStringLiteral("there is no field %1").arg(name));
+    return i;
+}
+
+const DbfTable::Field &DbfTable::fieldAt(int field) const
+{
+    if (field < 0 || size_t(field) >= fields_.size())
+        fail(QStringLiteral("there is no field number %1").arg(field));
+    return fields_[size_t(field)];
+}
+
+void DbfTable::requireWritable(const char *operation) const
+{
+    if (fd_ < 0)
+        fail(QStringLiteral("the table is closed"));
+    if (mode_ != OpenMode::Exclusive)
+        fail(QStringLiteral("cannot %1: the table is open shared, which allows only reading").arg(QLatin1String(operation)));
+}
+
+// Moving and reading.
+
+void DbfTable::load(qint64 recNo, bool sequential)
+{
+    if (fd_ < 0)
+        fail(QStringLiteral("the table is closed"));
+    if (recNo < 1 || recNo > count_) {
+        recNo_ = count_ + 1;
+        record_ = blankRecord();
+        if (index_)
+            position_ = index_->end();
+        return;
+    }
+    const char *src;
+    if (recNo > written_) {
+        src = appended_.data() + (recNo - written_ - 1) * recordLength_;
+    } else {
+        if (recNo < cacheFirst_ || recNo >= cacheFirst_ + cacheCount_) {
+            const qint64 wanted = sequential ? std::max<qint64>(1, kReadAhead / recordLength_) : 1;
+            const qint64 n = std::min(wanted, written_ - recNo + 1);
+            cache_.resize(size_t(n * recordLength_));
+            const qint64 got = io::readAt(fd_, path_, cache_.data(), n * recordLength_,
+                                          headerLength_ + (recNo - 1) * recordLength_);
+            if (got != n * recordLength_)
+                fail(QStringLiteral("record %1 lies beyond the end of the file").arg(recNo));
+            cacheFirst_ = recNo;
+            cacheCount_ = n;
+        }
+        src = cache_.data() + (recNo - cacheFirst_) * recordLength_;
+    }
+    std::memcpy(record_.data(), src, size_t(recordLength_));
+    recNo_ = recNo;
+}
+
+void DbfTable::first()
+{
+    post();
+    if (index_) {
+        position_ = index_->begin();
+        load(position_ == index_->end() ? 0 : qint64(*position_), false);
+    } else {
+        load(1, true);
+    }
+}
+
+void DbfTable::next()
+{
+    post();
+    if (eof())
+        return;
+    if (index_) {
+        if (position_ != index_->end())
+            ++position_;
+        load(position_ == index_->end() ? 0 : qint64(*position_), false);
+    } else {
+        load(recNo_ + 1, true);
+    }
+}
+
+void DbfTable::goTo(qint64 recNo)
+{
+    post();
+    load(recNo, false);
+    if (index_ && !eof())
+        position_ = index_->find(quint32(recNo_));
+}
+
+bool DbfTable::isNull(const Field &f) const
+{
+    if (f.nullBit < 0 || nullFlagsOffset_ < 0)
+        return false;
+    return (uchar(record_[nullFlagsOffset_ + f.nullBit / 8]) >> (f.nullBit % 8)) & 1;
+}
+
+quint32 DbfTable::memoBlock(const Field &f) const
+{
+    const char *p = record_.constData() + f.offset;
+    if (f.width == 4)
+        return io::getLe32(reinterpret_cast<const unsigned char *>(p));
+    int from = 0, to = f.width;
+    while (from < to && (p[from] == ' ' || p[from] == '\0'))
+        ++from;
+    while (to > from && (p[to - 1] == ' ' || p[to - 1] == '\0'))
+        --to;
+    if (!isDigits(p + from, to - from))
+        throw DbfError(QStringLiteral("Table %1 is damaged: record %2 holds an invalid memo pointer").arg(path_).arg(recNo_));
+    return QByteArray::fromRawData(p + from, to - from).toUInt();
+}
+
+QString DbfTable::text(int field) const
+{
+    const Field &f = fieldAt(field);
+    if (isNull(f))
+        return {};
+    const char *p = record_.constData() + f.offset;
+    int n = f.width;
+    switch (f.type) {
+    case 'C':
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+            --n;
+        return win::fromCp1250(QByteArray::fromRawData(p, n));
+    case 'N':
+    case 'F': {
+        int from = 0;
+        while (from < n && p[from] == ' ')
+            ++from;
+        while (n > from && p[n - 1] == ' ')
+            --n;
+        return QString::fromLatin1(p + from, n - from);
+    }
+    case 'D':
+        if (isDigits(p, 8))
+            return QString::fromLatin1(p + 6, 2) + u'.' + QString::fromLatin1(p + 4, 2) + u'.' + QString::fromLatin1(p, 4);
+        return QString::fromLatin1(p, 8).trimmed();
+    case 'L':
+        switch (*p) {
+        case 'T': case 't': case 'Y': case 'y':
+            return QStringLiteral("T");
+        case 'F': case 'f': case 'N': case 'n':
+            return QStringLiteral("F");
+        default:
+            return {};
+        }
+    case 'M':
+        return win::fromCp1250(bytes(field));
+    }
+    return {};
+}
+
+QByteArray DbfTable::bytes(int field) const
+{
+    const Field &f = fieldAt(field);
+    if (f.type == 'M') {
+        if (isNull(f) || eof())
+            return {};
+        return memo_->read(memoBlock(f), recNo_);
+    }
+    return QByteArray(record_.constData() + f.offset, f.width);
+}
+
+bool DbfTable::isDeleted() const
+{
+    return !eof() && record_[0] == '*';
+}
+
+// Changing.
+
+void DbfTable::touch()
+{
+    recordChanged_ = true;
+    headerChanged_ = true;
+}
+
+void DbfTable::append()
+{
+    requireWritable("append a record");
+    post();
+    if (qint64(appended_.size()) >= kFlushBytes)
+        flushAppends();
+    if (count_ >= 0xFFFFFFFFLL)
+        fail(QStringLiteral("it cannot hold more records"));
+    const QByteArray blank = blankRecord();
+    appended_.insert(appended_.end(), blank.begin(), blank.end());
+    ++count_;
+    recNo_ = count_;
+    record_ = blank;
+    touch();
+}
+
+void DbfTable::putBytes(const Field &f, const QByteArray &bytes, bool rightAligned)
+{
+    char *p = record_.data() + f.offset;
+    const int n = int(std::min<qsizetype>(bytes.size(), f.width));
+    if (rightAligned) {
+        std::memset(p, ' ', size_t(f.width - n));
+        std::memcpy(p + f.width - n, bytes.constData(), size_t(n));
+    } else {
+        std::memcpy(p, bytes.constData(), size_t(n));
+        std::memset(p + n, ' ', size_t(f.width - n));
+    }
+    changed(f);
+}
+
+void DbfTable::changed(const Field &f)
+{
+    if (f.nullBit >= 0 && nullFlagsOffset_ >= 0) {
+        char &flags = record_[nullFlagsOffset_ + f.nullBit / 8];
+        flags = char(uchar(flags) & ~(1 << (f.nullBit % 8)));
+    }
+    touch();
+}
+
+void DbfTable::setMemoBlock(const Field &f, quint32 block)
+{
+    if (f.width == 4) {
+        unsigned char b[4];
+        io::putLe32(b, block);
+        putBytes(f, QByteArray(reinterpret_cast<char *>(b), 4), false);
+    } else {
+        putBytes(f, block ? QByteArray::number(block) : QByteArray(), true);
+    }
+}
+
+void DbfTable::setText(int field, const QString &value)
+{
+    requireWritable("change a field");
+    const Field &f = fieldAt(field);
+    const QString &name = defs_[field].name;
+    if (eof())
+        fail(QStringLiteral("cannot set field %1: there is no current record").arg(name));
+    switch (f.type) {
+    case 'C': {
+        // Plain ASCII goes straight into the record; other text through the code page.
+        char *p = record_.data() + f.offset;
+        const int n = int(std::min<qsizetype>(value.size(), f.width));
+        const char16_t *u = reinterpret_cast<const char16_t *>(value.utf16());
+        int i = 0;
+        for (; i < n && u[i] < 0x80; ++i)
+            p[i] = char(u[i]);
+        if (i < n) {
+            putBytes(f, win::toCp1250(value.left(f.width)), false);
+            return;
+        }
+        std::memset(p + n, ' ', size_t(f.width - n));
+        changed(f);
+        return;
+    }
+    case 'N':
+    case 'F': {
+        const QString t = value.trimmed();
+        if (t.isEmpty()) {
+            putBytes(f, QByteArray(), false);
+            return;
+        }
+        bool ok = false;
+        QByteArray out;
+        const bool integral = !t.contains(u'.') && !t.contains(u'e', Qt::CaseInsensitive);
+        if (integral && f.decimals == 0) {
+            t.toLongLong(&ok);
+            out = t.toLatin1();
+            if (out.startsWith('+'))
+                out.remove(0, 1);
+        } else {
+            const double v = t.toDouble(&ok);
+            out = QByteArray::number(v, 'f', f.decimals);
+        }
+        if (!ok)
+            fail(QStringLiteral("\"%1\" is not a number for field %2").arg(value, name));
+        if (out.size() > f.width)
+            fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
+                     .arg(value, name).arg(f.width).arg(f.decimals));
+        putBytes(f, out, true);
+        return;
+    }
+    case 'D': {
+        const QString t = value.trimmed();
+        if (t.isEmpty()) {
+            putBytes(f, QByteArray(), false);
+            return;
+        }
+        QDate d = QDate::fromString(t.left(10), QStringLiteral("dd.MM.yyyy"));
+        if (!d.isValid() && t.size() == 8)
+            d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
+        if (!d.isValid())
+            fail(QStringLiteral("\"%1\" is not a date for field %2").arg(value, name));
+        putBytes(f, d.toString(QStringLiteral("yyyyMMdd")).toLatin1(), false);
+        return;
+    }
+    case 'L': {
+        const QString t = value.trimmed().toUpper();
+        if (t.isEmpty())
+            putBytes(f, QByteArray(), false);
+        else if (t == u"T" || t == u"Y" || t == u".T.")
+            putBytes(f, "T", false);
+        else if (t == u"F" || t == u"N" || t == u".F.")
+            putBytes(f, "F", false);
+        else
+            fail(QStringLiteral("\"%1\" is not a logical value for field %2").arg(value, name));
+        return;
+    }
+    case 'M':
+        setMemoBlock(f, memo_->write(win::toCp1250(value), memoBlock(f)));
+        return;
+    }
+}
+
+void DbfTable::setInt(int field, qint64 value)
+{
+    requireWritable("change a field");
+    const Field &f = fieldAt(field);
+    if (f.type == 'N' || f.type == 'F') {
+        QByteArray out = QByteArray::number(value);
+        if (f.decimals > 0)
+            out += '.' + QByteArray(f.decimals, '0');
+        if (out.size() > f.width)
+            fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
+                     .arg(value).arg(defs_[field].name).arg(f.width).arg(f.decimals));
+        if (eof())
+            fail(QStringLiteral("cannot set field %1: there is no current record").arg(defs_[field].name));
+        putBytes(f, out, true);
+        return;
+    }
+    if (f.type == 'C' || f.type == 'M') {
+        setText(field, QString::number(value));
+        return;
+    }
+    fail(QStringLiteral("field %1 cannot take a number").arg(defs_[field].name));
+}
+
+void DbfTable::setDateTime(int field, const QDateTime &value)
+{
+    requireWritable("change a field");
+    const Field &f = fieldAt(field);
+    if (f.type == 'D') {
+        setText(field, value.isValid() ? value.date().toString(QStringLiteral("dd.MM.yyyy")) : QString());
+        return;
+    }
+    if (f.type == 'C' || f.type == 'M') {
+        QString t;
+        if (value.isValid()) {
+            t = value.date().toString(QStringLiteral("dd.MM.yyyy"));
+            if (value.time() != QTime(0, 0))
+                t += value.time().toString(QStringLiteral(" HH:mm:ss"));
+        }
+        setText(field, t);
+        return;
+    }
+    fail(QStringLiteral("field %1 cannot take a date").arg(defs_[field].name));
+}
+
+void DbfTable::markDeleted()
+{
+    requireWritable("delete a record");
+    if (eof())
+        fail(QStringLiteral("cannot delete: there is no current record"));
+    record_[0] = '*';
+    touch();
+}
+
+void DbfTable::recall()
+{
+    requireWritable("recall a record");
+    if (eof())
+        fail(QStringLiteral("cannot recall: there is no current record"));
+    record_[0] = ' ';
+    touch();
+}
+
+// Writing.
+
+void DbfTable::post()
+{
+    if (!recordChanged_)
+        return;
+    recordChanged_ = false;
+    if (recNo_ > written_) {
+        std::memcpy(appended_.data() + (recNo_ - written_ - 1) * recordLength_, record_.constData(), size_t(recordLength_));
+    } else {
+        io::writeAt(fd_, path_, record_.constData(), recordLength_, headerLength_ + (recNo_ - 1) * recordLength_);
+        if (recNo_ >= cacheFirst_ && recNo_ < cacheFirst_ + cacheCount_)
+            std::memcpy(cache_.data() + (recNo_ - cacheFirst_) * recordLength_, record_.constData(), size_t(recordLength_));
+    }
+    if (index_) {
+        index_->put(quint32(recNo_), record_.constData());
+        position_ = index_->find(quint32(recNo_));
+    }
+}
+
+void DbfTable::flushAppends()
+{
+    if (appended_.empty())
+        return;
+    appended_.push_back('\x1A');
+    io::writeAt(fd_, path_, appended_.data(), qint64(appended_.size()), headerLength_ + written_ * recordLength_);
+    appended_.clear();
+    written_ = count_;
+    writeHeader();
+}
+
+void DbfTable::writeHeader()
+{
+    unsigned char h[7];
+    putDate(h, QDate::currentDate());
+    io::putLe32(h + 3, quint32(written_));
+    io::writeAt(fd_, path_, reinterpret_cast<char *>(h), 7, 1);
+    headerChanged_ = false;
+}
+
+void DbfTable::commit()
+{
+    if (fd_ < 0)
+        return;
+    post();
+    flushAppends();
+    if (headerChanged_)
+        writeHeader();
+    if (index_ && index_->dirty())
+        index_->write();
+}
+
+void DbfTable::zap()
+{
+    requireWritable("empty the table");
+    recordChanged_ = false;
+    appended_.clear();
+    cacheCount_ = 0;
+    io::truncateTo(fd_, path_, headerLength_);
+    io::writeAt(fd_, path_, "\x1A", 1, headerLength_);
+    count_ = written_ = 0;
+    writeHeader();
+    if (memo_)
+        memo_->zap();
+    if (index_)
+        index_->clear();
+    load(1, true);
+}
+
+// Indexes.
+
+void DbfTable::buildIndex(const QString &indexPath, const QString &expression)
+{
+    if (fd_ < 0)
+        fail(QStringLiteral("the table is closed"));
+    post();
+    std::vector<KeyField> keyFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        keyFields.push_back({defs_[qsizetype(i)].name, fields_[i].type, fields_[i].offset, fields_[i].width});
+    auto index = std::make_unique<CdxIndex>(withExtension(indexPath, QStringLiteral("cdx")), path_, expression, keyFields);
+    // The records in file order: those in the file in large pieces, then those appended.
+    const qint64 perRead = std::max<qint64>(1, (4 << 20) / recordLength_);
+    std::vector<char> buffer;
+    for (qint64 from = 1; from <= written_; from += perRead) {
+        const qint64 n = std::min(perRead, written_ - from + 1);
+        buffer.resize(size_t(n * recordLength_));
+        if (io::readAt(fd_, path_, buffer.data(), n * recordLength_, headerLength_ + (from - 1) * recordLength_)
+            != n * recordLength_)
+            fail(QStringLiteral("record %1 lies beyond the end of the file").arg(from));
+        for (qint64 i = 0; i < n; ++i)
+            index->load(quint32(from + i), buffer.data() + i * recordLength_);
+    }
+    for (qint64 r = written_ + 1; r <= count_; ++r)
+        index->load(quint32(r), appended_.data() + (r - written_ - 1) * recordLength_);
+    index->finishLoad();
+    index->write();
+    index_ = std::move(index);
+    first();
+}
+
+bool DbfTable::seek(const QString &key, SeekMode mode)
+{
+    if (!index_)
+        fail(QStringLiteral("cannot seek: no index is active"));
+    post();
+    position_ = index_->seek(win::toCp1250(key), mode == SeekMode::Prefix);
+    load(position_ == index_->end() ? 0 : qint64(*position_), false);
+    return !eof();
+}
+
+} // namespace xbase
