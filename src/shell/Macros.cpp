@@ -1,0 +1,125 @@
+#include "Macros.h"
+
+#include "platform/win/TextFile.h"
+#include "platform/win/WinPath.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+
+void MacroTables::parse()
+{
+    if (!mcKeys.isEmpty() || !stMacro.isEmpty())
+        return;
+    enum { None, Key, Popup } kind = None;
+    QString separator;
+    for (const QString &line : currMacros) {
+        if (line.startsWith(u'#')) {
+            kind = Key;
+            // A "#" line without a key still counts, so the keys stay in step with the texts.
+            mcKeys.append(line.size() > 1 ? line.at(1) : QChar());
+            mcMacro.append(QString());
+            separator.clear();
+        } else if (line.startsWith(u'/')) {
+            kind = Popup;
+            mcMacroHeader.append(line.mid(1, 50));
+            stMacro.append(QString());
+            separator.clear();
+        } else {
+            if (kind == Key)
+                mcMacro.last() += separator + line;
+            else if (kind == Popup)
+                stMacro.last() += separator + line;
+            separator = QStringLiteral("\r\n");
+        }
+    }
+}
+
+QString MacroTables::keyMacro(QChar key, bool *found) const
+{
+    const qsizetype at = key.isNull() ? -1 : mcKeys.indexOf(key);
+    if (found)
+        *found = at >= 0;
+    return at >= 0 ? mcMacro.at(at) : QString();
+}
+
+QStringList readMacroFile(const QString &currMacroFile)
+{
+    const QString path = win::localPath(currMacroFile);
+    if (!QFileInfo::exists(path))
+        return {};
+    return win::splitLines(win::readTextFile(path).text);
+}
+
+void preberiMacroTipke(MacroTables &tables, QWidget *editForma, QMenu *pmMacros,
+                       const std::function<void(QAction *)> &funcMacros)
+{
+    tables.parse();
+    for (int n = 0; n < tables.nrMacros(); ++n) {
+        auto *item = new QAction(tables.mcMacroHeader.at(n), editForma);
+        item->setObjectName(QStringLiteral("Macro%1").arg(n + 1));
+        QObject::connect(item, &QAction::triggered, item, [item, funcMacros] {
+            if (funcMacros)
+                funcMacros(item);
+        });
+        pmMacros->addAction(item);
+    }
+}
+
+QString getClipboard()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return {};
+    const QString text = clipboard->text();
+    return text.size() > 10 ? QString() : text;
+}
+
+QString prepareInsertTemplate(const MacroTables &tables, bool newline, const QString &niz)
+{
+    return prepareInsertTemplate(tables, newline, niz, getClipboard());
+}
+
+QString prepareInsertTemplate(const MacroTables &tables, bool newline, const QString &niz, const QString &clip)
+{
+    const QString lineBreak = newline ? tables.p_newLine : QString();
+    QString fill = clip;
+    if (fill.isEmpty() || fill.size() > 10)
+        fill = QStringLiteral("?");
+    QString capital = fill;
+    capital[0] = capital.at(0).toUpper();
+
+    QString filled;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = niz.indexOf(QStringLiteral(":?"), from);
+        if (at < 0) {
+            filled += QStringView(niz).mid(from);
+            break;
+        }
+        filled += QStringView(niz).mid(from, at - from);
+        // The character before the ":?" as the text stands at that point.
+        const bool afterBlank = !filled.isEmpty() && filled.back() == u' ';
+        filled += afterBlank ? fill : capital;
+        from = at + 2;
+    }
+    return lineBreak + filled + lineBreak + QChar(u'\0');
+}
+
+QString brezNL(const QString &niz)
+{
+    // Removing the LF of each CR LF pair until none is left also swallows the further
+    // LFs that follow a CR directly.
+    QString text;
+    text.reserve(niz.size());
+    for (qsizetype i = 0; i < niz.size(); ++i) {
+        text += niz.at(i);
+        if (niz.at(i) == u'\r') {
+            while (i + 1 < niz.size() && niz.at(i + 1) == u'\n')
+                ++i;
+        }
+    }
+    return text;
+}

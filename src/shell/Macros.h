@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+// The editor macros of the macro file (setting CURR_MACRO_FILE): key macros, typed by a
+// macro key, and pop-up macros, chosen by caption from an editor's pop-up menu. The main
+// form owns one set of tables; the editors attach to it.
+//
+// File: a line beginning "#" starts a key macro whose key is the line's second character;
+// a line beginning "/" starts a pop-up macro whose caption is characters 2 to 51; every
+// other line is a text line of the macro started last (joined with CR LF); lines before
+// the first macro belong to none.
+struct MacroTables {
+    QStringList currMacros;     // the macro file's lines, as loaded
+    QString mcKeys;             // one key per key macro, in file order
+    QStringList mcMacro;        // text of key macro k (k from 0)
+    QStringList mcMacroHeader;  // caption of pop-up macro n (n from 0)
+    QStringList stMacro;        // text of pop-up macro n
+    QString p_newLine = QStringLiteral("\r");
+
+    int mcUkaz() const { return static_cast<int>(mcMacro.size()); }
+    int nrMacros() const { return static_cast<int>(stMacro.size()); }
+
+    // Parses currMacros into the tables when they are still empty.
+    void parse();
+    // The text of the key macro of a key; found tells whether there is one.
+    QString keyMacro(QChar key, bool *found = nullptr) const;
+};
+
+// Reads the macro file (a relative name from the current folder, Windows paths allowed)
+// into lines; a missing file gives none. Throws win::FileError when it cannot be read.
+QStringList readMacroFile(const QString &currMacroFile);
+
+// Parses the tables when still empty, then adds to pmMacros one item per pop-up macro n
+// (object name "Macro" + n counted from 1, the caption as text, owned by editForma) whose
+// click calls funcMacros with the item.
+void preberiMacroTipke(MacroTables &tables, QWidget *editForma, QMenu *pmMacros,
+                       const std::function<void(QAction *)> &funcMacros);
+
+// The clipboard's text; empty when it is longer than 10 characters or cannot be read.
+QString getClipboard();
+
+// Fills a template: each ":?" becomes the clipboard text ("?" when that is empty or
+// longer than 10 characters), with its first letter upper-cased unless a blank stands
+// before the ":?". One pass from left to right. The result is framed by p_newLine when
+// newline is true and ends with a character of code 0.
+QString prepareInsertTemplate(const MacroTables &tables, bool newline, const QString &niz);
+QString prepareInsertTemplate(const MacroTables &tables, bool newline, const QString &niz, const QString &clip);
+
+// Every CR LF pair becomes a single CR.
+QString brezNL(const QString &niz);
