@@ -51,36 +51,35 @@ protected:
 
 TEST(Scrambler, EveryPrintablePasswordRoundTripsAsLettersForAnyAsciiNames)
 {
-    // Each position scrambles on its own, so every printable character at every position,
-    // under names that put every printable character at every key position, covers all
-    // printable passwords.
+    // A character is scrambled by its position and the key character there alone. User
+    // and server names of one character c make every key character c, so every printable
+    // character at every position under every key character covers all printable
+    // passwords under all ASCII names.
     const QString chars = printable();
-    QStringList users{QStringLiteral("TAVN"), QStringLiteral("tavr_util"), QStringLiteral("X"), QString()};
-    QStringList servers{QStringLiteral("TAVRELO"), QStringLiteral("prod.world"), QStringLiteral("Z9"), QString()};
     for (QChar c : chars) {
-        users.append(QString(c).repeated(3) + QStringLiteral("A1_"));
-        servers.append(QString(c) + QStringLiteral("~ "));
-    }
-    int checked = 0;
-    for (qsizetype u = 0; u < users.size(); ++u) {
-        const QString &server = servers.at(u % servers.size());
-        const QString &user = users.at(u);
-        for (qsizetype shift = 0; shift < chars.size(); shift += 15) {
-            QString password;
-            for (int p = 0; p < 15; ++p)
-                password.append(chars.at((shift + p * 7 + u) % chars.size()));
-            for (const QString &candidate : {password, password.left(1), password.left(9)}) {
-                const QString scrambled = TKript::kriptiraj(server, user, candidate);
-                ASSERT_EQ(scrambled.size(), 15);
-                for (QChar s : scrambled)
-                    ASSERT_TRUE(s.isLetter() && s.unicode() >= 0x100) << int(s.unicode());
-                EXPECT_EQ(TKript::deKriptiraj(server, user, scrambled), unscrambled(candidate))
-                    << candidate.toStdString();
-                ++checked;
-            }
+        const QString name(c);
+        for (QChar t : chars) {
+            const QString password = QString(t).repeated(15);
+            const QString scrambled = TKript::kriptiraj(name, name, password);
+            ASSERT_EQ(scrambled.size(), 15);
+            for (QChar s : scrambled)
+                ASSERT_TRUE(s.isLetter() && s.unicode() > 0xFF) << int(c.unicode()) << " " << int(t.unicode());
+            ASSERT_EQ(TKript::deKriptiraj(name, name, scrambled), unscrambled(password));
         }
     }
-    EXPECT_GT(checked, 1000);
+    // Longer names, mixed case, digits and signs, passwords of every length.
+    const QStringList users{"TAVN", "tavr_util", "X", "IZAS3", "user$#1", ""};
+    const QStringList servers{"TAVRELO", "prod.world", "Z9", "ORCL-19", "", "s"};
+    for (qsizetype u = 0; u < users.size(); ++u) {
+        for (int length = 1; length <= 15; ++length) {
+            QString password;
+            for (int p = 0; p < length; ++p)
+                password.append(chars.at((u * 31 + length * 7 + p * 13) % chars.size()));
+            const QString scrambled = TKript::kriptiraj(servers.at(u), users.at(u), password);
+            EXPECT_EQ(scrambled.trimmed(), scrambled);
+            EXPECT_EQ(TKript::deKriptiraj(servers.at(u), users.at(u), scrambled), unscrambled(password));
+        }
+    }
 }
 
 TEST(Scrambler, CutsToFifteenUpperCaseAndDependsOnTheNames)
