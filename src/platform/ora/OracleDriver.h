@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ora/OracleTypes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// The driver interface behind the session and the query: one connection to a server that
+// runs Oracle SQL and PL/SQL with Oracle's meaning. Every error is an EOracleError.
+namespace ora {
+
+enum class FieldKind { String, Number, Float, Date, Binary, Other };
+
+// The rows of a query or of a cursor, read as Oracle's client reads them.
+class ResultSet {
+public:
+    virtual ~ResultSet() = default;
+    virtual int rowCount() const = 0;
+    virtual int fieldCount() const = 0;
+    // Upper case, as Oracle names unquoted columns.
+    virtual QString fieldName(int col) const = 0;
+    virtual FieldKind fieldKind(int col) const = 0;
+    virtual bool isNull(int row, int col) const = 0;
+    // Strings without trailing blanks, numbers as Oracle prints them, dates in the session's
+    // date format; empty for NULL.
+    virtual QString text(int row, int col) const = 0;
+    // Typed: QString, qlonglong or double, QDateTime, QByteArray; a null QVariant for NULL.
+    virtual QVariant value(int row, int col) const = 0;
+};
+
+// A bind variable as the query declares it; OUT values come back in value (and cursor).
+struct Variable {
+    QString name; // upper case, without the colon
+    TOracleType type = otString;
+    QVariant value;
+    std::shared_ptr<ResultSet> cursor; // the rows of a cursor variable after execution
+};
+
+struct ExecResult {
+    std::shared_ptr<ResultSet> rows; // the rows of a query; null for other statements
+    int rowsProcessed = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual void logon(const QString &user, const QString &password, const QString &database, TConnectAs mode) = 0;
+    virtual void logoff() = 0;
+    virtual bool isConnected() const = 0;
+
+    // Runs one statement or PL/SQL block; OUT binds and cursors are written back to vars.
+    virtual ExecResult execute(const QString &sql, QList<Variable> &vars) = 0;
+
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual void savepoint(const QString &name) = 0;
+    virtual void rollbackToSavepoint(const QString &name) = 0;
+    // True when the session has written something not yet committed.
+    virtual bool inTransaction() = 0;
+    // Ends the statement running on another thread; that statement fails with ORA-01013.
+    virtual void breakExecution() = 0;
+
+    virtual void enableOutput(int bufferSize) = 0;
+    virtual void disableOutput() = 0;
+    // One DBMS_OUTPUT line; status 0 when a line was read, 1 when none is left.
+    virtual QString getOutputLine(int &status) = 0;
+
+    // The session's date format ("DD.MM.YYYY" at logon).
+    virtual QString dateFormat() const = 0;
+    // What the dialect adapter makes of a statement (for developers' tools).
+    virtual QString translate(const QString &sql) = 0;
+};
+
+// The connection of the driver in use (PostgreSQL).
+std::unique_ptr<Connection> createConnection();
+
+// The net service aliases: the service names of the libpq service file, upper case.
+QStringList serviceAliases();
+
+} // namespace ora

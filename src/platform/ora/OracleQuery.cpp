@@ -1,0 +1,235 @@
+#include "platform/ora/OracleQuery.h"
+
+#include "platform/ora/OracleSession.h"
+
+TOracleQuery::TOracleQuery(QObject *parent) : QObject(parent)
+{
+}
+
+TOracleQuery::TOracleQuery(TOracleSession *session, QObject *parent) : QObject(parent), session_(session)
+{
+}
+
+TOracleQuery::~TOracleQuery() = default;
+
+void TOracleQuery::setSql(const QString &sql)
+{
+    close();
+    sql_ = sql;
+}
+
+void TOracleQuery::addSqlLine(const QString &line)
+{
+    close();
+    if (!sql_.isEmpty())
+        sql_ += u'\n';
+    sql_ += line;
+}
+
+ora::Variable *TOracleQuery::variable(const QString &name)
+{
+    QString n = name.startsWith(u':') ? name.mid(1) : name;
+    for (ora::Variable &v : vars_)
+        if (v.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+const ora::Variable *TOracleQuery::variable(const QString &name) const
+{
+    return const_cast<TOracleQuery *>(this)->variable(name);
+}
+
+void TOracleQuery::declareVariable(const QString &name, TOracleType type)
+{
+    if (ora::Variable *v = variable(name)) {
+        v->type = type;
+        v->value = QVariant();
+        return;
+    }
+    ora::Variable v;
+    v.name = (name.startsWith(u':') ? name.mid(1) : name).toUpper();
+    v.type = type;
+    vars_ << v;
+}
+
+void TOracleQuery::deleteVariables()
+{
+    vars_.clear();
+    cursors_.clear();
+}
+
+bool TOracleQuery::hasVariable(const QString &name) const
+{
+    return variable(name) != nullptr;
+}
+
+void TOracleQuery::setVariable(const QString &name, const QVariant &value)
+{
+    ora::Variable *v = variable(name);
+    if (!v)
+        throw EOracleError(0, QStringLiteral("Variable %1 does not exist").arg(name.toUpper()));
+    v->value = value;
+}
+
+QVariant TOracleQuery::getVariable(const QString &name) const
+{
+    const ora::Variable *v = variable(name);
+    if (!v)
+        throw EOracleError(0, QStringLiteral("Variable %1 does not exist").arg(name.toUpper()));
+    return v->value;
+}
+
+void TOracleQuery::setComplexVariable(const QString &name, TOracleQuery *cursor)
+{
+    ora::Variable *v = variable(name);
+    if (!v)
+        throw EOracleError(0, QStringLiteral("Variable %1 does not exist").arg(name.toUpper()));
+    for (auto &c : cursors_)
+        if (c.first == v->name) {
+            c.second = cursor;
+            return;
+        }
+    cursors_.append({v->name, cursor});
+}
+
+void TOracleQuery::execute()
+{
+    if (fromCursor_ && sql_.trimmed().isEmpty())
+        return; // the rows of a cursor arrived with the statement that opened it
+    if (!session_ || !session_->isConnected())
+        throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
+    close();
+    errorLine_ = errorPosition_ = 0;
+    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    try {
+        ora::ExecResult result = session_->connection().execute(sql_, vars_);
+        rows_ = std::move(result.rows);
+        rowsProcessed_ = result.rowsProcessed;
+    } catch (const EOracleError &e) {
+        errorLine_ = e.errorLine();
+        errorPosition_ = e.errorPosition();
+        throw;
+    }
+    for (const auto &c : std::as_const(cursors_)) {
+        const ora::Variable *v = variable(c.first);
+        if (c.second && v) {
+            c.second->close();
+            c.second->rows_ = v->cursor;
+            c.second->fromCursor_ = true;
+            c.second->rowsProcessed_ = v->cursor ? v->cursor->rowCount() : 0;
+        }
+    }
+}
+
+void TOracleQuery::close()
+{
+    rows_.reset();
+    fromCursor_ = false;
+    row_ = 0;
+    rowsProcessed_ = 0;
+}
+
+bool TOracleQuery::eof() const
+{
+    return !rows_ || row_ >= rows_->rowCount();
+}
+
+void TOracleQuery::next()
+{
+    if (!eof())
+        ++row_;
+}
+
+void TOracleQuery::first()
+{
+    row_ = 0;
+}
+
+int TOracleQuery::rowCount() const
+{
+    return rows_ ? rows_->rowCount() : 0;
+}
+
+int TOracleQuery::fieldCount() const
+{
+    return rows_ ? rows_->fieldCount() : 0;
+}
+
+QString TOracleQuery::fieldName(int index) const
+{
+    return rows_ && index >= 0 && index < rows_->fieldCount() ? rows_->fieldName(index) : QString();
+}
+
+int TOracleQuery::fieldIndex(const QString &name) const
+{
+    if (!rows_)
+        return -1;
+    for (int c = 0; c < rows_->fieldCount(); ++c)
+        if (rows_->fieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+int TOracleQuery::requireField(const QString &name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw EOracleError(0, QStringLiteral("Field %1 does not exist").arg(name.toUpper()));
+    return c;
+}
+
+void TOracleQuery::checkRow(int index) const
+{
+    if (!rows_ || index < 0 || index >= rows_->fieldCount())
+        throw EOracleError(0, QStringLiteral("Field index %1 out of range").arg(index));
+}
+
+QString TOracleQuery::field(int index) const
+{
+    checkRow(index);
+    return eof() ? QString() : rows_->text(row_, index);
+}
+
+QString TOracleQuery::field(const QString &name) const
+{
+    return field(requireField(name));
+}
+
+QVariant TOracleQuery::fieldValue(int index) const
+{
+    checkRow(index);
+    return eof() ? QVariant() : rows_->value(row_, index);
+}
+
+QVariant TOracleQuery::fieldValue(const QString &name) const
+{
+    return fieldValue(requireField(name));
+}
+
+qlonglong TOracleQuery::fieldAsInteger(const QString &name) const
+{
+    const QVariant v = fieldValue(name);
+    return v.typeId() == QMetaType::Double ? qRound64(v.toDouble()) : v.toLongLong();
+}
+
+double TOracleQuery::fieldAsFloat(const QString &name) const
+{
+    return fieldValue(name).toDouble();
+}
+
+QDateTime TOracleQuery::fieldAsDate(const QString &name) const
+{
+    return fieldValue(name).toDateTime();
+}
+
+bool TOracleQuery::fieldIsNull(int index) const
+{
+    checkRow(index);
+    return eof() || rows_->isNull(row_, index);
+}
+
+bool TOracleQuery::fieldIsNull(const QString &name) const
+{
+    return fieldIsNull(requireField(name));
+}

@@ -1,0 +1,109 @@
+#include "platform/ora/OracleSession.h"
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+void TDbmsOutput::enable(int bufferSize)
+{
+    Guard g(session_.lock());
+    session_.connection().enableOutput(bufferSize);
+}
+
+void TDbmsOutput::disable()
+{
+    Guard g(session_.lock());
+    session_.connection().disableOutput();
+}
+
+QString TDbmsOutput::getLine(int &status)
+{
+    Guard g(session_.lock());
+    return session_.connection().getOutputLine(status);
+}
+
+TOracleSession::TOracleSession(QObject *parent)
+    : QObject(parent), conn_(ora::createConnection()), output_(*this)
+{
+}
+
+TOracleSession::~TOracleSession() = default;
+
+void TOracleSession::logOn()
+{
+    Guard g(lock_);
+    conn_->logon(username_, password_, database_, connectAs_);
+}
+
+void TOracleSession::logOff()
+{
+    Guard g(lock_);
+    conn_->logoff();
+}
+
+bool TOracleSession::isConnected() const
+{
+    return conn_->isConnected();
+}
+
+void TOracleSession::setConnected(bool connected)
+{
+    if (connected)
+        logOn();
+    else
+        logOff();
+}
+
+void TOracleSession::commit()
+{
+    Guard g(lock_);
+    conn_->commit();
+}
+
+void TOracleSession::rollback()
+{
+    Guard g(lock_);
+    conn_->rollback();
+}
+
+void TOracleSession::savepoint(const QString &name)
+{
+    Guard g(lock_);
+    conn_->savepoint(name);
+}
+
+void TOracleSession::rollbackToSavepoint(const QString &name)
+{
+    Guard g(lock_);
+    conn_->rollbackToSavepoint(name);
+}
+
+bool TOracleSession::inTransaction()
+{
+    Guard g(lock_);
+    return conn_->inTransaction();
+}
+
+void TOracleSession::breakExecution()
+{
+    conn_->breakExecution();
+}
+
+QString TOracleSession::dateFormat() const
+{
+    return conn_->dateFormat();
+}
+
+QString TOracleSession::translate(const QString &sql)
+{
+    Guard g(lock_);
+    return conn_->translate(sql);
+}
+
+QStringList TOracleSession::netServiceAliases()
+{
+    return ora::serviceAliases();
+}
+
+ora::Connection &TOracleSession::connection()
+{
+    return *conn_;
+}

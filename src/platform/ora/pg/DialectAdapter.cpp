@@ -1,0 +1,770 @@
+#include "platform/ora/pg/DialectAdapter.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace ora::pg {
+
+int PositionMap::sourceOffset(int outPos) const
+{
+    if (anchors_.empty())
+        return outPos;
+    auto it = std::upper_bound(anchors_.begin(), anchors_.end(), outPos,
+                               [](int pos, const std::pair<int, int> &a) { return pos < a.first; });
+    if (it == anchors_.begin())
+        return anchors_.front().second;
+    const auto &a = *(it - 1);
+    int src = a.second + (outPos - a.first);
+    if (it != anchors_.end() && it->second > a.second)
+        src = std::min(src, it->second - 1);
+    return src;
+}
+
+QString RuleInput::word(int k) const
+{
+    if (k < 0 || k >= int(significant.size()))
+        return QString();
+    return upperWord(sql, tokens[significant[k]]);
+}
+
+namespace {
+
+const QSet<QString> &ddlWords()
+{
+    static const QSet<QString> s{QStringLiteral("CREATE"),  QStringLiteral("ALTER"),   QStringLiteral("DROP"),
+                                 QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),  QStringLiteral("REVOKE"),
+                                 QStringLiteral("RENAME"),  QStringLiteral("COMMENT"), QStringLiteral("ANALYZE"),
+                                 QStringLiteral("AUDIT"),   QStringLiteral("NOAUDIT"), QStringLiteral("PURGE"),
+                                 QStringLiteral("FLASHBACK")};
+    return s;
+}
+
+const QSet<QString> &dmlWords()
+{
+    static const QSet<QString> s{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                 QStringLiteral("MERGE"),  QStringLiteral("LOCK"),   QStringLiteral("CALL"),
+                                 QStringLiteral("SET")};
+    return s;
+}
+
+// Words after a subquery in FROM that show it has no alias.
+const QSet<QString> &aliasStopWords()
+{
+    static const QSet<QString> s{
+        QStringLiteral("WHERE"),   QStringLiteral("GROUP"),   QStringLiteral("ORDER"),  QStringLiteral("UNION"),
+        QStringLiteral("MINUS"),   QStringLiteral("INTERSECT"), QStringLiteral("EXCEPT"), QStringLiteral("CONNECT"),
+        QStringLiteral("START"),   QStringLiteral("JOIN"),    QStringLiteral("INNER"),  QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),   QStringLiteral("FULL"),    QStringLiteral("CROSS"),  QStringLiteral("NATURAL"),
+        QStringLiteral("ON"),      QStringLiteral("HAVING"),  QStringLiteral("FETCH"),  QStringLiteral("OFFSET"),
+        QStringLiteral("FOR"),     QStringLiteral("WINDOW"),  QStringLiteral("USING"),  QStringLiteral("LOOP"),
+        QStringLiteral("INTO"),    QStringLiteral("RETURNING")};
+    return s;
+}
+
+// Words that begin a PL/SQL statement and so are never a procedure call.
+const QSet<QString> &plsqlStatementWords()
+{
+    static const QSet<QString> s{
+        QStringLiteral("NULL"),   QStringLiteral("IF"),      QStringLiteral("ELSIF"),   QStringLiteral("ELSE"),
+        QStringLiteral("END"),    QStringLiteral("LOOP"),    QStringLiteral("WHILE"),   QStringLiteral("FOR"),
+        QStringLiteral("EXIT"),   QStringLiteral("RETURN"),  QStringLiteral("RAISE"),   QStringLiteral("OPEN"),
+        QStringLiteral("FETCH"),  QStringLiteral("CLOSE"),   QStringLiteral("COMMIT"),  QStringLiteral("ROLLBACK"),
+        QStringLiteral("SELECT"), QStringLiteral("INSERT"),  QStringLiteral("UPDATE"),  QStringLiteral("DELETE"),
+        QStringLiteral("DECLARE"), QStringLiteral("BEGIN"),  QStringLiteral("EXCEPTION"), QStringLiteral("WHEN"),
+        QStringLiteral("CASE"),   QStringLiteral("GOTO"),    QStringLiteral("EXECUTE"), QStringLiteral("MERGE"),
+        QStringLiteral("LOCK"),   QStringLiteral("SAVEPOINT"), QStringLiteral("SET"),   QStringLiteral("PRAGMA"),
+        QStringLiteral("CONTINUE"), QStringLiteral("FORALL"), QStringLiteral("WITH"),   QStringLiteral("CURSOR"),
+        QStringLiteral("TYPE"),   QStringLiteral("PERFORM"), QStringLiteral("CALL")};
+    return s;
+}
+
+// Oracle type names in PL/SQL declarations.
+QString blockType(const QString &upper)
+{
+    static const QHash<QString, QString> map{
+        {QStringLiteral("VARCHAR2"), QStringLiteral("varchar")},   {QStringLiteral("NVARCHAR2"), QStringLiteral("varchar")},
+        {QStringLiteral("NUMBER"), QStringLiteral("numeric")},     {QStringLiteral("PLS_INTEGER"), QStringLiteral("integer")},
+        {QStringLiteral("BINARY_INTEGER"), QStringLiteral("integer")}, {QStringLiteral("NATURAL"), QStringLiteral("integer")},
+        {QStringLiteral("POSITIVE"), QStringLiteral("integer")},   {QStringLiteral("LONG"), QStringLiteral("text")},
+        {QStringLiteral("CLOB"), QStringLiteral("text")},          {QStringLiteral("NCLOB"), QStringLiteral("text")},
+        {QStringLiteral("BLOB"), QStringLiteral("bytea")},         {QStringLiteral("RAW"), QStringLiteral("bytea")},
+        {QStringLiteral("DATE"), QStringLiteral("oracle.date")}};
+    return map.value(upper);
+}
+
+bool isAllUpperName(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c.isLower() || c == u'"')
+            return false;
+    return true;
+}
+
+class Translator {
+public:
+    Translator(const QString &sql, const std::vector<SqlToken> &tokens, const std::vector<int> &sig,
+               Catalog &catalog, Translation &tr)
+        : sql_(sql), tok_(tokens), sig_(sig), cat_(catalog), tr_(tr)
+    {
+        sigOf_.assign(tok_.size(), -1);
+        for (int k = 0; k < int(sig_.size()); ++k)
+            sigOf_[sig_[k]] = k;
+        match_.assign(sig_.size(), -1);
+        std::vector<int> stack;
+        for (int k = 0; k < int(sig_.size()); ++k) {
+            if (isSym(k, u"("))
+                stack.push_back(k);
+            else if (isSym(k, u")") && !stack.empty()) {
+                match_[stack.back()] = k;
+                match_[k] = stack.back();
+                stack.pop_back();
+            }
+        }
+        skip_.assign(tok_.size(), false);
+        suffix_.resize(sig_.size());
+    }
+
+    void run(StatementKind kind)
+    {
+        kind_ = kind;
+        block_ = kind == StatementKind::Block;
+        bindsAllowed_ = kind != StatementKind::Ddl;
+        out_.reserve(sql_.size() + sql_.size() / 4 + 16);
+        if (block_)
+            prepareBlock();
+        else if (kind == StatementKind::Dml)
+            prepareReturningInto();
+        clause_.assign(1, QString());
+        caseStack_.clear();
+        atStart_ = block_;
+        for (int i = 0; i < int(tok_.size()); ++i) {
+            if (skip_[i])
+                continue;
+            const SqlToken &t = tok_[i];
+            switch (t.kind) {
+            case SqlToken::Space:
+                put(t.text(sql_), t.pos);
+                break;
+            case SqlToken::LineComment:
+            case SqlToken::BlockComment:
+                put(u" ", t.pos);
+                break;
+            case SqlToken::String:
+                putString(t);
+                break;
+            case SqlToken::QuotedIdent:
+                putQuoted(t);
+                atStart_ = false;
+                break;
+            case SqlToken::Number:
+                put(t.text(sql_), t.pos);
+                if (i + 1 < int(tok_.size()) && tok_[i + 1].kind == SqlToken::Word)
+                    put(u" ", t.pos + t.len);
+                atStart_ = false;
+                break;
+            case SqlToken::Bind:
+                putBind(t);
+                atStart_ = false;
+                break;
+            case SqlToken::Word:
+                word(i);
+                break;
+            case SqlToken::Symbol:
+                symbol(i);
+                break;
+            }
+            if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty())
+                put(suffix_[sigOf_[i]], t.pos + t.len);
+        }
+        tr_.sql = std::move(out_);
+    }
+
+private:
+    // --- helpers -------------------------------------------------------------------------
+    QStringView text(int k) const { return tok_[sig_[k]].text(sql_); }
+    bool valid(int k) const { return k >= 0 && k < int(sig_.size()); }
+    bool isSym(int k, QStringView s) const
+    {
+        return valid(k) && tok_[sig_[k]].kind == SqlToken::Symbol && text(k) == s;
+    }
+    bool isWord(int k) const { return valid(k) && tok_[sig_[k]].kind == SqlToken::Word; }
+    QString up(int k) const { return valid(k) ? upperWord(sql_, tok_[sig_[k]]) : QString(); }
+    bool isWordEq(int k, QLatin1StringView w) const
+    {
+        return isWord(k) && text(k).compare(w, Qt::CaseInsensitive) == 0;
+    }
+
+    void put(QStringView s, int src)
+    {
+        tr_.map.add(int(out_.size()), src);
+        out_ += s;
+    }
+    void put(const QString &s, int src) { put(QStringView(s), src); }
+
+    QString &clause() { return clause_.back(); }
+
+    // Lower-case name of a name token (a word or an Oracle-style quoted upper-case name).
+    QString nameOf(int k) const
+    {
+        const SqlToken &t = tok_[sig_[k]];
+        if (t.kind == SqlToken::QuotedIdent) {
+            QStringView inner = t.text(sql_).mid(1, t.len - 2);
+            return isAllUpperName(inner) ? inner.toString().toLower() : inner.toString();
+        }
+        return t.text(sql_).toString().toLower();
+    }
+
+    // --- preparation ----------------------------------------------------------------------
+    void prepareReturningInto()
+    {
+        int depth = 0;
+        bool returning = false;
+        for (int k = 0; k < int(sig_.size()); ++k) {
+            if (isSym(k, u"("))
+                ++depth;
+            else if (isSym(k, u")"))
+                --depth;
+            else if (depth == 0 && isWordEq(k, QLatin1StringView("RETURNING")))
+                returning = true;
+            else if (depth == 0 && returning && isWordEq(k, QLatin1StringView("INTO"))) {
+                int j = k + 1;
+                while (valid(j) && tok_[sig_[j]].kind == SqlToken::Bind) {
+                    tr_.returningInto << text(j).mid(1).toString().toUpper();
+                    if (isSym(j + 1, u","))
+                        j += 2;
+                    else {
+                        ++j;
+                        break;
+                    }
+                }
+                const int last = valid(j) ? sig_[j] : int(tok_.size());
+                for (int i = sig_[k]; i < last; ++i)
+                    skip_[i] = true;
+                return;
+            }
+        }
+    }
+
+    void prepareBlock()
+    {
+        // A closing "/" (script style) is not part of the block.
+        if (!sig_.empty() && isSym(int(sig_.size()) - 1, u"/"))
+            skip_[sig_.back()] = true;
+        // Oracle declares the record of a FOR loop over a query by itself.
+        QStringList records;
+        for (int k = 0; k + 3 < int(sig_.size()); ++k) {
+            if (isWordEq(k, QLatin1StringView("FOR")) && isWord(k + 1) && isWordEq(k + 2, QLatin1StringView("IN"))
+                && (isSym(k + 3, u"(") || isWordEq(k + 3, QLatin1StringView("SELECT")))) {
+                const QString r = text(k + 1).toString().toLower();
+                if (!records.contains(r))
+                    records << r;
+            }
+        }
+        if (records.isEmpty())
+            return;
+        QString decl;
+        for (const QString &r : records)
+            decl += u' ' + r + QStringLiteral(" record;");
+        if (isWordEq(0, QLatin1StringView("DECLARE")))
+            suffix_[0] = decl;
+        else
+            prefix_ = QStringLiteral("DECLARE") + decl + u'\n';
+        if (!prefix_.isEmpty())
+            put(prefix_, 0);
+    }
+
+    // --- tokens ---------------------------------------------------------------------------
+    void putString(const SqlToken &t)
+    {
+        QStringView s = t.text(sql_);
+        if (s.startsWith(u'n') || s.startsWith(u'N'))
+            s = s.mid(1);
+        if (s.startsWith(u'q') || s.startsWith(u'Q')) {
+            QStringView inner = s.size() >= 5 ? s.mid(3, s.size() - 5) : QStringView();
+            if (inner.isEmpty()) {
+                put(u"NULL", t.pos);
+            } else {
+                QString quoted = inner.toString();
+                quoted.replace(u'\'', QStringLiteral("''"));
+                put(u'\'' + quoted + u'\'', t.pos);
+            }
+        } else if (s == u"''") {
+            put(u"NULL", t.pos);
+        } else {
+            put(s, t.pos);
+        }
+        atStart_ = false;
+    }
+
+    void putQuoted(const SqlToken &t)
+    {
+        QStringView inner = t.text(sql_).mid(1, std::max(0, t.len - 2));
+        if (isAllUpperName(inner))
+            put(u'"' + inner.toString().toLower() + u'"', t.pos);
+        else
+            put(t.text(sql_), t.pos);
+    }
+
+    void putBind(const SqlToken &t)
+    {
+        if (!bindsAllowed_) {
+            put(t.text(sql_), t.pos);
+            return;
+        }
+        const QString name = t.text(sql_).mid(1).toString().toUpper();
+        if (block_) {
+            if (!tr_.binds.contains(name))
+                tr_.binds << name;
+            put(DialectAdapter::blockParameter(name), t.pos);
+            return;
+        }
+        qsizetype n = tr_.binds.indexOf(name);
+        if (n < 0) {
+            tr_.binds << name;
+            n = tr_.binds.size() - 1;
+        }
+        put(u'$' + QString::number(n + 1), t.pos);
+    }
+
+    void symbol(int i)
+    {
+        const SqlToken &t = tok_[i];
+        const int k = sigOf_[i];
+        const QStringView s = t.text(sql_);
+        if (s == u"(") {
+            maybeAliasSubquery(k);
+            clause_.push_back(QString());
+            put(s, t.pos);
+            atStart_ = false;
+            return;
+        }
+        if (s == u")") {
+            if (clause_.size() > 1)
+                clause_.pop_back();
+            put(s, t.pos);
+            return;
+        }
+        if (s == u";") {
+            clause() = QString();
+            put(s, t.pos);
+            atStart_ = block_;
+            return;
+        }
+        if (s == u"/") {
+            put(u"*1.0/", t.pos);
+            return;
+        }
+        if (s == u"@" && i > 0
+            && (tok_[i - 1].kind == SqlToken::Word || tok_[i - 1].kind == SqlToken::QuotedIdent)
+            && i + 1 < int(tok_.size()) && tok_[i + 1].kind == SqlToken::Word) {
+            // name@link: the stand-in holds the linked objects in this database.
+            int j = i + 1;
+            while (j < int(tok_.size()) && (tok_[j].kind == SqlToken::Word
+                                            || (tok_[j].kind == SqlToken::Symbol && tok_[j].text(sql_) == u".")))
+                skip_[j++] = true;
+            return;
+        }
+        put(s, t.pos);
+        atStart_ = false;
+    }
+
+    void maybeAliasSubquery(int k)
+    {
+        if (!valid(k) || match_[k] < 0)
+            return;
+        const QString next = up(k + 1);
+        if (next != u"SELECT" && next != u"WITH")
+            return;
+        const QString prev = up(k - 1);
+        const bool inFrom = prev == u"FROM" || prev == u"JOIN" || (isSym(k - 1, u",") && clause() == u"FROM");
+        if (!inFrom)
+            return;
+        const int close = match_[k];
+        const int after = close + 1;
+        bool hasAlias = false;
+        if (valid(after)) {
+            const SqlToken &a = tok_[sig_[after]];
+            if (a.kind == SqlToken::QuotedIdent)
+                hasAlias = true;
+            else if (a.kind == SqlToken::Word)
+                hasAlias = !aliasStopWords().contains(up(after));
+        }
+        if (!hasAlias)
+            suffix_[close] = QStringLiteral(" tavr_sq") + QString::number(++aliasCount_);
+    }
+
+    void word(int i)
+    {
+        const SqlToken &t = tok_[i];
+        const int k = sigOf_[i];
+        const QString w = up(k);
+        const bool start = atStart_;
+        atStart_ = false;
+        const bool qualified = isSym(k - 1, u".");
+
+        // Statement kinds and clauses.
+        if (!qualified) {
+            if (w == u"SELECT" || w == u"FROM" || w == u"WHERE" || w == u"GROUP" || w == u"ORDER"
+                || w == u"HAVING" || w == u"INSERT" || w == u"UPDATE" || w == u"SET" || w == u"VALUES"
+                || w == u"FETCH" || w == u"RETURNING" || w == u"CONNECT" || w == u"START") {
+                clause() = w;
+            } else if (w == u"JOIN") {
+                clause() = QStringLiteral("FROM");
+            } else if (w == u"UNION" || w == u"INTERSECT") {
+                clause() = QString();
+            }
+        }
+
+        if (k == 0 && w == u"DELETE" && !isWordEq(1, QLatin1StringView("FROM"))) {
+            put(t.text(sql_), t.pos);
+            put(u" FROM", t.pos + t.len);
+            clause() = QStringLiteral("FROM");
+            return;
+        }
+        if (!qualified && w == u"MINUS") {
+            put(u"EXCEPT", t.pos);
+            clause() = QString();
+            return;
+        }
+        if (!qualified && w == u"SYSDATE") {
+            put(block_ ? QStringLiteral("date_trunc('second', clock_timestamp()::timestamp)::oracle.date")
+                       : QStringLiteral("date_trunc('second', statement_timestamp()::timestamp)::oracle.date"),
+                t.pos);
+            return;
+        }
+        if (w == u"ROWID") {
+            const bool listItem = clause() == u"SELECT"
+                                  && (isSym(k + 1, u",") || isWordEq(k + 1, QLatin1StringView("FROM")));
+            put(listItem ? QStringLiteral("ctid::text AS rowid")
+                         : (clause() == u"SELECT" ? QStringLiteral("ctid::text") : QStringLiteral("ctid")),
+                t.pos);
+            return;
+        }
+
+        if (block_ && blockWord(i, k, w, start))
+            return;
+        // Oracle types in a table definition.
+        if (kind_ == StatementKind::Ddl && !qualified && !isSym(k + 1, u".")) {
+            const QString type = blockType(w);
+            if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)) {
+                put(type, t.pos);
+                return;
+            }
+        }
+
+        // cursor%NOTFOUND, cursor%FOUND
+        if (block_ && isSym(k + 1, u"%")) {
+            const QString attr = up(k + 2);
+            if (attr == u"NOTFOUND" || attr == u"FOUND") {
+                put(attr == u"NOTFOUND" ? QStringLiteral("NOT FOUND") : QStringLiteral("FOUND"), t.pos);
+                skip_[sig_[k + 1]] = true;
+                skip_[sig_[k + 2]] = true;
+                return;
+            }
+        }
+
+        if (!qualified && nameChain(i, k, start))
+            return;
+
+        if (w.contains(u'#')) {
+            put(u'"' + t.text(sql_).toString().toLower() + u'"', t.pos);
+            return;
+        }
+        put(t.text(sql_), t.pos);
+    }
+
+    // PL/SQL words that differ in PL/pgSQL; true when handled.
+    bool blockWord(int i, int k, const QString &w, bool start)
+    {
+        const SqlToken &t = tok_[i];
+        if (w == u"BEGIN" || w == u"LOOP" || w == u"DECLARE") {
+            put(t.text(sql_), t.pos);
+            atStart_ = true;
+            return true;
+        }
+        if (w == u"CASE") {
+            caseStack_.push_back(start);
+            put(t.text(sql_), t.pos);
+            return true;
+        }
+        if (w == u"THEN" || w == u"ELSE") {
+            put(t.text(sql_), t.pos);
+            atStart_ = caseStack_.empty() || caseStack_.back();
+            return true;
+        }
+        if (w == u"END") {
+            if (!caseStack_.empty()) {
+                const QString next = up(k + 1);
+                if (next == u"CASE" ? caseStack_.back() : (!caseStack_.back() && next != u"IF" && next != u"LOOP"))
+                    caseStack_.pop_back();
+            }
+            put(t.text(sql_), t.pos);
+            return true;
+        }
+        if (start && (w == u"COMMIT" || (w == u"ROLLBACK" && !isWordEq(k + 1, QLatin1StringView("TO"))
+                                         && !(isWordEq(k + 1, QLatin1StringView("WORK"))
+                                              && isWordEq(k + 2, QLatin1StringView("TO")))))) {
+            put(DialectAdapter::blockTransactionParameter() + (w == u"COMMIT" ? QStringLiteral(" := 1") : QStringLiteral(" := 2")), t.pos);
+            if (isWordEq(k + 1, QLatin1StringView("WORK")))
+                skip_[sig_[k + 1]] = true;
+            return true;
+        }
+        if (w == u"IMMEDIATE" && isWordEq(k - 1, QLatin1StringView("EXECUTE"))) {
+            put(u" ", t.pos);
+            return true;
+        }
+        if (w == u"INTO" && clause() == u"SELECT") {
+            put(t.text(sql_), t.pos);
+            put(u" STRICT", t.pos + t.len);
+            clause() = QStringLiteral("INTO");
+            return true;
+        }
+        if (w == u"CURSOR" && isWord(k + 1)
+            && (isWordEq(k + 2, QLatin1StringView("IS")) || isSym(k + 2, u"("))) {
+            // cursor c [(params)] is select ...  ->  c cursor [(params)] for select ...
+            put(text(k + 1).toString(), t.pos);
+            put(u" CURSOR", t.pos);
+            skip_[sig_[k + 1]] = true;
+            int j = k + 2;
+            if (isSym(j, u"(") && match_[j] > 0)
+                j = match_[j] + 1;
+            if (isWordEq(j, QLatin1StringView("IS")))
+                cursorIs_ = sig_[j];
+            return true;
+        }
+        if (sig_[k] == cursorIs_) {
+            put(u"FOR", t.pos);
+            return true;
+        }
+        if ((w == u"CHAR" || w == u"BYTE") && isSym(k + 1, u")") && valid(k - 1)
+            && tok_[sig_[k - 1]].kind == SqlToken::Number) {
+            put(u" ", t.pos);
+            return true;
+        }
+        if (!isSym(k - 1, u".")) {
+            const QString type = blockType(w);
+            if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)
+                && !isSym(k + 1, u".") && !isSym(k - 1, u"%")) {
+                put(type, t.pos);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Dotted names: package members, sequences, and procedure calls at the start of a
+    // PL/SQL statement. True when the chain was written here.
+    bool nameChain(int i, int k, bool start)
+    {
+        std::vector<int> parts{k};
+        while (isSym(parts.back() + 1, u".") && valid(parts.back() + 2)
+               && (tok_[sig_[parts.back() + 2]].kind == SqlToken::Word
+                   || tok_[sig_[parts.back() + 2]].kind == SqlToken::QuotedIdent))
+            parts.push_back(parts.back() + 2);
+        const int n = int(parts.size());
+        const int next = parts.back() + 1;
+        const QString lastUp = up(parts.back());
+
+        auto skipChain = [&] {
+            for (int p = sig_[k]; p <= sig_[parts.back()]; ++p)
+                skip_[p] = true;
+        };
+
+        if (n >= 2 && (lastUp == u"NEXTVAL" || lastUp == u"CURRVAL")) {
+            QStringList names;
+            for (int p = 0; p < n - 1; ++p)
+                names << nameOf(parts[p]);
+            put(lastUp.toLower() + QStringLiteral("('") + names.join(u'.') + QStringLiteral("')"), tok_[i].pos);
+            skipChain();
+            return true;
+        }
+        if (n > 3)
+            return false;
+
+        QString schema, routine, written;
+        if (n == 3 && cat_.isPackage(nameOf(parts[0]), nameOf(parts[1]))) {
+            schema = nameOf(parts[0]);
+            routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
+            written = schema + u'.' + routine;
+        } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
+            routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
+            written = routine;
+        } else if (n == 3) {
+            return false;
+        }
+        const bool member = !written.isEmpty();
+
+        // A procedure call as a statement of a block.
+        if (block_ && start && (isSym(next, u"(") || isSym(next, u";"))
+            && !(n == 1 && plsqlStatementWords().contains(up(k)))) {
+            if (!member) {
+                if (n == 2) {
+                    schema = nameOf(parts[0]);
+                    routine = nameOf(parts[1]);
+                } else {
+                    routine = nameOf(parts[0]);
+                }
+            }
+            const char kind = cat_.routineKind(schema, routine);
+            if (kind == 'p' || kind == 'f') {
+                put(kind == 'p' ? u"CALL " : u"PERFORM ", tok_[i].pos);
+                if (member)
+                    put(written, tok_[i].pos);
+                else
+                    put(QStringView(sql_).mid(tok_[i].pos, tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len
+                                                               - tok_[i].pos),
+                        tok_[i].pos);
+                if (!isSym(next, u"("))
+                    put(u"()", tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len);
+                skipChain();
+                return true;
+            }
+        }
+        if (!member)
+            return false;
+        put(written, tok_[i].pos);
+        if (!isSym(next, u"(") && !isSym(next, u":="))
+            put(u"()", tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len);
+        skipChain();
+        return true;
+    }
+
+    const QString &sql_;
+    const std::vector<SqlToken> &tok_;
+    const std::vector<int> &sig_;
+    Catalog &cat_;
+    Translation &tr_;
+    std::vector<int> sigOf_;
+    std::vector<int> match_;
+    std::vector<bool> skip_;
+    std::vector<QString> suffix_;
+    std::vector<QString> clause_;
+    std::vector<bool> caseStack_;
+    QString out_;
+    QString prefix_;
+    StatementKind kind_ = StatementKind::Empty;
+    bool block_ = false;
+    bool bindsAllowed_ = true;
+    bool atStart_ = false;
+    int cursorIs_ = -1;
+    int aliasCount_ = 0;
+};
+
+StatementKind classify(const RuleInput &in)
+{
+    const QString first = in.word(0);
+    if (first.isEmpty())
+        return in.significant.empty() ? StatementKind::Empty : StatementKind::Query;
+    if (first == u"DECLARE" || first == u"BEGIN")
+        return StatementKind::Block;
+    if (first == u"SELECT" || first == u"WITH") {
+        // SELECT ... FOR UPDATE locks rows: it belongs to a transaction.
+        int depth = 0;
+        for (int k = 0; k < int(in.significant.size()); ++k) {
+            const SqlToken &t = in.tokens[in.significant[k]];
+            if (t.kind == SqlToken::Symbol && t.text(in.sql) == u"(")
+                ++depth;
+            else if (t.kind == SqlToken::Symbol && t.text(in.sql) == u")")
+                --depth;
+            else if (depth == 0 && in.word(k) == u"FOR" && in.word(k + 1) == u"UPDATE")
+                return StatementKind::Dml;
+        }
+        return StatementKind::Query;
+    }
+    if (first == u"COMMIT")
+        return StatementKind::Commit;
+    if (first == u"ROLLBACK") {
+        const int to = in.word(1) == u"WORK" ? 2 : 1;
+        return in.word(to) == u"TO" ? StatementKind::RollbackTo : StatementKind::Rollback;
+    }
+    if (first == u"SAVEPOINT")
+        return StatementKind::Savepoint;
+    if (ddlWords().contains(first))
+        return StatementKind::Ddl;
+    if (dmlWords().contains(first))
+        return StatementKind::Dml;
+    return StatementKind::Dml;
+}
+
+} // namespace
+
+bool alterSessionRule(const RuleInput &in, Catalog &, Translation &out)
+{
+    if (in.word(0) != u"ALTER" || in.word(1) != u"SESSION" || in.word(2) != u"SET")
+        return false;
+    const QString name = in.word(3);
+    if (name.isEmpty() || in.significant.size() < 6)
+        return false;
+    const SqlToken &eq = in.tokens[in.significant[4]];
+    const SqlToken &value = in.tokens[in.significant[5]];
+    if (eq.text(in.sql) != u"=")
+        return false;
+    out.kind = StatementKind::SessionSetting;
+    out.argument = name;
+    QString v = value.text(in.sql).toString();
+    if (value.kind == SqlToken::String && v.size() >= 2)
+        v = v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    out.value = v;
+    return true;
+}
+
+DialectAdapter::DialectAdapter()
+{
+    rules_.push_back(&alterSessionRule);
+}
+
+void DialectAdapter::addStatementRule(StatementRule rule)
+{
+    rules_.push_back(std::move(rule));
+}
+
+QString DialectAdapter::blockParameter(const QString &bind)
+{
+    return QStringLiteral("b$") + bind.toLower();
+}
+
+QString DialectAdapter::blockTransactionParameter()
+{
+    return QStringLiteral("tavr$tx");
+}
+
+Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
+{
+    Translation tr;
+    const std::vector<SqlToken> tokens = tokenize(sql);
+    std::vector<int> sig;
+    sig.reserve(tokens.size());
+    for (int i = 0; i < int(tokens.size()); ++i)
+        if (isSignificant(tokens[i]))
+            sig.push_back(i);
+    const RuleInput in{sql, tokens, sig};
+    for (const StatementRule &rule : rules_)
+        if (rule(in, catalog, tr))
+            return tr;
+
+    tr.kind = classify(in);
+    switch (tr.kind) {
+    case StatementKind::Empty:
+    case StatementKind::Commit:
+    case StatementKind::Rollback:
+        return tr;
+    case StatementKind::Savepoint:
+        tr.argument = in.word(1);
+        return tr;
+    case StatementKind::RollbackTo: {
+        int k = in.word(1) == u"WORK" ? 3 : 2;
+        if (in.word(k) == u"SAVEPOINT")
+            ++k;
+        tr.argument = in.word(k);
+        return tr;
+    }
+    default:
+        break;
+    }
+    Translator(sql, tokens, sig, catalog, tr).run(tr.kind);
+    return tr;
+}
+
+} // namespace ora::pg

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/ora/pg/SqlTokenizer.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace ora::pg {
+
+// What the adapter needs to know of the server's objects: schemas, packages (routines named
+// package$member) and whether a routine is a function or a procedure. The driver answers
+// from the catalogue with a cache; tests answer from a table.
+class Catalog {
+public:
+    virtual ~Catalog() = default;
+    // Schema names are given in lower case.
+    virtual bool isSchema(const QString &schema) = 0;
+    // A package of that schema, or of a schema on the search path when schema is empty.
+    virtual bool isPackage(const QString &schema, const QString &package) = 0;
+    // 'f' function, 'p' procedure, 0 unknown; schema empty means the search path.
+    virtual char routineKind(const QString &schema, const QString &name) = 0;
+};
+
+enum class StatementKind {
+    Query,        // SELECT / WITH
+    Dml,          // INSERT, UPDATE, DELETE, MERGE, LOCK TABLE, SELECT ... FOR UPDATE, CALL
+    Ddl,          // commits before and after
+    Block,        // PL/SQL anonymous block: sql holds the body of a procedure
+    Commit,
+    Rollback,
+    Savepoint,    // name in argument
+    RollbackTo,   // name in argument
+    SessionSetting, // ALTER SESSION SET name = value: argument and value
+    Empty
+};
+
+// Offsets of the translated text back to the caller's text.
+class PositionMap {
+public:
+    void add(int outPos, int srcPos) { anchors_.emplace_back(outPos, srcPos); }
+    // The caller's offset of a translated offset (0-based).
+    int sourceOffset(int outPos) const;
+    bool isEmpty() const { return anchors_.empty(); }
+
+private:
+    std::vector<std::pair<int, int>> anchors_;
+};
+
+struct Translation {
+    StatementKind kind = StatementKind::Empty;
+    // The text for the server: a statement with $1.. parameters, or for a block the body of a
+    // PL/pgSQL procedure whose parameters are the binds.
+    QString sql;
+    // Bind names (upper case, without the colon) in parameter order.
+    QStringList binds;
+    // DML ... RETURNING ... INTO :a, :b: the binds that receive the returned columns.
+    QStringList returningInto;
+    // Savepoint name, session setting name.
+    QString argument;
+    QString value;
+    PositionMap map;
+};
+
+// Input of a statement rule: the caller's text, its tokens and the indexes of the significant ones.
+struct RuleInput {
+    const QString &sql;
+    const std::vector<SqlToken> &tokens;
+    const std::vector<int> &significant;
+    QString word(int k) const; // upper-cased word of significant token k, empty past the end
+};
+
+// A statement rule takes a whole statement the general translation cannot (Oracle DDL that
+// PostgreSQL lacks, session settings) and fills the translation; false leaves it to the next.
+using StatementRule = std::function<bool(const RuleInput &, Catalog &, Translation &)>;
+
+// Rewrites Oracle SQL and PL/SQL into what PostgreSQL with orafce runs, token by token and
+// never inside string literals or quoted names.
+class DialectAdapter {
+public:
+    DialectAdapter();
+
+    Translation translate(const QString &sql, Catalog &catalog) const;
+
+    // Rules tried in order before the general translation.
+    void addStatementRule(StatementRule rule);
+
+    // Parameter name of a bind inside a block procedure.
+    static QString blockParameter(const QString &bind);
+    // Name of the procedure parameter that carries COMMIT (1) or ROLLBACK (2) out of a block.
+    static QString blockTransactionParameter();
+
+private:
+    std::vector<StatementRule> rules_;
+};
+
+// ALTER SESSION SET NLS_DATE_FORMAT = '...': the session's date format.
+bool alterSessionRule(const RuleInput &in, Catalog &catalog, Translation &out);
+
+} // namespace ora::pg

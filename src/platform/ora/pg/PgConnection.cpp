@@ -1,0 +1,758 @@
+#include "platform/ora/pg/PgConnection.h"
+
+#include "platform/ora/pg/PgErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <memory>
+
+namespace ora::pg {
+
+namespace {
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+Result wrap(PGresult *res)
+{
+    return Result(res, &PQclear);
+}
+
+bool succeeded(const PGresult *res)
+{
+    const ExecStatusType s = PQresultStatus(res);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
+void ignoreNotice(void *, const char *)
+{
+}
+
+const char *const kSavepoint = "tavr$s";
+
+// The SQL type of a variable inside a block procedure.
+QString blockTypeOf(TOracleType t)
+{
+    switch (t) {
+    case otInteger: return QStringLiteral("bigint");
+    case otFloat: return QStringLiteral("numeric");
+    case otDate: return QStringLiteral("oracle.date");
+    case otBLOB: return QStringLiteral("bytea");
+    case otCursor: return QStringLiteral("refcursor");
+    case otString:
+    case otLong:
+    case otCLOB: break;
+    }
+    return QStringLiteral("text");
+}
+
+FieldKind kindOf(TOracleType t)
+{
+    switch (t) {
+    case otInteger: return FieldKind::Number;
+    case otFloat: return FieldKind::Number;
+    case otDate: return FieldKind::Date;
+    case otBLOB: return FieldKind::Binary;
+    case otCursor: return FieldKind::Other;
+    case otString:
+    case otLong:
+    case otCLOB: break;
+    }
+    return FieldKind::String;
+}
+
+QString firstWord(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z]+)"));
+    return re.match(sql).captured(1).toUpper();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue
+
+void PgCatalog::load()
+{
+    if (loaded_ || !conn_)
+        return;
+    loaded_ = true;
+    Result res = wrap(PQexec(conn_,
+                             "select 's', nspname from pg_namespace "
+                             "union all select 'p', n.nspname || '.' || split_part(p.proname, '$', 1) "
+                             "from pg_proc p join pg_namespace n on n.oid = p.pronamespace where p.proname like '%$%' "
+                             "union all select 'x', unnest(current_schemas(false))"));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        return;
+    for (int r = 0; r < PQntuples(res.get()); ++r) {
+        const char kind = *PQgetvalue(res.get(), r, 0);
+        const QString v = QString::fromUtf8(PQgetvalue(res.get(), r, 1));
+        if (kind == 's')
+            schemas_.insert(v);
+        else if (kind == 'p')
+            packages_.insert(v);
+        else
+            searchPath_ << v;
+    }
+}
+
+bool PgCatalog::isSchema(const QString &schema)
+{
+    load();
+    return schemas_.contains(schema);
+}
+
+bool PgCatalog::isPackage(const QString &schema, const QString &package)
+{
+    load();
+    if (!schema.isEmpty())
+        return packages_.contains(schema + u'.' + package);
+    for (const QString &s : std::as_const(searchPath_))
+        if (packages_.contains(s + u'.' + package))
+            return true;
+    return false;
+}
+
+char PgCatalog::routineKind(const QString &schema, const QString &name)
+{
+    const QString key = schema + u'.' + name;
+    auto it = routines_.constFind(key);
+    if (it != routines_.constEnd())
+        return *it;
+    char kind = 0;
+    if (conn_) {
+        const QByteArray n = name.toUtf8(), s = schema.toUtf8();
+        const char *values[2] = {n.constData(), s.constData()};
+        Result res = wrap(PQexecParams(
+            conn_,
+            "select p.prokind from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+            "where p.proname = $1 and (n.nspname = $2 or ($2 = '' and n.nspname = any(current_schemas(true)))) "
+            "order by array_position(current_schemas(true), n.nspname) limit 1",
+            2, nullptr, values, nullptr, nullptr, 0));
+        if (PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1)
+            kind = *PQgetvalue(res.get(), 0, 0);
+    }
+    routines_.insert(key, kind);
+    return kind;
+}
+
+void PgCatalog::invalidate()
+{
+    loaded_ = false;
+    schemas_.clear();
+    packages_.clear();
+    searchPath_.clear();
+    routines_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+void PgConnection::Params::add(const Variable *var)
+{
+    QByteArray bytes;
+    bool isNull = !var || var->value.isNull() || !var->value.isValid();
+    unsigned type = 0;
+    int format = 0;
+    const TOracleType t = var ? var->type : otString;
+    if (!isNull) {
+        switch (t) {
+        case otString:
+        case otLong:
+        case otCLOB:
+            bytes = var->value.toString().toUtf8();
+            isNull = bytes.isEmpty(); // Oracle knows no empty string
+            type = 25;
+            break;
+        case otInteger:
+            bytes = QByteArray::number(var->value.toLongLong());
+            type = 20;
+            break;
+        case otFloat:
+            bytes = QByteArray::number(var->value.toDouble(), 'g', 17);
+            type = 1700;
+            break;
+        case otDate:
+            if (var->value.typeId() == QMetaType::QDateTime || var->value.typeId() == QMetaType::QDate)
+                bytes = var->value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+            else
+                bytes = var->value.toString().toUtf8();
+            isNull = bytes.isEmpty();
+            type = 1114;
+            break;
+        case otBLOB:
+            bytes = var->value.toByteArray();
+            type = 17;
+            format = 1;
+            break;
+        case otCursor:
+            isNull = true;
+            type = 1790;
+            break;
+        }
+    }
+    data.push_back(bytes);
+    values.push_back(nullptr);
+    lengths.push_back(int(bytes.size()));
+    formats.push_back(format);
+    types.push_back(t == otString || t == otLong || t == otCLOB ? 0u : type);
+    if (!isNull)
+        values.back() = data.back().constData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connection
+
+PgConnection::PgConnection() : catalog_(conn_)
+{
+}
+
+PgConnection::~PgConnection()
+{
+    logoff();
+}
+
+void PgConnection::logon(const QString &user, const QString &password, const QString &database, TConnectAs mode)
+{
+    logoff();
+    const QByteArray u = user.toUtf8(), p = password.toUtf8(), d = database.toUtf8();
+    std::vector<const char *> keys, values;
+    if (!d.isEmpty()) {
+        keys.push_back("service");
+        values.push_back(d.constData());
+    }
+    keys.push_back("user");
+    values.push_back(u.constData());
+    if (!p.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(p.constData());
+    }
+    keys.push_back("application_name");
+    values.push_back("tavrelo");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(conn));
+        PQfinish(conn);
+        int code = 12541;
+        if (msg.contains(QStringLiteral("authentication failed")) || msg.contains(QStringLiteral("does not exist"))
+            || msg.contains(QStringLiteral("no password supplied")))
+            code = 1017;
+        else if (msg.contains(QStringLiteral("service")))
+            code = 12154;
+        throw EOracleError(code, standardMessage(code));
+    }
+    PQsetNoticeProcessor(conn, &ignoreNotice, nullptr);
+    if (mode == TConnectAs::SysDBA) {
+        // SYSDBA is granted to the superuser roles configured for it.
+        Result res = wrap(PQexec(conn, "select r.rolsuper and exists (select 1 from oracompat.sysdba_roles s "
+                                       "where s.role_name = current_user) from pg_roles r where r.rolname = current_user"));
+        const bool allowed = PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1
+                             && *PQgetvalue(res.get(), 0, 0) == 't';
+        if (!allowed) {
+            PQfinish(conn);
+            throw EOracleError(1031, standardMessage(1031));
+        }
+    }
+    Result setup = wrap(PQexec(conn, "set DateStyle = 'ISO, DMY'; set IntervalStyle = 'postgres'; "
+                                     "set orafce.nls_date_format = 'DD.MM.YYYY'"));
+    types_.extraStringTypes.clear();
+    Result typesRes = wrap(PQexec(conn, "select oid from pg_type where typname in ('varchar2', 'nvarchar2')"));
+    if (PQresultStatus(typesRes.get()) == PGRES_TUPLES_OK)
+        for (int r = 0; r < PQntuples(typesRes.get()); ++r)
+            types_.extraStringTypes.insert(QByteArray(PQgetvalue(typesRes.get(), r, 0)).toUInt());
+    {
+        std::lock_guard<std::mutex> guard(cancelLock_);
+        conn_ = conn;
+        cancel_ = PQgetCancel(conn);
+    }
+    dates_ = DateFormatter(QStringLiteral("DD.MM.YYYY"));
+    written_ = false;
+    blocks_.clear();
+    pendingBlocks_.clear();
+    catalog_.invalidate();
+}
+
+void PgConnection::logoff()
+{
+    std::lock_guard<std::mutex> guard(cancelLock_);
+    if (cancel_)
+        PQfreeCancel(cancel_);
+    cancel_ = nullptr;
+    if (conn_)
+        PQfinish(conn_);
+    conn_ = nullptr;
+    written_ = false;
+    blocks_.clear();
+    pendingBlocks_.clear();
+    catalog_.invalidate();
+}
+
+bool PgConnection::isConnected() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+void PgConnection::requireConnection() const
+{
+    if (!conn_)
+        throw EOracleError(3114, standardMessage(3114));
+}
+
+PGresult *PgConnection::exec(const char *sql)
+{
+    return PQexec(conn_, sql);
+}
+
+void PgConnection::execOrThrow(const char *sql)
+{
+    PGresult *res = exec(sql);
+    if (!succeeded(res)) {
+        const OracleText t = oracleText(res);
+        PQclear(res);
+        throw EOracleError(t.code, t.text);
+    }
+    PQclear(res);
+}
+
+PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
+                                     const Translation *tr, const QString &source, int headerLength)
+{
+    const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    const int n = int(params.values.size());
+    if (idle && !needsTransaction) {
+        PGresult *res = PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
+                                     params.lengths.data(), params.formats.data(), 0);
+        if (!succeeded(res))
+            raise(res, tr, source, headerLength);
+        return res;
+    }
+    // One round trip: open the transaction or a savepoint, the statement, release, and whether
+    // the transaction has written anything.
+    PQenterPipelineMode(conn_);
+    const char *open = idle ? "BEGIN" : "SAVEPOINT tavr$s";
+    PQsendQueryParams(conn_, open, 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryParams(conn_, sql.constData(), n, params.types.data(), params.values.data(), params.lengths.data(),
+                      params.formats.data(), 0);
+    if (!idle)
+        PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQsendQueryParams(conn_, "select pg_current_xact_id_if_assigned() is not null", 0, nullptr, nullptr, nullptr,
+                      nullptr, 0);
+    PQpipelineSync(conn_);
+    const int queries = idle ? 3 : 4;
+    std::vector<PGresult *> got(size_t(queries), nullptr);
+    for (int q = 0; q < queries; ++q) {
+        while (PGresult *r = PQgetResult(conn_)) {
+            if (!got[size_t(q)])
+                got[size_t(q)] = r;
+            else
+                PQclear(r);
+        }
+    }
+    if (PGresult *sync = PQgetResult(conn_))
+        PQclear(sync);
+    PQexitPipelineMode(conn_);
+
+    PGresult *res = got[1];
+    got[1] = nullptr;
+    const PGresult *check = got.back();
+    const bool ok = res && succeeded(res);
+    const bool wrote = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK && *PQgetvalue(check, 0, 0) == 't';
+    for (PGresult *r : got)
+        if (r)
+            PQclear(r);
+    if (!ok) {
+        if (!res)
+            throw EOracleError(3113, standardMessage(3113));
+        if (idle) {
+            PQclear(exec("ROLLBACK"));
+            written_ = false;
+            afterTransactionEnd(false);
+        } else {
+            PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s"));
+            PQclear(exec("RELEASE SAVEPOINT tavr$s"));
+        }
+        raise(res, tr, source, headerLength);
+    }
+    written_ = wrote || (written_ && !idle);
+    return res;
+}
+
+void PgConnection::raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength)
+{
+    const QString verb = firstWord(source);
+    OracleText t = oracleText(res, verb == u"DROP");
+    const char *posText = PQresultErrorField(res, PG_DIAG_STATEMENT_POSITION);
+    int line = 0, column = 0;
+    const bool block = tr && tr->kind == StatementKind::Block;
+    if (posText && (!block || headerLength > 0)) {
+        const int outOffset = QByteArray(posText).toInt() - 1 - headerLength;
+        const int src = tr ? tr->map.sourceOffset(outOffset) : outOffset;
+        lineAndColumn(source, src, line, column);
+    }
+    if (block && headerLength > 0) {
+        // The block did not compile.
+        const QString primary = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        if (line == 0)
+            line = column = 1;
+        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\nPLS-00103: %3").arg(line).arg(column).arg(primary));
+        t.code = 6550;
+    } else if (block) {
+        // A runtime error: the context names the line of the procedure, which is the line of the block.
+        const QString context = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT));
+        static const QRegularExpression re(QStringLiteral("tavr_blk_\\d+\\([^\\n]*\\) line (\\d+)"));
+        const auto m = re.match(context);
+        if (m.hasMatch()) {
+            const int bodyLine = m.captured(1).toInt();
+            int offset = 0;
+            for (int l = 1; l < bodyLine && offset >= 0; ++l) {
+                offset = int(tr->sql.indexOf(u'\n', offset));
+                if (offset >= 0)
+                    ++offset;
+            }
+            lineAndColumn(source, tr->map.sourceOffset(qMax(0, offset)), line, column);
+            column = 0;
+            const QString state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+            if (state == u"42883" || state == u"42P01" || state == u"42703") {
+                t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(1).arg(t.text));
+                t.code = 6550;
+            } else {
+                t.text += QStringLiteral("\nORA-06512: at line %1").arg(line);
+            }
+        }
+    }
+    const QString text = t.text;
+    const int code = t.code;
+    PQclear(const_cast<PGresult *>(res));
+    throw EOracleError(code, text, line, column);
+}
+
+Variable *PgConnection::findVariable(QList<Variable> &vars, const QString &name)
+{
+    for (Variable &v : vars)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
+{
+    requireConnection();
+    const Translation tr = adapter_.translate(sql, catalog_);
+    ExecResult out;
+    switch (tr.kind) {
+    case StatementKind::Empty:
+        throw EOracleError(900, standardMessage(900));
+    case StatementKind::Commit:
+        commit();
+        return out;
+    case StatementKind::Rollback:
+        rollback();
+        return out;
+    case StatementKind::Savepoint:
+        savepoint(tr.argument);
+        return out;
+    case StatementKind::RollbackTo:
+        rollbackToSavepoint(tr.argument);
+        return out;
+    case StatementKind::SessionSetting: {
+        if (tr.argument != u"NLS_DATE_FORMAT")
+            throw EOracleError(2248, standardMessage(2248));
+        const QByteArray v = tr.value.toUtf8();
+        const char *values[1] = {v.constData()};
+        Result res = wrap(PQexecParams(conn_, "select set_config('orafce.nls_date_format', $1, false)", 1, nullptr,
+                                       values, nullptr, nullptr, 0));
+        dates_ = DateFormatter(tr.value);
+        return out;
+    }
+    case StatementKind::Ddl: {
+        // A data definition statement commits what was open, and itself.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            commit();
+        catalog_.invalidate();
+        PGresult *res = runStatement(tr.sql.toUtf8(), Params(), false, &tr, sql);
+        PQclear(res);
+        return out;
+    }
+    case StatementKind::Block:
+        return executeBlock(tr, sql, vars);
+    case StatementKind::Query:
+    case StatementKind::Dml:
+        break;
+    }
+
+    Params params;
+    for (const QString &name : tr.binds) {
+        const Variable *v = findVariable(vars, name);
+        if (!v)
+            throw EOracleError(1008, standardMessage(1008));
+        params.add(v);
+    }
+    const bool lock = tr.kind == StatementKind::Dml && firstWord(sql) == u"LOCK";
+    PGresult *res = nullptr;
+    try {
+        res = runStatement(tr.sql.toUtf8(), params, tr.kind == StatementKind::Dml, &tr, sql);
+    } catch (const EOracleError &e) {
+        // A string bind whose type nothing around it decides (":v is null") is text.
+        if (e.errorCode() != 0 || !e.message().contains(QStringLiteral("could not determine data type of parameter")))
+            throw;
+        for (unsigned &type : params.types)
+            if (type == 0)
+                type = 25;
+        res = runStatement(tr.sql.toUtf8(), params, tr.kind == StatementKind::Dml, &tr, sql);
+    }
+    if (lock)
+        written_ = true;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK && tr.returningInto.isEmpty()) {
+        out.rows = std::make_shared<PgResultSet>(res, types_, dates_);
+        out.rowsProcessed = out.rows->rowCount();
+        return out;
+    }
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+        out.rowsProcessed = PQntuples(res);
+        for (int c = 0; c < tr.returningInto.size() && c < PQnfields(res); ++c) {
+            if (Variable *v = findVariable(vars, tr.returningInto[c]))
+                v->value = out.rowsProcessed > 0 ? convertValue(res, 0, c, kindOf(v->type)) : QVariant();
+        }
+    } else {
+        out.rowsProcessed = QByteArray(PQcmdTuples(res)).toInt();
+    }
+    PQclear(res);
+    return out;
+}
+
+ExecResult PgConnection::executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars)
+{
+    QList<Variable *> bound;
+    QString signature, callArgs, key = tr.sql;
+    Params params;
+    for (const QString &name : tr.binds) {
+        Variable *v = findVariable(vars, name);
+        if (!v)
+            throw EOracleError(1008, standardMessage(1008));
+        bound << v;
+        const QString type = blockTypeOf(v->type);
+        signature += QStringLiteral("INOUT ") + DialectAdapter::blockParameter(name) + u' ' + type + QStringLiteral(", ");
+        callArgs += u'$' + QString::number(bound.size()) + QStringLiteral("::") + type + QStringLiteral(", ");
+        key += u'\x1f' + type;
+        params.add(v);
+    }
+    QString proc = blocks_.value(key);
+    if (proc.isEmpty()) {
+        proc = QStringLiteral("tavr_blk_") + QString::number(++blockCounter_);
+        const QString header = QStringLiteral("CREATE PROCEDURE pg_temp.") + proc + u'(' + signature + QStringLiteral("INOUT ")
+                               + DialectAdapter::blockTransactionParameter()
+                               + QStringLiteral(" integer) LANGUAGE plpgsql AS $tavr$");
+        const bool inTx = PQtransactionStatus(conn_) != PQTRANS_IDLE;
+        PQclear(runStatement((header + tr.sql + QStringLiteral("\n$tavr$")).toUtf8(), Params(), false, &tr, source,
+                             int(header.size())));
+        blocks_.insert(key, proc);
+        if (inTx)
+            pendingBlocks_ << key;
+    }
+    const QByteArray call = (QStringLiteral("CALL pg_temp.") + proc + u'(' + callArgs + QStringLiteral("NULL::integer)")).toUtf8();
+    PGresult *res = runStatement(call, params, true, &tr, source);
+    ExecResult out;
+    out.rowsProcessed = 1;
+    int tx = 0;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) {
+        for (int i = 0; i < bound.size(); ++i) {
+            Variable *v = bound[i];
+            v->value = convertValue(res, 0, i, kindOf(v->type));
+            v->cursor.reset();
+        }
+        if (!PQgetisnull(res, 0, int(bound.size())))
+            tx = QByteArray(PQgetvalue(res, 0, int(bound.size()))).toInt();
+    }
+    PQclear(res);
+    for (Variable *v : bound)
+        if (v->type == otCursor)
+            fetchCursor(*v);
+    if (tx == 1)
+        commit();
+    else if (tx == 2)
+        rollback();
+    return out;
+}
+
+void PgConnection::fetchCursor(Variable &var)
+{
+    const QByteArray portal = var.value.toString().toUtf8();
+    if (portal.isEmpty())
+        return;
+    char *quoted = PQescapeIdentifier(conn_, portal.constData(), size_t(portal.size()));
+    const QByteArray name(quoted);
+    PQfreemem(quoted);
+    PGresult *res = exec(("FETCH ALL FROM " + name).constData());
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        raise(res, nullptr, QString(), 0);
+    var.cursor = std::make_shared<PgResultSet>(res, types_, dates_);
+    PQclear(exec(("CLOSE " + name).constData()));
+}
+
+void PgConnection::afterTransactionEnd(bool committed)
+{
+    if (!committed)
+        for (const QString &key : std::as_const(pendingBlocks_))
+            blocks_.remove(key);
+    pendingBlocks_.clear();
+}
+
+void PgConnection::commit()
+{
+    requireConnection();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        execOrThrow("COMMIT");
+    written_ = false;
+    afterTransactionEnd(true);
+}
+
+void PgConnection::rollback()
+{
+    requireConnection();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        execOrThrow("ROLLBACK");
+    written_ = false;
+    afterTransactionEnd(false);
+}
+
+void PgConnection::savepoint(const QString &name)
+{
+    requireConnection();
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        execOrThrow("BEGIN");
+    const QByteArray n = name.toLower().toUtf8();
+    char *quoted = PQescapeIdentifier(conn_, n.constData(), size_t(n.size()));
+    const QByteArray sql = "SAVEPOINT " + QByteArray(quoted);
+    PQfreemem(quoted);
+    execOrThrow(sql.constData());
+}
+
+void PgConnection::rollbackToSavepoint(const QString &name)
+{
+    requireConnection();
+    const QString message = EOracleError::format(
+        1086, QStringLiteral("savepoint '%1' never established in this session or is invalid").arg(name.toUpper()));
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        throw EOracleError(1086, message);
+    const QByteArray n = name.toLower().toUtf8();
+    char *quoted = PQescapeIdentifier(conn_, n.constData(), size_t(n.size()));
+    const QByteArray sql = "ROLLBACK TO SAVEPOINT " + QByteArray(quoted);
+    PQfreemem(quoted);
+    Result res = wrap(exec(sql.constData()));
+    if (!succeeded(res.get()))
+        throw EOracleError(1086, message);
+}
+
+bool PgConnection::inTransaction()
+{
+    return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE && written_;
+}
+
+void PgConnection::breakExecution()
+{
+    std::lock_guard<std::mutex> guard(cancelLock_);
+    if (!cancel_)
+        return;
+    char error[256];
+    PQcancel(cancel_, error, int(sizeof error));
+}
+
+void PgConnection::enableOutput(int bufferSize)
+{
+    requireConnection();
+    const QByteArray size = QByteArray::number(qBound(2000, bufferSize, 1000000));
+    const char *values[1] = {size.constData()};
+    Result res = wrap(PQexecParams(conn_, "select dbms_output.enable($1::integer)", 1, nullptr, values, nullptr, nullptr, 0));
+    if (!succeeded(res.get()))
+        raise(res.release(), nullptr, QString(), 0);
+}
+
+void PgConnection::disableOutput()
+{
+    requireConnection();
+    Result res = wrap(exec("select dbms_output.disable()"));
+    if (!succeeded(res.get()))
+        raise(res.release(), nullptr, QString(), 0);
+}
+
+QString PgConnection::getOutputLine(int &status)
+{
+    requireConnection();
+    Result res = wrap(exec("select line, status from dbms_output.get_line()"));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        raise(res.release(), nullptr, QString(), 0);
+    status = QByteArray(PQgetvalue(res.get(), 0, 1)).toInt();
+    return status == 0 ? QString::fromUtf8(PQgetvalue(res.get(), 0, 0)) : QString();
+}
+
+QString PgConnection::dateFormat() const
+{
+    return dates_.oracleFormat();
+}
+
+QString PgConnection::translate(const QString &sql)
+{
+    requireConnection();
+    const Translation tr = adapter_.translate(sql, catalog_);
+    switch (tr.kind) {
+    case StatementKind::Empty: return QString();
+    case StatementKind::Commit: return QStringLiteral("COMMIT");
+    case StatementKind::Rollback: return QStringLiteral("ROLLBACK");
+    case StatementKind::Savepoint: return QStringLiteral("SAVEPOINT ") + tr.argument.toLower();
+    case StatementKind::RollbackTo: return QStringLiteral("ROLLBACK TO SAVEPOINT ") + tr.argument.toLower();
+    case StatementKind::SessionSetting: return QStringLiteral("-- session setting %1 = %2").arg(tr.argument, tr.value);
+    case StatementKind::Block: {
+        QString params;
+        for (const QString &b : tr.binds)
+            params += QStringLiteral("INOUT ") + DialectAdapter::blockParameter(b) + QStringLiteral(" ..., ");
+        return QStringLiteral("CREATE PROCEDURE pg_temp.tavr_blk_n(") + params + QStringLiteral("INOUT ")
+               + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS $tavr$")
+               + tr.sql + QStringLiteral("\n$tavr$");
+    }
+    case StatementKind::Query:
+    case StatementKind::Dml:
+    case StatementKind::Ddl: break;
+    }
+    QString text = tr.sql;
+    if (!tr.returningInto.isEmpty())
+        text += QStringLiteral("\n-- returning into: ") + tr.returningInto.join(QStringLiteral(", "));
+    return text;
+}
+
+} // namespace ora::pg
+
+// ---------------------------------------------------------------------------------------------
+
+namespace ora {
+
+std::unique_ptr<Connection> createConnection()
+{
+    return std::make_unique<pg::PgConnection>();
+}
+
+QStringList serviceAliases()
+{
+    QStringList files;
+    const QString own = qEnvironmentVariable("PGSERVICEFILE");
+    files << (own.isEmpty() ? QDir::homePath() + QStringLiteral("/.pg_service.conf") : own);
+    const QString sysconf = qEnvironmentVariable("PGSYSCONFDIR");
+    if (!sysconf.isEmpty())
+        files << sysconf + QStringLiteral("/pg_service.conf");
+    QStringList aliases;
+    static const QRegularExpression section(QStringLiteral("^\\s*\\[([^\\]]+)\\]\\s*$"));
+    for (const QString &path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const auto m = section.match(QString::fromUtf8(line));
+            if (m.hasMatch() && !aliases.contains(m.captured(1).trimmed().toUpper()))
+                aliases << m.captured(1).trimmed().toUpper();
+        }
+    }
+    return aliases;
+}
+
+} // namespace ora

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/ora/OracleDriver.h"
+#include "platform/ora/pg/DialectAdapter.h"
+#include "platform/ora/pg/PgResult.h"
+
+#include <QHash>
+#include <QSet>
+#include <libpq-fe.h>
+#include <mutex>
+
+namespace ora::pg {
+
+// The catalogue as the adapter asks it, cached for the session and forgotten after DDL.
+class PgCatalog : public Catalog {
+public:
+    explicit PgCatalog(PGconn *&conn) : conn_(conn) {}
+    bool isSchema(const QString &schema) override;
+    bool isPackage(const QString &schema, const QString &package) override;
+    char routineKind(const QString &schema, const QString &name) override;
+    void invalidate();
+
+private:
+    void load();
+    PGconn *&conn_;
+    bool loaded_ = false;
+    QSet<QString> schemas_;
+    QSet<QString> packages_; // "schema.package"
+    QStringList searchPath_;
+    QHash<QString, char> routines_;
+};
+
+// The connection to a PostgreSQL server with orafce that stands in for an Oracle server.
+class PgConnection : public Connection {
+public:
+    PgConnection();
+    ~PgConnection() override;
+
+    void logon(const QString &user, const QString &password, const QString &database, TConnectAs mode) override;
+    void logoff() override;
+    bool isConnected() const override;
+    ExecResult execute(const QString &sql, QList<Variable> &vars) override;
+    void commit() override;
+    void rollback() override;
+    void savepoint(const QString &name) override;
+    void rollbackToSavepoint(const QString &name) override;
+    bool inTransaction() override;
+    void breakExecution() override;
+    void enableOutput(int bufferSize) override;
+    void disableOutput() override;
+    QString getOutputLine(int &status) override;
+    QString dateFormat() const override;
+    QString translate(const QString &sql) override;
+
+    // Rules for Oracle statements PostgreSQL lacks, tried before the general translation.
+    DialectAdapter &adapter() { return adapter_; }
+
+private:
+    struct Params {
+        std::vector<QByteArray> data;
+        std::vector<const char *> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+        std::vector<unsigned> types;
+        void add(const Variable *var);
+    };
+
+    void requireConnection() const;
+    PGresult *exec(const char *sql);
+    void execOrThrow(const char *sql);
+    // Runs one statement: on its own when it needs no transaction and none is open, else in
+    // the transaction (opened first when needed) inside a savepoint that undoes only it.
+    PGresult *runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
+                           const Translation *tr, const QString &source, int headerLength = 0);
+    [[noreturn]] void raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength);
+    ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
+    void fetchCursor(Variable &var);
+    void afterTransactionEnd(bool committed);
+    Variable *findVariable(QList<Variable> &vars, const QString &name);
+
+    PGconn *conn_ = nullptr;
+    PGcancel *cancel_ = nullptr;
+    std::mutex cancelLock_;
+    DialectAdapter adapter_;
+    PgCatalog catalog_;
+    TypeMap types_;
+    DateFormatter dates_;
+    bool written_ = false;
+    QHash<QString, QString> blocks_;   // block key -> procedure name
+    QStringList pendingBlocks_;        // created in the open transaction
+    int blockCounter_ = 0;
+};
+
+} // namespace ora::pg

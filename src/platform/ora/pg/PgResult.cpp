@@ -1,0 +1,232 @@
+#include "platform/ora/pg/PgResult.h"
+
+#include <cstring>
+
+namespace ora::pg {
+
+DateFormatter::DateFormatter(const QString &oracleFormat) : format_(oracleFormat)
+{
+    const QString f = oracleFormat.toUpper();
+    int i = 0;
+    auto starts = [&](const char *s) { return f.mid(i).startsWith(QLatin1String(s)); };
+    while (i < f.size()) {
+        if (starts("YYYY") || starts("RRRR")) {
+            parts_.push_back({Part::Year4, {}});
+            i += 4;
+        } else if (starts("YY") || starts("RR")) {
+            parts_.push_back({Part::Year2, {}});
+            i += 2;
+        } else if (starts("MM")) {
+            parts_.push_back({Part::Month, {}});
+            i += 2;
+        } else if (starts("MI")) {
+            parts_.push_back({Part::Minute, {}});
+            i += 2;
+        } else if (starts("DD")) {
+            parts_.push_back({Part::Day, {}});
+            i += 2;
+        } else if (starts("HH24")) {
+            parts_.push_back({Part::Hour24, {}});
+            i += 4;
+        } else if (starts("HH12") || starts("HH")) {
+            parts_.push_back({Part::Hour12, {}});
+            i += starts("HH12") ? 4 : 2;
+        } else if (starts("SS")) {
+            parts_.push_back({Part::Second, {}});
+            i += 2;
+        } else {
+            if (parts_.empty() || parts_.back().kind != Part::Literal)
+                parts_.push_back({Part::Literal, {}});
+            if (oracleFormat[i] != u'"')
+                parts_.back().literal += oracleFormat[i];
+            ++i;
+        }
+    }
+}
+
+QString DateFormatter::format(int year, int month, int day, int hour, int minute, int second) const
+{
+    QString out;
+    out.reserve(20);
+    auto two = [&](int v) {
+        out += QChar(u'0' + (v / 10) % 10);
+        out += QChar(u'0' + v % 10);
+    };
+    for (const Part &p : parts_) {
+        switch (p.kind) {
+        case Part::Literal: out += p.literal; break;
+        case Part::Year4: out += QString::number(year).rightJustified(4, u'0'); break;
+        case Part::Year2: two(year % 100); break;
+        case Part::Month: two(month); break;
+        case Part::Day: two(day); break;
+        case Part::Hour24: two(hour); break;
+        case Part::Hour12: two(hour % 12 == 0 ? 12 : hour % 12); break;
+        case Part::Minute: two(minute); break;
+        case Part::Second: two(second); break;
+        }
+    }
+    return out;
+}
+
+FieldKind TypeMap::kind(unsigned oid) const
+{
+    switch (oid) {
+    case 25: case 1043: case 1042: case 19: case 18: return FieldKind::String;
+    case 20: case 21: case 23: case 26: case 1700: return FieldKind::Number;
+    case 700: case 701: return FieldKind::Float;
+    case 1082: case 1114: case 1184: return FieldKind::Date;
+    case 17: return FieldKind::Binary;
+    default: return extraStringTypes.contains(oid) ? FieldKind::String : FieldKind::Other;
+    }
+}
+
+QString oracleNumberText(const char *text, int len)
+{
+    const char *dot = static_cast<const char *>(std::memchr(text, '.', size_t(len)));
+    if (dot && !std::memchr(text, 'e', size_t(len)) && !std::memchr(text, 'E', size_t(len))) {
+        while (len > 0 && text[len - 1] == '0')
+            --len;
+        if (len > 0 && text[len - 1] == '.')
+            --len;
+        if (len == 2 && text[0] == '-' && text[1] == '0')
+            return QStringLiteral("0");
+    }
+    return QString::fromLatin1(text, len);
+}
+
+bool parseIsoDate(const char *t, int &y, int &mo, int &d, int &h, int &mi, int &s)
+{
+    auto num = [&](int pos, int n, int &v) {
+        v = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = t[pos + i];
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    const size_t len = std::strlen(t);
+    if (len < 10 || !num(0, 4, y) || t[4] != '-' || !num(5, 2, mo) || t[7] != '-' || !num(8, 2, d))
+        return false;
+    h = mi = s = 0;
+    if (len >= 19 && !(num(11, 2, h) && num(14, 2, mi) && num(17, 2, s)))
+        return false;
+    return true;
+}
+
+QVariant convertValue(PGresult *res, int row, int col, FieldKind kind)
+{
+    if (PQgetisnull(res, row, col))
+        return QVariant();
+    const char *v = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    switch (kind) {
+    case FieldKind::String: {
+        int n = len;
+        while (n > 0 && v[n - 1] == ' ')
+            --n;
+        if (n == 0)
+            return QVariant();
+        return QString::fromUtf8(v, n);
+    }
+    case FieldKind::Number: {
+        bool ok = false;
+        const qlonglong i = QByteArray::fromRawData(v, len).toLongLong(&ok);
+        if (ok)
+            return i;
+        return QByteArray::fromRawData(v, len).toDouble();
+    }
+    case FieldKind::Float:
+        return QByteArray::fromRawData(v, len).toDouble();
+    case FieldKind::Date: {
+        int y, mo, d, h, mi, s;
+        if (!parseIsoDate(v, y, mo, d, h, mi, s))
+            return QString::fromUtf8(v, len);
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+    }
+    case FieldKind::Binary: {
+        size_t n = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+        QByteArray out(reinterpret_cast<const char *>(bytes), qsizetype(n));
+        PQfreemem(bytes);
+        return out;
+    }
+    case FieldKind::Other:
+        break;
+    }
+    return QString::fromUtf8(v, len);
+}
+
+PgResultSet::PgResultSet(PGresult *res, const TypeMap &types, const DateFormatter &dates)
+    : res_(res), rows_(PQntuples(res)), cols_(PQnfields(res)), dates_(dates)
+{
+    names_.reserve(size_t(cols_));
+    kinds_.reserve(size_t(cols_));
+    for (int c = 0; c < cols_; ++c) {
+        QString name = QString::fromUtf8(PQfname(res, c));
+        // An unquoted name comes back folded to lower case; Oracle folds to upper case.
+        if (name == name.toLower())
+            name = name.toUpper();
+        names_.push_back(name);
+        kinds_.push_back(types.kind(PQftype(res, c)));
+    }
+}
+
+PgResultSet::~PgResultSet()
+{
+    PQclear(res_);
+}
+
+bool PgResultSet::isNull(int row, int col) const
+{
+    if (PQgetisnull(res_, row, col))
+        return true;
+    if (kinds_[col] == FieldKind::String) {
+        // Oracle knows no empty string.
+        const char *v = PQgetvalue(res_, row, col);
+        for (int n = PQgetlength(res_, row, col); n > 0; --n)
+            if (v[n - 1] != ' ')
+                return false;
+        return true;
+    }
+    return false;
+}
+
+QString PgResultSet::text(int row, int col) const
+{
+    if (PQgetisnull(res_, row, col))
+        return QString();
+    const char *v = PQgetvalue(res_, row, col);
+    int len = PQgetlength(res_, row, col);
+    switch (kinds_[col]) {
+    case FieldKind::String:
+        while (len > 0 && v[len - 1] == ' ')
+            --len;
+        return QString::fromUtf8(v, len);
+    case FieldKind::Number:
+        return oracleNumberText(v, len);
+    case FieldKind::Date: {
+        int y, mo, d, h, mi, s;
+        if (parseIsoDate(v, y, mo, d, h, mi, s))
+            return dates_.format(y, mo, d, h, mi, s);
+        break;
+    }
+    case FieldKind::Binary: {
+        if (len >= 2 && v[0] == '\\' && v[1] == 'x')
+            return QString::fromLatin1(v + 2, len - 2).toUpper();
+        break;
+    }
+    case FieldKind::Float:
+    case FieldKind::Other:
+        break;
+    }
+    return QString::fromUtf8(v, len);
+}
+
+QVariant PgResultSet::value(int row, int col) const
+{
+    return convertValue(res_, row, col, kinds_[col]);
+}
+
+} // namespace ora::pg

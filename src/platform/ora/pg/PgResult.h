@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/ora/OracleDriver.h"
+
+#include <QSet>
+#include <libpq-fe.h>
+#include <memory>
+#include <vector>
+
+namespace ora::pg {
+
+// Writes dates in an Oracle date format (DD, MM, YYYY, YY, RR, RRRR, HH24, HH, MI, SS).
+class DateFormatter {
+public:
+    explicit DateFormatter(const QString &oracleFormat = QStringLiteral("DD.MM.YYYY"));
+    QString format(int year, int month, int day, int hour, int minute, int second) const;
+    QString oracleFormat() const { return format_; }
+
+private:
+    struct Part {
+        enum Kind { Literal, Year4, Year2, Month, Day, Hour24, Hour12, Minute, Second } kind;
+        QString literal;
+    };
+    QString format_;
+    std::vector<Part> parts_;
+};
+
+// Type classes of the server's type identifiers; the string types of orafce have no fixed ids.
+struct TypeMap {
+    QSet<unsigned> extraStringTypes;
+    FieldKind kind(unsigned oid) const;
+};
+
+// Number text as Oracle prints it: no trailing zeros after the point.
+QString oracleNumberText(const char *text, int len);
+// Parses "YYYY-MM-DD[ HH:MM:SS[.fff]]"; false when the text is not such a date.
+bool parseIsoDate(const char *text, int &y, int &mo, int &d, int &h, int &mi, int &s);
+
+class PgResultSet : public ResultSet {
+public:
+    PgResultSet(PGresult *res, const TypeMap &types, const DateFormatter &dates);
+    ~PgResultSet() override;
+
+    int rowCount() const override { return rows_; }
+    int fieldCount() const override { return cols_; }
+    QString fieldName(int col) const override { return names_[col]; }
+    FieldKind fieldKind(int col) const override { return kinds_[col]; }
+    bool isNull(int row, int col) const override;
+    QString text(int row, int col) const override;
+    QVariant value(int row, int col) const override;
+
+private:
+    PGresult *res_;
+    int rows_;
+    int cols_;
+    std::vector<QString> names_;
+    std::vector<FieldKind> kinds_;
+    DateFormatter dates_;
+};
+
+// Converts one value of a result as the field kind says (for OUT binds).
+QVariant convertValue(PGresult *res, int row, int col, FieldKind kind);
+
+} // namespace ora::pg

@@ -1,0 +1,144 @@
+#include "platform/ora/pg/SqlTokenizer.h"
+
+namespace ora::pg {
+
+namespace {
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Closing character of an Oracle alternative quote q'<c>...<c>'.
+QChar closingQuote(QChar open)
+{
+    switch (open.unicode()) {
+    case u'[': return u']';
+    case u'(': return u')';
+    case u'{': return u'}';
+    case u'<': return u'>';
+    default: return open;
+    }
+}
+
+} // namespace
+
+std::vector<SqlToken> tokenize(const QString &sql)
+{
+    std::vector<SqlToken> out;
+    out.reserve(sql.size() / 3 + 4);
+    const int n = int(sql.size());
+    const QChar *s = sql.constData();
+    int i = 0;
+    auto at = [&](int k) { return k < n ? s[k] : QChar(); };
+    while (i < n) {
+        const int start = i;
+        const QChar c = s[i];
+        SqlToken::Kind kind;
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            kind = SqlToken::Space;
+        } else if (c == u'-' && at(i + 1) == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+            kind = SqlToken::LineComment;
+        } else if (c == u'/' && at(i + 1) == u'*') {
+            i += 2;
+            while (i < n && !(s[i] == u'*' && at(i + 1) == u'/'))
+                ++i;
+            i = qMin(n, i + 2);
+            kind = SqlToken::BlockComment;
+        } else if ((c == u'q' || c == u'Q') && at(i + 1) == u'\'' && i + 2 < n) {
+            const QChar close = closingQuote(s[i + 2]);
+            i += 3;
+            while (i < n && !(s[i] == close && at(i + 1) == u'\''))
+                ++i;
+            i = qMin(n, i + 2);
+            kind = SqlToken::String;
+        } else if ((c == u'n' || c == u'N') && at(i + 1) == u'\'') {
+            ++i;
+            continue; // the string token below starts at the N
+        } else if (c == u'\'') {
+            ++i;
+            while (i < n) {
+                if (s[i] == u'\'') {
+                    if (at(i + 1) == u'\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            kind = SqlToken::String;
+        } else if (c == u'"') {
+            ++i;
+            while (i < n && s[i] != u'"')
+                ++i;
+            i = qMin(n, i + 1);
+            kind = SqlToken::QuotedIdent;
+        } else if (isDigit(c) || (c == u'.' && isDigit(at(i + 1)))) {
+            while (i < n && isDigit(s[i]))
+                ++i;
+            if (at(i) == u'.' && at(i + 1) != u'.') {
+                ++i;
+                while (i < n && isDigit(s[i]))
+                    ++i;
+            }
+            if ((at(i) == u'e' || at(i) == u'E')
+                && (isDigit(at(i + 1)) || ((at(i + 1) == u'+' || at(i + 1) == u'-') && isDigit(at(i + 2))))) {
+                i += 2;
+                while (i < n && isDigit(s[i]))
+                    ++i;
+            }
+            kind = SqlToken::Number;
+        } else if (isWordStart(c)) {
+            while (i < n && isWordChar(s[i]))
+                ++i;
+            kind = SqlToken::Word;
+        } else if (c == u':' && (isWordStart(at(i + 1)) || isDigit(at(i + 1)))) {
+            ++i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
+            kind = SqlToken::Bind;
+        } else {
+            static const char *const twoChar[] = {":=", "=>", "||", "..", "<=", ">=", "<>", "!=", "^=", "**", "::"};
+            i += 1;
+            for (const char *op : twoChar) {
+                if (c == QLatin1Char(op[0]) && at(start + 1) == QLatin1Char(op[1])) {
+                    i = start + 2;
+                    break;
+                }
+            }
+            kind = SqlToken::Symbol;
+        }
+        // An N'...' string began one character earlier.
+        int tokenStart = start;
+        if (kind == SqlToken::String && start > 0 && (s[start - 1] == u'n' || s[start - 1] == u'N')
+            && (out.empty() || out.back().pos + out.back().len <= start - 1))
+            tokenStart = start - 1;
+        out.push_back(SqlToken{kind, tokenStart, i - tokenStart});
+    }
+    return out;
+}
+
+QString upperWord(const QString &sql, const SqlToken &t)
+{
+    if (t.kind != SqlToken::Word)
+        return QString();
+    return t.text(sql).toString().toUpper();
+}
+
+} // namespace ora::pg

@@ -1,0 +1,386 @@
+// The Oracle access layer on the stand-in server: statements and blocks with their outcome,
+// transactions, errors, break from another thread, DBMS_OUTPUT, cursors and package calls.
+#include "platform/ora/OraclePackage.h"
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "support/StandinDb.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <memory>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Objects of the tests, made by the administrator: a table with a parent, and a package
+// tavn.pcktest whose members are routines named pcktest$member.
+void createFixtures()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
+    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
+    const char *sql = R"SQL(
+        create table tavn.t_parent (id numeric(10) primary key, name varchar(20) not null);
+        create table tavn.t_child (id numeric(10) primary key, parent_id numeric(10) references tavn.t_parent,
+                                   note varchar(10), d timestamp(0));
+        insert into tavn.t_parent values (1, 'one'), (2, 'two  ');
+        alter table tavn.t_parent owner to "TAVN";
+        alter table tavn.t_child owner to "TAVN";
+        create function tavn."pcktest$hello"(p text) returns text language sql as $$ select 'Hello ' || p $$;
+        create procedure tavn."pcktest$remember"(a text, b text) language sql
+            as $$ insert into tavn.t_child (id, parent_id, note) values (a::numeric, 1, b) $$;
+        create procedure tavn."pcktest$rows"(p_min numeric, inout c refcursor) language plpgsql
+            as $$ begin open c for select id, name from tavn.t_parent where id >= p_min order by id; end $$;
+        alter function tavn."pcktest$hello"(text) owner to "TAVN";
+        alter procedure tavn."pcktest$remember"(text, text) owner to "TAVN";
+        alter procedure tavn."pcktest$rows"(numeric, refcursor) owner to "TAVN";
+    )SQL";
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
+    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
+}
+
+class OracleSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        createFixtures();
+        session.setLogonUsername(QStringLiteral("TAVN"));
+        session.setLogonPassword(QStringLiteral("TAVN"));
+        session.setLogonDatabase(standin::demoAlias());
+        session.logOn();
+    }
+
+    void run(const QString &sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(sql);
+        q.execute();
+    }
+
+    QString scalar(const QString &sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(sql);
+        q.execute();
+        return q.eof() ? QStringLiteral("<no row>") : q.field(0);
+    }
+
+    // The error number of a statement, 0 when it succeeds.
+    int errorOf(const QString &sql)
+    {
+        try {
+            run(sql);
+        } catch (const EOracleError &e) {
+            return e.errorCode();
+        }
+        return 0;
+    }
+
+    TOracleSession session;
+};
+
+struct StatementCase {
+    const char *sql;
+    const char *result; // first column of the first row, or nullptr
+    int error;          // Oracle error number, 0 for success
+};
+
+class Statements : public OracleSessionTest, public ::testing::WithParamInterface<StatementCase> {};
+
+TEST_P(Statements, RunWithOraclesMeaning)
+{
+    const StatementCase &c = GetParam();
+    TOracleQuery q(&session);
+    q.setSql(QString::fromUtf8(c.sql));
+    int error = 0;
+    try {
+        q.execute();
+    } catch (const EOracleError &e) {
+        error = e.errorCode();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(error, c.error) << c.sql;
+    if (c.result && error == 0) {
+        ASSERT_FALSE(q.eof()) << c.sql;
+        EXPECT_EQ(q.field(0).toStdString(), c.result) << c.sql;
+    }
+}
+
+const StatementCase kStatements[] = {
+    {"select 12.50 from dual", "12.5", 0},
+    {"select 7/2 from dual", "3.5", 0},
+    {"select name from t_parent where id = 2", "two", 0},
+    {"select count(*) from (select 1 from dual union all select 2 from dual)", "2", 0},
+    {"select count(*) from (select id from t_parent minus select 1 from dual)", "1", 0},
+    {"select case when 1=0then 'a' else 'b' end from dual", "b", 0},
+    {"select coalesce('', 'empty') from dual", "empty", 0},
+    {"select 'a' || '' || null || 'b' from dual", "ab", 0},
+    {"select ':x -- sysdate' from dual", ":x -- sysdate", 0},
+    {"select to_char(to_date('31.01.2020','DD.MM.YYYY'), 'DD.MM.YYYY') from dual", "31.01.2020", 0},
+    {"select count(*) from tavn.t_parent@TAVRAUDT", "2", 0},
+    {"select tavn.pcktest.hello('x') from dual", "Hello x", 0},
+    {"select pcktest.hello('y') from dual", "Hello y", 0},
+    {"select nosuch from dual", nullptr, 904},
+    {"select * from no_such_table", nullptr, 942},
+    {"insert into t_parent values (1, 'again')", nullptr, 1},
+    {"insert into t_parent (id) values (9)", nullptr, 1400},
+    {"insert into t_child (id, parent_id) values (5, 77)", nullptr, 2291},
+    {"insert into t_child (id, parent_id, note) values (5, 1, 'much too long text')", nullptr, 12899},
+    {"create table t_parent (x number)", nullptr, 955},
+    {"drop procedure no_such_proc", nullptr, 4043},
+    {"declare v varchar2(1); begin select dummy into v from dual where 1 = 0; end;", nullptr, 1403},
+    {"begin raise_application_error(-20001, 'Ne gre'); end;", nullptr, 20001},
+    {"begin no_such_proc(1); end;", nullptr, 6550},
+    {"begin if then end;", nullptr, 6550},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
+
+TEST_F(OracleSessionTest, FieldsByNameAndIndex)
+{
+    run(QStringLiteral("alter session set nls_date_format = 'DD.MM.YYYY HH24:MI:SS'"));
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("select 42 n, 2.5 f, 'ab  ' s, to_date('05.03.2021 10:11:12','DD.MM.YYYY HH24:MI:SS') d, "
+                            "null z from dual"));
+    q.execute();
+    EXPECT_EQ(q.fieldCount(), 5);
+    EXPECT_EQ(q.fieldName(0), QStringLiteral("N"));
+    EXPECT_EQ(q.fieldIndex(QStringLiteral("s")), 2);
+    EXPECT_EQ(q.fieldAsInteger(QStringLiteral("N")), 42);
+    EXPECT_DOUBLE_EQ(q.fieldAsFloat(QStringLiteral("F")), 2.5);
+    EXPECT_EQ(q.field(QStringLiteral("S")), QStringLiteral("ab"));
+    EXPECT_EQ(q.field(QStringLiteral("D")), QStringLiteral("05.03.2021 10:11:12"));
+    EXPECT_EQ(q.fieldAsDate(QStringLiteral("D")), QDateTime(QDate(2021, 3, 5), QTime(10, 11, 12)));
+    EXPECT_TRUE(q.fieldIsNull(QStringLiteral("Z")));
+    EXPECT_THROW(q.field(QStringLiteral("NOPE")), EOracleError);
+    q.next();
+    EXPECT_TRUE(q.eof());
+}
+
+TEST_F(OracleSessionTest, BindsByNameAndEmptyStringIsNull)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("select count(*) c from dual where :v is null and :V is null and :n = 3"));
+    q.declareVariable(QStringLiteral("v"), otString);
+    q.declareVariable(QStringLiteral("n"), otInteger);
+    q.setVariable(QStringLiteral("V"), QString());
+    q.setVariable(QStringLiteral("n"), 3);
+    q.setVariable(QStringLiteral("v"), QStringLiteral(""));
+    q.execute();
+    EXPECT_EQ(q.field(0), QStringLiteral("1"));
+
+    TOracleQuery missing(&session);
+    missing.setSql(QStringLiteral("select :a from dual"));
+    try {
+        missing.execute();
+        FAIL();
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 1008);
+    }
+}
+
+TEST_F(OracleSessionTest, ErrorLineAndPositionInTheCallersText)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("select :a, '' x,\n  sysdate,\n  nosuch from dual"));
+    q.declareVariable(QStringLiteral("a"), otString);
+    EXPECT_THROW(q.execute(), EOracleError);
+    EXPECT_EQ(q.errorLine(), 3);
+    EXPECT_EQ(q.errorPosition(), 3);
+}
+
+TEST_F(OracleSessionTest, FailingStatementKeepsTheEarlierOnes)
+{
+    run(QStringLiteral("insert into t_child (id, parent_id, note) values (100, 1, 'kept')"));
+    EXPECT_TRUE(session.inTransaction());
+    EXPECT_EQ(errorOf(QStringLiteral("insert into t_child (id, parent_id) values (100, 1)")), 1);
+    EXPECT_TRUE(session.inTransaction());
+    run(QStringLiteral("insert into t_child (id, parent_id, note) values (101, 1, 'after')"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_child where id in (100, 101)")), QStringLiteral("2"));
+    session.rollback();
+    EXPECT_FALSE(session.inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_child where id in (100, 101)")), QStringLiteral("0"));
+}
+
+TEST_F(OracleSessionTest, ReadingIsNotATransactionAndDdlCommits)
+{
+    scalar(QStringLiteral("select count(*) from t_parent"));
+    EXPECT_FALSE(session.inTransaction());
+    run(QStringLiteral("update t_parent set name = name where id = 1"));
+    EXPECT_TRUE(session.inTransaction());
+    run(QStringLiteral("insert into t_child (id, parent_id) values (200, 1)"));
+    run(QStringLiteral("create table t_ddl (a number)"));
+    EXPECT_FALSE(session.inTransaction());
+    session.rollback();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_child where id = 200")), QStringLiteral("1"));
+    run(QStringLiteral("delete t_child where id = 200"));
+    run(QStringLiteral("commit"));
+    EXPECT_FALSE(session.inTransaction());
+    run(QStringLiteral("drop table t_ddl"));
+}
+
+TEST_F(OracleSessionTest, SavepointsAndRowsProcessed)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("insert into t_child (id, parent_id) values (300, 1)"));
+    q.execute();
+    EXPECT_EQ(q.rowsProcessed(), 1);
+    session.savepoint(QStringLiteral("a"));
+    run(QStringLiteral("insert into t_child (id, parent_id) values (301, 1)"));
+    run(QStringLiteral("rollback to savepoint a"));
+    q.setSql(QStringLiteral("update t_child set note = 'x' where id >= 300"));
+    q.execute();
+    EXPECT_EQ(q.rowsProcessed(), 1);
+    session.rollback();
+}
+
+TEST_F(OracleSessionTest, BlockReturnsOutBindsAndCommitsAfterwards)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("declare\n  n number;\nbegin\n  select count(*) into n from t_parent;\n"
+                            "  :cnt := n;\n  :txt := :txt || '!';\n"
+                            "  insert into t_child (id, parent_id) values (400, 1);\n  commit;\nend;"));
+    q.declareVariable(QStringLiteral("cnt"), otInteger);
+    q.declareVariable(QStringLiteral("txt"), otString);
+    q.setVariable(QStringLiteral("txt"), QStringLiteral("hi"));
+    q.execute();
+    EXPECT_EQ(q.getVariable(QStringLiteral("cnt")).toLongLong(), 2);
+    EXPECT_EQ(q.getVariable(QStringLiteral("TXT")).toString(), QStringLiteral("hi!"));
+    EXPECT_FALSE(session.inTransaction());
+    session.rollback();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_child where id = 400")), QStringLiteral("1"));
+    // The same block again runs the cached procedure.
+    q.setVariable(QStringLiteral("txt"), QStringLiteral("again"));
+    EXPECT_EQ(errorOf(QStringLiteral("delete from t_child where id = 400")), 0);
+    q.execute();
+    EXPECT_EQ(q.getVariable(QStringLiteral("txt")).toString(), QStringLiteral("again!"));
+    run(QStringLiteral("delete from t_child where id = 400"));
+    session.commit();
+}
+
+TEST_F(OracleSessionTest, BlockErrorLineIsTheBlocksLine)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("declare\n  v varchar2(1);\nbegin\n  null;\n  select dummy into v from dual where 1 = 0;\nend;"));
+    try {
+        q.execute();
+        FAIL();
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 1403);
+        EXPECT_EQ(e.errorLine(), 5);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-06512: at line 5")));
+    }
+}
+
+TEST_F(OracleSessionTest, CursorFromAPackageProcedure)
+{
+    TOracleQuery q(&session);
+    TOracleQuery rows(&session);
+    q.setSql(QStringLiteral("begin tavn.pckTest.rows(:min, :curs); end;"));
+    q.declareVariable(QStringLiteral("min"), otInteger);
+    q.declareVariable(QStringLiteral("curs"), otCursor);
+    q.setVariable(QStringLiteral("min"), 1);
+    q.setComplexVariable(QStringLiteral("curs"), &rows);
+    q.execute();
+    rows.execute();
+    QStringList names;
+    for (; !rows.eof(); rows.next())
+        names << rows.field(QStringLiteral("ID")) + u'=' + rows.field(QStringLiteral("NAME"));
+    EXPECT_EQ(names, QStringList({QStringLiteral("1=one"), QStringLiteral("2=two")}));
+}
+
+TEST_F(OracleSessionTest, PackageCall)
+{
+    TOraclePackage pkg;
+    pkg.setSession(&session);
+    pkg.setPackageName(QStringLiteral("TAVN.PCKTEST"));
+    EXPECT_EQ(pkg.callStringFunction(QStringLiteral("HELLO"), {QStringLiteral("world")}), QStringLiteral("Hello world"));
+    pkg.callProcedure(QStringLiteral("REMEMBER"), {QStringLiteral("500"), QStringLiteral("note")});
+    EXPECT_TRUE(session.inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("select note from t_child where id = 500")), QStringLiteral("note"));
+    session.rollback();
+}
+
+TEST_F(OracleSessionTest, DbmsOutputLinesAfterABlock)
+{
+    session.dbmsOutput().enable(100000);
+    run(QStringLiteral("begin dbms_output.put_line('first'); dbms_output.put_line('second'); end;"));
+    QStringList lines;
+    int status = 0;
+    for (QString line = session.dbmsOutput().getLine(status); status == 0; line = session.dbmsOutput().getLine(status))
+        lines << line;
+    EXPECT_EQ(lines, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+TEST_F(OracleSessionTest, BreakFromAnotherThreadEndsTheStatement)
+{
+    run(QStringLiteral("insert into t_child (id, parent_id) values (600, 1)"));
+    int error = 0;
+    std::thread worker([&] {
+        try {
+            run(QStringLiteral("select pg_sleep(30) from dual"));
+        } catch (const EOracleError &e) {
+            error = e.errorCode();
+        }
+    });
+    // Break until the worker's statement has ended: a break that comes before the statement
+    // reached the server is lost, as it would be on Oracle.
+    while (error == 0) {
+        session.breakExecution();
+        std::this_thread::yield();
+        if (error == 0)
+            QThread::msleep(20);
+    }
+    worker.join();
+    EXPECT_EQ(error, 1013);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_child where id = 600")), QStringLiteral("1"));
+    session.rollback();
+}
+
+TEST_F(OracleSessionTest, SharedByThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> ok{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                if (scalar(QStringLiteral("select count(*) from t_parent")) == u"2")
+                    ++ok;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(ok.load(), 80);
+}
+
+TEST(OracleLogon, WrongPasswordUnknownAliasAndSysdba)
+{
+    TOracleSession s;
+    auto codeOf = [&](const QString &user, const QString &password, const QString &db, TConnectAs mode) {
+        s.setLogonUsername(user);
+        s.setLogonPassword(password);
+        s.setLogonDatabase(db);
+        s.setConnectAs(mode);
+        try {
+            s.logOn();
+        } catch (const EOracleError &e) {
+            return e.errorCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(codeOf(QStringLiteral("TAVN"), QStringLiteral("wrong"), standin::demoAlias(), TConnectAs::Normal), 1017);
+    EXPECT_FALSE(s.isConnected());
+    EXPECT_EQ(codeOf(QStringLiteral("TAVN"), QStringLiteral("TAVN"), QStringLiteral("NOSUCHALIAS"), TConnectAs::Normal), 12154);
+    EXPECT_EQ(codeOf(QStringLiteral("TAVN"), QStringLiteral("TAVN"), standin::demoAlias(), TConnectAs::SysDBA), 1031);
+    EXPECT_FALSE(s.isConnected());
+    EXPECT_EQ(codeOf(QStringLiteral("postgres"), QString(), standin::demoAlias(), TConnectAs::SysDBA), 0);
+    EXPECT_TRUE(s.isConnected());
+    s.logOff();
+    EXPECT_FALSE(s.isConnected());
+    EXPECT_TRUE(TOracleSession::netServiceAliases().contains(standin::demoAlias()));
+}
+
+} // namespace
