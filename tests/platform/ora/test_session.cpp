@@ -356,6 +356,87 @@ TEST_F(OracleSessionTest, SharedByThreads)
     EXPECT_EQ(ok.load(), 80);
 }
 
+TEST_F(OracleSessionTest, LocksAndIntegrityBetweenSessions)
+{
+    TOracleSession other;
+    other.setLogonUsername(QStringLiteral("TAVN"));
+    other.setLogonPassword(QStringLiteral("TAVN"));
+    other.setLogonDatabase(standin::demoAlias());
+    other.logOn();
+    auto otherError = [&](const QString &sql) {
+        TOracleQuery q(&other);
+        q.setSql(sql);
+        try {
+            q.execute();
+        } catch (const EOracleError &e) {
+            return e.errorCode();
+        }
+        return 0;
+    };
+    // A block that only reads holds no lock afterwards.
+    run(QStringLiteral("declare n number; begin select count(*) into n from t_parent; end;"));
+    EXPECT_FALSE(session.inTransaction());
+    EXPECT_EQ(otherError(QStringLiteral("lock table t_parent in exclusive mode nowait")), 0);
+    other.rollback();
+    // A row written by one session is busy for the other.
+    run(QStringLiteral("update t_parent set name = 'uno' where id = 1"));
+    EXPECT_EQ(otherError(QStringLiteral("select * from t_parent where id = 1 for update nowait")), 54);
+    EXPECT_EQ(otherError(QStringLiteral("select name from t_parent where id = 1")), 0);
+    session.rollback();
+    // A parent with children cannot go.
+    run(QStringLiteral("insert into t_child (id, parent_id) values (700, 2)"));
+    EXPECT_EQ(errorOf(QStringLiteral("delete t_parent where id = 2")), 2292);
+    session.rollback();
+}
+
+TEST_F(OracleSessionTest, LongBindAndReadingItBackInABlock)
+{
+    run(QStringLiteral("create table t_exs (script_name varchar2(50), script_counter number, script_cont long)"));
+    const QString text = QString(5000, u'x') + QStringLiteral(" :x -- '' sysdate");
+    TOracleQuery ins(&session);
+    ins.setSql(QStringLiteral("insert into t_exs (script_name,script_counter,script_cont) values (:script_name,:script_counter,:script_cont)"));
+    ins.declareVariable(QStringLiteral("script_name"), otString);
+    ins.declareVariable(QStringLiteral("script_counter"), otInteger);
+    ins.declareVariable(QStringLiteral("script_cont"), otLong);
+    ins.setVariable(QStringLiteral("script_name"), QStringLiteral("S1"));
+    ins.setVariable(QStringLiteral("script_counter"), 1);
+    ins.setVariable(QStringLiteral("script_cont"), text);
+    ins.execute();
+    session.commit();
+
+    TOracleQuery get(&session);
+    get.setSql(QStringLiteral("declare\n vred VARCHAR2(30000):='';\n cursor c is select script_cont from t_exs "
+                              "where script_name =:skripta and script_counter=:stevec;\nbegin\n open c;\n"
+                              " fetch c into :vred;\n close c;\nend;"));
+    get.declareVariable(QStringLiteral("skripta"), otString);
+    get.declareVariable(QStringLiteral("stevec"), otInteger);
+    get.declareVariable(QStringLiteral("vred"), otString);
+    get.setVariable(QStringLiteral("skripta"), QStringLiteral("S1"));
+    get.setVariable(QStringLiteral("stevec"), 1);
+    get.execute();
+    EXPECT_EQ(get.getVariable(QStringLiteral("vred")).toString(), text);
+    run(QStringLiteral("drop table t_exs"));
+}
+
+TEST_F(OracleSessionTest, RowidFindsTheRowAgain)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("select ROWID, NAME from t_parent where id = 2"));
+    q.execute();
+    const QString rowid = q.field(QStringLiteral("ROWID"));
+    ASSERT_FALSE(rowid.isEmpty());
+    TOracleQuery upd(&session);
+    upd.setSql(QStringLiteral("update t_parent set name = :n where rowid = :r"));
+    upd.declareVariable(QStringLiteral("n"), otString);
+    upd.declareVariable(QStringLiteral("r"), otString);
+    upd.setVariable(QStringLiteral("n"), QStringLiteral("dva"));
+    upd.setVariable(QStringLiteral("r"), rowid);
+    upd.execute();
+    EXPECT_EQ(upd.rowsProcessed(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select name from t_parent where id = 2")), QStringLiteral("dva"));
+    session.rollback();
+}
+
 TEST(OracleLogon, WrongPasswordUnknownAliasAndSysdba)
 {
     TOracleSession s;

@@ -321,6 +321,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
 {
     const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     const int n = int(params.values.size());
+    startedTransaction_ = false;
     if (idle && !needsTransaction) {
         PGresult *res = PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
                                      params.lengths.data(), params.formats.data(), 0);
@@ -376,6 +377,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         raise(res, tr, source, headerLength);
     }
     written_ = wrote || (written_ && !idle);
+    startedTransaction_ = idle;
     return res;
 }
 
@@ -504,6 +506,8 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
     }
     if (lock)
         written_ = true;
+    else if (startedTransaction_ && !written_)
+        endReadOnlyTransaction();
     if (PQresultStatus(res) == PGRES_TUPLES_OK && tr.returningInto.isEmpty()) {
         out.rows = std::make_shared<PgResultSet>(res, types_, dates_);
         out.rowsProcessed = out.rows->rowCount();
@@ -573,6 +577,8 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
         commit();
     else if (tx == 2)
         rollback();
+    else if (startedTransaction_ && !written_)
+        endReadOnlyTransaction();
     return out;
 }
 
@@ -597,6 +603,15 @@ void PgConnection::afterTransactionEnd(bool committed)
         for (const QString &key : std::as_const(pendingBlocks_))
             blocks_.remove(key);
     pendingBlocks_.clear();
+}
+
+void PgConnection::endReadOnlyTransaction()
+{
+    // A statement that opened a transaction and wrote nothing ends it again, so that it holds
+    // no locks: for Oracle nothing began.
+    if (PQtransactionStatus(conn_) == PQTRANS_INTRANS)
+        PQclear(exec("COMMIT"));
+    afterTransactionEnd(true);
 }
 
 void PgConnection::commit()

@@ -76,6 +76,7 @@ private:
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
+    void endReadOnlyTransaction();
     Variable *findVariable(QList<Variable> &vars, const QString &name);
 
     PGconn *conn_ = nullptr;
@@ -86,6 +87,7 @@ private:
     TypeMap types_;
     DateFormatter dates_;
     bool written_ = false;
+    bool startedTransaction_ = false; // the last statement opened the transaction
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;
