@@ -109,7 +109,7 @@ CREATE OR REPLACE PROCEDURE dbms_pipe.unpack_message(OUT item text)
 LANGUAGE plpgsql AS $$
 BEGIN
     item := CASE dbms_pipe.next_item_type()
-                WHEN 6 THEN dbms_pipe.unpack_message_number()::text
+                WHEN 9 THEN dbms_pipe.unpack_message_number()::text
                 WHEN 12 THEN to_char(dbms_pipe.unpack_message_date(), 'DD.MM.YYYY')
                 WHEN 13 THEN to_char(dbms_pipe.unpack_message_timestamp(), 'DD.MM.YYYY HH24:MI:SS')
                 WHEN 0 THEN NULL

@@ -28,7 +28,7 @@ CREATE OR REPLACE PROCEDURE oracompat.create_db_link(p_link text, p_username tex
                                                      p_public boolean DEFAULT false, p_owner text DEFAULT NULL)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-    owner text := CASE WHEN p_public THEN 'PUBLIC' ELSE coalesce(p_owner, session_user::text) END;
+    v_owner text := CASE WHEN p_public THEN 'PUBLIC' ELSE coalesce(p_owner, session_user::text) END;
     link text := upper(btrim(p_link));
     schema text;
     v text;
@@ -41,19 +41,19 @@ BEGIN
     IF link IS NULL OR link = '' THEN
         RAISE EXCEPTION 'ORA-02082: a loopback database link must have a connection qualifier' USING ERRCODE = '22023';
     END IF;
-    IF EXISTS (SELECT 1 FROM oracompat.db_links l WHERE l.owner = create_db_link.owner AND l.db_link = link) THEN
+    IF EXISTS (SELECT 1 FROM oracompat.db_links l WHERE l.owner = v_owner AND l.db_link = link) THEN
         RAISE EXCEPTION 'ORA-02011: duplicate database link name' USING ERRCODE = '42710';
     END IF;
-    schema := left('dblink_' || CASE WHEN p_public THEN '' ELSE lower(owner) || '_' END
+    schema := left('dblink_' || CASE WHEN p_public THEN '' ELSE lower(v_owner) || '_' END
                    || lower(regexp_replace(link, '[^A-Za-z0-9_]', '_', 'g')), 63);
-    authorization_role := CASE WHEN p_public OR NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = owner)
-                               THEN current_user::text ELSE owner END;
+    authorization_role := CASE WHEN p_public OR NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = v_owner)
+                               THEN current_user::text ELSE v_owner END;
     EXECUTE format('CREATE SCHEMA %I AUTHORIZATION %I', schema, authorization_role);
     IF p_public THEN
         EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', schema);
     END IF;
     INSERT INTO oracompat.db_links (owner, db_link, username, host, schema_name)
-    VALUES (owner, link, upper(p_username), p_host, schema);
+    VALUES (v_owner, link, upper(p_username), p_host, schema);
     FOREACH v IN ARRAY oracompat.link_dictionary_views() LOOP
         EXECUTE format('CREATE FUNCTION %I.%I() RETURNS SETOF oracompat.%I LANGUAGE sql STABLE
                         SET oracompat.link_schema = %L AS %L',
@@ -75,14 +75,14 @@ $$;
 CREATE OR REPLACE PROCEDURE oracompat.drop_db_link(p_link text, p_public boolean DEFAULT false, p_owner text DEFAULT NULL)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-    owner text := CASE WHEN p_public THEN 'PUBLIC' ELSE coalesce(p_owner, session_user::text) END;
+    v_owner text := CASE WHEN p_public THEN 'PUBLIC' ELSE coalesce(p_owner, session_user::text) END;
     l oracompat.db_links;
 BEGIN
     IF p_owner IS NOT NULL AND p_owner <> session_user::text
        AND NOT (SELECT rolsuper FROM pg_roles WHERE rolname = session_user) THEN
         RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
     END IF;
-    SELECT * INTO l FROM oracompat.db_links x WHERE x.owner = drop_db_link.owner AND x.db_link = upper(btrim(p_link));
+    SELECT * INTO l FROM oracompat.db_links x WHERE x.owner = v_owner AND x.db_link = upper(btrim(p_link));
     IF NOT FOUND THEN
         RAISE EXCEPTION 'ORA-02024: database link not found' USING ERRCODE = '42704';
     END IF;

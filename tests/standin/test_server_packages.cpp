@@ -1,0 +1,330 @@
+// Oracle's server packages on the stand-in server: pipes between sessions, the output
+// buffer, the job queue and the scheduler as the job views show them, the repair package
+// and server files; and the business system's services the programs call.
+#include "PgClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using standin_test::PgClient;
+using standin_test::Result;
+
+namespace {
+
+class ServerPackages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin::available());
+        ASSERT_TRUE(tavn.connected()) << tavn.connectError();
+    }
+
+    // Pipes live in the server's shared memory, common to all databases: each test names
+    // its own.
+    static std::string uniquePipe(const char *prefix)
+    {
+        return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper().toStdString();
+    }
+
+    PgClient tavn = PgClient::logon("TAVN", "TAVN");
+};
+
+TEST_F(ServerPackages, PipeMessageSentByOneSessionIsReceivedByAnother)
+{
+    const std::string pipe = uniquePipe("REFRESH");
+    PgClient reader = PgClient::logon("TAVN", "TAVN");
+    ASSERT_TRUE(reader.connected());
+
+    EXPECT_EQ(tavn.value("select dbms_pipe.create_pipe($1, 20000)", {pipe}), "0");
+    EXPECT_EQ(tavn.value("select dbms_pipe.create_pipe($1, 20000)", {pipe}), "0"); // exists already: still 0
+    ASSERT_TRUE(tavn.run("select dbms_pipe.pack_message('#/?S10?U2?I3?D0?')").ok);
+    EXPECT_EQ(tavn.value("select dbms_pipe.send_message($1)", {pipe}), "0");
+
+    // The other session waits at most a tenth of a second and unpacks into an OUT argument.
+    EXPECT_EQ(reader.value("select dbms_pipe.receive_message($1, 0.1)", {pipe}), "0");
+    EXPECT_EQ(reader.value("call dbms_pipe.unpack_message(null)"), "#/?S10?U2?I3?D0?");
+    // Nothing more arrives: the receive times out with status 1.
+    EXPECT_EQ(reader.value("select dbms_pipe.receive_message($1, 0.1)", {pipe}), "1");
+
+    // A number packed is unpacked as its text.
+    ASSERT_TRUE(tavn.run("select dbms_pipe.pack_message(42.5::numeric), dbms_pipe.send_message($1)", {pipe}).ok);
+    EXPECT_EQ(reader.value("select dbms_pipe.receive_message($1, 1)", {pipe}), "0");
+    EXPECT_EQ(reader.value("call dbms_pipe.unpack_message(null)"), "42.5");
+
+    EXPECT_EQ(tavn.value("select dbms_pipe.remove_pipe($1)", {pipe}), "0");
+}
+
+TEST_F(ServerPackages, PipesViewShowsOwnersAndPrivatePipesAreRefusedToOthers)
+{
+    const std::string pipe = uniquePipe("LOCK");
+    ASSERT_EQ(tavn.value("select dbms_pipe.create_pipe($1)", {pipe}), "0");
+
+    // The pipes window's list, with the owner's user name.
+    const Result r = tavn.run("select pi.ownerid,us.username,pi.type,pi.pipe_size,pi.name from V$DB_PIPES pi "
+                              "left join all_USERS us on us.user_id=pi.ownerid where pi.name = $1",
+                              {pipe});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.at(0, 1), "TAVN");
+    EXPECT_EQ(r.at(0, 2), "PRIVATE");
+
+    PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
+    const Result refused = faktur.run("select dbms_pipe.remove_pipe($1)", {pipe});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "ORA-23322: Privilege error accessing pipe");
+
+    EXPECT_EQ(tavn.value("select dbms_pipe.remove_pipe($1)", {pipe}), "0");
+    EXPECT_EQ(tavn.value("select count(*) from v$db_pipes where name = $1", {pipe}), "0");
+}
+
+TEST_F(ServerPackages, OutputBufferGivesLinesUntilStatusOne)
+{
+    ASSERT_TRUE(tavn.run("select dbms_output.enable(100000)").ok);
+    ASSERT_TRUE(tavn.run("select dbms_output.put_line('TABEL: ' || 3), dbms_output.put_line(12.5)").ok);
+    const char *expected[] = {"TABEL: 3", "12.5"};
+    for (const char *line : expected) {
+        const Result r = tavn.run("select line, status from dbms_output.get_line()");
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.at(0, 0), line);
+        EXPECT_EQ(r.at(0, 1), "0");
+    }
+    EXPECT_EQ(tavn.value("select status from dbms_output.get_line()"), "1");
+}
+
+TEST_F(ServerPackages, SubmittedJobShowsInTheJobViewsAndDisappearsAfterRemove)
+{
+    // The lock window's start block: count the jobs with its marker, then submit.
+    const std::string start =
+        "do $$ declare job integer; ret integer; begin select count(*) into ret from all_jobs where upper(what) like "
+        "'%PCKSEMAPHORSERVER.SERVER%'; if ret > 0 then raise exception 'NOK'; else call dbms_job.submit(job, "
+        "'begin tavn.pckSemaphorServer.server; end;', oracle.sysdate(), null); end if; end $$";
+    ASSERT_TRUE(tavn.run(start).ok);
+    const Result second = tavn.run(start);
+    EXPECT_FALSE(second.ok);
+    EXPECT_EQ(second.error, "NOK");
+
+    const std::string job = tavn.value("select job from dba_jobs where upper(what) like '%PCKSEMAPHORSERVER.SERVER%'");
+    const Result row = tavn.run("select job,log_user,next_date,broken,what,failures from dba_jobs where job = $1::integer",
+                                {job});
+    ASSERT_TRUE(row.ok) << row.error;
+    ASSERT_EQ(row.rows.size(), 1u);
+    EXPECT_EQ(row.at(0, 1), "TAVN");
+    EXPECT_EQ(row.at(0, 3), "N");
+    EXPECT_EQ(row.at(0, 4), "begin tavn.pckSemaphorServer.server; end;");
+    for (const char *view : {"all_jobs", "user_jobs"})
+        EXPECT_EQ(tavn.value(std::string("select count(*) from ") + view + " where job = $1::integer", {job}), "1")
+            << view;
+
+    // Another user may not touch TAVN's job.
+    PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
+    const Result foreign = faktur.run("call dbms_job.remove($1::integer)", {job});
+    EXPECT_FALSE(foreign.ok);
+    EXPECT_EQ(foreign.error, "ORA-23421: job number " + job + " is not a job in the job queue");
+
+    // The forced stop: broken, then removed.
+    ASSERT_TRUE(tavn.run("call dbms_job.broken($1::integer, true)", {job}).ok);
+    EXPECT_EQ(tavn.value("select broken from dba_jobs where job = $1::integer", {job}), "Y");
+    ASSERT_TRUE(tavn.run("call dbms_job.remove($1::integer)", {job}).ok);
+    for (const char *view : {"dba_jobs", "all_jobs", "user_jobs"})
+        EXPECT_EQ(tavn.value(std::string("select count(*) from ") + view + " where job = $1::integer", {job}), "0")
+            << view;
+    const Result again = tavn.run("call dbms_job.remove($1::integer)", {job});
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.error, "ORA-23421: job number " + job + " is not a job in the job queue");
+}
+
+TEST_F(ServerPackages, JobIntervalsAreOracleDateExpressions)
+{
+    struct Case {
+        const char *interval;
+        const char *expected; // a PostgreSQL expression of the same moment
+    };
+    const Case cases[] = {
+        {"TRUNC(SYSDATE+1)", "date_trunc('day', localtimestamp(0)) + interval '1 day'"},
+        {"trunc(sysdate)+7/24", "date_trunc('day', localtimestamp(0)) + interval '7 hours'"},
+        {"sysdate+1/(24*12)", "localtimestamp(0) + interval '5 minutes'"},
+        {"sysdate+1", "localtimestamp(0) + interval '1 day'"},
+    };
+    for (const Case &c : cases) {
+        // Both sides in one statement, so both see the same moment.
+        EXPECT_EQ(tavn.value("select abs(extract(epoch from oracompat.job_date($1) - (" + std::string(c.expected) +
+                                 "))) <= 1",
+                             {c.interval}),
+                  "t")
+            << c.interval;
+    }
+    EXPECT_EQ(tavn.value("select oracompat.job_date('null')"), "<null>");
+
+    // Running a job records the run and moves its next date by the interval; a job
+    // without an interval leaves the queue.
+    const std::string job = tavn.value("call dbms_job.submit(null, 'begin TAVR_DT_COUNT; end;', localtimestamp(0), "
+                                       "'sysdate+1')");
+    ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {job}).ok);
+    EXPECT_EQ(tavn.value("select last_date is not null and next_date > localtimestamp(0) + interval '23 hours' from "
+                         "dba_jobs where job = $1::integer",
+                         {job}),
+              "t");
+    const std::string once = tavn.value("call dbms_job.submit(null, 'begin null; end;')");
+    ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {once}).ok);
+    EXPECT_EQ(tavn.value("select count(*) from dba_jobs where job = $1::integer", {once}), "0");
+
+    const Result bad = tavn.run("call dbms_job.submit(null, 'begin null; end;', localtimestamp(0), 'sysdate+')");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, "ORA-23420: interval must evaluate to a time in the future");
+}
+
+TEST_F(ServerPackages, SchedulerJobPassesThroughOracleStates)
+{
+    const std::string state = "select state from all_scheduler_jobs where owner = 'TAVN' and job_name = 'LOCK_JOB'";
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.create_job(job_name=>'TAVN.LOCK_JOB', start_date=>now(), "
+                         "repeat_interval=>null, end_date=>null, job_class=>'DEFAULT_JOB_CLASS', "
+                         "job_type=>'PLSQL_BLOCK', job_action=>'BEGIN TAVN.PCKSEMAPHORSERVER.SERVER; END;', "
+                         "comments=>'Job za zaklepanje. Stalno tece.')")
+                    .ok);
+    EXPECT_EQ(tavn.value(state), "DISABLED");
+    for (const char *attribute : {"call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'RESTARTABLE', true)",
+                                  "call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'LOGGING_LEVEL', "
+                                  "dbms_scheduler.logging_runs())",
+                                  "call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'MAX_FAILURES', 10)",
+                                  "call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'AUTO_DROP', false)",
+                                  "call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'RESTART_ON_RECOVERY', true)",
+                                  "call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'RESTART_ON_FAILURE', false)",
+                                  "call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'STOP_ON_WINDOW_CLOSE', false)"}) {
+        const Result r = tavn.run(attribute);
+        EXPECT_TRUE(r.ok) << attribute << ": " << r.error;
+    }
+    const Result unknown = tavn.run("call dbms_scheduler.set_attribute('TAVN.LOCK_JOB', 'COLOUR', 'red')");
+    EXPECT_EQ(unknown.error, "ORA-27469: COLOUR is not a valid job attribute");
+
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.enable('TAVN.LOCK_JOB')").ok);
+    const Result running = tavn.run("select job_name, owner, last_start_date, state, job_action, failure_count, "
+                                    "logging_level, max_failures, restartable, auto_drop from all_scheduler_jobs "
+                                    "where job_name = 'LOCK_JOB' and state = 'RUNNING'");
+    ASSERT_TRUE(running.ok) << running.error;
+    ASSERT_EQ(running.rows.size(), 1u);
+    EXPECT_EQ(running.at(0, 4), "BEGIN TAVN.PCKSEMAPHORSERVER.SERVER; END;");
+    EXPECT_EQ(running.at(0, 5), "0");
+    EXPECT_EQ(running.at(0, 6), "RUNS");
+    EXPECT_EQ(running.at(0, 7), "10");
+    EXPECT_EQ(running.at(0, 8), "TRUE");
+    EXPECT_EQ(running.at(0, 9), "FALSE");
+
+    const Result twice = tavn.run("call dbms_scheduler.run_job(job_name=>'TAVN.LOCK_JOB', USE_CURRENT_SESSION=>FALSE)");
+    EXPECT_EQ(twice.error, "ORA-27478: job \"TAVN\".\"LOCK_JOB\" is running");
+
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.stop_job(job_name=>'TAVN.LOCK_JOB', force=>TRUE)").ok);
+    EXPECT_EQ(tavn.value(state), "STOPPED");
+    const Result notRunning = tavn.run("call dbms_scheduler.stop_job(job_name=>'TAVN.LOCK_JOB', force=>TRUE)");
+    EXPECT_EQ(notRunning.error, "ORA-27366: job \"TAVN\".\"LOCK_JOB\" is not running");
+
+    // A stopped job is started again.
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.run_job(job_name=>'TAVN.LOCK_JOB', USE_CURRENT_SESSION=>FALSE)").ok);
+    EXPECT_EQ(tavn.value(state), "RUNNING");
+    EXPECT_EQ(tavn.value("select run_count from user_scheduler_jobs where job_name = 'LOCK_JOB'"), "2");
+
+    const Result exists = tavn.run("call dbms_scheduler.create_job('LOCK_JOB', 'PLSQL_BLOCK', 'BEGIN NULL; END;')");
+    EXPECT_EQ(exists.error, "ORA-27477: \"TAVN\".\"LOCK_JOB\" already exists");
+
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.drop_job('TAVN.LOCK_JOB', force=>true)").ok);
+    EXPECT_EQ(tavn.value("select count(*) from dba_scheduler_jobs where job_name = 'LOCK_JOB'"), "0");
+    const Result gone = tavn.run("call dbms_scheduler.stop_job('TAVN.LOCK_JOB')");
+    EXPECT_EQ(gone.error, "ORA-27475: unknown job \"TAVN\".\"LOCK_JOB\"");
+}
+
+TEST_F(ServerPackages, RepairFindsNothingOnTablesThatExist)
+{
+    ASSERT_TRUE(tavn.run("call dbms_repair.admin_tables('REPAIR_TABLE', dbms_repair.repair_table(), "
+                         "dbms_repair.create_action(), 'USERS')")
+                    .ok);
+    ASSERT_TRUE(tavn.run("call dbms_repair.admin_tables('ORPHAN_KEY_TABLE', dbms_repair.orphan_table(), "
+                         "dbms_repair.create_action(), 'USERS')")
+                    .ok);
+    EXPECT_EQ(tavn.value("select count(*) from user_tables where table_name in ('REPAIR_TABLE', 'ORPHAN_KEY_TABLE')"),
+              "2");
+    const Result twice = tavn.run("call dbms_repair.admin_tables('REPAIR_TABLE', 1, 1)");
+    EXPECT_EQ(twice.error, "ORA-24129: table name REPAIR_TABLE already exists");
+
+    EXPECT_EQ(tavn.value("call dbms_repair.check_object(schema_name => 'TAVN', object_name => 'PR107PAR', "
+                         "repair_table_name => 'REPAIR_TABLE', corrupt_count => null)"),
+              "0");
+    EXPECT_EQ(tavn.value("call dbms_repair.fix_corrupt_blocks(schema_name => 'TAVN', object_name => 'PR107PAR', "
+                         "object_type => dbms_repair.table_object(), repair_table_name => 'REPAIR_TABLE', "
+                         "fix_count => null)"),
+              "0");
+    const Result missing = tavn.run("call dbms_repair.check_object('TAVN', 'NO_SUCH_TABLE', corrupt_count => null)");
+    EXPECT_EQ(missing.error, "ORA-24122: invalid object specified: TAVN.NO_SUCH_TABLE");
+}
+
+TEST_F(ServerPackages, ServerFilesAreReadThroughTheAllowedFolder)
+{
+    const QString folder = QString::fromStdString(tavn.value("select value from v$parameter where name = 'utl_file_dir'"));
+    const QString name = QStringLiteral("tavr_standin_%1.txt").arg(QUuid::createUuid().toString(QUuid::Id128));
+    {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("prva vrstica\ndruga vrstica\n");
+        file.setPermissions(file.permissions() | QFileDevice::ReadOther);
+    }
+    // The file window's block: read line after line until the end of the file.
+    const std::string block =
+        "create or replace function pg_temp.beri(p_dir text, p_file text) returns text language plpgsql as $$ "
+        "declare f utl_file.file_type; vrstica text; ret text := ''; begin "
+        "begin f := utl_file.fopen(p_dir, p_file, 'r', 3000); exception when others then "
+        "return 'NE MOREM ODPRETI DATOTEKE '; end; "
+        "loop begin call utl_file.get_line(f, vrstica); exception when no_data_found then exit; end; "
+        "ret := ret || chr(13) || chr(10) || vrstica; end loop; perform utl_file.fclose(f); return ret; end $$";
+    ASSERT_TRUE(tavn.run(block).ok);
+    EXPECT_EQ(tavn.value("select pg_temp.beri($1, $2)", {folder.toStdString(), name.toStdString()}),
+              "\r\nprva vrstica\r\ndruga vrstica");
+    EXPECT_EQ(tavn.value("select pg_temp.beri($1, 'no_such_file.txt')", {folder.toStdString()}),
+              "NE MOREM ODPRETI DATOTEKE ");
+    QFile::remove(QDir(folder).filePath(name));
+}
+
+TEST_F(ServerPackages, BusinessSystemServices)
+{
+    // The session's business-system user.
+    EXPECT_EQ(tavn.value("select tavn.pckLogParam$getUser() from dual"), "<null>");
+    ASSERT_TRUE(tavn.run("call tavn.pckLogParam$initParam($1)", {"TVQ"}).ok);
+    EXPECT_EQ(tavn.value("select tavn.pckLogParam$getUser() from dual"), "TVQ");
+    PgClient other = PgClient::logon("TAVN", "TAVN");
+    EXPECT_EQ(other.value("select tavn.pckLogParam$getUser() from dual"), "<null>");
+
+    // Every call of getSequence gives a new value.
+    const long first = std::stol(tavn.value("select tavn.getsequence('JOB_START_LOG')"));
+    const long second = std::stol(other.value("select tavn.getsequence('JOB_START_LOG')"));
+    EXPECT_GT(second, first);
+
+    // The rights check of the logon dialog.
+    const Result user = tavn.run("select ctid::text as ROWID,USER__ID, USERNAME, USERPSWD, USERDEF1, USERDEF2, USERLACC, USERACCC, "
+                                 "USERENAB,USERADMI, TAVN.PCKTAVRLOG$USERISVALID(USERDEF1) as UserIsValid from "
+                                 "TAVN.ISEC_USERS where UPPER(USERNAME)=UPPER($1)",
+                                 {"janez"});
+    ASSERT_TRUE(user.ok) << user.error;
+    ASSERT_EQ(user.rows.size(), 1u);
+    EXPECT_EQ(user.at(0, 9), "F");
+    EXPECT_EQ(user.at(0, 10), "1");
+
+    // Parameters by name, and the large rollback segment allowed unless a parameter says no.
+    EXPECT_EQ(tavn.value("select val1_107 value from tavn.pr107par where attr_007='Auditing'"), "FALSE");
+    EXPECT_EQ(tavn.value("select TAVN.PCKLogParam$CanUseLargeRB() largeRB from dual"), "D");
+
+    // The tool schema's tables are open to the business system's users.
+    PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
+    ASSERT_TRUE(faktur.run("insert into tavr_util.tavr_exs (script_name,script_counter,script_stat,script_cont,"
+                           "script_err,script_owner,script_date) values ($1,1,'N',$2,null,'FAKTUR',localtimestamp(0))",
+                           {"TEST_SCRIPT", "select 1 from dual"})
+                    .ok);
+    EXPECT_EQ(tavn.value("select count(*)  stevilo from tavr_util.tavr_exs where script_name=$1", {"TEST_SCRIPT"}), "1");
+    EXPECT_EQ(tavn.value("select user_tavn from tavr_util.tavr_instalations where userindex in (select userindex from "
+                         "tavr_util.tavr_inst_users where username = 'I1JANEZ')"),
+              "IZAS1");
+    EXPECT_EQ(tavn.value("select count(*) from tavr_util.sistemski_parametri where param_partner='SETUP' and "
+                         "param_ime like '%'"),
+              "3");
+}
+
+} // namespace
