@@ -170,10 +170,11 @@ SELECT r.owner, upper(c.conname) AS constraint_name,
   LEFT JOIN oracompat.ora_relations rr ON rr.rel = c.confrelid
  WHERE c.contype IN ('p', 'u', 'f', 'c')
 UNION ALL
-SELECT d.owner, d.constraint_name, d.constraint_type, d.table_name, d.search_condition, d.r_owner,
+SELECT r.owner, d.constraint_name, d.constraint_type, r.name, d.search_condition, d.r_owner,
        d.r_constraint_name, d.delete_rule, 'DISABLED', 'NOT DEFERRABLE', 'IMMEDIATE', 'NOT VALIDATED',
        d.disabled_at, NULL, NULL, d.columns
-  FROM oracompat.disabled_constraints d;
+  FROM oracompat.disabled_constraints d
+  JOIN oracompat.ora_relations r ON r.rel = d.table_oid;
 
 CREATE OR REPLACE VIEW oracompat.dba_constraints AS
 SELECT owner, constraint_name, constraint_type, table_name, search_condition, r_owner, r_constraint_name,

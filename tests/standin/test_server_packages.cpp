@@ -176,6 +176,17 @@ TEST_F(ServerPackages, JobIntervalsAreOracleDateExpressions)
     EXPECT_EQ(bad.error, "ORA-23420: interval must evaluate to a time in the future");
 }
 
+TEST_F(ServerPackages, PackagesOfSysAreReachedAsSysPackageMember)
+{
+    // SYS.DBMS_JOB.SUBMIT and SYS.DBMS_SCHEDULER.LOGGING_RUNS as the routines package$member of SYS.
+    const std::string job = tavn.value("call sys.dbms_job$submit(job => null, what => 'begin tavn.FILL_ETL_MDW(''X'', "
+                                       "''TRUE''); end;', next_date => localtimestamp(0), \"interval\" => "
+                                       "'TRUNC(SYSDATE+1)', no_parse => false)");
+    EXPECT_EQ(tavn.value("select interval from dba_jobs where job = $1::integer", {job}), "TRUNC(SYSDATE+1)");
+    EXPECT_EQ(tavn.value("select sys.dbms_scheduler$logging_runs()"), "64");
+    ASSERT_TRUE(tavn.run("call sys.dbms_job$remove($1::integer)", {job}).ok);
+}
+
 TEST_F(ServerPackages, SchedulerJobPassesThroughOracleStates)
 {
     const std::string state = "select state from all_scheduler_jobs where owner = 'TAVN' and job_name = 'LOCK_JOB'";

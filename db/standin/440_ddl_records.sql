@@ -1,0 +1,176 @@
+-- The Oracle data definition that PostgreSQL has no statement for, as procedures that keep
+-- the records the dictionary shows: constraints disabled and enabled again, system
+-- privileges granted and revoked, ALTER SYSTEM SET and the restricted session.
+
+-- Raises ORA-01031 unless the session's user holds the system privilege (a superuser
+-- holds them all).
+CREATE OR REPLACE FUNCTION oracompat.require_sys_priv(p_privilege text) RETURNS void
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+    IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)
+       AND NOT oracompat.has_sys_priv(session_user::text, p_privilege) THEN
+        RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+END
+$$;
+
+-- ALTER TABLE owner.table DISABLE CONSTRAINT name: the constraint is dropped and its
+-- definition kept, so the dictionary shows it DISABLED and rows that break it get in.
+CREATE OR REPLACE PROCEDURE oracompat.disable_constraint(p_owner text, p_table text, p_constraint text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    r record;
+    c record;
+    k record;
+BEGIN
+    SELECT * INTO r FROM oracompat.ora_relations x
+     WHERE x.owner = upper(p_owner) AND x.name = upper(p_table) AND x.relkind IN ('r', 'p');
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
+    END IF;
+    IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
+        PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
+    END IF;
+    SELECT * INTO c FROM pg_constraint x WHERE x.conrelid = r.rel AND upper(x.conname) = upper(p_constraint);
+    IF NOT FOUND THEN
+        IF EXISTS (SELECT 1 FROM oracompat.disabled_constraints d
+                    WHERE d.table_oid = r.rel AND d.constraint_name = upper(p_constraint)) THEN
+            RETURN; -- disabled already
+        END IF;
+        RAISE EXCEPTION 'ORA-02431: cannot disable constraint (%) - no such constraint', upper(p_constraint)
+            USING ERRCODE = '42704';
+    END IF;
+    IF c.contype IN ('p', 'u') AND EXISTS (SELECT 1 FROM pg_constraint f
+                                            WHERE f.contype = 'f' AND f.confrelid = r.rel AND f.conindid = c.conindid) THEN
+        RAISE EXCEPTION 'ORA-02297: cannot disable constraint (%.%) - dependencies exist', r.owner, upper(c.conname)
+            USING ERRCODE = '2BP01';
+    END IF;
+    SELECT * INTO k FROM oracompat.ora_constraints x WHERE x.owner = r.owner AND x.table_name = r.name
+       AND x.constraint_name = upper(c.conname);
+    INSERT INTO oracompat.disabled_constraints (owner, constraint_name, constraint_type, table_name, table_oid,
+                                                pg_name, definition, columns, search_condition, r_owner,
+                                                r_constraint_name, delete_rule)
+    VALUES (r.owner, upper(c.conname), k.constraint_type, r.name, r.rel, c.conname, pg_get_constraintdef(c.oid),
+            k.columns, k.search_condition, k.r_owner, k.r_constraint_name, k.delete_rule);
+    EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', r.rel::regclass, c.conname);
+END
+$$;
+
+-- ALTER TABLE owner.table ENABLE CONSTRAINT name: the kept definition is validated against
+-- the rows again; a row that breaks it fails the statement as on Oracle.
+CREATE OR REPLACE PROCEDURE oracompat.enable_constraint(p_owner text, p_table text, p_constraint text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    r record;
+    d oracompat.disabled_constraints;
+    full_name text;
+BEGIN
+    SELECT * INTO r FROM oracompat.ora_relations x
+     WHERE x.owner = upper(p_owner) AND x.name = upper(p_table) AND x.relkind IN ('r', 'p');
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
+    END IF;
+    IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
+        PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
+    END IF;
+    SELECT * INTO d FROM oracompat.disabled_constraints x
+     WHERE x.table_oid = r.rel AND x.constraint_name = upper(p_constraint);
+    IF NOT FOUND THEN
+        IF EXISTS (SELECT 1 FROM pg_constraint x WHERE x.conrelid = r.rel AND upper(x.conname) = upper(p_constraint)) THEN
+            RETURN; -- enabled already
+        END IF;
+        RAISE EXCEPTION 'ORA-02430: cannot enable constraint (%) - no such constraint', upper(p_constraint)
+            USING ERRCODE = '42704';
+    END IF;
+    full_name := d.owner || '.' || d.constraint_name;
+    BEGIN
+        EXECUTE format('ALTER TABLE %s ADD CONSTRAINT %I %s', r.rel::regclass, d.pg_name, d.definition);
+    EXCEPTION
+        WHEN foreign_key_violation THEN
+            RAISE EXCEPTION 'ORA-02298: cannot validate (%) - parent keys not found', full_name USING ERRCODE = '23503';
+        WHEN unique_violation THEN
+            RAISE EXCEPTION 'ORA-02299: cannot validate (%) - duplicate keys found', full_name USING ERRCODE = '23505';
+        WHEN check_violation THEN
+            RAISE EXCEPTION 'ORA-02293: cannot validate (%) - check constraint violated', full_name USING ERRCODE = '23514';
+    END;
+    DELETE FROM oracompat.disabled_constraints x WHERE x.table_oid = d.table_oid AND x.constraint_name = d.constraint_name;
+END
+$$;
+
+-- GRANT and REVOKE of system privileges (DBA_SYS_PRIVS).
+CREATE OR REPLACE PROCEDURE oracompat.grant_sys_priv(p_grantee text, p_privilege text, p_admin_option boolean DEFAULT false)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    v_priv text := upper(regexp_replace(btrim(p_privilege), '\s+', ' ', 'g'));
+BEGIN
+    IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)
+       AND NOT EXISTS (SELECT 1 FROM oracompat.sys_privs s WHERE s.grantee = session_user::text
+                          AND s.privilege = v_priv AND s.admin_option = 'YES') THEN
+        PERFORM oracompat.require_sys_priv('GRANT ANY PRIVILEGE');
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_grantee) THEN
+        RAISE EXCEPTION 'ORA-01917: user or role ''%'' does not exist', p_grantee USING ERRCODE = '42704';
+    END IF;
+    INSERT INTO oracompat.sys_privs (grantee, privilege, admin_option)
+    VALUES (p_grantee, v_priv, CASE WHEN p_admin_option THEN 'YES' ELSE 'NO' END)
+    ON CONFLICT (grantee, privilege) DO UPDATE
+        SET admin_option = CASE WHEN p_admin_option THEN 'YES' ELSE oracompat.sys_privs.admin_option END;
+    IF v_priv = 'RESTRICTED SESSION' THEN
+        EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), p_grantee);
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE oracompat.revoke_sys_priv(p_grantee text, p_privilege text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    v_priv text := upper(regexp_replace(btrim(p_privilege), '\s+', ' ', 'g'));
+BEGIN
+    IF NOT (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)
+       AND NOT EXISTS (SELECT 1 FROM oracompat.sys_privs s WHERE s.grantee = session_user::text
+                          AND s.privilege = v_priv AND s.admin_option = 'YES') THEN
+        PERFORM oracompat.require_sys_priv('GRANT ANY PRIVILEGE');
+    END IF;
+    DELETE FROM oracompat.sys_privs s WHERE s.grantee = p_grantee AND s.privilege = v_priv;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-01952: system privileges not granted to ''%''', p_grantee USING ERRCODE = '42704';
+    END IF;
+    IF v_priv = 'RESTRICTED SESSION' AND oracompat.setting('RESTRICTED') = 'Y' THEN
+        EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM %I', current_database(), p_grantee);
+    END IF;
+END
+$$;
+
+-- ALTER SYSTEM SET name = value: the recorded parameter of V$PARAMETER.
+CREATE OR REPLACE PROCEDURE oracompat.alter_system_set(p_name text, p_value text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+    PERFORM oracompat.require_sys_priv('ALTER SYSTEM');
+    UPDATE oracompat.parameters SET value = btrim(p_value, ''''), isdefault = 'FALSE' WHERE name = lower(btrim(p_name));
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-02065: illegal option for ALTER SYSTEM' USING ERRCODE = '42601';
+    END IF;
+END
+$$;
+
+-- ALTER SYSTEM ENABLE | DISABLE RESTRICTED SESSION. While the database is restricted, only
+-- users holding RESTRICTED SESSION (directly or through a role) may log on; sessions
+-- already logged on stay.
+CREATE OR REPLACE PROCEDURE oracompat.set_restricted_session(p_enable boolean)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    u record;
+BEGIN
+    PERFORM oracompat.require_sys_priv('ALTER SYSTEM');
+    IF p_enable THEN
+        FOR u IN SELECT r.rolname FROM pg_roles r
+                  WHERE r.rolcanlogin AND oracompat.has_sys_priv(r.rolname::text, 'RESTRICTED SESSION') LOOP
+            EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), u.rolname);
+        END LOOP;
+        EXECUTE format('REVOKE CONNECT ON DATABASE %I FROM PUBLIC', current_database());
+    ELSE
+        EXECUTE format('GRANT CONNECT ON DATABASE %I TO PUBLIC', current_database());
+    END IF;
+    UPDATE oracompat.settings SET value = CASE WHEN p_enable THEN 'Y' ELSE 'N' END WHERE name = 'RESTRICTED';
+END
+$$;
