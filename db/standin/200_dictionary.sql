@@ -10,14 +10,12 @@ SELECT c.oid AS rel, u.username AS owner, upper(c.relname) AS name, c.relkind, c
   JOIN oracompat.ora_users u ON u.nsp = c.relnamespace
  WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'f');
 
--- True when the current user owns the relation or holds a privilege on it.
-CREATE OR REPLACE FUNCTION oracompat.rel_visible(p_owner text, p_name text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-    SELECT p_owner = current_user
-        OR EXISTS (SELECT 1 FROM oracompat.ora_relations r
-                    WHERE r.owner = p_owner AND r.name = p_name
-                      AND has_table_privilege(r.rel, 'SELECT,INSERT,UPDATE,DELETE,REFERENCES,TRIGGER'))
-$$;
+-- The relations the current user owns or holds a privilege on, for the ALL_ views.
+CREATE OR REPLACE VIEW oracompat.ora_visible_relations AS
+SELECT r.owner, r.name
+  FROM oracompat.ora_relations r
+ WHERE r.owner = current_user
+    OR has_table_privilege(r.rel, 'SELECT,INSERT,UPDATE,DELETE,REFERENCES,TRIGGER');
 
 -- Routines of the Oracle users' schemas: a routine owner.package$member is a member of a
 -- package; trigger functions belong to their triggers and are not objects of their own.
@@ -518,11 +516,12 @@ BEGIN
     FOREACH s SLICE 1 IN ARRAY spec LOOP
         IF s[1] = 'objects' THEN
             filter := $f$ WHERE object_type NOT IN ('TABLE', 'VIEW', 'SEQUENCE', 'INDEX', 'MATERIALIZED VIEW')
-                          OR oracompat.rel_visible(owner, object_name)$f$;
+                          OR (owner, object_name) IN (SELECT v.owner, v.name FROM oracompat.ora_visible_relations v)$f$;
         ELSIF s[3] = '' THEN
             filter := '';
         ELSE
-            filter := format(' WHERE oracompat.rel_visible(%I, %I)', s[3], s[4]);
+            filter := format(' WHERE (%I, %I) IN (SELECT v.owner, v.name FROM oracompat.ora_visible_relations v)',
+                             s[3], s[4]);
         END IF;
         IF s[1] <> 'scheduler_jobs' THEN
             EXECUTE format('CREATE OR REPLACE VIEW oracompat.%I AS SELECT * FROM oracompat.%I%s',
