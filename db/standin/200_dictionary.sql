@@ -231,6 +231,12 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT substr(p_source, regexp_instr(p_source, '\m(declare|begin)\M', 1, 1, 0, 'i'))
 $$;
 
+-- The header of a PL/SQL trigger: its text before DECLARE or BEGIN.
+CREATE OR REPLACE FUNCTION oracompat.trigger_header(p_source text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT left(p_source, greatest(regexp_instr(p_source, '\m(declare|begin)\M', 1, 1, 0, 'i') - 1, 0))
+$$;
+
 CREATE OR REPLACE VIEW oracompat.dba_triggers AS
 SELECT t.owner, t.trigger_name,
        CASE WHEN t.tgtype & 64 <> 0 THEN 'INSTEAD OF'
@@ -243,7 +249,7 @@ SELECT t.owner, t.trigger_name,
        'REFERENCING NEW AS NEW OLD AS OLD'::text AS referencing_names,
        upper(substring(pg_get_triggerdef(t.trg, true) from 'WHEN \((.*)\) EXECUTE')) AS when_clause,
        CASE WHEN t.tgenabled = 'D' THEN 'DISABLED' ELSE 'ENABLED' END AS status,
-       coalesce(substring(u.source from '(?is)^\s*trigger\s+(.*?)\m(declare|begin)\M'),
+       coalesce(nullif(regexp_replace(oracompat.trigger_header(u.source), '^\s*trigger\s+', '', 'i'), ''),
                 t.trigger_name || E'\n' || CASE WHEN t.tgtype & 2 <> 0 THEN 'BEFORE ' ELSE 'AFTER ' END
                 || array_to_string(ARRAY[CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END,
                                          CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END,
@@ -257,15 +263,15 @@ SELECT t.owner, t.trigger_name,
 UNION ALL
 -- triggers whose PL/SQL did not compile: known to the registry only
 SELECT u.owner, u.name,
-       upper(coalesce(substring(u.source from '(?is)\m(before|after|instead of)\M'), 'BEFORE'))
-           || CASE WHEN u.source ~* '\mfor\s+each\s+row\M' THEN ' EACH ROW' ELSE ' STATEMENT' END,
-       array_to_string(ARRAY[CASE WHEN u.source ~* '\minsert\M' THEN 'INSERT' END,
-                             CASE WHEN u.source ~* '\mupdate\M' THEN 'UPDATE' END,
-                             CASE WHEN u.source ~* '\mdelete\M' THEN 'DELETE' END], ' OR '),
+       upper(coalesce(substring(h.header from '(?i)\m(before|after|instead of)\M'), 'BEFORE'))
+           || CASE WHEN h.header ~* '\mfor\s+each\s+row\M' THEN ' EACH ROW' ELSE ' STATEMENT' END,
+       array_to_string(ARRAY[CASE WHEN h.header ~* '\minsert\M' THEN 'INSERT' END,
+                             CASE WHEN h.header ~* '\mupdate\M' THEN 'UPDATE' END,
+                             CASE WHEN h.header ~* '\mdelete\M' THEN 'DELETE' END], ' OR '),
        u.table_owner, 'TABLE', u.table_name, NULL, 'REFERENCING NEW AS NEW OLD AS OLD', NULL, 'ENABLED',
-       substring(u.source from '(?is)^\s*trigger\s+(.*?)\m(declare|begin)\M'), 'PL/SQL',
-       oracompat.trigger_body(u.source)
+       regexp_replace(h.header, '^\s*trigger\s+', '', 'i'), 'PL/SQL', oracompat.trigger_body(u.source)
   FROM oracompat.plsql_units u
+ CROSS JOIN LATERAL (SELECT oracompat.trigger_header(u.source) AS header) h
  WHERE u.type = 'TRIGGER'
    AND NOT EXISTS (SELECT 1 FROM oracompat.ora_triggers t WHERE t.owner = u.owner AND t.trigger_name = u.name);
 

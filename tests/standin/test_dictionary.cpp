@@ -329,6 +329,39 @@ TEST_F(Dictionary, RegistryUnitsShowTheirSourceStatusAndErrors)
     EXPECT_EQ(tavn.value("select count(*) from all_errors where name = 'DICT_BROKEN'"), "0");
 }
 
+TEST_F(Dictionary, TriggerUnitsShowTheirPlsqlHeaderAndBody)
+{
+    PgClient admin = PgClient::admin();
+    // A trigger whose PL/SQL compiled (its PostgreSQL trigger exists) and one that did not.
+    ASSERT_TRUE(admin.run("insert into oracompat.plsql_units (owner, name, type, source, table_owner, table_name) "
+                          "values ('TAVN', 'BT_DICT_CHILD', 'TRIGGER', E'TRIGGER bt_dict_child\\nBEFORE INSERT OR "
+                          "UPDATE ON dict_child\\nFOR EACH ROW\\nBEGIN\\n  :new.name := upper(:new.name);\\nEND;', "
+                          "'TAVN', 'DICT_CHILD')")
+                    .ok);
+    ASSERT_TRUE(admin.run("insert into oracompat.plsql_units (owner, name, type, source, status, table_owner, "
+                          "table_name) values ('TAVN', 'AT_DICT_BROKEN', 'TRIGGER', E'TRIGGER at_dict_broken\\nAFTER "
+                          "DELETE ON dict_parent\\nDECLARE\\n  n integer;\\nBEGIN\\n  insert into x values (1);"
+                          "\\nEND;', 'INVALID', 'TAVN', 'DICT_PARENT')")
+                    .ok);
+    const Result r = tavn.run("select trigger_name, trigger_type, triggering_event, table_name, status, trigger_body, "
+                              "description from all_triggers where table_owner = 'TAVN' and trigger_name in "
+                              "('BT_DICT_CHILD', 'AT_DICT_BROKEN') order by trigger_name");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.at(0, 0), "AT_DICT_BROKEN");
+    EXPECT_EQ(r.at(0, 1), "AFTER STATEMENT");
+    EXPECT_EQ(r.at(0, 2), "DELETE");
+    EXPECT_EQ(r.at(0, 3), "DICT_PARENT");
+    EXPECT_EQ(r.at(0, 5), "DECLARE\n  n integer;\nBEGIN\n  insert into x values (1);\nEND;");
+    EXPECT_EQ(r.at(1, 1), "BEFORE EACH ROW");
+    EXPECT_EQ(r.at(1, 2), "INSERT OR UPDATE");
+    EXPECT_EQ(r.at(1, 5), "BEGIN\n  :new.name := upper(:new.name);\nEND;");
+    EXPECT_EQ(r.at(1, 6), "bt_dict_child\nBEFORE INSERT OR UPDATE ON dict_child\nFOR EACH ROW\n");
+    EXPECT_EQ(tavn.value("select status from all_objects where object_name = 'AT_DICT_BROKEN'"), "INVALID");
+    EXPECT_EQ(tavn.value("select count(*) from all_objects where object_name = 'BT_DICT_CHILD'"), "1");
+    ASSERT_TRUE(admin.run("delete from oracompat.plsql_units where type = 'TRIGGER'").ok);
+}
+
 TEST_F(Dictionary, ReleaseIsAChoiceOfEachDatabase)
 {
     // The main form's release test: the text after "RELEASE " up to the first blank.
