@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <sys/file.h>
 
@@ -71,6 +72,67 @@ void putDate(unsigned char *p, const QDate &d)
     p[0] = uchar(d.year() % 100);
     p[1] = uchar(d.month());
     p[2] = uchar(d.day());
+}
+
+// Windows-1250 tables for converting field by field without allocations, taken from the
+// conversions of win::CodePage: the characters of the bytes 0x80..0xFF, and the byte of
+// every UTF-16 unit.
+const char16_t *decodeTable()
+{
+    static const QString table = [] {
+        QByteArray high(128, '\0');
+        for (int i = 0; i < 128; ++i)
+            high[i] = char(0x80 + i);
+        return win::fromCp1250(high);
+    }();
+    return reinterpret_cast<const char16_t *>(table.utf16());
+}
+
+const char *encodeTable()
+{
+    static const QByteArray table = [] {
+        QString all(0x10000, Qt::Uninitialized);
+        for (int u = 0; u < 0x10000; ++u)
+            all[u] = QChar(char16_t(u));
+        return win::toCp1250(all);
+    }();
+    return table.constData();
+}
+
+// Converts between Windows-1250 bytes and UTF-16 units; runs of plain ASCII go eight or
+// four at a time.
+void decode(const char *p, int n, char16_t *d)
+{
+    const char16_t *table = decodeTable();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+        for (int k = 0; k < 8; ++k)
+            d[i + k] = char16_t((w >> (8 * k)) & 0xFF);
+    }
+    for (; i < n; ++i) {
+        const auto b = uchar(p[i]);
+        d[i] = b < 0x80 ? char16_t(b) : table[b - 0x80];
+    }
+}
+
+void encode(const char16_t *u, int n, char *p)
+{
+    const char *table = encodeTable();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, u + i, 8);
+        if (w & 0xFF80FF80FF80FF80ULL)
+            break;
+        for (int k = 0; k < 4; ++k)
+            p[i + k] = char((w >> (16 * k)) & 0xFF);
+    }
+    for (; i < n; ++i)
+        p[i] = u[i] < 0x80 ? char(u[i]) : table[u[i]];
 }
 
 bool isDigits(const char *p, int n)
@@ -200,7 +262,12 @@ DbfTable::DbfTable(const QString &givenPath, OpenMode mode)
             throw DbfError(QStringLiteral("Cannot open table %1: another process is using it exclusively").arg(path_));
         }
         readHeader();
-        record_ = blankRecord();
+        blank_ = blankRecord();
+        texts_.resize(fields_.size());
+        current_ = QByteArray(blank_.constData(), blank_.size());
+        record_ = current_.data();
+        // Room for every append up to a flush, so that records stay where they are.
+        appended_.reserve(size_t(kFlushBytes + 2 * recordLength_));
         load(1, true);
     } catch (...) {
         memo_.reset();
@@ -372,11 +439,9 @@ int DbfTable::fieldOf(const QString &name) const
     return i;
 }
 
-const DbfTable::Field &DbfTable::fieldAt(int field) const
+void DbfTable::noField(int field) const
 {
-    if (field < 0 || size_t(field) >= fields_.size())
-        fail(QStringLiteral("there is no field number %1").arg(field));
-    return fields_[size_t(field)];
+    fail(QStringLiteral("there is no field number %1").arg(field));
 }
 
 void DbfTable::requireWritable(const char *operation) const
@@ -395,30 +460,31 @@ void DbfTable::load(qint64 recNo, bool sequential)
         fail(QStringLiteral("the table is closed"));
     if (recNo < 1 || recNo > count_) {
         recNo_ = count_ + 1;
-        record_ = blankRecord();
+        record_ = current_.data();
+        std::memcpy(record_, blank_.constData(), size_t(recordLength_));
         if (index_)
             position_ = index_->end();
         return;
     }
-    const char *src;
-    if (recNo > written_) {
-        src = appended_.data() + (recNo - written_ - 1) * recordLength_;
-    } else {
-        if (recNo < cacheFirst_ || recNo >= cacheFirst_ + cacheCount_) {
-            const qint64 wanted = sequential ? std::max<qint64>(1, kReadAhead / recordLength_) : 1;
-            const qint64 n = std::min(wanted, written_ - recNo + 1);
-            cache_.resize(size_t(n * recordLength_));
-            const qint64 got = io::readAt(fd_, path_, cache_.data(), n * recordLength_,
-                                          headerLength_ + (recNo - 1) * recordLength_);
-            if (got != n * recordLength_)
-                fail(QStringLiteral("record %1 lies beyond the end of the file").arg(recNo));
-            cacheFirst_ = recNo;
-            cacheCount_ = n;
-        }
-        src = cache_.data() + (recNo - cacheFirst_) * recordLength_;
-    }
-    std::memcpy(record_.data(), src, size_t(recordLength_));
     recNo_ = recNo;
+    if (recNo > written_) {
+        // Records appended since the last flush are read and changed where they are.
+        record_ = appended_.data() + (recNo - written_ - 1) * recordLength_;
+        return;
+    }
+    if (recNo < cacheFirst_ || recNo >= cacheFirst_ + cacheCount_) {
+        const qint64 wanted = sequential ? std::max<qint64>(1, kReadAhead / recordLength_) : 1;
+        const qint64 n = std::min(wanted, written_ - recNo + 1);
+        cache_.resize(size_t(n * recordLength_));
+        const qint64 got = io::readAt(fd_, path_, cache_.data(), n * recordLength_,
+                                      headerLength_ + (recNo - 1) * recordLength_);
+        if (got != n * recordLength_)
+            fail(QStringLiteral("record %1 lies beyond the end of the file").arg(recNo));
+        cacheFirst_ = recNo;
+        cacheCount_ = n;
+    }
+    record_ = current_.data();
+    std::memcpy(record_, cache_.data() + (recNo - cacheFirst_) * recordLength_, size_t(recordLength_));
 }
 
 void DbfTable::first()
@@ -454,16 +520,14 @@ void DbfTable::goTo(qint64 recNo)
         position_ = index_->find(quint32(recNo_));
 }
 
-bool DbfTable::isNull(const Field &f) const
+bool DbfTable::nullFlag(const Field &f) const
 {
-    if (f.nullBit < 0 || nullFlagsOffset_ < 0)
-        return false;
-    return (uchar(record_[nullFlagsOffset_ + f.nullBit / 8]) >> (f.nullBit % 8)) & 1;
+    return nullFlagsOffset_ >= 0 && ((uchar(record_[nullFlagsOffset_ + f.nullBit / 8]) >> (f.nullBit % 8)) & 1);
 }
 
 quint32 DbfTable::memoBlock(const Field &f) const
 {
-    const char *p = record_.constData() + f.offset;
+    const char *p = record_ + f.offset;
     if (f.width == 4)
         return io::getLe32(reinterpret_cast<const unsigned char *>(p));
     int from = 0, to = f.width;
@@ -476,18 +540,28 @@ quint32 DbfTable::memoBlock(const Field &f) const
     return QByteArray::fromRawData(p + from, to - from).toUInt();
 }
 
+QString DbfTable::decoded(int field, const char *p, int n) const
+{
+    // Each field keeps its last text: once the caller has let go of it, the next text of the
+    // field reuses its memory.
+    QString &s = texts_[size_t(field)];
+    s.resize(n);
+    decode(p, n, reinterpret_cast<char16_t *>(s.data()));
+    return s;
+}
+
 QString DbfTable::text(int field) const
 {
     const Field &f = fieldAt(field);
     if (isNull(f))
         return {};
-    const char *p = record_.constData() + f.offset;
+    const char *p = record_ + f.offset;
     int n = f.width;
     switch (f.type) {
     case 'C':
         while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
             --n;
-        return win::fromCp1250(QByteArray::fromRawData(p, n));
+        return decoded(field, p, n);
     case 'N':
     case 'F': {
         int from = 0;
@@ -495,12 +569,16 @@ QString DbfTable::text(int field) const
             ++from;
         while (n > from && p[n - 1] == ' ')
             --n;
-        return QString::fromLatin1(p + from, n - from);
+        return decoded(field, p + from, n - from);
     }
     case 'D':
-        if (isDigits(p, 8))
-            return QString::fromLatin1(p + 6, 2) + u'.' + QString::fromLatin1(p + 4, 2) + u'.' + QString::fromLatin1(p, 4);
-        return QString::fromLatin1(p, 8).trimmed();
+        if (isDigits(p, 8)) {
+            const char date[10] = {p[6], p[7], '.', p[4], p[5], '.', p[0], p[1], p[2], p[3]};
+            return decoded(field, date, 10);
+        }
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+        return decoded(field, p, n);
     case 'L':
         switch (*p) {
         case 'T': case 't': case 'Y': case 'y':
@@ -524,7 +602,7 @@ QByteArray DbfTable::bytes(int field) const
             return {};
         return memo_->read(memoBlock(f), recNo_);
     }
-    return QByteArray(record_.constData() + f.offset, f.width);
+    return QByteArray(record_ + f.offset, f.width);
 }
 
 bool DbfTable::isDeleted() const
@@ -548,17 +626,17 @@ void DbfTable::append()
         flushAppends();
     if (count_ >= 0xFFFFFFFFLL)
         fail(QStringLiteral("it cannot hold more records"));
-    const QByteArray blank = blankRecord();
-    appended_.insert(appended_.end(), blank.begin(), blank.end());
+    // The new record is filled in place, behind the records appended before it.
+    appended_.insert(appended_.end(), blank_.constBegin(), blank_.constEnd());
     ++count_;
     recNo_ = count_;
-    record_ = blank;
+    record_ = appended_.data() + appended_.size() - size_t(recordLength_);
     touch();
 }
 
 void DbfTable::putBytes(const Field &f, const QByteArray &bytes, bool rightAligned)
 {
-    char *p = record_.data() + f.offset;
+    char *p = record_ + f.offset;
     const int n = int(std::min<qsizetype>(bytes.size(), f.width));
     if (rightAligned) {
         std::memset(p, ' ', size_t(f.width - n));
@@ -570,13 +648,12 @@ void DbfTable::putBytes(const Field &f, const QByteArray &bytes, bool rightAlign
     changed(f);
 }
 
-void DbfTable::changed(const Field &f)
+void DbfTable::clearNull(const Field &f)
 {
-    if (f.nullBit >= 0 && nullFlagsOffset_ >= 0) {
+    if (nullFlagsOffset_ >= 0) {
         char &flags = record_[nullFlagsOffset_ + f.nullBit / 8];
         flags = char(uchar(flags) & ~(1 << (f.nullBit % 8)));
     }
-    touch();
 }
 
 void DbfTable::setMemoBlock(const Field &f, quint32 block)
@@ -590,26 +667,23 @@ void DbfTable::setMemoBlock(const Field &f, quint32 block)
     }
 }
 
-void DbfTable::setText(int field, const QString &value)
+void DbfTable::notSettable(int field) const
 {
     requireWritable("change a field");
-    const Field &f = fieldAt(field);
+    fieldAt(field);
+    fail(QStringLiteral("cannot set field %1: there is no current record").arg(defs_[field].name));
+}
+
+void DbfTable::setText(int field, const QString &value)
+{
+    const Field &f = settable(field);
     const QString &name = defs_[field].name;
-    if (eof())
-        fail(QStringLiteral("cannot set field %1: there is no current record").arg(name));
     switch (f.type) {
     case 'C': {
-        // Plain ASCII goes straight into the record; other text through the code page.
-        char *p = record_.data() + f.offset;
+        char *p = record_ + f.offset;
         const int n = int(std::min<qsizetype>(value.size(), f.width));
         const char16_t *u = reinterpret_cast<const char16_t *>(value.utf16());
-        int i = 0;
-        for (; i < n && u[i] < 0x80; ++i)
-            p[i] = char(u[i]);
-        if (i < n) {
-            putBytes(f, win::toCp1250(value.left(f.width)), false);
-            return;
-        }
+        encode(u, n, p);
         std::memset(p + n, ' ', size_t(f.width - n));
         changed(f);
         return;
@@ -675,31 +749,43 @@ void DbfTable::setText(int field, const QString &value)
 
 void DbfTable::setInt(int field, qint64 value)
 {
-    requireWritable("change a field");
-    const Field &f = fieldAt(field);
-    if (f.type == 'N' || f.type == 'F') {
-        QByteArray out = QByteArray::number(value);
-        if (f.decimals > 0)
-            out += '.' + QByteArray(f.decimals, '0');
-        if (out.size() > f.width)
-            fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
-                     .arg(value).arg(defs_[field].name).arg(f.width).arg(f.decimals));
-        if (eof())
-            fail(QStringLiteral("cannot set field %1: there is no current record").arg(defs_[field].name));
-        putBytes(f, out, true);
+    const Field &f = settable(field);
+    const QString &name = defs_[field].name;
+    if (f.type != 'N' && f.type != 'F' && f.type != 'C' && f.type != 'M')
+        fail(QStringLiteral("field %1 cannot take a number").arg(name));
+    char digits[24 + 256]; // the number, a point and at most 255 decimals
+    char *end = std::to_chars(digits, digits + 24, value).ptr;
+    if (f.type == 'M') {
+        setMemoBlock(f, memo_->write(QByteArray(digits, end - digits), memoBlock(f)));
         return;
     }
-    if (f.type == 'C' || f.type == 'M') {
-        setText(field, QString::number(value));
+    if (f.type == 'C') {
+        // Left-aligned and cut at the width, as any text.
+        const int n = std::min(int(end - digits), f.width);
+        char *p = record_ + f.offset;
+        std::memcpy(p, digits, size_t(n));
+        std::memset(p + n, ' ', size_t(f.width - n));
+        changed(f);
         return;
     }
-    fail(QStringLiteral("field %1 cannot take a number").arg(defs_[field].name));
+    if (f.decimals > 0) {
+        *end++ = '.';
+        std::memset(end, '0', size_t(f.decimals));
+        end += f.decimals;
+    }
+    const int n = int(end - digits);
+    if (n > f.width)
+        fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
+                 .arg(value).arg(name).arg(f.width).arg(f.decimals));
+    char *p = record_ + f.offset;
+    std::memset(p, ' ', size_t(f.width - n));
+    std::memcpy(p + f.width - n, digits, size_t(n));
+    changed(f);
 }
 
 void DbfTable::setDateTime(int field, const QDateTime &value)
 {
-    requireWritable("change a field");
-    const Field &f = fieldAt(field);
+    const Field &f = settable(field);
     if (f.type == 'D') {
         setText(field, value.isValid() ? value.date().toString(QStringLiteral("dd.MM.yyyy")) : QString());
         return;
@@ -743,14 +829,14 @@ void DbfTable::post()
         return;
     recordChanged_ = false;
     if (recNo_ > written_) {
-        std::memcpy(appended_.data() + (recNo_ - written_ - 1) * recordLength_, record_.constData(), size_t(recordLength_));
+        // A record appended since the last flush: changed in place.
     } else {
-        io::writeAt(fd_, path_, record_.constData(), recordLength_, headerLength_ + (recNo_ - 1) * recordLength_);
+        io::writeAt(fd_, path_, record_, recordLength_, headerLength_ + (recNo_ - 1) * recordLength_);
         if (recNo_ >= cacheFirst_ && recNo_ < cacheFirst_ + cacheCount_)
-            std::memcpy(cache_.data() + (recNo_ - cacheFirst_) * recordLength_, record_.constData(), size_t(recordLength_));
+            std::memcpy(cache_.data() + (recNo_ - cacheFirst_) * recordLength_, record_, size_t(recordLength_));
     }
     if (index_) {
-        index_->put(quint32(recNo_), record_.constData());
+        index_->put(quint32(recNo_), record_);
         position_ = index_->find(quint32(recNo_));
     }
 }
@@ -759,6 +845,10 @@ void DbfTable::flushAppends()
 {
     if (appended_.empty())
         return;
+    if (record_ != current_.data()) {
+        std::memcpy(current_.data(), record_, size_t(recordLength_));
+        record_ = current_.data();
+    }
     appended_.push_back('\x1A');
     io::writeAt(fd_, path_, appended_.data(), qint64(appended_.size()), headerLength_ + written_ * recordLength_);
     appended_.clear();
@@ -790,6 +880,8 @@ void DbfTable::commit()
 void DbfTable::zap()
 {
     requireWritable("empty the table");
+    if (memo_ && memo_->kind() == MemoFile::Kind::Dbt)
+        fail(QStringLiteral("cannot empty a dBase III table with memo fields, which can only be read"));
     recordChanged_ = false;
     appended_.clear();
     cacheCount_ = 0;

@@ -131,15 +131,38 @@ private:
     };
 
     int fieldOf(const QString &name) const;
-    const Field &fieldAt(int field) const;
+    const Field &fieldAt(int field) const
+    {
+        if (field < 0 || size_t(field) >= fields_.size()) [[unlikely]]
+            noField(field);
+        return fields_[size_t(field)];
+    }
+    [[noreturn]] void noField(int field) const;
     [[noreturn]] void fail(const QString &what) const;
     void requireWritable(const char *operation) const;
     void readHeader();
-    bool isNull(const Field &f) const;
+    bool isNull(const Field &f) const { return f.nullBit >= 0 && nullFlag(f); }
+    bool nullFlag(const Field &f) const;
+    QString decoded(int field, const char *p, int n) const;
     quint32 memoBlock(const Field &f) const;
     void setMemoBlock(const Field &f, quint32 block);
     void putBytes(const Field &f, const QByteArray &bytes, bool rightAligned);
-    void changed(const Field &f);
+    void changed(const Field &f)
+    {
+        if (f.nullBit >= 0)
+            clearNull(f);
+        recordChanged_ = headerChanged_ = true;
+    }
+    void clearNull(const Field &f);
+    // The field to change on the current record; throws when that is not possible.
+    const Field &settable(int field)
+    {
+        if (mode_ == OpenMode::Exclusive && fd_ >= 0 && field >= 0 && size_t(field) < fields_.size()
+            && recNo_ <= count_) [[likely]]
+            return fields_[size_t(field)];
+        notSettable(field);
+    }
+    [[noreturn]] void notSettable(int field) const;
     void touch();
 
     void load(qint64 recNo, bool sequential);
@@ -171,7 +194,10 @@ private:
     qint64 cacheCount_ = 0;
 
     qint64 recNo_ = 1;
-    QByteArray record_;
+    QByteArray blank_;
+    mutable std::vector<QString> texts_;
+    QByteArray current_; // the current record, unless it is one of appended_
+    char *record_ = nullptr;
     bool recordChanged_ = false;
     bool headerChanged_ = false;
 };

@@ -22,6 +22,7 @@ public:
     MemoFile &operator=(const MemoFile &) = delete;
 
     const QString &path() const { return path_; }
+    Kind kind() const { return kind_; }
     int blockSize() const { return int(blockSize_); }
 
     // The memo stored at the block. `recNo` only serves the error message.

@@ -166,6 +166,44 @@ TEST(DbfTable, MemosOfNoneOneAndManyBlocks)
     }
 }
 
+TEST(DbfTable, ChangesReachTheFileAcrossFlushesAndCommits)
+{
+    // More than a megabyte of appends, so that they reach the file in several pieces.
+    TestFolder dir;
+    const QString path = dir.file("many.dbf");
+    DbfTable::create(path, {{"ID", 'N', 6, 0}, {"PAD", 'C', 200, 0}});
+    const int n = 12000;
+    {
+        DbfTable t(path, OpenMode::Exclusive);
+        for (int i = 1; i <= n; ++i) {
+            t.append();
+            t.setInt("id", i);
+            if (i == 100) {
+                t.commit(); // stands on the committed record and changes it further
+                EXPECT_EQ(le32(readBytes(path), 4), 100u);
+                t.setText("pad", QStringLiteral("after commit"));
+            }
+        }
+        t.goTo(5); // written with an earlier piece
+        t.setText("pad", QStringLiteral("five"));
+        t.goTo(n); // not yet written
+        t.setText("pad", QStringLiteral("last"));
+        t.goTo(5);
+        EXPECT_EQ(t.text("pad"), QStringLiteral("five"));
+    }
+    EXPECT_EQ(readBytes(path).size(), 32 + 64 + 1 + n * 207 + 1);
+    DbfTable t(path, OpenMode::Shared);
+    ASSERT_EQ(t.recordCount(), n);
+    int i = 0;
+    for (t.first(); !t.eof(); t.next()) {
+        ++i;
+        ASSERT_EQ(t.text("id").toInt(), i);
+        const QString pad = i == 5 ? "five" : i == 100 ? "after commit" : i == n ? "last" : "";
+        ASSERT_EQ(t.text("pad"), pad) << i;
+    }
+    EXPECT_EQ(i, n);
+}
+
 TEST(DbfTable, DeleteRecallAndZap)
 {
     TestFolder dir;
