@@ -212,15 +212,18 @@ BEGIN
 END
 $$;
 
--- The states a job takes when it is started: it runs at once when its start has come.
+-- The states a job takes when it is started: it runs at once when its start has come
+-- (a start given as SYSDATE, rounded to the second, counts as come).
 CREATE OR REPLACE PROCEDURE oracompat.start_scheduler_job(p_owner text, p_name text)
 LANGUAGE sql AS $$
     UPDATE oracompat.scheduler_jobs
-       SET state = CASE WHEN start_date IS NULL OR start_date <= now() THEN 'RUNNING' ELSE 'SCHEDULED' END,
-           last_start_date = CASE WHEN start_date IS NULL OR start_date <= now() THEN now() ELSE last_start_date END,
-           run_count = run_count + CASE WHEN start_date IS NULL OR start_date <= now() THEN 1 ELSE 0 END,
-           next_run_date = CASE WHEN start_date > now() THEN start_date END,
+       SET state = CASE WHEN due THEN 'RUNNING' ELSE 'SCHEDULED' END,
+           last_start_date = CASE WHEN due THEN clock_timestamp() ELSE last_start_date END,
+           run_count = run_count + CASE WHEN due THEN 1 ELSE 0 END,
+           next_run_date = CASE WHEN due THEN NULL ELSE start_date END,
            session_pid = NULL
+      FROM (SELECT start_date IS NULL OR start_date <= clock_timestamp() + interval '1 second' AS due
+              FROM oracompat.scheduler_jobs WHERE owner = p_owner AND job_name = p_name) d
      WHERE owner = p_owner AND job_name = p_name
 $$;
 
@@ -302,12 +305,12 @@ BEGIN
     END IF;
     IF coalesce(use_current_session, true) THEN
         UPDATE oracompat.scheduler_jobs s
-           SET run_count = s.run_count + 1, last_start_date = now(), last_run_duration = interval '0',
+           SET run_count = s.run_count + 1, last_start_date = clock_timestamp(), last_run_duration = interval '0',
                state = CASE WHEN s.repeat_interval IS NULL AND s.state <> 'DISABLED' THEN 'SUCCEEDED' ELSE s.state END
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
     ELSE
         UPDATE oracompat.scheduler_jobs s
-           SET state = 'RUNNING', run_count = s.run_count + 1, last_start_date = now()
+           SET state = 'RUNNING', run_count = s.run_count + 1, last_start_date = clock_timestamp()
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
     END IF;
 END
@@ -327,7 +330,7 @@ BEGIN
         END IF;
         UPDATE oracompat.scheduler_jobs s
            SET state = CASE WHEN s.enabled AND s.repeat_interval IS NOT NULL THEN 'SCHEDULED' ELSE 'STOPPED' END,
-               last_run_duration = now() - s.last_start_date
+               last_run_duration = clock_timestamp() - s.last_start_date
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
     END LOOP;
 END

@@ -239,6 +239,17 @@ TEST_F(ServerPackages, SchedulerJobPassesThroughOracleStates)
     const Result exists = tavn.run("call dbms_scheduler.create_job('LOCK_JOB', 'PLSQL_BLOCK', 'BEGIN NULL; END;')");
     EXPECT_EQ(exists.error, "ORA-27477: \"TAVN\".\"LOCK_JOB\" already exists");
 
+    // A job whose start lies ahead waits for it.
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.create_job('LATER_JOB', 'PLSQL_BLOCK', 'BEGIN NULL; END;', "
+                         "start_date => now() + interval '1 day', enabled => true)")
+                    .ok);
+    EXPECT_EQ(tavn.value("select state || ' ' || (next_run_date = start_date) from all_scheduler_jobs "
+                         "where job_name = 'LATER_JOB'"),
+              "SCHEDULED true");
+    ASSERT_TRUE(tavn.run("call dbms_scheduler.disable('LATER_JOB')").ok);
+    EXPECT_EQ(tavn.value("select state || ' ' || enabled from all_scheduler_jobs where job_name = 'LATER_JOB'"),
+              "DISABLED FALSE");
+
     ASSERT_TRUE(tavn.run("call dbms_scheduler.drop_job('TAVN.LOCK_JOB', force=>true)").ok);
     EXPECT_EQ(tavn.value("select count(*) from dba_scheduler_jobs where job_name = 'LOCK_JOB'"), "0");
     const Result gone = tavn.run("call dbms_scheduler.stop_job('TAVN.LOCK_JOB')");
