@@ -22,6 +22,7 @@ constexpr int kMaxKey = 240;
 constexpr int kTagNameLength = 10;
 constexpr quint32 kNone = 0xFFFFFFFF;
 constexpr unsigned char kCompactCompound = 0x20 | 0x40;
+constexpr unsigned char kTagList = 0x80; // the compound header, whose keys name the tags
 
 // Node attributes.
 constexpr quint16 kRoot = 1, kLeaf = 2; // an interior node has neither
@@ -35,12 +36,12 @@ struct NodeRef {
     const char *key;
 };
 
-void writeHeader(unsigned char *h, quint32 root, int keyLength, const QByteArray &expression)
+void writeHeader(unsigned char *h, quint32 root, int keyLength, const QByteArray &expression, unsigned char options)
 {
     io::putLe32(h, root);
     io::putLe32(h + 4, 0); // no free nodes
     io::putLe16(h + 12, quint16(keyLength));
-    h[14] = kCompactCompound;
+    h[14] = options;
     h[15] = 1;
     io::putLe16(h + 502, 0); // ascending
     const auto keyLen = quint16(expression.size() + 1);
@@ -349,9 +350,9 @@ void CdxIndex::write()
 
     QByteArray file(qsizetype(firstNode + nodes.size() * kPage), '\0');
     auto *base = reinterpret_cast<unsigned char *>(file.data());
-    writeHeader(base, tagListRoot, kTagNameLength, QByteArray());
+    writeHeader(base, tagListRoot, kTagNameLength, QByteArray(), kCompactCompound | kTagList);
     std::memcpy(base + tagListRoot, tagList.front().data(), kPage);
-    writeHeader(base + tagHeader, root, keyLength_, stored_.toLatin1());
+    writeHeader(base + tagHeader, root, keyLength_, stored_.toLatin1(), kCompactCompound);
     for (size_t i = 0; i < nodes.size(); ++i)
         std::memcpy(base + firstNode + i * kPage, nodes[i].data(), kPage);
 

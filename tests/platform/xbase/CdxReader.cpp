@@ -93,6 +93,7 @@ Entries readTree(const QByteArray &f, quint32 header, int &keyLength, QString *e
     check(header + 1024 <= quint32(f.size()), "header offset");
     keyLength = le16(f, header + 12);
     check((uchar(f[header + 14]) & 0x60) == 0x60, "compact compound options");
+    check(uchar(f[header + 15]) == 1, "index signature");
     if (expression)
         *expression = QString::fromLatin1(f.mid(header + 512 + le16(f, header + 508), le16(f, header + 510) - 1));
     std::vector<std::vector<quint32>> levels;
@@ -112,6 +113,7 @@ std::vector<CdxTagContents> readCdx(const QString &path)
 {
     const QByteArray f = readBytes(path);
     check(f.size() >= 1024 + 512 && f.size() % 512 == 0, "file size");
+    check(uchar(f[14]) == 0xE0, "options of the compound header");
     int nameLength = 0;
     const Entries tags = readTree(f, 0, nameLength, nullptr);
     check(nameLength == 10, "tag name length");

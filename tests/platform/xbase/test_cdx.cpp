@@ -170,7 +170,8 @@ TEST(CdxIndex, KeptCurrentWhileAppendingAndChanging)
     t.commit();
 
     std::vector<quint32> onDisk;
-    for (const auto &[key, rec] : readCdx(dir.file("links.cdx"))[0].entries)
+    const auto tags = readCdx(dir.file("links.cdx"));
+    for (const auto &[key, rec] : tags[0].entries)
         onDisk.push_back(rec);
     EXPECT_EQ(onDisk, (std::vector<quint32>{4, 3, 2, 6, 1, 5}));
 
