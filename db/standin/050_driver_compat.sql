@@ -30,3 +30,7 @@ DROP OPERATOR IF EXISTS oracompat.|| (text, anynonarray);
 CREATE OPERATOR oracompat.|| (LEFTARG = text, RIGHTARG = anynonarray, FUNCTION = oracompat.concat_any_left);
 DROP OPERATOR IF EXISTS oracompat.|| (anynonarray, text);
 CREATE OPERATOR oracompat.|| (LEFTARG = anynonarray, RIGHTARG = text, FUNCTION = oracompat.concat_any_right);
+
+-- An empty LOB, written afterwards through a locator.
+CREATE OR REPLACE FUNCTION oracompat.empty_clob() RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT ''::text $$;
+CREATE OR REPLACE FUNCTION oracompat.empty_blob() RETURNS bytea LANGUAGE sql IMMUTABLE AS $$ SELECT ''::bytea $$;

@@ -38,6 +38,10 @@ struct Variable {
     TOracleType type = otString;
     QVariant value;
     std::shared_ptr<ResultSet> cursor; // the rows of a cursor variable after execution
+    // A LOB returned by DML ... RETURNING col INTO :var: where the value lives.
+    QString lobTable;
+    QString lobColumn;
+    QString lobRowid;
 };
 
 struct ExecResult {
@@ -55,6 +59,10 @@ public:
 
     // Runs one statement or PL/SQL block; OUT binds and cursors are written back to vars.
     virtual ExecResult execute(const QString &sql, QList<Variable> &vars) = 0;
+
+    // Writes and reads the LOB a RETURNING ... INTO variable points to.
+    virtual void writeLob(Variable &lob, const QVariant &value) = 0;
+    virtual QVariant readLob(const Variable &lob) = 0;
 
     virtual void commit() = 0;
     virtual void rollback() = 0;

@@ -1,5 +1,6 @@
 #include "platform/ora/OracleQuery.h"
 
+#include "platform/ora/OracleLob.h"
 #include "platform/ora/OracleSession.h"
 
 TOracleQuery::TOracleQuery(QObject *parent) : QObject(parent)
@@ -57,6 +58,7 @@ void TOracleQuery::deleteVariables()
 {
     vars_.clear();
     cursors_.clear();
+    lobs_.clear();
 }
 
 bool TOracleQuery::hasVariable(const QString &name) const
@@ -93,6 +95,19 @@ void TOracleQuery::setComplexVariable(const QString &name, TOracleQuery *cursor)
     cursors_.append({v->name, cursor});
 }
 
+void TOracleQuery::setComplexVariable(const QString &name, TLOBLocator *lob)
+{
+    ora::Variable *v = variable(name);
+    if (!v)
+        throw EOracleError(0, QStringLiteral("Variable %1 does not exist").arg(name.toUpper()));
+    for (auto &l : lobs_)
+        if (l.first == v->name) {
+            l.second = lob;
+            return;
+        }
+    lobs_.append({v->name, lob});
+}
+
 void TOracleQuery::execute()
 {
     if (fromCursor_ && sql_.trimmed().isEmpty())
@@ -120,6 +135,9 @@ void TOracleQuery::execute()
             c.second->rowsProcessed_ = v->cursor ? v->cursor->rowCount() : 0;
         }
     }
+    for (const auto &l : std::as_const(lobs_))
+        if (const ora::Variable *v = variable(l.first); v && l.second)
+            l.second->assign(*v);
 }
 
 void TOracleQuery::close()

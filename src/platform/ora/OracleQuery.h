@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <memory>
 
+class TLOBLocator;
 class TOracleSession;
 
 // A statement on a session: SQL text with bind variables declared by name and type, executed
@@ -39,6 +40,8 @@ public:
     QVariant getVariable(const QString &name) const;
     // Binds a cursor variable to the query that receives its rows.
     void setComplexVariable(const QString &name, TOracleQuery *cursor);
+    // Binds a CLOB or BLOB variable of RETURNING ... INTO to a LOB locator.
+    void setComplexVariable(const QString &name, TLOBLocator *lob);
 
     void execute();
     void close();
@@ -78,6 +81,7 @@ private:
     QString sql_;
     QList<ora::Variable> vars_;
     QList<QPair<QString, TOracleQuery *>> cursors_;
+    QList<QPair<QString, TLOBLocator *>> lobs_;
     std::shared_ptr<ora::ResultSet> rows_;
     bool fromCursor_ = false;
     int row_ = 0;

@@ -78,7 +78,7 @@ const Case kCases[] = {
     {"select \"DUMMY\", \"MixedCase\" from \"TAVN\".\"ISEC_USERS\"", "select \"dummy\", \"MixedCase\" from \"tavn\".\"isec_users\"", ""},
     {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select ctid::text AS rowid,USERNAME from TAVN.ISEC_USERS where ctid = $1", "R"},
     // RETURNING ... INTO
-    {"insert into t (a) values (:a) returning b into :b", "insert into t (a) values ($1) returning b ", "A"},
+    {"insert into t (a) values (:a) returning b into :b", "insert into t (a) values ($1) returning b, ctid::text ", "A"},
 };
 INSTANTIATE_TEST_SUITE_P(Statements, Translate, ::testing::ValuesIn(kCases));
 

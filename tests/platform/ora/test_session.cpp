@@ -1,5 +1,6 @@
 // The Oracle access layer on the stand-in server: statements and blocks with their outcome,
 // transactions, errors, break from another thread, DBMS_OUTPUT, cursors and package calls.
+#include "platform/ora/OracleLob.h"
 #include "platform/ora/OraclePackage.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
@@ -435,6 +436,46 @@ TEST_F(OracleSessionTest, RowidFindsTheRowAgain)
     EXPECT_EQ(upd.rowsProcessed(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select name from t_parent where id = 2")), QStringLiteral("dva"));
     session.rollback();
+}
+
+TEST_F(OracleSessionTest, ClobWrittenThroughALocatorOfReturningInto)
+{
+    run(QStringLiteral("create table t_xml (sifrax03 number primary key, type_x03 varchar2(10), xml__003 clob)"));
+    const QString xml = QStringLiteral("<a>") + QString(3000, u'z') + QStringLiteral("</a>");
+    TOracleQuery ins(&session);
+    TLOBLocator lob(&session, otCLOB);
+    ins.setSql(QStringLiteral("insert into t_xml ( SIFRAX03, TYPE_X03, XML__003) values (:SIFRAX03,:TYPE_X03,empty_clob()) "
+                              "returning XML__003 into :XML__003"));
+    ins.declareVariable(QStringLiteral("SIFRAX03"), otInteger);
+    ins.declareVariable(QStringLiteral("TYPE_X03"), otString);
+    ins.declareVariable(QStringLiteral("XML__003"), otCLOB);
+    ins.setVariable(QStringLiteral("SIFRAX03"), 7);
+    ins.setVariable(QStringLiteral("TYPE_X03"), QStringLiteral("T"));
+    ins.setComplexVariable(QStringLiteral("XML__003"), &lob);
+    EXPECT_TRUE(lob.isNull());
+    ins.execute();
+    EXPECT_EQ(ins.rowsProcessed(), 1);
+    ASSERT_FALSE(lob.isNull());
+    lob.write(xml);
+    session.commit();
+    EXPECT_EQ(scalar(QStringLiteral("select xml__003 from t_xml where sifrax03 = 7")), xml);
+
+    TOracleQuery upd(&session);
+    TLOBLocator lob2(&session, otCLOB);
+    upd.setSql(QStringLiteral("update t_xml set TYPE_X03=:TYPE_X03, XML__003=empty_clob() where sifrax03=:sifrax03 "
+                              "returning XML__003 INTO :XML__003 "));
+    upd.declareVariable(QStringLiteral("TYPE_X03"), otString);
+    upd.declareVariable(QStringLiteral("sifrax03"), otInteger);
+    upd.declareVariable(QStringLiteral("XML__003"), otCLOB);
+    upd.setVariable(QStringLiteral("TYPE_X03"), QStringLiteral("U"));
+    upd.setVariable(QStringLiteral("sifrax03"), 7);
+    upd.setComplexVariable(QStringLiteral("XML__003"), &lob2);
+    upd.execute();
+    lob2.write(QStringLiteral("<b/>"));
+    EXPECT_EQ(lob2.asString(), QStringLiteral("<b/>"));
+    session.commit();
+    EXPECT_EQ(scalar(QStringLiteral("select type_x03 || xml__003 from t_xml")), QStringLiteral("U<b/>"));
+    run(QStringLiteral("drop table t_xml"));
 }
 
 TEST(OracleLogon, WrongPasswordUnknownAliasAndSysdba)

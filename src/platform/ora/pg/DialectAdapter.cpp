@@ -1,6 +1,7 @@
 #include "platform/ora/pg/DialectAdapter.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace ora::pg {
@@ -20,11 +21,12 @@ int PositionMap::sourceOffset(int outPos) const
     return src;
 }
 
-QString RuleInput::word(int k) const
+const QString &RuleInput::word(int k) const
 {
+    static const QString none;
     if (k < 0 || k >= int(significant.size()))
-        return QString();
-    return upperWord(sql, tokens[significant[k]]);
+        return none;
+    return upper[size_t(k)];
 }
 
 namespace {
@@ -104,9 +106,8 @@ bool isAllUpperName(QStringView s)
 
 class Translator {
 public:
-    Translator(const QString &sql, const std::vector<SqlToken> &tokens, const std::vector<int> &sig,
-               Catalog &catalog, Translation &tr)
-        : sql_(sql), tok_(tokens), sig_(sig), cat_(catalog), tr_(tr)
+    Translator(const RuleInput &in, Catalog &catalog, Translation &tr)
+        : sql_(in.sql), tok_(in.tokens), sig_(in.significant), in_(in), cat_(catalog), tr_(tr)
     {
         sigOf_.assign(tok_.size(), -1);
         for (int k = 0; k < int(sig_.size()); ++k)
@@ -190,7 +191,7 @@ private:
         return valid(k) && tok_[sig_[k]].kind == SqlToken::Symbol && text(k) == s;
     }
     bool isWord(int k) const { return valid(k) && tok_[sig_[k]].kind == SqlToken::Word; }
-    QString up(int k) const { return valid(k) ? upperWord(sql_, tok_[sig_[k]]) : QString(); }
+    const QString &up(int k) const { return in_.word(k); }
     bool isWordEq(int k, QLatin1StringView w) const
     {
         return isWord(k) && text(k).compare(w, Qt::CaseInsensitive) == 0;
@@ -229,6 +230,13 @@ private:
             else if (depth == 0 && isWordEq(k, QLatin1StringView("RETURNING")))
                 returning = true;
             else if (depth == 0 && returning && isWordEq(k, QLatin1StringView("INTO"))) {
+                suffix_[size_t(k - 1)] = QStringLiteral(", ctid::text");
+                int t = up(0) == u"INSERT" ? 2 : 1;
+                if (valid(t) && up(t) != u"INTO" && up(t) != u"FROM") {
+                    tr_.returningTable = nameOf(t);
+                    for (; isSym(t + 1, u".") && valid(t + 2); t += 2)
+                        tr_.returningTable += u'.' + nameOf(t + 2);
+                }
                 int j = k + 1;
                 while (valid(j) && tok_[sig_[j]].kind == SqlToken::Bind) {
                     tr_.returningInto << text(j).mid(1).toString().toUpper();
@@ -399,7 +407,7 @@ private:
     {
         const SqlToken &t = tok_[i];
         const int k = sigOf_[i];
-        const QString w = up(k);
+        const QString &w = up(k);
         const bool start = atStart_;
         atStart_ = false;
         const bool qualified = isSym(k - 1, u".");
@@ -558,14 +566,14 @@ private:
     // PL/SQL statement. True when the chain was written here.
     bool nameChain(int i, int k, bool start)
     {
-        std::vector<int> parts{k};
+        QVarLengthArray<int, 4> parts{k};
         while (isSym(parts.back() + 1, u".") && valid(parts.back() + 2)
                && (tok_[sig_[parts.back() + 2]].kind == SqlToken::Word
                    || tok_[sig_[parts.back() + 2]].kind == SqlToken::QuotedIdent))
             parts.push_back(parts.back() + 2);
         const int n = int(parts.size());
         const int next = parts.back() + 1;
-        const QString lastUp = up(parts.back());
+        const QString &lastUp = up(parts.back());
 
         auto skipChain = [&] {
             for (int p = sig_[k]; p <= sig_[parts.back()]; ++p)
@@ -634,6 +642,7 @@ private:
     const QString &sql_;
     const std::vector<SqlToken> &tok_;
     const std::vector<int> &sig_;
+    const RuleInput &in_;
     Catalog &cat_;
     Translation &tr_;
     std::vector<int> sigOf_;
@@ -739,7 +748,11 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
     for (int i = 0; i < int(tokens.size()); ++i)
         if (isSignificant(tokens[i]))
             sig.push_back(i);
-    const RuleInput in{sql, tokens, sig};
+    std::vector<QString> upper(sig.size());
+    for (size_t k = 0; k < sig.size(); ++k)
+        if (tokens[size_t(sig[k])].kind == SqlToken::Word)
+            upper[k] = tokens[size_t(sig[k])].text(sql).toString().toUpper();
+    const RuleInput in{sql, tokens, sig, upper};
     for (const StatementRule &rule : rules_)
         if (rule(in, catalog, tr))
             return tr;
@@ -763,7 +776,7 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
     default:
         break;
     }
-    Translator(sql, tokens, sig, catalog, tr).run(tr.kind);
+    Translator(in, catalog, tr).run(tr.kind);
     return tr;
 }
 

@@ -58,6 +58,9 @@ struct Translation {
     QStringList binds;
     // DML ... RETURNING ... INTO :a, :b: the binds that receive the returned columns.
     QStringList returningInto;
+    // Its target table: the returned columns are followed by the row's ctid, so that a LOB
+    // locator bound to one of them can write the value afterwards.
+    QString returningTable;
     // Savepoint name, session setting name.
     QString argument;
     QString value;
@@ -69,7 +72,9 @@ struct RuleInput {
     const QString &sql;
     const std::vector<SqlToken> &tokens;
     const std::vector<int> &significant;
-    QString word(int k) const; // upper-cased word of significant token k, empty past the end
+    const std::vector<QString> &upper; // per significant token: its word upper-cased, else empty
+    // Upper-cased word of significant token k; empty for other tokens and past the end.
+    const QString &word(int k) const;
 };
 
 // A statement rule takes a whole statement the general translation cannot (Oracle DDL that

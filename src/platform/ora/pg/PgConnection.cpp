@@ -272,6 +272,7 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
     blocks_.clear();
     pendingBlocks_.clear();
     catalog_.invalidate();
+    translations_.clear();
 }
 
 void PgConnection::logoff()
@@ -287,6 +288,7 @@ void PgConnection::logoff()
     blocks_.clear();
     pendingBlocks_.clear();
     catalog_.invalidate();
+    translations_.clear();
 }
 
 bool PgConnection::isConnected() const
@@ -441,7 +443,14 @@ Variable *PgConnection::findVariable(QList<Variable> &vars, const QString &name)
 ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
 {
     requireConnection();
-    const Translation tr = adapter_.translate(sql, catalog_);
+    // Statements run again and again are translated once (until the next DDL).
+    auto cached = translations_.constFind(sql);
+    if (cached == translations_.constEnd()) {
+        if (translations_.size() >= 256)
+            translations_.clear();
+        cached = translations_.insert(sql, adapter_.translate(sql, catalog_));
+    }
+    const Translation tr = *cached;
     ExecResult out;
     switch (tr.kind) {
     case StatementKind::Empty:
@@ -473,6 +482,7 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
         if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
             commit();
         catalog_.invalidate();
+        translations_.clear();
         PGresult *res = runStatement(tr.sql.toUtf8(), Params(), false, &tr, sql);
         PQclear(res);
         return out;
@@ -515,9 +525,14 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
     }
     if (PQresultStatus(res) == PGRES_TUPLES_OK) {
         out.rowsProcessed = PQntuples(res);
-        for (int c = 0; c < tr.returningInto.size() && c < PQnfields(res); ++c) {
-            if (Variable *v = findVariable(vars, tr.returningInto[c]))
+        const int ctid = PQnfields(res) - 1;
+        for (int c = 0; c < tr.returningInto.size() && c < ctid; ++c) {
+            if (Variable *v = findVariable(vars, tr.returningInto[c])) {
                 v->value = out.rowsProcessed > 0 ? convertValue(res, 0, c, kindOf(v->type)) : QVariant();
+                v->lobTable = tr.returningTable;
+                v->lobColumn = QString::fromUtf8(PQfname(res, c));
+                v->lobRowid = out.rowsProcessed > 0 ? QString::fromUtf8(PQgetvalue(res, 0, ctid)) : QString();
+            }
         }
     } else {
         out.rowsProcessed = QByteArray(PQcmdTuples(res)).toInt();
@@ -595,6 +610,48 @@ void PgConnection::fetchCursor(Variable &var)
         raise(res, nullptr, QString(), 0);
     var.cursor = std::make_shared<PgResultSet>(res, types_, dates_);
     PQclear(exec(("CLOSE " + name).constData()));
+}
+
+void PgConnection::writeLob(Variable &lob, const QVariant &value)
+{
+    requireConnection();
+    if (lob.lobTable.isEmpty() || lob.lobRowid.isEmpty())
+        throw EOracleError(22275, EOracleError::format(22275, QStringLiteral("invalid LOB locator specified")));
+    Variable v;
+    v.type = lob.type;
+    v.value = value;
+    Params params;
+    params.add(&v);
+    Variable rowid;
+    rowid.value = lob.lobRowid;
+    params.add(&rowid);
+    const QByteArray sql = (QStringLiteral("update ") + lob.lobTable + QStringLiteral(" set ") + lob.lobColumn
+                            + QStringLiteral(" = $1 where ctid = $2::tid returning ctid::text")).toUtf8();
+    PGresult *res = runStatement(sql, params, true, nullptr, QString());
+    if (PQntuples(res) == 1)
+        lob.lobRowid = QString::fromUtf8(PQgetvalue(res, 0, 0));
+    const int rows = PQntuples(res);
+    PQclear(res);
+    if (rows != 1)
+        throw EOracleError(22275, EOracleError::format(22275, QStringLiteral("invalid LOB locator specified")));
+    lob.value = value;
+}
+
+QVariant PgConnection::readLob(const Variable &lob)
+{
+    requireConnection();
+    if (lob.lobTable.isEmpty() || lob.lobRowid.isEmpty())
+        throw EOracleError(22275, EOracleError::format(22275, QStringLiteral("invalid LOB locator specified")));
+    const QByteArray rowid = lob.lobRowid.toUtf8();
+    const char *values[1] = {rowid.constData()};
+    const QByteArray sql = (QStringLiteral("select ") + lob.lobColumn + QStringLiteral(" from ") + lob.lobTable
+                            + QStringLiteral(" where ctid = $1::tid")).toUtf8();
+    PGresult *res = PQexecParams(conn_, sql.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK)
+        raise(res, nullptr, QString(), 0);
+    const QVariant v = PQntuples(res) == 1 ? convertValue(res, 0, 0, kindOf(lob.type)) : QVariant();
+    PQclear(res);
+    return v;
 }
 
 void PgConnection::afterTransactionEnd(bool committed)

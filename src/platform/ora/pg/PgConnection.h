@@ -40,6 +40,8 @@ public:
     void logoff() override;
     bool isConnected() const override;
     ExecResult execute(const QString &sql, QList<Variable> &vars) override;
+    void writeLob(Variable &lob, const QVariant &value) override;
+    QVariant readLob(const Variable &lob) override;
     void commit() override;
     void rollback() override;
     void savepoint(const QString &name) override;
@@ -88,6 +90,7 @@ private:
     DateFormatter dates_;
     bool written_ = false;
     bool startedTransaction_ = false; // the last statement opened the transaction
+    QHash<QString, Translation> translations_;
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;

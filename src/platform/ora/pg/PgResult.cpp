@@ -46,16 +46,25 @@ DateFormatter::DateFormatter(const QString &oracleFormat) : format_(oracleFormat
 
 QString DateFormatter::format(int year, int month, int day, int hour, int minute, int second) const
 {
-    QString out;
-    out.reserve(20);
+    char16_t buf[128];
+    int n = 0;
     auto two = [&](int v) {
-        out += QChar(u'0' + (v / 10) % 10);
-        out += QChar(u'0' + v % 10);
+        buf[n++] = char16_t(u'0' + (v / 10) % 10);
+        buf[n++] = char16_t(u'0' + v % 10);
     };
     for (const Part &p : parts_) {
+        if (n > 100)
+            break;
         switch (p.kind) {
-        case Part::Literal: out += p.literal; break;
-        case Part::Year4: out += QString::number(year).rightJustified(4, u'0'); break;
+        case Part::Literal:
+            for (QChar c : p.literal)
+                if (n < 120)
+                    buf[n++] = c.unicode();
+            break;
+        case Part::Year4:
+            two(year / 100);
+            two(year % 100);
+            break;
         case Part::Year2: two(year % 100); break;
         case Part::Month: two(month); break;
         case Part::Day: two(day); break;
@@ -65,7 +74,7 @@ QString DateFormatter::format(int year, int month, int day, int hour, int minute
         case Part::Second: two(second); break;
         }
     }
-    return out;
+    return QString(reinterpret_cast<const QChar *>(buf), n);
 }
 
 FieldKind TypeMap::kind(unsigned oid) const
