@@ -266,8 +266,6 @@ DbfTable::DbfTable(const QString &givenPath, OpenMode mode)
         texts_.resize(fields_.size());
         current_ = QByteArray(blank_.constData(), blank_.size());
         record_ = current_.data();
-        // Room for every append up to a flush, so that records stay where they are.
-        appended_.reserve(size_t(kFlushBytes + 2 * recordLength_));
         load(1, true);
     } catch (...) {
         memo_.reset();
@@ -626,7 +624,10 @@ void DbfTable::append()
         flushAppends();
     if (count_ >= 0xFFFFFFFFLL)
         fail(QStringLiteral("it cannot hold more records"));
-    // The new record is filled in place, behind the records appended before it.
+    // The new record is filled in place, behind the records appended before it; there is
+    // room for all of them up to the next flush, so that none of them moves.
+    if (appended_.empty())
+        appended_.reserve(size_t(kFlushBytes + 2 * recordLength_));
     appended_.insert(appended_.end(), blank_.constBegin(), blank_.constEnd());
     ++count_;
     recNo_ = count_;

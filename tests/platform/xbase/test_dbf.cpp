@@ -395,3 +395,25 @@ TEST(DbfTable, ReadsVisualFoxProAndDbase3Tables)
         EXPECT_EQ(t.text("note"), QString());
     }
 }
+
+TEST(DbfTable, NullsOfVisualFoxProReadAsEmpty)
+{
+    TestFolder dir;
+    for (const char *ext : {"dbf", "fpt"})
+        QFile::copy(fixturePath(QStringLiteral("xbase/vfpnull.%1").arg(QLatin1String(ext))),
+                    dir.file(QStringLiteral("n.%1").arg(QLatin1String(ext))));
+    QFile::setPermissions(dir.file("n.dbf"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(dir.file("n.fpt"), QFile::ReadOwner | QFile::WriteOwner);
+    DbfTable t(dir.file("n.dbf"), OpenMode::Exclusive);
+    EXPECT_EQ(t.fields().size(), 3); // the null flags are no field of their own
+    EXPECT_EQ(t.text("name"), QStringLiteral("Čšž"));
+    EXPECT_EQ(t.text("note"), QStringLiteral("memo"));
+    t.next();
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(t.text(f), QString());
+    // A value set into a null field is no longer null.
+    t.setText("amt", QStringLiteral("3"));
+    t.goTo(2);
+    EXPECT_EQ(t.text("amt"), QStringLiteral("3.00"));
+    EXPECT_EQ(t.text("name"), QString());
+}
