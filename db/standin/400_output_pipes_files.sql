@@ -16,17 +16,16 @@ GRANT EXECUTE ON FUNCTION oracompat.orafce_create_pipe(text, integer, boolean), 
     oracompat.orafce_receive_message(text, integer) TO PUBLIC;
 
 -- Takes an orafce routine out of the extension and drops it, so that the Oracle-shaped
--- routine can take its name.
+-- routine can take its name. A routine that is no longer orafce's is left alone.
 CREATE OR REPLACE PROCEDURE oracompat.drop_orafce_routine(p_signature text)
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF to_regprocedure(p_signature) IS NULL THEN
+    IF NOT EXISTS (SELECT 1 FROM pg_depend d JOIN pg_extension e ON e.oid = d.refobjid
+                    WHERE d.classid = 'pg_proc'::regclass AND d.objid = to_regprocedure(p_signature)
+                      AND d.refclassid = 'pg_extension'::regclass AND d.deptype = 'e' AND e.extname = 'orafce') THEN
         RETURN;
     END IF;
-    IF EXISTS (SELECT 1 FROM pg_depend WHERE classid = 'pg_proc'::regclass AND objid = to_regprocedure(p_signature)
-                 AND refclassid = 'pg_extension'::regclass AND deptype = 'e') THEN
-        EXECUTE format('ALTER EXTENSION orafce DROP FUNCTION %s', p_signature);
-    END IF;
+    EXECUTE format('ALTER EXTENSION orafce DROP FUNCTION %s', p_signature);
     EXECUTE format('DROP FUNCTION %s', p_signature);
 END
 $$;
