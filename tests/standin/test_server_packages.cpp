@@ -78,6 +78,20 @@ TEST_F(ServerPackages, PipesViewShowsOwnersAndPrivatePipesAreRefusedToOthers)
 
     EXPECT_EQ(tavn.value("select dbms_pipe.remove_pipe($1)", {pipe}), "0");
     EXPECT_EQ(tavn.value("select count(*) from v$db_pipes where name = $1", {pipe}), "0");
+
+    // A message sent to a pipe nobody created makes a public pipe without an owner.
+    const std::string open = uniquePipe("ALARM");
+    ASSERT_TRUE(faktur.run("select dbms_pipe.pack_message('x'), dbms_pipe.send_message($1)", {open}).ok);
+    const Result pub = tavn.run("select coalesce(us.username, '-'), pi.type, pi.ownerid is null from V$DB_PIPES pi "
+                                "left join all_USERS us on us.user_id=pi.ownerid where pi.name = $1",
+                                {open});
+    ASSERT_TRUE(pub.ok) << pub.error;
+    ASSERT_EQ(pub.rows.size(), 1u);
+    EXPECT_EQ(pub.at(0, 0), "-");
+    EXPECT_EQ(pub.at(0, 1), "PUBLIC");
+    EXPECT_EQ(pub.at(0, 2), "t");
+    EXPECT_EQ(tavn.value("select dbms_pipe.receive_message($1, 0)", {open}), "0");
+    EXPECT_EQ(tavn.value("select dbms_pipe.remove_pipe($1)", {open}), "0");
 }
 
 TEST_F(ServerPackages, OutputBufferGivesLinesUntilStatusOne)
