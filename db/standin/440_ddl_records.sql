@@ -174,3 +174,47 @@ BEGIN
     UPDATE oracompat.settings SET value = CASE WHEN p_enable THEN 'Y' ELSE 'N' END WHERE name = 'RESTRICTED';
 END
 $$;
+
+-- The registry's writers, for CREATE [OR REPLACE] of a PL/SQL unit and its DROP. p_source
+-- is the unit as Oracle keeps it (from the word PROCEDURE, FUNCTION, PACKAGE or TRIGGER
+-- on); p_errors the compile errors as a JSON array of objects with line, position, text
+-- and optionally message_number and attribute. A unit with errors is INVALID. Replacing a
+-- unit keeps its creation time.
+CREATE OR REPLACE PROCEDURE oracompat.record_plsql_unit(p_owner text, p_name text, p_type text, p_source text,
+    p_errors jsonb DEFAULT '[]', p_table_owner text DEFAULT NULL, p_table_name text DEFAULT NULL)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    v_type text := upper(p_type);
+BEGIN
+    IF session_user::text <> p_owner THEN
+        PERFORM oracompat.require_sys_priv(CASE WHEN v_type = 'TRIGGER' THEN 'CREATE ANY TRIGGER'
+                                                ELSE 'CREATE ANY PROCEDURE' END);
+    END IF;
+    INSERT INTO oracompat.plsql_units AS u (owner, name, type, source, status, table_owner, table_name)
+    VALUES (p_owner, p_name, v_type, p_source,
+            CASE WHEN jsonb_array_length(coalesce(p_errors, '[]')) > 0 THEN 'INVALID' ELSE 'VALID' END,
+            p_table_owner, p_table_name)
+    ON CONFLICT (owner, name, type) DO UPDATE
+        SET source = excluded.source, status = excluded.status, last_ddl_time = localtimestamp(0),
+            table_owner = excluded.table_owner, table_name = excluded.table_name;
+    DELETE FROM oracompat.plsql_errors e WHERE e.owner = p_owner AND e.name = p_name AND e.type = v_type;
+    INSERT INTO oracompat.plsql_errors (owner, name, type, sequence, line, position, text, attribute, message_number)
+    SELECT p_owner, p_name, v_type, x.n::integer, (x.e ->> 'line')::integer, (x.e ->> 'position')::integer,
+           x.e ->> 'text', coalesce(x.e ->> 'attribute', 'ERROR'), coalesce((x.e ->> 'message_number')::integer, 0)
+      FROM jsonb_array_elements(coalesce(p_errors, '[]')) WITH ORDINALITY AS x(e, n);
+END
+$$;
+
+-- DROP of a unit; dropping a package drops its body too.
+CREATE OR REPLACE PROCEDURE oracompat.drop_plsql_unit(p_owner text, p_name text, p_type text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+    IF session_user::text <> p_owner THEN
+        PERFORM oracompat.require_sys_priv(CASE WHEN upper(p_type) = 'TRIGGER' THEN 'DROP ANY TRIGGER'
+                                                ELSE 'DROP ANY PROCEDURE' END);
+    END IF;
+    DELETE FROM oracompat.plsql_units u
+     WHERE u.owner = p_owner AND u.name = p_name
+       AND (u.type = upper(p_type) OR (upper(p_type) = 'PACKAGE' AND u.type = 'PACKAGE BODY'));
+END
+$$;

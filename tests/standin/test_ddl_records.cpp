@@ -79,6 +79,43 @@ TEST_F(DdlRecords, DisabledForeignKeyLetsAnOrphanInAndEnablingFailsOnIt)
     EXPECT_EQ(unknown.error, "ORA-02430: cannot enable constraint (NO_SUCH) - no such constraint");
 }
 
+TEST_F(DdlRecords, PackageBodyWithAnErrorIsInvalidUntilAFixedCreate)
+{
+    const std::string body = "PACKAGE BODY ddl_pck IS\n  PROCEDURE p IS\n  BEGIN\n    x := ;\n  END;\nEND;";
+    ASSERT_TRUE(tavn.run("call oracompat.record_plsql_unit('TAVN', 'DDL_PCK', 'package', 'PACKAGE ddl_pck IS\n"
+                         "  PROCEDURE p;\nEND;')")
+                    .ok);
+    const Result broken = tavn.run("call oracompat.record_plsql_unit('TAVN', 'DDL_PCK', 'PACKAGE BODY', $1, $2)",
+                                   {body, R"([{"line": 4, "position": 10, "text": "PLS-00103: Encountered the symbol \";\"", )"
+                                          R"("message_number": 103}])"});
+    ASSERT_TRUE(broken.ok) << broken.error;
+    const std::string status = "select object_type || ' ' || status from all_objects where object_name = 'DDL_PCK' "
+                               "order by object_type";
+    const Result states = tavn.run(status);
+    ASSERT_EQ(states.rows.size(), 2u);
+    EXPECT_EQ(states.at(0, 0), "PACKAGE VALID");
+    EXPECT_EQ(states.at(1, 0), "PACKAGE BODY INVALID");
+    EXPECT_EQ(tavn.value("select line || ':' || position || ' ' || text from user_errors where name = 'DDL_PCK'"),
+              "4:10 PLS-00103: Encountered the symbol \";\"");
+
+    // A fixed CREATE OR REPLACE: VALID, no errors, the new text in the source.
+    ASSERT_TRUE(tavn.run("call oracompat.record_plsql_unit('TAVN', 'DDL_PCK', 'PACKAGE BODY', $1)",
+                         {"PACKAGE BODY ddl_pck IS\n  PROCEDURE p IS\n  BEGIN\n    NULL;\n  END;\nEND;"})
+                    .ok);
+    EXPECT_EQ(tavn.value("select status from all_objects where object_name = 'DDL_PCK' and object_type = 'PACKAGE BODY'"),
+              "VALID");
+    EXPECT_EQ(tavn.value("select count(*) from all_errors where name = 'DDL_PCK'"), "0");
+    EXPECT_EQ(tavn.value("select text from all_source where name = 'DDL_PCK' and type = 'PACKAGE BODY' and line = 4"),
+              "    NULL;\n");
+
+    // Another user may not write TAVN's units; DROP PACKAGE takes the body with it.
+    PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
+    EXPECT_EQ(faktur.run("call oracompat.record_plsql_unit('TAVN', 'DDL_PCK', 'PACKAGE', 'PACKAGE x IS END;')").error,
+              "ORA-01031: insufficient privileges");
+    ASSERT_TRUE(tavn.run("call oracompat.drop_plsql_unit('TAVN', 'DDL_PCK', 'PACKAGE')").ok);
+    EXPECT_EQ(tavn.value("select count(*) from all_objects where object_name = 'DDL_PCK'"), "0");
+}
+
 TEST_F(DdlRecords, SystemPrivilegesAreGrantedAndRevoked)
 {
     // The job windows' rights test.
