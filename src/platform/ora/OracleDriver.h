@@ -49,6 +49,21 @@ struct ExecResult {
     int rowsProcessed = 0;
 };
 
+// The rows of a query read in pages from a cursor that stays open on the server, so that a
+// large result is not read at once. A commit or rollback of the session does not end it: the
+// driver opens it again and passes the rows already read.
+class RowCursor {
+public:
+    virtual ~RowCursor() = default;
+    // Up to count further rows (count <= 0: all that are left); fewer than count at the end.
+    // The field names and kinds are those of the query even when no row is left.
+    virtual std::shared_ptr<ResultSet> fetch(int count) = 0;
+    virtual bool atEnd() const = 0;
+    // Rows processed by a statement that was no query (it ran when the cursor was opened).
+    virtual int rowsProcessed() const = 0;
+    virtual void close() = 0;
+};
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -59,6 +74,9 @@ public:
 
     // Runs one statement or PL/SQL block; OUT binds and cursors are written back to vars.
     virtual ExecResult execute(const QString &sql, QList<Variable> &vars) = 0;
+    // Opens a query to be read in pages. Any other statement runs at once; its rows, if it
+    // returns any, are the cursor's.
+    virtual std::unique_ptr<RowCursor> openCursor(const QString &sql, QList<Variable> &vars) = 0;
 
     // Writes and reads the LOB a RETURNING ... INTO variable points to.
     virtual void writeLob(Variable &lob, const QVariant &value) = 0;

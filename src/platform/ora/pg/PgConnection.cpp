@@ -656,6 +656,8 @@ QVariant PgConnection::readLob(const Variable &lob)
 
 void PgConnection::afterTransactionEnd(bool committed)
 {
+    ++txGeneration_;
+    openCursors_ = 0;
     if (!committed)
         for (const QString &key : std::as_const(pendingBlocks_))
             blocks_.remove(key);

@@ -40,6 +40,7 @@ public:
     void logoff() override;
     bool isConnected() const override;
     ExecResult execute(const QString &sql, QList<Variable> &vars) override;
+    std::unique_ptr<RowCursor> openCursor(const QString &sql, QList<Variable> &vars) override;
     void writeLob(Variable &lob, const QVariant &value) override;
     QVariant readLob(const Variable &lob) override;
     void commit() override;
@@ -58,6 +59,7 @@ public:
     DialectAdapter &adapter() { return adapter_; }
 
 private:
+    friend class PgCursor;
     struct Params {
         std::vector<QByteArray> data;
         std::vector<const char *> values;
@@ -94,6 +96,8 @@ private:
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;
+    quint64 txGeneration_ = 0; // counts ended transactions: paged cursors end with them
+    int openCursors_ = 0;      // paged cursors open in the current transaction
 };
 
 } // namespace ora::pg
