@@ -119,7 +119,7 @@ void TOracleQuery::execute()
     std::lock_guard<std::recursive_mutex> guard(session_->lock());
     try {
         ora::ExecResult result = session_->connection().execute(sql_, vars_);
-        rows_ = std::move(result.rows);
+        setRows(std::move(result.rows));
         rowsProcessed_ = result.rowsProcessed;
     } catch (const EOracleError &e) {
         errorLine_ = e.errorLine();
@@ -130,7 +130,7 @@ void TOracleQuery::execute()
         const ora::Variable *v = variable(c.first);
         if (c.second && v) {
             c.second->close();
-            c.second->rows_ = v->cursor;
+            c.second->setRows(v->cursor);
             c.second->fromCursor_ = true;
             c.second->rowsProcessed_ = v->cursor ? v->cursor->rowCount() : 0;
         }
@@ -140,9 +140,16 @@ void TOracleQuery::execute()
             l.second->assign(*v);
 }
 
+void TOracleQuery::setRows(std::shared_ptr<ora::ResultSet> rows)
+{
+    rows_ = std::move(rows);
+    rowCount_ = rows_ ? rows_->rowCount() : 0;
+    fieldCount_ = rows_ ? rows_->fieldCount() : 0;
+}
+
 void TOracleQuery::close()
 {
-    rows_.reset();
+    setRows(nullptr);
     fromCursor_ = false;
     row_ = 0;
     rowsProcessed_ = 0;
@@ -150,7 +157,7 @@ void TOracleQuery::close()
 
 bool TOracleQuery::eof() const
 {
-    return !rows_ || row_ >= rows_->rowCount();
+    return row_ >= rowCount_;
 }
 
 void TOracleQuery::next()
@@ -166,12 +173,12 @@ void TOracleQuery::first()
 
 int TOracleQuery::rowCount() const
 {
-    return rows_ ? rows_->rowCount() : 0;
+    return rowCount_;
 }
 
 int TOracleQuery::fieldCount() const
 {
-    return rows_ ? rows_->fieldCount() : 0;
+    return fieldCount_;
 }
 
 QString TOracleQuery::fieldName(int index) const
@@ -199,7 +206,7 @@ int TOracleQuery::requireField(const QString &name) const
 
 void TOracleQuery::checkRow(int index) const
 {
-    if (!rows_ || index < 0 || index >= rows_->fieldCount())
+    if (index < 0 || index >= fieldCount_)
         throw EOracleError(0, QStringLiteral("Field index %1 out of range").arg(index));
 }
 

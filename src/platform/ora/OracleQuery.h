@@ -76,6 +76,7 @@ private:
     const ora::Variable *variable(const QString &name) const;
     int requireField(const QString &name) const;
     void checkRow(int index) const;
+    void setRows(std::shared_ptr<ora::ResultSet> rows);
 
     TOracleSession *session_ = nullptr;
     QString sql_;
@@ -83,6 +84,8 @@ private:
     QList<QPair<QString, TOracleQuery *>> cursors_;
     QList<QPair<QString, TLOBLocator *>> lobs_;
     std::shared_ptr<ora::ResultSet> rows_;
+    int rowCount_ = 0;   // of rows_
+    int fieldCount_ = 0; // of rows_
     bool fromCursor_ = false;
     int row_ = 0;
     int rowsProcessed_ = 0;

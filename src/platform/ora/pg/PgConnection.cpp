@@ -325,8 +325,12 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     const int n = int(params.values.size());
     startedTransaction_ = false;
     if (idle && !needsTransaction) {
-        PGresult *res = PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
-                                     params.lengths.data(), params.formats.data(), 0);
+        // Without parameters the simple protocol takes one step less; it would run several
+        // statements, so only a text without ";" goes that way.
+        PGresult *res = n == 0 && !sql.contains(';')
+                            ? PQexec(conn_, sql.constData())
+                            : PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
+                                           params.lengths.data(), params.formats.data(), 0);
         if (!succeeded(res))
             raise(res, tr, source, headerLength);
         return res;
@@ -448,9 +452,10 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
     if (cached == translations_.constEnd()) {
         if (translations_.size() >= 256)
             translations_.clear();
-        cached = translations_.insert(sql, adapter_.translate(sql, catalog_));
+        cached = translations_.insert(sql, std::make_shared<const Translation>(adapter_.translate(sql, catalog_)));
     }
-    const Translation tr = *cached;
+    const std::shared_ptr<const Translation> held = *cached;
+    const Translation &tr = *held;
     ExecResult out;
     switch (tr.kind) {
     case StatementKind::Empty:

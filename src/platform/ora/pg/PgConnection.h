@@ -92,7 +92,7 @@ private:
     DateFormatter dates_;
     bool written_ = false;
     bool startedTransaction_ = false; // the last statement opened the transaction
-    QHash<QString, Translation> translations_;
+    QHash<QString, std::shared_ptr<const Translation>> translations_;
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;

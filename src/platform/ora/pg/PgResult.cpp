@@ -6,60 +6,65 @@ namespace ora::pg {
 
 DateFormatter::DateFormatter(const QString &oracleFormat) : format_(oracleFormat)
 {
+    auto parts = std::make_shared<std::vector<Part>>();
+    std::vector<Part> &list = *parts;
     const QString f = oracleFormat.toUpper();
     int i = 0;
     auto starts = [&](const char *s) { return f.mid(i).startsWith(QLatin1String(s)); };
     while (i < f.size()) {
         if (starts("YYYY") || starts("RRRR")) {
-            parts_.push_back({Part::Year4, {}});
+            list.push_back({Part::Year4, {}});
             i += 4;
         } else if (starts("YY") || starts("RR")) {
-            parts_.push_back({Part::Year2, {}});
+            list.push_back({Part::Year2, {}});
             i += 2;
         } else if (starts("MM")) {
-            parts_.push_back({Part::Month, {}});
+            list.push_back({Part::Month, {}});
             i += 2;
         } else if (starts("MI")) {
-            parts_.push_back({Part::Minute, {}});
+            list.push_back({Part::Minute, {}});
             i += 2;
         } else if (starts("DD")) {
-            parts_.push_back({Part::Day, {}});
+            list.push_back({Part::Day, {}});
             i += 2;
         } else if (starts("HH24")) {
-            parts_.push_back({Part::Hour24, {}});
+            list.push_back({Part::Hour24, {}});
             i += 4;
         } else if (starts("HH12") || starts("HH")) {
-            parts_.push_back({Part::Hour12, {}});
+            list.push_back({Part::Hour12, {}});
             i += starts("HH12") ? 4 : 2;
         } else if (starts("SS")) {
-            parts_.push_back({Part::Second, {}});
+            list.push_back({Part::Second, {}});
             i += 2;
         } else {
-            if (parts_.empty() || parts_.back().kind != Part::Literal)
-                parts_.push_back({Part::Literal, {}});
+            if (list.empty() || list.back().kind != Part::Literal)
+                list.push_back({Part::Literal, {}});
             if (oracleFormat[i] != u'"')
-                parts_.back().literal += oracleFormat[i];
+                list.back().literal += oracleFormat[i];
             ++i;
         }
     }
+    maxLength_ = 0;
+    for (const Part &p : list)
+        maxLength_ += p.kind == Part::Literal ? int(p.literal.size()) : 4;
+    parts_ = std::move(parts);
 }
 
 QString DateFormatter::format(int year, int month, int day, int hour, int minute, int second) const
 {
-    char16_t buf[128];
-    int n = 0;
-    auto two = [&](int v) {
-        buf[n++] = char16_t(u'0' + (v / 10) % 10);
-        buf[n++] = char16_t(u'0' + v % 10);
+    QString out(maxLength_, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = d;
+    auto two = [&d](int v) {
+        d[0] = char16_t(u'0' + (v / 10) % 10);
+        d[1] = char16_t(u'0' + v % 10);
+        d += 2;
     };
-    for (const Part &p : parts_) {
-        if (n > 100)
-            break;
+    for (const Part &p : *parts_) {
         switch (p.kind) {
         case Part::Literal:
             for (QChar c : p.literal)
-                if (n < 120)
-                    buf[n++] = c.unicode();
+                *d++ = c.unicode();
             break;
         case Part::Year4:
             two(year / 100);
@@ -74,7 +79,8 @@ QString DateFormatter::format(int year, int month, int day, int hour, int minute
         case Part::Second: two(second); break;
         }
     }
-    return QString(reinterpret_cast<const QChar *>(buf), n);
+    out.truncate(int(d - begin));
+    return out;
 }
 
 FieldKind TypeMap::kind(unsigned oid) const
@@ -103,7 +109,7 @@ QString oracleNumberText(const char *text, int len)
     return QString::fromLatin1(text, len);
 }
 
-bool parseIsoDate(const char *t, int &y, int &mo, int &d, int &h, int &mi, int &s)
+bool parseIsoDate(const char *t, int len, int &y, int &mo, int &d, int &h, int &mi, int &s)
 {
     auto num = [&](int pos, int n, int &v) {
         v = 0;
@@ -115,7 +121,6 @@ bool parseIsoDate(const char *t, int &y, int &mo, int &d, int &h, int &mi, int &
         }
         return true;
     };
-    const size_t len = std::strlen(t);
     if (len < 10 || !num(0, 4, y) || t[4] != '-' || !num(5, 2, mo) || t[7] != '-' || !num(8, 2, d))
         return false;
     h = mi = s = 0;
@@ -150,7 +155,7 @@ QVariant convertValue(PGresult *res, int row, int col, FieldKind kind)
         return QByteArray::fromRawData(v, len).toDouble();
     case FieldKind::Date: {
         int y, mo, d, h, mi, s;
-        if (!parseIsoDate(v, y, mo, d, h, mi, s))
+        if (!parseIsoDate(v, len, y, mo, d, h, mi, s))
             return QString::fromUtf8(v, len);
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
     }
@@ -204,10 +209,10 @@ bool PgResultSet::isNull(int row, int col) const
 
 QString PgResultSet::text(int row, int col) const
 {
-    if (PQgetisnull(res_, row, col))
-        return QString();
     const char *v = PQgetvalue(res_, row, col);
     int len = PQgetlength(res_, row, col);
+    if (len == 0)
+        return QString();
     switch (kinds_[col]) {
     case FieldKind::String:
         while (len > 0 && v[len - 1] == ' ')
@@ -217,7 +222,7 @@ QString PgResultSet::text(int row, int col) const
         return oracleNumberText(v, len);
     case FieldKind::Date: {
         int y, mo, d, h, mi, s;
-        if (parseIsoDate(v, y, mo, d, h, mi, s))
+        if (parseIsoDate(v, len, y, mo, d, h, mi, s))
             return dates_.format(y, mo, d, h, mi, s);
         break;
     }

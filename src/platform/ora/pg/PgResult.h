@@ -22,7 +22,8 @@ private:
         QString literal;
     };
     QString format_;
-    std::vector<Part> parts_;
+    std::shared_ptr<const std::vector<Part>> parts_; // shared: result sets copy the formatter
+    int maxLength_ = 0;
 };
 
 // Type classes of the server's type identifiers; the string types of orafce have no fixed ids.
@@ -34,7 +35,7 @@ struct TypeMap {
 // Number text as Oracle prints it: no trailing zeros after the point.
 QString oracleNumberText(const char *text, int len);
 // Parses "YYYY-MM-DD[ HH:MM:SS[.fff]]"; false when the text is not such a date.
-bool parseIsoDate(const char *text, int &y, int &mo, int &d, int &h, int &mi, int &s);
+bool parseIsoDate(const char *text, int len, int &y, int &mo, int &d, int &h, int &mi, int &s);
 
 class PgResultSet : public ResultSet {
 public:
