@@ -37,9 +37,15 @@ void createFixtures()
             as $$ insert into tavn.t_child (id, parent_id, note) values (a::numeric, 1, b) $$;
         create procedure tavn."pcktest$rows"(p_min numeric, inout c refcursor) language plpgsql
             as $$ begin open c for select id, name from tavn.t_parent where id >= p_min order by id; end $$;
+        create function tavn."pcktest$discarded"() returns text language plpgsql
+            as $$ begin raise exception 'ORA-04068: existing state of packages has been discarded'; end $$;
+        create function tavn."pcktest$showlog"(leto text, mesec text, tip text, flt text, cas numeric) returns text
+            language sql as $$ select leto || '/' || mesec || '/' || coalesce(tip, '-') || '/' || cas $$;
         alter function tavn."pcktest$hello"(text) owner to "TAVN";
         alter procedure tavn."pcktest$remember"(text, text) owner to "TAVN";
         alter procedure tavn."pcktest$rows"(numeric, refcursor) owner to "TAVN";
+        alter function tavn."pcktest$discarded"() owner to "TAVN";
+        alter function tavn."pcktest$showlog"(text, text, text, text, numeric) owner to "TAVN";
     )SQL";
     std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
     ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
@@ -138,8 +144,32 @@ const StatementCase kStatements[] = {
     {"begin raise_application_error(-20001, 'Ne gre'); end;", nullptr, 20001},
     {"begin no_such_proc(1); end;", nullptr, 6550},
     {"begin if then end;", nullptr, 6550},
+    {"alter table t_parent add name varchar2(10)", nullptr, 1430},
+    {"select tavn.pckTest.discarded from dual", nullptr, 4068},
+    {"select count(*) cas from dual where sysdate <= sysdate", "1", 0},
+    {"begin dbms_output.enable(200000); end;", nullptr, 0},
+    {"declare rez VARCHAR2(100); begin rez:=tavn.pckTest.hello('x'); end;", nullptr, 0},
+    {"select owner from all_tables@TAVRAUDT where owner='TAVN' and  table_name like 'T_PAR%'", "TAVN", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
+
+TEST_F(OracleSessionTest, FunctionResultIntoABindOfABlock)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("begin :retNiz:=tavn.pckTest.showLog(:leto,:mesec,:tip,:flt,:cas); end;"));
+    q.declareVariable(QStringLiteral("leto"), otString);
+    q.declareVariable(QStringLiteral("mesec"), otString);
+    q.declareVariable(QStringLiteral("tip"), otString);
+    q.declareVariable(QStringLiteral("flt"), otString);
+    q.declareVariable(QStringLiteral("cas"), otInteger);
+    q.declareVariable(QStringLiteral("retNiz"), otString);
+    q.setVariable(QStringLiteral("leto"), QStringLiteral("2024"));
+    q.setVariable(QStringLiteral("mesec"), QStringLiteral("03"));
+    q.setVariable(QStringLiteral("tip"), QString());
+    q.setVariable(QStringLiteral("cas"), 15);
+    q.execute();
+    EXPECT_EQ(q.getVariable(QStringLiteral("RETNIZ")).toString(), QStringLiteral("2024/03/-/15"));
+}
 
 TEST_F(OracleSessionTest, FieldsByNameAndIndex)
 {
