@@ -98,6 +98,7 @@ const Case kBlocks[] = {
      "declare n numeric; begin select count(*) into STRICT n from dual; b$n := n; tavr$tx := 2; end;\n", "N"},
     {"begin for r in (select 1 x from dual) loop :x := r.x; end loop; end;",
      "DECLARE r record;\nbegin for r in (select 1 x from dual) loop b$x := r.x; end loop; end;", "X"},
+    {"begin no_such(1); x.y; end;", "begin CALL no_such(1); CALL x.y(); end;", ""},
     {"begin :d := sysdate; end;", "begin b$d := date_trunc('second', clock_timestamp()::timestamp)::oracle.date; end;", "D"},
     {"begin :x := case when 1=1 then tavn.pckOsnUtil.TAVR_showLog(1) end; end;",
      "begin b$x := case when 1=1 then tavn.pckosnutil$tavr_showlog(1) end; end;", "X"},

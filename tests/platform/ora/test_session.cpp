@@ -305,6 +305,24 @@ TEST_F(OracleSessionTest, BlockErrorLineIsTheBlocksLine)
         EXPECT_EQ(e.errorLine(), 5);
         EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-06512: at line 5")));
     }
+    q.setSql(QStringLiteral("begin\n  null;\n  no_such_proc(1);\nend;"));
+    try {
+        q.execute();
+        FAIL();
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-06550: line 3, column 3:\nPLS-00201: identifier 'NO_SUCH_PROC' must be declared"));
+        EXPECT_EQ(e.errorLine(), 3);
+        EXPECT_EQ(e.errorPosition(), 3);
+    }
+    q.setSql(QStringLiteral("declare\n  x number;\nbegin\n  x := 1 +;\nend;"));
+    try {
+        q.execute();
+        FAIL();
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 6550);
+        EXPECT_EQ(e.errorLine(), 4);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-06550: line 4, column "))) << e.message().toStdString();
+    }
 }
 
 TEST_F(OracleSessionTest, CursorFromAPackageProcedure)

@@ -599,8 +599,14 @@ private:
         } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
             routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
             written = routine;
-        } else if (n == 3) {
+        } else if (n == 3 && !(block_ && start && (isSym(next, u"(") || isSym(next, u";")))) {
             return false;
+        } else if (n == 3) {
+            // owner.package.member of a package the catalogue does not know: called as such,
+            // so that the server names what is missing.
+            schema = nameOf(parts[0]);
+            routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
+            written = schema + u'.' + routine;
         }
         const bool member = !written.isEmpty();
 
@@ -615,9 +621,11 @@ private:
                     routine = nameOf(parts[0]);
                 }
             }
+            // A routine the catalogue does not know is called all the same: the server then
+            // names it when the block runs.
             const char kind = cat_.routineKind(schema, routine);
-            if (kind == 'p' || kind == 'f') {
-                put(kind == 'p' ? u"CALL " : u"PERFORM ", tok_[i].pos);
+            {
+                put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
                 if (member)
                     put(written, tok_[i].pos);
                 else

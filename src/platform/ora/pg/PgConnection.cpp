@@ -423,7 +423,22 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             column = 0;
             const QString state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             if (state == u"42883" || state == u"42P01" || state == u"42703") {
-                t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(1).arg(t.text));
+                // Oracle finds unknown names when it compiles the block.
+                QString inner = t.text;
+                if (state == u"42883") {
+                    static const QRegularExpression name(QStringLiteral("^(?:procedure|function) ([^(]+)\\("));
+                    const auto n = name.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
+                    if (n.hasMatch())
+                        inner = QStringLiteral("PLS-00201: identifier '%1' must be declared")
+                                    .arg(n.captured(1).toUpper().replace(u'$', u'.'));
+                }
+                // The statement of that line begins at its first non-blank character.
+                const QStringList lines = source.split(u'\n');
+                column = 1;
+                if (line >= 1 && line <= lines.size())
+                    while (column <= lines[line - 1].size() && lines[line - 1][column - 1].isSpace())
+                        ++column;
+                t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(inner));
                 t.code = 6550;
             } else {
                 t.text += QStringLiteral("\nORA-06512: at line %1").arg(line);
