@@ -453,8 +453,8 @@ private:
 
         if (block_ && blockWord(i, k, w, start))
             return;
-        // Oracle types in a table definition.
-        if (kind_ == StatementKind::Ddl && !qualified && !isSym(k + 1, u".")) {
+        // Oracle types in a table definition or a CAST (they are reserved words, so never names).
+        if (!qualified && !isSym(k + 1, u".")) {
             const QString type = blockType(w);
             if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)) {
                 put(type, t.pos);

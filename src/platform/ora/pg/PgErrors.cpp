@@ -83,6 +83,8 @@ OracleText oracleText(const PGresult *res, bool dropStatement)
         return make(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
     if (state == u"42703")
         return make(904, QStringLiteral("\"%1\": invalid identifier").arg(quotedName(primary).toUpper()));
+    if (state == u"42883" && primary.startsWith(QStringLiteral("operator does not exist")))
+        return make(932, QStringLiteral("inconsistent datatypes"));
     if (state == u"42883") {
         if (dropStatement)
             return make(4043, QStringLiteral("object %1 does not exist").arg(quotedName(primary).toUpper()));
@@ -137,6 +139,23 @@ OracleText oracleText(const PGresult *res, bool dropStatement)
         return make(4068, QStringLiteral("existing state of packages has been discarded"));
     if (state == u"42601")
         return make(900, QStringLiteral("invalid SQL statement"));
+    if (state == u"42725") {
+        static const QRegularExpression fn(QStringLiteral("function ([^(\\s]+)\\("));
+        return make(6553, QStringLiteral("PLS-307: too many declarations of '%1' match this call")
+                              .arg(fn.match(primary).captured(1).toUpper()));
+    }
+    if (state == u"42804")
+        return make(932, QStringLiteral("inconsistent datatypes"));
+    if (state == u"42702")
+        return make(918, QStringLiteral("column ambiguously defined"));
+    if (state == u"42803")
+        return make(979, QStringLiteral("not a GROUP BY expression"));
+    if (state == u"22003")
+        return make(1438, QStringLiteral("value larger than specified precision allowed for this column"));
+    if (state == u"23514")
+        return make(2290, QStringLiteral("check constraint (%1) violated").arg(upperName(schema, constraint)));
+    if (state == u"40P01")
+        return make(60, QStringLiteral("deadlock detected while waiting for resource"));
     if (state.startsWith(QStringLiteral("08")))
         return make(3113, QStringLiteral("end-of-file on communication channel"));
     return {0, primary.isEmpty() ? QString::fromUtf8(PQresultErrorMessage(res)).trimmed() : primary};
