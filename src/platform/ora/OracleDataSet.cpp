@@ -552,7 +552,7 @@ bool TOracleDataSet::setCurrentRow(int row)
 {
     if (state_ == dsInactive || state_ == dsQBE || row < 0)
         return false;
-    if (row == current_)
+    if (row == current_ || reshaping_)
         return true;
     while (row >= int(rows_.size()) && fetchRows(readBuffer_) > 0) {
     }
@@ -669,9 +669,11 @@ void TOracleDataSet::edit()
 void TOracleDataSet::beginChange(bool inserting, int at)
 {
     Q_UNUSED(inserting);
+    reshaping_ = true;
     beginInsertRows({}, at, at);
     rows_.insert(rows_.begin() + at, Row{});
     endInsertRows();
+    reshaping_ = false;
     current_ = at;
     editing_ = std::make_unique<Change>(Change::Inserted, fieldCount());
     editingNewRow_ = true;
@@ -911,9 +913,13 @@ void TOracleDataSet::cancel()
     editing_.reset();
     editingNewRow_ = false;
     if (wasNew) {
+        state_ = dsBrowse;
+        reshaping_ = true;
         beginRemoveRows({}, row, row);
         rows_.erase(rows_.begin() + row);
         endRemoveRows();
+        reshaping_ = false;
+        state_ = dsInsert;
         current_ = rows_.empty() ? -1 : qMin(row, int(rows_.size()) - 1);
         eof_ = bof_ = rows_.empty();
     } else {
@@ -953,11 +959,13 @@ void TOracleDataSet::deleteRecord()
             throw;
         }
     }
+    reshaping_ = true;
     beginRemoveRows({}, row, row);
     std::free(r.buf);
     delete r.change;
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
+    reshaping_ = false;
     current_ = rows_.empty() ? -1 : qMin(row, int(rows_.size()) - 1);
     bof_ = eof_ = rows_.empty();
     emit afterDelete();
@@ -1323,9 +1331,10 @@ Qt::ItemFlags TOracleDataSet::flags(const QModelIndex &idx) const
 
 QVariant TOracleDataSet::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return fieldNames_.value(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    // Rows have no titles: the grid draws its indicator there.
+    return orientation == Qt::Horizontal ? QVariant(fieldNames_.value(section)) : QVariant();
 }
 
 bool TOracleDataSet::canFetchMore(const QModelIndex &parent) const

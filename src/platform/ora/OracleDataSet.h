@@ -2,6 +2,7 @@
 
 #include "platform/ora/OracleDriver.h"
 #include "platform/ora/OracleError.h"
+#include "platform/ora/OracleSession.h"
 #include "platform/ora/OracleTypes.h"
 
 #include <QAbstractTableModel>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-class TOracleSession;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsQBE };
 
@@ -232,6 +232,7 @@ private:
     // The change of the row being edited or inserted (before post).
     std::unique_ptr<Change> editing_;
     bool editingNewRow_ = false;
+    bool reshaping_ = false; // rows are being inserted or removed: views' moves are ignored
 
     QString table_;      // the updating table as written
     QString qualifier_;  // its alias, or its name without the owner

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/widgets/DataSource.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+// The link of a data-aware control to one field of a data source's current row.
+class TFieldDataLink : public QObject {
+    Q_OBJECT
+public:
+    explicit TFieldDataLink(QObject *parent = nullptr);
+
+    TDataSource *dataSource() const { return dataSource_; }
+    void setDataSource(TDataSource *source);
+    QString fieldName() const { return fieldName_; }
+    void setFieldName(const QString &name);
+
+    TOracleDataSet *dataSet() const { return dataSource_ ? dataSource_->dataSet() : nullptr; }
+    // Open, with the field, on a row (or the QBE row).
+    bool active() const;
+    // The field can be changed now or after an automatic edit.
+    bool canModify() const;
+    QVariant value() const;
+    QString text() const;
+    // Writes the field, putting the dataset into edit state when the data source allows;
+    // false (and nothing written) when it cannot.
+    bool write(const QVariant &value);
+
+signals:
+    // The control shows the field's value again.
+    void dataChanged();
+    void stateChanged();
+
+private:
+    QPointer<TDataSource> dataSource_;
+    QString fieldName_;
+    bool writing_ = false;
+};
+
+// Data-aware single-line edit.
+class TDBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+    TFieldDataLink *dataLink() { return &link_; }
+    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
+    void setDataField(const QString &f) { link_.setFieldName(f); }
+
+private:
+    void load();
+    TFieldDataLink link_;
+    bool loading_ = false;
+};
+
+// Data-aware memo.
+class TDBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TDBMemo(QWidget *parent = nullptr);
+    TFieldDataLink *dataLink() { return &link_; }
+    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
+    void setDataField(const QString &f) { link_.setFieldName(f); }
+
+private:
+    void load();
+    TFieldDataLink link_;
+    bool loading_ = false;
+};
+
+// Data-aware label.
+class TDBText : public QLabel {
+    Q_OBJECT
+public:
+    explicit TDBText(QWidget *parent = nullptr);
+    TFieldDataLink *dataLink() { return &link_; }
+    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
+    void setDataField(const QString &f) { link_.setFieldName(f); }
+
+private:
+    TFieldDataLink link_;
+};
+
+// Data-aware picture of a binary field.
+class TDBImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TDBImage(QWidget *parent = nullptr);
+    TFieldDataLink *dataLink() { return &link_; }
+    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
+    void setDataField(const QString &f) { link_.setFieldName(f); }
+    // Puts the bytes of a picture file into the field; false when the dataset cannot change.
+    bool loadPicture(const QByteArray &bytes);
+    bool hasPicture() const;
+
+private:
+    void load();
+    TFieldDataLink link_;
+};
+
+// Data-aware combo box: a text field with a list of choices.
+class TDBComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBComboBox(QWidget *parent = nullptr);
+    TFieldDataLink *dataLink() { return &link_; }
+    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
+    void setDataField(const QString &f) { link_.setFieldName(f); }
+
+private:
+    void load();
+    TFieldDataLink link_;
+    bool loading_ = false;
+};
+
+// Data-aware lookup combo box: shows listField of the row of a second dataset whose keyField
+// equals the field, and writes the key of the row chosen.
+class TDBLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBLookupComboBox(QWidget *parent = nullptr);
+    TFieldDataLink *dataLink() { return &link_; }
+    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
+    void setDataField(const QString &f) { link_.setFieldName(f); }
+    void setListSource(TDataSource *source);
+    void setKeyField(const QString &f);
+    void setListField(const QString &f);
+    // Reads the list again from the list dataset.
+    void reloadList();
+    QVariant keyValue() const;
+
+private:
+    void load();
+    TFieldDataLink link_;
+    QPointer<TDataSource> listSource_;
+    QString keyField_;
+    QString listField_;
+    bool loading_ = false;
+};
