@@ -1,0 +1,364 @@
+#include "shell/CThemedDBGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionHeader>
+#include <QWheelEvent>
+
+TThemedDBGrid::TThemedDBGrid(QWidget *parent) : TDBGrid(parent)
+{
+    setUp();
+    loadIndicators();
+}
+
+TThemedDBGrid::TThemedDBGrid(QWidget *parent, Redirected) : TDBGrid(parent)
+{
+    setUp();
+    FAllowTitleClick = false;
+    FPaintInfo.MouseInCol = 0;
+    FPaintInfo.ColPressedIdx = 0;
+    FCell = QPoint(0, 0);
+}
+
+TThemedDBGrid::~TThemedDBGrid() = default;
+
+TThemedDBGrid *TThemedDBGrid::createRedirected(QWidget *parent)
+{
+    return new TThemedDBGrid(parent, Redirected{});
+}
+
+TDBGrid *createDBGrid(QWidget *parent)
+{
+    return TThemedDBGrid::createRedirected(parent);
+}
+
+void TThemedDBGrid::setUp()
+{
+    horizontalHeader()->setMouseTracking(true);
+    horizontalHeader()->viewport()->setMouseTracking(true);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    viewport()->setMouseTracking(true);
+    viewport()->installEventFilter(this);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] {
+        FPaintInfo.ColMoving = false;
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
+        if (FAllowTitleClick) {
+            FPaintInfo.ColPressed = false;
+            repaintCell(FCell);
+        }
+    });
+}
+
+void TThemedDBGrid::loadIndicators()
+{
+    // arrow, edit, insert, multi-select dot, multi-select arrow; black on clear.
+    for (int i = 0; i < 5; ++i) {
+        QPixmap pm(9, 11);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(Qt::black);
+        p.setBrush(Qt::black);
+        switch (i) {
+        case 0:
+        case 4: {
+            QPainterPath t;
+            t.moveTo(2, 1);
+            t.lineTo(6, 5);
+            t.lineTo(2, 9);
+            t.closeSubpath();
+            p.drawPath(t);
+            if (i == 4)
+                p.drawEllipse(QPoint(7, 9), 1, 1);
+            break;
+        }
+        case 1: // an I-beam
+            p.drawLine(4, 1, 4, 9);
+            p.drawLine(2, 1, 6, 1);
+            p.drawLine(2, 9, 6, 9);
+            break;
+        case 2: // an asterisk
+            p.drawLine(4, 2, 4, 8);
+            p.drawLine(1, 5, 7, 5);
+            p.drawLine(2, 3, 6, 7);
+            p.drawLine(2, 7, 6, 3);
+            break;
+        case 3: p.drawEllipse(QPoint(4, 5), 2, 2); break;
+        }
+        FOurIndicators[size_t(i)] = pm;
+    }
+}
+
+void TThemedDBGrid::setStylesEnabled(bool on)
+{
+    stylesEnabled_ = on;
+    setShowGrid(true);
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+    indicator()->viewport()->update();
+}
+
+int TThemedDBGrid::titleColumn(int logical) const
+{
+    return horizontalHeader()->visualIndex(logical) + ((options() & dgIndicator) ? 1 : 0);
+}
+
+int TThemedDBGrid::logicalOfTitle(int column) const
+{
+    return horizontalHeader()->logicalIndex(column - ((options() & dgIndicator) ? 1 : 0));
+}
+
+void TThemedDBGrid::repaintCell(const QPoint &c)
+{
+    if (c.x() < 0 || c.y() < 0)
+        return;
+    const int titleRows = (options() & dgTitles) ? 1 : 0;
+    if (c.y() < titleRows) {
+        horizontalHeader()->viewport()->update();
+        return;
+    }
+    if (model())
+        viewport()->update(visualRect(model()->index(c.y() - titleRows, logicalOfTitle(c.x()))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+bool TThemedDBGrid::drawTitle(QPainter *painter, const QRect &rect, int logical) const
+{
+    if (!stylesEnabled_ || !model())
+        return false;
+    const int col = titleColumn(logical);
+    QStyleOptionHeader opt;
+    opt.initFrom(horizontalHeader());
+    opt.state = QStyle::State_Enabled | QStyle::State_Raised | QStyle::State_Horizontal;
+    opt.orientation = Qt::Horizontal;
+    opt.section = logical;
+    QRect drawRect = rect;
+    QRect textRect = rect;
+    if (!FPaintInfo.ColPressed || FPaintInfo.ColPressedIdx != col) {
+        if (FPaintInfo.MouseInCol == col)
+            opt.state |= QStyle::State_MouseOver;
+        drawRect.adjust(0, 0, 1, 2);
+    } else if (FAllowTitleClick) {
+        opt.state |= QStyle::State_Sunken;
+        textRect.adjust(1, -1, -1, 1);
+    } else if (FPaintInfo.MouseInCol == col) {
+        opt.state |= QStyle::State_MouseOver;
+    }
+    opt.rect = drawRect;
+    painter->save();
+    painter->setClipRect(rect);
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, horizontalHeader());
+    painter->setFont(horizontalHeader()->font());
+    painter->setPen(palette().buttonText().color());
+    const QString caption = model()->headerData(logical, Qt::Horizontal).toString();
+    const Qt::Alignment align = Qt::Alignment(model()->data(model()->index(0, logical), Qt::TextAlignmentRole).toInt());
+    if (align & Qt::AlignRight)
+        painter->drawText(textRect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, caption);
+    else if (align & Qt::AlignHCenter)
+        painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter, caption);
+    else
+        painter->drawText(textRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    painter->restore();
+    return true;
+}
+
+void TThemedDBGrid::drawIndicator(QPainter *painter, const QRect &rect, int row) const
+{
+    if (!stylesEnabled_) {
+        TDBGrid::drawIndicator(painter, rect, row);
+        return;
+    }
+    QStyleOptionHeader opt;
+    opt.initFrom(indicator());
+    opt.state = QStyle::State_Enabled | QStyle::State_Raised;
+    opt.orientation = Qt::Vertical;
+    opt.rect = rect.adjusted(0, 0, 1, 2);
+    painter->save();
+    painter->setClipRect(rect);
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, indicator());
+    TOracleDataSet *ds = dataSet();
+    if (ds && ds->isActive() && row >= 0) {
+        const bool current = row == ds->currentRow() || (ds->state() == dsQBE && row == 0);
+        auto centred = [&](const QPixmap &pm) {
+            if (pm.isNull())
+                return;
+            painter->drawPixmap(rect.left() + (rect.width() - pm.width()) / 2 + 1,
+                                rect.top() + (rect.height() - pm.height()) / 2, pm);
+        };
+        if (current && ds->state() == dsEdit) {
+            centred(FOurIndicators[1]);
+        } else if (current && (ds->state() == dsInsert || ds->state() == dsQBE)) {
+            centred(FOurIndicators[2]);
+        } else if (current) {
+            auto arrow = [&](int x, int y, const QColor &color) {
+                const int size = 5;
+                QPainterPath t;
+                t.moveTo(x, y);
+                t.lineTo(x + size - 1, y + size - 1);
+                t.lineTo(x, y + 2 * (size - 1));
+                t.closeSubpath();
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(color);
+                painter->drawPath(t);
+            };
+            const int top = rect.top() + qMax(3, (rect.height() - 9) / 2);
+            arrow(rect.left() + 4, top, Qt::white);
+            arrow(rect.left() + 3, top, Qt::black);
+        } else if ((options() & dgMultiSelect) && isRowSelected(row)) {
+            centred(FOurIndicators[3]);
+        }
+    }
+    painter->restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+bool TThemedDBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport())
+        titleMouse(event);
+    else if (watched == viewport())
+        cellMouse(event);
+    return TDBGrid::eventFilter(watched, event);
+}
+
+void TThemedDBGrid::titleMouse(QEvent *event)
+{
+    QHeaderView *h = horizontalHeader();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        FPaintInfo.ColSizing = h->viewport()->cursor().shape() == Qt::SplitHCursor;
+        if (!FPaintInfo.ColSizing) {
+            FPaintInfo.ColPressed = false;
+            FPaintInfo.ColPressedIdx = -1;
+            if (FAllowTitleClick)
+                FPaintInfo.MouseInCol = -1;
+            const int logical = h->logicalIndexAt(e->position().toPoint());
+            if (e->button() == Qt::LeftButton && logical >= 0 && FAllowTitleClick) {
+                FPaintInfo.ColPressed = (options() & dgTitles) != 0;
+                FPaintInfo.ColPressedIdx = titleColumn(logical);
+            }
+            repaintCell(FCell);
+            FCell = logical >= 0 ? QPoint(titleColumn(logical), 0) : QPoint(-1, -1);
+        }
+        h->viewport()->update();
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->buttons() & Qt::LeftButton && !FPaintInfo.ColSizing && FPaintInfo.ColPressed
+            && h->sectionsMovable() && FPaintInfo.ColPressedIdx >= 0) {
+            FPaintInfo.ColMoving = true;
+        }
+        if (FPaintInfo.ColSizing || FPaintInfo.ColMoving)
+            break;
+        FPaintInfo.MouseInCol = -1;
+        const int logical = h->logicalIndexAt(e->position().toPoint());
+        const QPoint c = logical >= 0 ? QPoint(titleColumn(logical), 0) : QPoint(-1, -1);
+        if (logical >= 0)
+            FPaintInfo.MouseInCol = c.x();
+        if (c != FCell) {
+            repaintCell(FCell);
+            FCell = c;
+        }
+        h->viewport()->update();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        FPaintInfo.ColSizing = false;
+        FPaintInfo.ColMoving = false;
+        FPaintInfo.ColPressed = false;
+        FPaintInfo.ColPressedIdx = -1;
+        FCell = QPoint(-1, -1);
+        h->viewport()->update();
+        viewport()->update();
+        break;
+    case QEvent::Enter:
+        if (options() & dgTitles)
+            h->viewport()->update();
+        break;
+    case QEvent::Leave:
+        repaintCell(FCell);
+        FCell = QPoint(-1, -1);
+        FPaintInfo.MouseInCol = -1;
+        FPaintInfo.ColPressedIdx = -1;
+        h->viewport()->update();
+        break;
+    default: break;
+    }
+}
+
+void TThemedDBGrid::cellMouse(QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        const QModelIndex i = indexAt(e->position().toPoint());
+        const QPoint c = i.isValid() ? QPoint(titleColumn(i.column()), i.row() + ((options() & dgTitles) ? 1 : 0))
+                                     : QPoint(-1, -1);
+        if (c != FCell) {
+            if (FPaintInfo.MouseInCol >= 0) {
+                FPaintInfo.MouseInCol = -1;
+                horizontalHeader()->viewport()->update();
+            }
+            repaintCell(FCell);
+            FCell = c;
+        }
+    } else if (event->type() == QEvent::Leave) {
+        repaintCell(FCell);
+        FCell = QPoint(-1, -1);
+        FPaintInfo.MouseInCol = -1;
+        FPaintInfo.ColPressedIdx = -1;
+    }
+}
+
+void TThemedDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    TDBGrid::currentChanged(current, previous);
+    if (previous.isValid() && current.column() != previous.column()) {
+        FPaintInfo.MouseInCol = -1;
+        repaintCell(FCell);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wheel
+
+void TThemedDBGrid::wheelEvent(QWheelEvent *event)
+{
+    TOracleDataSet *ds = dataSet();
+    if (ds && ds->isActive() && ds->state() != dsBrowse)
+        ds->cancel();
+    event->accept();
+    if (!ds || !ds->isActive())
+        return;
+    if (focusPolicy() & Qt::ClickFocus)
+        setFocus(Qt::MouseFocusReason);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    // Some platforms turn a wheel with Shift into a horizontal one.
+    int delta = event->angleDelta().y();
+    if (delta == 0)
+        delta = event->angleDelta().x();
+    wheelRest_ += delta;
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    const int page = qMax(1, visibleRowCount() - 1);
+    for (int n = 0; n < qAbs(notches); ++n) {
+        if (notches < 0) { // down
+            const int step = (mods & Qt::ControlModifier) ? page : (mods & Qt::ShiftModifier) ? 1 : 2;
+            moveRecord(step);
+        } else {
+            const bool ctrlAlone = (mods & Qt::ControlModifier) && !(mods & (Qt::ShiftModifier | Qt::AltModifier));
+            const int step = ctrlAlone ? page : (mods & Qt::ShiftModifier) ? 1 : 2;
+            moveRecord(-step);
+        }
+    }
+}
