@@ -80,18 +80,35 @@ const QSet<QString> &plsqlStatementWords()
     return s;
 }
 
-// Oracle type names in PL/SQL declarations.
+// Oracle type names and what PostgreSQL calls them; empty for other words. Compared by
+// hand: this runs for every word of every statement.
 QString blockType(const QString &upper)
 {
-    static const QHash<QString, QString> map{
-        {QStringLiteral("VARCHAR2"), QStringLiteral("varchar")},   {QStringLiteral("NVARCHAR2"), QStringLiteral("varchar")},
-        {QStringLiteral("NUMBER"), QStringLiteral("numeric")},     {QStringLiteral("PLS_INTEGER"), QStringLiteral("integer")},
-        {QStringLiteral("BINARY_INTEGER"), QStringLiteral("integer")}, {QStringLiteral("NATURAL"), QStringLiteral("integer")},
-        {QStringLiteral("POSITIVE"), QStringLiteral("integer")},   {QStringLiteral("LONG"), QStringLiteral("text")},
-        {QStringLiteral("CLOB"), QStringLiteral("text")},          {QStringLiteral("NCLOB"), QStringLiteral("text")},
-        {QStringLiteral("BLOB"), QStringLiteral("bytea")},         {QStringLiteral("RAW"), QStringLiteral("bytea")},
-        {QStringLiteral("DATE"), QStringLiteral("oracle.date")}};
-    return map.value(upper);
+    if (upper.size() < 3 || upper.size() > 14)
+        return QString();
+    auto is = [&upper](const char16_t *w) { return upper == QStringView(w); };
+    switch (upper.front().unicode()) {
+    case u'V': if (is(u"VARCHAR2")) return QStringLiteral("varchar"); break;
+    case u'N':
+        if (is(u"NUMBER")) return QStringLiteral("numeric");
+        if (is(u"NVARCHAR2")) return QStringLiteral("varchar");
+        if (is(u"NATURAL")) return QStringLiteral("integer");
+        if (is(u"NCLOB")) return QStringLiteral("text");
+        break;
+    case u'P':
+        if (is(u"PLS_INTEGER") || is(u"POSITIVE")) return QStringLiteral("integer");
+        break;
+    case u'B':
+        if (is(u"BINARY_INTEGER")) return QStringLiteral("integer");
+        if (is(u"BLOB")) return QStringLiteral("bytea");
+        break;
+    case u'L': if (is(u"LONG")) return QStringLiteral("text"); break;
+    case u'C': if (is(u"CLOB")) return QStringLiteral("text"); break;
+    case u'R': if (is(u"RAW")) return QStringLiteral("bytea"); break;
+    case u'D': if (is(u"DATE")) return QStringLiteral("oracle.date"); break;
+    default: break;
+    }
+    return QString();
 }
 
 bool isAllUpperName(QStringView s)
@@ -115,9 +132,9 @@ public:
         match_.assign(sig_.size(), -1);
         std::vector<int> stack;
         for (int k = 0; k < int(sig_.size()); ++k) {
-            if (isSym(k, u"("))
+            if (isSym(k, u'('))
                 stack.push_back(k);
-            else if (isSym(k, u")") && !stack.empty()) {
+            else if (isSym(k, u')') && !stack.empty()) {
                 match_[stack.back()] = k;
                 match_[k] = stack.back();
                 stack.pop_back();
@@ -190,6 +207,13 @@ private:
     {
         return valid(k) && tok_[sig_[k]].kind == SqlToken::Symbol && text(k) == s;
     }
+    bool isSym(int k, char16_t c) const
+    {
+        if (!valid(k))
+            return false;
+        const SqlToken &t = tok_[sig_[k]];
+        return t.kind == SqlToken::Symbol && t.len == 1 && sql_[t.pos] == QChar(c);
+    }
     bool isWord(int k) const { return valid(k) && tok_[sig_[k]].kind == SqlToken::Word; }
     const QString &up(int k) const { return in_.word(k); }
     bool isWordEq(int k, QLatin1StringView w) const
@@ -223,9 +247,9 @@ private:
         int depth = 0;
         bool returning = false;
         for (int k = 0; k < int(sig_.size()); ++k) {
-            if (isSym(k, u"("))
+            if (isSym(k, u'('))
                 ++depth;
-            else if (isSym(k, u")"))
+            else if (isSym(k, u')'))
                 --depth;
             else if (depth == 0 && isWordEq(k, QLatin1StringView("RETURNING")))
                 returning = true;
@@ -234,13 +258,13 @@ private:
                 int t = up(0) == u"INSERT" ? 2 : 1;
                 if (valid(t) && up(t) != u"INTO" && up(t) != u"FROM") {
                     tr_.returningTable = nameOf(t);
-                    for (; isSym(t + 1, u".") && valid(t + 2); t += 2)
+                    for (; isSym(t + 1, u'.') && valid(t + 2); t += 2)
                         tr_.returningTable += u'.' + nameOf(t + 2);
                 }
                 int j = k + 1;
                 while (valid(j) && tok_[sig_[j]].kind == SqlToken::Bind) {
                     tr_.returningInto << text(j).mid(1).toString().toUpper();
-                    if (isSym(j + 1, u","))
+                    if (isSym(j + 1, u','))
                         j += 2;
                     else {
                         ++j;
@@ -258,13 +282,13 @@ private:
     void prepareBlock()
     {
         // A closing "/" (script style) is not part of the block.
-        if (!sig_.empty() && isSym(int(sig_.size()) - 1, u"/"))
+        if (!sig_.empty() && isSym(int(sig_.size()) - 1, u'/'))
             skip_[sig_.back()] = true;
         // Oracle declares the record of a FOR loop over a query by itself.
         QStringList records;
         for (int k = 0; k + 3 < int(sig_.size()); ++k) {
             if (isWordEq(k, QLatin1StringView("FOR")) && isWord(k + 1) && isWordEq(k + 2, QLatin1StringView("IN"))
-                && (isSym(k + 3, u"(") || isWordEq(k + 3, QLatin1StringView("SELECT")))) {
+                && (isSym(k + 3, u'(') || isWordEq(k + 3, QLatin1StringView("SELECT")))) {
                 const QString r = text(k + 1).toString().toLower();
                 if (!records.contains(r))
                     records << r;
@@ -386,7 +410,7 @@ private:
         if (next != u"SELECT" && next != u"WITH")
             return;
         const QString prev = up(k - 1);
-        const bool inFrom = prev == u"FROM" || prev == u"JOIN" || (isSym(k - 1, u",") && clause() == u"FROM");
+        const bool inFrom = prev == u"FROM" || prev == u"JOIN" || (isSym(k - 1, u',') && clause() == u"FROM");
         if (!inFrom)
             return;
         const int close = match_[k];
@@ -410,7 +434,7 @@ private:
         const QString &w = up(k);
         const bool start = atStart_;
         atStart_ = false;
-        const bool qualified = isSym(k - 1, u".");
+        const bool qualified = isSym(k - 1, u'.');
 
         // Statement kinds and clauses.
         if (!qualified) {
@@ -444,7 +468,7 @@ private:
         }
         if (w == u"ROWID") {
             const bool listItem = clause() == u"SELECT"
-                                  && (isSym(k + 1, u",") || isWordEq(k + 1, QLatin1StringView("FROM")));
+                                  && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
             put(listItem ? QStringLiteral("ctid::text AS rowid")
                          : (clause() == u"SELECT" ? QStringLiteral("ctid::text") : QStringLiteral("ctid")),
                 t.pos);
@@ -454,7 +478,7 @@ private:
         if (block_ && blockWord(i, k, w, start))
             return;
         // Oracle types in a table definition or a CAST (they are reserved words, so never names).
-        if (!qualified && !isSym(k + 1, u".")) {
+        if (!qualified && !isSym(k + 1, u'.')) {
             const QString type = blockType(w);
             if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)) {
                 put(type, t.pos);
@@ -463,7 +487,7 @@ private:
         }
 
         // cursor%NOTFOUND, cursor%FOUND
-        if (block_ && isSym(k + 1, u"%")) {
+        if (block_ && isSym(k + 1, u'%')) {
             const QString attr = up(k + 2);
             if (attr == u"NOTFOUND" || attr == u"FOUND") {
                 put(attr == u"NOTFOUND" ? QStringLiteral("NOT FOUND") : QStringLiteral("FOUND"), t.pos);
@@ -530,13 +554,13 @@ private:
             return true;
         }
         if (w == u"CURSOR" && isWord(k + 1)
-            && (isWordEq(k + 2, QLatin1StringView("IS")) || isSym(k + 2, u"("))) {
+            && (isWordEq(k + 2, QLatin1StringView("IS")) || isSym(k + 2, u'('))) {
             // cursor c [(params)] is select ...  ->  c cursor [(params)] for select ...
             put(text(k + 1).toString(), t.pos);
             put(u" CURSOR", t.pos);
             skip_[sig_[k + 1]] = true;
             int j = k + 2;
-            if (isSym(j, u"(") && match_[j] > 0)
+            if (isSym(j, u'(') && match_[j] > 0)
                 j = match_[j] + 1;
             if (isWordEq(j, QLatin1StringView("IS")))
                 cursorIs_ = sig_[j];
@@ -546,15 +570,15 @@ private:
             put(u"FOR", t.pos);
             return true;
         }
-        if ((w == u"CHAR" || w == u"BYTE") && isSym(k + 1, u")") && valid(k - 1)
+        if ((w == u"CHAR" || w == u"BYTE") && isSym(k + 1, u')') && valid(k - 1)
             && tok_[sig_[k - 1]].kind == SqlToken::Number) {
             put(u" ", t.pos);
             return true;
         }
-        if (!isSym(k - 1, u".")) {
+        if (!isSym(k - 1, u'.')) {
             const QString type = blockType(w);
             if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)
-                && !isSym(k + 1, u".") && !isSym(k - 1, u"%")) {
+                && !isSym(k + 1, u'.') && !isSym(k - 1, u'%')) {
                 put(type, t.pos);
                 return true;
             }
@@ -567,7 +591,7 @@ private:
     bool nameChain(int i, int k, bool start)
     {
         QVarLengthArray<int, 4> parts{k};
-        while (isSym(parts.back() + 1, u".") && valid(parts.back() + 2)
+        while (isSym(parts.back() + 1, u'.') && valid(parts.back() + 2)
                && (tok_[sig_[parts.back() + 2]].kind == SqlToken::Word
                    || tok_[sig_[parts.back() + 2]].kind == SqlToken::QuotedIdent))
             parts.push_back(parts.back() + 2);
@@ -599,7 +623,7 @@ private:
         } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
             routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
             written = routine;
-        } else if (n == 3 && !(block_ && start && (isSym(next, u"(") || isSym(next, u";")))) {
+        } else if (n == 3 && !(block_ && start && (isSym(next, u'(') || isSym(next, u';')))) {
             return false;
         } else if (n == 3) {
             // owner.package.member of a package the catalogue does not know: called as such,
@@ -611,7 +635,7 @@ private:
         const bool member = !written.isEmpty();
 
         // A procedure call as a statement of a block.
-        if (block_ && start && (isSym(next, u"(") || isSym(next, u";"))
+        if (block_ && start && (isSym(next, u'(') || isSym(next, u';'))
             && !(n == 1 && plsqlStatementWords().contains(up(k)))) {
             if (!member) {
                 if (n == 2) {
@@ -632,7 +656,7 @@ private:
                     put(QStringView(sql_).mid(tok_[i].pos, tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len
                                                                - tok_[i].pos),
                         tok_[i].pos);
-                if (!isSym(next, u"("))
+                if (!isSym(next, u'('))
                     put(u"()", tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len);
                 skipChain();
                 return true;
@@ -641,7 +665,7 @@ private:
         if (!member)
             return false;
         put(written, tok_[i].pos);
-        if (!isSym(next, u"(") && !isSym(next, u":="))
+        if (!isSym(next, u'(') && !isSym(next, u":="))
             put(u"()", tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len);
         skipChain();
         return true;
