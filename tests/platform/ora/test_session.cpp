@@ -4,6 +4,7 @@
 #include "platform/ora/OraclePackage.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
+#include "platform/ora/pg/DialectAdapter.h"
 #include "support/StandinDb.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,34 @@ TEST_F(OracleSessionTest, FunctionResultIntoABindOfABlock)
     q.setVariable(QStringLiteral("cas"), 15);
     q.execute();
     EXPECT_EQ(q.getVariable(QStringLiteral("RETNIZ")).toString(), QStringLiteral("2024/03/-/15"));
+}
+
+TEST(OracleRules, RegisteredRuleTakesItsStatementInLaterSessions)
+{
+    ora::pg::DialectAdapter::registerStatementRule(
+        [](const ora::pg::RuleInput &in, ora::pg::Catalog &, ora::pg::Translation &out) {
+            if (in.word(0) != u"ALTER" || in.word(1) != u"TRIGGER" || in.word(2) != u"T_RULE_TEST")
+                return false;
+            out.kind = ora::pg::StatementKind::Ddl;
+            out.sql = QStringLiteral("create table t_rule1 (a int); create table t_rule2 (a int)");
+            out.multipleStatements = true;
+            return true;
+        });
+    TOracleSession s;
+    s.setLogonUsername(QStringLiteral("TAVN"));
+    s.setLogonPassword(QStringLiteral("TAVN"));
+    s.setLogonDatabase(standin::demoAlias());
+    s.logOn();
+    TOracleQuery q(&s);
+    q.setSql(QStringLiteral("alter trigger t_rule_test disable"));
+    q.execute();
+    q.setSql(QStringLiteral("select count(*) from t_rule1, t_rule2"));
+    q.execute();
+    EXPECT_EQ(q.field(0), QStringLiteral("0"));
+    q.setSql(QStringLiteral("drop table t_rule1"));
+    q.execute();
+    q.setSql(QStringLiteral("drop table t_rule2"));
+    q.execute();
 }
 
 TEST_F(OracleSessionTest, FieldsByNameAndIndex)

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <mutex>
 
 namespace ora::pg {
 
@@ -751,9 +752,34 @@ bool alterSessionRule(const RuleInput &in, Catalog &, Translation &out)
     return true;
 }
 
+namespace {
+
+std::mutex &registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<StatementRule> &registeredRules()
+{
+    static std::vector<StatementRule> rules;
+    return rules;
+}
+
+} // namespace
+
+void DialectAdapter::registerStatementRule(StatementRule rule)
+{
+    std::lock_guard<std::mutex> guard(registryLock());
+    registeredRules().push_back(std::move(rule));
+}
+
 DialectAdapter::DialectAdapter()
 {
     rules_.push_back(&alterSessionRule);
+    std::lock_guard<std::mutex> guard(registryLock());
+    for (const StatementRule &rule : registeredRules())
+        rules_.push_back(rule);
 }
 
 void DialectAdapter::addStatementRule(StatementRule rule)

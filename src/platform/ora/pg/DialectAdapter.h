@@ -61,6 +61,9 @@ struct Translation {
     // Its target table: the returned columns are followed by the row's ctid, so that a LOB
     // locator bound to one of them can write the value afterwards.
     QString returningTable;
+    // Set by a statement rule whose sql holds several statements separated by ";" (it then
+    // runs without binds, on its own, by the simple protocol).
+    bool multipleStatements = false;
     // Savepoint name, session setting name.
     QString argument;
     QString value;
@@ -91,6 +94,8 @@ public:
 
     // Rules tried in order before the general translation.
     void addStatementRule(StatementRule rule);
+    // A rule for the adapters of every session created from now on (register at start-up).
+    static void registerStatementRule(StatementRule rule);
 
     // Parameter name of a bind inside a block procedure.
     static QString blockParameter(const QString &bind);

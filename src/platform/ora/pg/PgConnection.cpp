@@ -327,7 +327,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     if (idle && !needsTransaction) {
         // Without parameters the simple protocol takes one step less; it would run several
         // statements, so only a text without ";" goes that way.
-        PGresult *res = n == 0 && !sql.contains(';')
+        PGresult *res = n == 0 && (!sql.contains(';') || (tr && tr->multipleStatements))
                             ? PQexec(conn_, sql.constData())
                             : PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
                                            params.lengths.data(), params.formats.data(), 0);
