@@ -94,8 +94,9 @@ protected:
 
 struct StatementCase {
     const char *sql;
-    const char *result; // first column of the first row, or nullptr
+    const char *result; // first column of the first row, or "OUT NAME=value" of an OUT bind; nullptr
     int error;          // Oracle error number, 0 for success
+    const char *binds = nullptr; // string binds "name=value;name2=" (an empty value is NULL)
 };
 
 class Statements : public OracleSessionTest, public ::testing::WithParamInterface<StatementCase> {};
@@ -105,6 +106,13 @@ TEST_P(Statements, RunWithOraclesMeaning)
     const StatementCase &c = GetParam();
     TOracleQuery q(&session);
     q.setSql(QString::fromUtf8(c.sql));
+    if (c.binds) {
+        for (const QString &bind : QString::fromUtf8(c.binds).split(u';')) {
+            const QString name = bind.section(u'=', 0, 0);
+            q.declareVariable(name, otString);
+            q.setVariable(name, bind.section(u'=', 1));
+        }
+    }
     int error = 0;
     try {
         q.execute();
@@ -114,9 +122,15 @@ TEST_P(Statements, RunWithOraclesMeaning)
     }
     EXPECT_EQ(error, c.error) << c.sql;
     if (c.result && error == 0) {
-        ASSERT_FALSE(q.eof()) << c.sql;
-        EXPECT_EQ(q.field(0).toStdString(), c.result) << c.sql;
+        const QString expected = QString::fromUtf8(c.result);
+        if (expected.startsWith(QStringLiteral("OUT "))) {
+            EXPECT_EQ(q.getVariable(expected.mid(4).section(u'=', 0, 0)).toString(), expected.section(u'=', 1)) << c.sql;
+        } else {
+            ASSERT_FALSE(q.eof()) << c.sql;
+            EXPECT_EQ(q.field(0), expected) << c.sql;
+        }
     }
+    session.rollback();
 }
 
 const StatementCase kStatements[] = {
@@ -154,6 +168,15 @@ const StatementCase kStatements[] = {
     {"begin dbms_output.enable(200000); end;", nullptr, 0},
     {"declare rez VARCHAR2(100); begin rez:=tavn.pckTest.hello('x'); end;", nullptr, 0},
     {"select owner from all_tables@TAVRAUDT where owner='TAVN' and  table_name like 'T_PAR%'", "TAVN", 0},
+    // binds and OUT binds
+    {"select count(*) from dual where :e is null and :E is null", "1", 0, "e="},
+    {"select name from t_parent where id = :id", "one", 0, "id=1"},
+    {"begin :r := :a || 'y'; end;", "OUT R=xy", 0, "a=x;r="},
+    {"begin :r := :a || 'y'; end;", "OUT R=y", 0, "a=;r="},
+    {"begin :r := tavn.pckTest.hello(:p); end;", "OUT R=Hello you", 0, "p=you;r="},
+    {"declare v number; begin select count(*) into v from t_parent where name like :n || '%'; :c := v; end;",
+     "OUT C=1", 0, "n=tw;c="},
+    {"update t_parent set name = :n where id = 1", nullptr, 1400, "n="},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 
