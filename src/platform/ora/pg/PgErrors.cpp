@@ -96,8 +96,7 @@ OracleText oracleText(const PGresult *res, bool dropStatement)
         return make(904, QStringLiteral("\"%1\": invalid identifier").arg(name.toUpper()));
     }
     if (state == u"42P01")
-        return dropStatement ? make(942, QStringLiteral("table or view does not exist"))
-                             : make(942, QStringLiteral("table or view does not exist"));
+        return make(942, QStringLiteral("table or view does not exist"));
     if (state == u"42P07" || state == u"42723" || state == u"42P06" || state == u"42710")
         return make(955, QStringLiteral("name is already used by an existing object"));
     if (state == u"57014")
