@@ -50,33 +50,39 @@ const Case kCases[] = {
     // binds: one name is one parameter, names are case-insensitive
     {"select * from t where a = :upor and b = :UPOR or c = :x", "select * from t where a = $1 and b = $1 or c = $2", "UPOR,X"},
     // literals, quoted names and comments are never touched
-    {"select ':x', 'sysdate', '--' from dual -- :y\n", "select ':x', 'sysdate', '--' from dual  \n", ""},
-    {"select 'it''s :a' from dual /* :b */ where x=:c", "select 'it''s :a' from dual   where x=$1", "C"},
-    {"select q'[it's]' from dual", "select 'it''s' from dual", ""},
+    {"select ':x' a, 'sysdate' b, '--' c from dual -- :y\n", "select ':x' a, 'sysdate' b, '--' c from dual  \n", ""},
+    {"select 'it''s :a' a from dual /* :b */ where x=:c", "select 'it''s :a' a from dual   where x=$1", "C"},
+    {"select q'[it's]' a from dual", "select 'it''s' a from dual", ""},
     // empty string is NULL
     {"update t set a = '' where b = ''", "update t set a = NULL where b = NULL", ""},
     // sysdate, MINUS, DELETE without FROM
-    {"select sysdate from dual", "select date_trunc('second', statement_timestamp()::timestamp)::oracle.date from dual", ""},
+    {"select sysdate d from dual", "select date_trunc('second', statement_timestamp()::timestamp)::oracle.date d from dual", ""},
     {"select a from t minus select a from u", "select a from t EXCEPT select a from u", ""},
     {"delete tavn.t where id = :id", "delete FROM tavn.t where id = $1", "ID"},
     {"DELETE FROM t", "DELETE FROM t", ""},
     // subquery in FROM without alias
     {"select * from (select 1 x from dual) where x = 1", "select * from (select 1 x from dual) tavr_sq1 where x = 1", ""},
     {"select * from (select 1 x from dual) q", "select * from (select 1 x from dual) q", ""},
-    {"select a, (select 1 from dual) from t", "select a, (select 1 from dual) from t", ""},
+    {"select a, (select 1 from dual) b from t", "select a, (select 1 from dual) b from t", ""},
     // integer division
-    {"select 7/2 from dual", "select 7*1.0/2 from dual", ""},
+    {"select 7/2 x from dual", "select 7*1.0/2 x from dual", ""},
     // numbers glued to keywords
-    {"select case when a=0then 1 else 2 end from t", "select case when a=0 then 1 else 2 end from t", ""},
+    {"select case when a=0then 1 else 2 end c from t", "select case when a=0 then 1 else 2 end c from t", ""},
     // package members, sequences, links, # names, quoted upper-case names, ROWID
-    {"select tavn.pckOsnUtil.TAVR_showLog(:leto) from dual", "select tavn.pckosnutil$tavr_showlog($1) from dual", "LETO"},
-    {"select pckTavrLog.logOut(p => 1) from dual", "select pcktavrlog$logout(p => 1) from dual", ""},
-    {"select tavn.pckTavrLog.logOut from dual", "select tavn.pcktavrlog$logout() from dual", ""},
+    {"select tavn.pckOsnUtil.TAVR_showLog(:leto) x from dual", "select tavn.pckosnutil$tavr_showlog($1) x from dual", "LETO"},
+    {"select pckTavrLog.logOut(p => 1) x from dual", "select pcktavrlog$logout(p => 1) x from dual", ""},
+    {"select tavn.pckTavrLog.logOut x from dual", "select tavn.pcktavrlog$logout() x from dual", ""},
     {"select tavn.seq_x.nextval from dual", "select nextval('tavn.seq_x') from dual", ""},
-    {"select count(*) from all_tables@TAVRAUDT where owner = 'X'", "select count(*) from all_tables where owner = 'X'", ""},
+    {"select count(*) n from all_tables@TAVRAUDT where owner = 'X'", "select count(*) n from all_tables where owner = 'X'", ""},
     {"select e.position# from sys.error$ e", "select e.\"position#\" from sys.error$ e", ""},
     {"select \"DUMMY\", \"MixedCase\" from \"TAVN\".\"ISEC_USERS\"", "select \"dummy\", \"MixedCase\" from \"tavn\".\"isec_users\"", ""},
     {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select ctid::text AS rowid,USERNAME from TAVN.ISEC_USERS where ctid = $1", "R"},
+    // columns without alias are named as Oracle names them
+    {"select count(*), sysdate, t.a, b, t.*, 1 + 1, x y, tavn.pckTavrLog.logOut from t",
+     "select count(*) AS \"COUNT(*)\", date_trunc('second', statement_timestamp()::timestamp)::oracle.date AS \"SYSDATE\", "
+     "t.a, b, t.*, 1 + 1 AS \"1+1\", x y, tavn.pcktavrlog$logout() AS \"TAVN.PCKTAVRLOG.LOGOUT\" from t", ""},
+    {"select distinct upper(a) from t union select b from u",
+     "select distinct upper(a) AS \"UPPER(A)\" from t union select b from u", ""},
     // RETURNING ... INTO
     {"insert into t (a) values (:a) returning b into :b", "insert into t (a) values ($1) returning b, ctid::text ", "A"},
 };

@@ -155,12 +155,17 @@ public:
             prepareBlock();
         else if (kind == StatementKind::Dml)
             prepareReturningInto();
+        else if (kind == StatementKind::Query)
+            prepareColumnNames();
         clause_.assign(1, QString());
         caseStack_.clear();
         atStart_ = block_;
         for (int i = 0; i < int(tok_.size()); ++i) {
-            if (skip_[i])
+            if (skip_[i]) {
+                if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty())
+                    put(suffix_[sigOf_[i]], tok_[i].pos + tok_[i].len);
                 continue;
+            }
             const SqlToken &t = tok_[i];
             switch (t.kind) {
             case SqlToken::Space:
@@ -243,6 +248,84 @@ private:
     }
 
     // --- preparation ----------------------------------------------------------------------
+    // Oracle names a column without alias after its expression as written (upper case, no
+    // blanks): "COUNT(*)", "SYSDATE". The items of the outermost select list get that name.
+    void prepareColumnNames()
+    {
+        int k = 0;
+        int depth = 0;
+        for (; valid(k); ++k) {
+            if (isSym(k, u'('))
+                ++depth;
+            else if (isSym(k, u')'))
+                --depth;
+            else if (depth == 0 && up(k) == u"SELECT")
+                break;
+        }
+        if (!valid(k))
+            return;
+        ++k;
+        if (up(k) == u"DISTINCT" || up(k) == u"UNIQUE" || up(k) == u"ALL")
+            ++k;
+        int start = k;
+        depth = 0;
+        for (; valid(k); ++k) {
+            const bool end = depth == 0 && (up(k) == u"FROM" || up(k) == u"INTO");
+            if (end || (depth == 0 && isSym(k, u','))) {
+                nameColumn(start, k - 1);
+                start = k + 1;
+                if (end)
+                    return;
+            } else if (isSym(k, u'(')) {
+                ++depth;
+            } else if (isSym(k, u')')) {
+                --depth;
+            }
+        }
+        nameColumn(start, k - 1);
+    }
+
+    void nameColumn(int a, int b)
+    {
+        if (!valid(a) || b < a || isSym(b, u'*'))
+            return;
+        const SqlToken &last = tok_[sig_[b]];
+        const bool nameLast = last.kind == SqlToken::Word || last.kind == SqlToken::QuotedIdent;
+        if (nameLast && b > a && up(b) != u"END") {
+            const SqlToken &prev = tok_[sig_[b - 1]];
+            const bool operatorBefore = prev.kind == SqlToken::Symbol && text(b - 1) != u")";
+            if (up(b - 1) == u"AS" || !operatorBefore)
+                return; // it has an alias
+        }
+        // A plain column keeps the name the server gives it.
+        bool chain = true;
+        for (int k = a; k <= b && chain; ++k)
+            chain = ((k - a) % 2 == 0) ? (isWord(k) || tok_[sig_[k]].kind == SqlToken::QuotedIdent) : isSym(k, u'.');
+        chain = chain && (b - a) % 2 == 0;
+        if (chain) {
+            const int n = (b - a) / 2 + 1;
+            const QString &lastWord = up(b);
+            // (seq.NEXTVAL comes back as NEXTVAL, as on Oracle)
+            bool rewritten = n == 1 && lastWord == u"SYSDATE";
+            if (n == 3)
+                rewritten = rewritten || cat_.isPackage(nameOf(a), nameOf(a + 2));
+            if (n == 2)
+                rewritten = rewritten || (!cat_.isSchema(nameOf(a)) && cat_.isPackage(QString(), nameOf(a)));
+            if (!rewritten)
+                return;
+        }
+        QString name;
+        for (int k = a; k <= b; ++k) {
+            const SqlToken &t = tok_[sig_[k]];
+            name += t.kind == SqlToken::String ? t.text(sql_).toString() : t.text(sql_).toString().toUpper();
+        }
+        name.replace(u'"', QStringLiteral("\"\""));
+        QByteArray utf8 = name.toUtf8();
+        if (utf8.size() > 63)
+            name = QString::fromUtf8(utf8.left(63)).remove(QChar::ReplacementCharacter);
+        suffix_[size_t(b)] += QStringLiteral(" AS \"") + name + u'"';
+    }
+
     void prepareReturningInto()
     {
         int depth = 0;
