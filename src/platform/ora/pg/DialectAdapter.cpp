@@ -315,10 +315,8 @@ private:
                 return;
         }
         QString name;
-        for (int k = a; k <= b; ++k) {
-            const SqlToken &t = tok_[sig_[k]];
-            name += t.kind == SqlToken::String ? t.text(sql_).toString() : t.text(sql_).toString().toUpper();
-        }
+        for (int k = a; k <= b; ++k)
+            name += tok_[sig_[k]].text(sql_).toString().toUpper();
         name.replace(u'"', QStringLiteral("\"\""));
         QByteArray utf8 = name.toUtf8();
         if (utf8.size() > 63)
