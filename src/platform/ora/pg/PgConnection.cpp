@@ -377,8 +377,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
             written_ = false;
             afterTransactionEnd(false);
         } else {
-            PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s"));
-            PQclear(exec("RELEASE SAVEPOINT tavr$s"));
+            PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s; RELEASE SAVEPOINT tavr$s"));
         }
         raise(res, tr, source, headerLength);
     }
