@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <cstring>
+#include <ctime>
 #include <libpq-fe.h>
 
 namespace {
@@ -36,6 +37,36 @@ public:
     bool isSchema(const QString &s) override { return s == u"tavn" || s == u"tavr_util"; }
     bool isPackage(const QString &, const QString &p) override { return p == u"pcktavrlog"; }
     char routineKind(const QString &, const QString &) override { return 'f'; }
+};
+
+// Wall-clock and this process's CPU time, in microseconds. On a busy machine the wall clock of
+// a round trip varies a lot; the CPU time shows what the layer itself adds.
+struct Clock {
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    static double cpuNow()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    }
+    void start()
+    {
+        wall.start();
+        cpu0 = cpuNow();
+    }
+    double wallUs() const { return double(wall.nsecsElapsed()) / 1e3; }
+    double cpuUs() const { return cpuNow() - cpu0; }
+};
+
+struct Sample {
+    double wall = 1e300;
+    double cpu = 1e300;
+    void keepBest(const Sample &s)
+    {
+        wall = std::min(wall, s.wall);
+        cpu = std::min(cpu, s.cpu);
+    }
 };
 
 double best(int rounds, const std::function<double()> &f)
@@ -75,7 +106,7 @@ int main(int argc, char **argv)
     // 1. A trivial statement.
     const int n = 5000;
     auto rawTrivialOnce = [&] {
-        QElapsedTimer t;
+        Clock t;
         t.start();
         for (int i = 0; i < n; ++i) {
             PGresult *r = raw.exec("select 1 from dual");
@@ -83,27 +114,29 @@ int main(int argc, char **argv)
             (void)c;
             PQclear(r);
         }
-        return double(t.nsecsElapsed()) / n / 1000.0;
+        return Sample{t.wallUs() / n, t.cpuUs() / n};
     };
     TOracleQuery q(&session);
     q.setSql(QStringLiteral("select 1 from dual"));
     auto layerTrivialOnce = [&] {
-        QElapsedTimer t;
+        Clock t;
         t.start();
         for (int i = 0; i < n; ++i) {
             q.execute();
             volatile qsizetype c = q.field(0).size();
             (void)c;
         }
-        return double(t.nsecsElapsed()) / n / 1000.0;
+        return Sample{t.wallUs() / n, t.cpuUs() / n};
     };
-    double rawTrivial = 1e300, layerTrivial = 1e300;
+    Sample rawTrivial, layerTrivial;
     for (int i = 0; i < 5; ++i) {
-        rawTrivial = std::min(rawTrivial, rawTrivialOnce());
-        layerTrivial = std::min(layerTrivial, layerTrivialOnce());
+        rawTrivial.keepBest(rawTrivialOnce());
+        layerTrivial.keepBest(layerTrivialOnce());
     }
-    std::printf("trivial statement: raw libpq %.1f us, layer %.1f us, ratio %.2f (goal <= 1.30)\n", rawTrivial,
-                layerTrivial, layerTrivial / rawTrivial);
+    std::printf("trivial statement: raw libpq %.1f us, layer %.1f us, ratio %.2f (goal <= 1.30); "
+                "client CPU %.1f us and %.1f us\n",
+                rawTrivial.wall, layerTrivial.wall, layerTrivial.wall / rawTrivial.wall, rawTrivial.cpu,
+                layerTrivial.cpu);
 
     // 2. 200,000 rows of 5 columns.
     PQclear(raw.exec("drop table if exists bench_rows"));
