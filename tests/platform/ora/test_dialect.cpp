@@ -105,6 +105,9 @@ const Case kBlocks[] = {
     {"begin for r in (select 1 x from dual) loop :x := r.x; end loop; end;",
      "DECLARE r record;\nbegin for r in (select 1 x from dual) loop b$x := r.x; end loop; end;", "X"},
     {"begin no_such(1); x.y; end;", "begin CALL no_such(1); CALL x.y(); end;", ""},
+    {"begin update t set a = 1; :n := sql%rowcount; exception when dup_val_on_index or zero_divide then null; end;",
+     "DECLARE tavr$rowcount integer;\nbegin update t set a = 1; GET DIAGNOSTICS tavr$rowcount = ROW_COUNT; b$n := tavr$rowcount; "
+     "exception when unique_violation or division_by_zero then null; end;", "N"},
     {"begin :d := sysdate; end;", "begin b$d := date_trunc('second', clock_timestamp()::timestamp)::oracle.date; end;", "D"},
     {"begin :x := case when 1=1 then tavn.pckOsnUtil.TAVR_showLog(1) end; end;",
      "begin b$x := case when 1=1 then tavn.pckosnutil$tavr_showlog(1) end; end;", "X"},

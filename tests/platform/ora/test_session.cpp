@@ -177,6 +177,10 @@ const StatementCase kStatements[] = {
     {"declare v number; begin select count(*) into v from t_parent where name like :n || '%'; :c := v; end;",
      "OUT C=1", 0, "n=tw;c="},
     {"update t_parent set name = :n where id = 1", nullptr, 1400, "n="},
+    {"begin update t_parent set name = name; :n := sql%rowcount; end;", "OUT N=2", 0, "n="},
+    {"begin insert into t_parent values (1, 'x'); exception when dup_val_on_index then :r := 'dup'; end;",
+     "OUT R=dup", 0, "r="},
+    {"declare n number; begin n := 1 / 0; exception when zero_divide then :r := 'zero'; end;", "OUT R=zero", 0, "r="},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 

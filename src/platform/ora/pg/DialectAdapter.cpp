@@ -376,11 +376,16 @@ private:
                     records << r;
             }
         }
-        if (records.isEmpty())
+        // SQL%ROWCOUNT reads a variable that every DML statement of the block sets.
+        for (int k = 0; k + 2 < int(sig_.size()) && !rowCount_; ++k)
+            rowCount_ = up(k) == u"SQL" && isSym(k + 1, u'%') && up(k + 2) == u"ROWCOUNT";
+        if (records.isEmpty() && !rowCount_)
             return;
         QString decl;
         for (const QString &r : records)
             decl += u' ' + r + QStringLiteral(" record;");
+        if (rowCount_)
+            decl += QStringLiteral(" tavr$rowcount integer;");
         if (isWordEq(0, QLatin1StringView("DECLARE")))
             suffix_[0] = decl;
         else
@@ -463,6 +468,10 @@ private:
         if (s == u";") {
             clause() = QString();
             put(s, t.pos);
+            if (rowCount_ && (statementWord_ == u"INSERT" || statementWord_ == u"UPDATE" || statementWord_ == u"DELETE"
+                              || statementWord_ == u"MERGE" || statementWord_ == u"SELECT" || statementWord_ == u"EXECUTE"))
+                put(u" GET DIAGNOSTICS tavr$rowcount = ROW_COUNT;", t.pos + 1);
+            statementWord_.clear();
             atStart_ = block_;
             return;
         }
@@ -517,6 +526,8 @@ private:
         const bool start = atStart_;
         atStart_ = false;
         const bool qualified = isSym(k - 1, u'.');
+        if (start)
+            statementWord_ = w;
 
         // Statement kinds and clauses.
         if (!qualified) {
@@ -568,9 +579,15 @@ private:
             }
         }
 
-        // cursor%NOTFOUND, cursor%FOUND
+        // cursor%NOTFOUND, cursor%FOUND, SQL%ROWCOUNT
         if (block_ && isSym(k + 1, u'%')) {
             const QString attr = up(k + 2);
+            if (attr == u"ROWCOUNT" && w == u"SQL") {
+                put(u"tavr$rowcount", t.pos);
+                skip_[sig_[k + 1]] = true;
+                skip_[sig_[k + 2]] = true;
+                return;
+            }
             if (attr == u"NOTFOUND" || attr == u"FOUND") {
                 put(attr == u"NOTFOUND" ? QStringLiteral("NOT FOUND") : QStringLiteral("FOUND"), t.pos);
                 skip_[sig_[k + 1]] = true;
@@ -624,6 +641,19 @@ private:
             if (isWordEq(k + 1, QLatin1StringView("WORK")))
                 skip_[sig_[k + 1]] = true;
             return true;
+        }
+        // Oracle's names of predefined exceptions
+        if (isWordEq(k - 1, QLatin1StringView("WHEN")) || isWordEq(k - 1, QLatin1StringView("OR"))) {
+            static const std::pair<const char16_t *, const char16_t *> names[] = {
+                {u"DUP_VAL_ON_INDEX", u"unique_violation"}, {u"ZERO_DIVIDE", u"division_by_zero"},
+                {u"INVALID_NUMBER", u"invalid_text_representation"}, {u"VALUE_ERROR", u"data_exception"},
+                {u"TIMEOUT_ON_RESOURCE", u"lock_not_available"}, {u"INVALID_CURSOR", u"invalid_cursor_state"},
+                {u"CURSOR_ALREADY_OPEN", u"duplicate_cursor"}};
+            for (const auto &n : names)
+                if (w == QStringView(n.first)) {
+                    put(QStringView(n.second), t.pos);
+                    return true;
+                }
         }
         if (w == u"IMMEDIATE" && isWordEq(k - 1, QLatin1StringView("EXECUTE"))) {
             put(u" ", t.pos);
@@ -772,6 +802,8 @@ private:
     bool bindsAllowed_ = true;
     bool atStart_ = false;
     int cursorIs_ = -1;
+    bool rowCount_ = false;    // the block reads SQL%ROWCOUNT
+    QString statementWord_;    // first word of the current PL/SQL statement
     int aliasCount_ = 0;
 };
 
