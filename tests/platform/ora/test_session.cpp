@@ -583,6 +583,19 @@ TEST_F(OracleSessionTest, ClobWrittenThroughALocatorOfReturningInto)
     session.commit();
     EXPECT_EQ(scalar(QStringLiteral("select type_x03 || xml__003 from t_xml")), QStringLiteral("U<b/>"));
     run(QStringLiteral("drop table t_xml"));
+
+    run(QStringLiteral("create table t_bin (id number, data blob)"));
+    TOracleQuery bin(&session);
+    TLOBLocator blob(&session, otBLOB);
+    bin.setSql(QStringLiteral("insert into t_bin (id, data) values (1, empty_blob()) returning data into :data"));
+    bin.declareVariable(QStringLiteral("data"), otBLOB);
+    bin.setComplexVariable(QStringLiteral("data"), &blob);
+    bin.execute();
+    const QByteArray bytes("\x00\x01\xff binary", 10);
+    blob.write(bytes);
+    EXPECT_EQ(blob.asBytes(), bytes);
+    session.rollback();
+    run(QStringLiteral("drop table t_bin"));
 }
 
 TEST(OracleLogon, WrongPasswordUnknownAliasAndSysdba)
