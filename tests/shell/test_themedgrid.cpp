@@ -180,6 +180,11 @@ TEST_F(ThemedGridTest, TheIndicatorShowsTheStateOfTheCurrentRow)
     EXPECT_NE(arrow, plain);
     ds.edit();
     const QImage editing = indicator(1);
+    const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QTest::mouseMove(grid.horizontalHeader()->viewport(), titleCentre(ds.fieldIndex(QStringLiteral("NAME"))));
+        grid.grab().save(dir + QStringLiteral("/themedgrid.png"));
+    }
     ds.cancel();
     ds.insert();
     const QImage inserting = indicator(1);

@@ -8,8 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 using Guard = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+// The largest page a scrolling reader gets.
+const int kMaxPage = 50000;
+// The block size of the rows as read.
+const size_t kChunkSize = 256 * 1024;
+} // namespace
 
 struct TOracleDataSet::Change {
     enum Kind { Inserted, Modified } kind = Modified;
@@ -314,12 +322,13 @@ void TOracleDataSet::openCursor(const QString &text, QList<ora::Variable> vars)
     }
     rows_.reserve(size_t(first->rowCount()));
     for (int r = 0; r < first->rowCount(); ++r)
-        rows_.push_back(Row{packRow(*first, r), nullptr});
+        rows_.push_back(Row{packRow(*first, r, false), nullptr});
     rowidField_ = fieldIndex(QStringLiteral("ROWID"));
     state_ = dsBrowse;
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
+    fetchStreak_ = 0;
     endResetModel();
     rowsProcessed_ = cursor_->rowsProcessed();
     parseUpdatingTable();
@@ -330,14 +339,17 @@ void TOracleDataSet::openCursor(const QString &text, QList<ora::Variable> vars)
 
 void TOracleDataSet::clearRows()
 {
-    for (Row &r : rows_) {
-        std::free(r.buf);
+    for (Row &r : rows_)
         delete r.change;
-    }
     rows_.clear();
-    for (Deleted &d : deleted_)
-        std::free(d.buf);
     deleted_.clear();
+    for (char *buf : owned_)
+        std::free(buf);
+    owned_.clear();
+    for (char *chunk : chunks_)
+        std::free(chunk);
+    chunks_.clear();
+    chunkUsed_ = 0;
     editing_.reset();
     editingNewRow_ = false;
 }
@@ -388,25 +400,61 @@ int TOracleDataSet::fetchRows(int count)
         return 0;
     const int at = int(rows_.size());
     beginInsertRows({}, at, at + n - 1);
-    rows_.reserve(rows_.size() + size_t(n));
     for (int r = 0; r < n; ++r)
-        rows_.push_back(Row{packRow(*rs, r), nullptr});
+        rows_.push_back(Row{packRow(*rs, r, false), nullptr});
     endInsertRows();
     return n;
 }
 
-char *TOracleDataSet::packRow(const ora::ResultSet &rs, int row) const
+char *TOracleDataSet::packRow(const ora::ResultSet &rs, int row, bool own)
 {
+    // Built in a reused buffer, then copied into one block of the exact size.
     const int n = rs.fieldCount();
-    std::vector<PackedField> fields(static_cast<size_t>(n));
+    const size_t head = size_t(n) * sizeof(quint32) + size_t(n + 7) / 8;
+    thread_local std::string scratch;
+    scratch.assign(head, '\0');
     for (int c = 0; c < n; ++c) {
-        if (rs.isNull(row, c))
-            continue;
-        fields[size_t(c)].isNull = false;
-        fields[size_t(c)].bytes = rs.fieldKind(c) == ora::FieldKind::Binary ? rs.value(row, c).toByteArray()
-                                                                              : rs.text(row, c).toUtf8();
+        if (rs.isNull(row, c)) {
+            scratch[size_t(n) * sizeof(quint32) + size_t(c) / 8] |= char(1u << (c % 8));
+        } else if (rs.fieldKind(c) == ora::FieldKind::Binary) {
+            const QByteArray b = rs.value(row, c).toByteArray();
+            scratch.append(b.constData(), size_t(b.size()));
+        } else {
+            rs.appendText(row, c, scratch);
+        }
+        const quint32 end = quint32(scratch.size() - head);
+        std::memcpy(scratch.data() + size_t(c) * sizeof(quint32), &end, sizeof end);
     }
-    return packFields(fields);
+    char *buf = own ? ownBuffer(static_cast<char *>(std::malloc(qMax<size_t>(scratch.size(), 1))))
+                    : chunkBuffer(scratch.size());
+    std::memcpy(buf, scratch.data(), scratch.size());
+    return buf;
+}
+
+char *TOracleDataSet::chunkBuffer(size_t size)
+{
+    // Rows as read live side by side in large blocks, freed when the dataset closes.
+    const size_t aligned = (size + 7) & ~size_t(7);
+    if (chunks_.empty() || chunkUsed_ + aligned > kChunkSize) {
+        const size_t bytes = qMax(aligned, kChunkSize);
+        chunks_.push_back(static_cast<char *>(std::malloc(bytes)));
+        chunkUsed_ = 0;
+    }
+    char *p = chunks_.back() + chunkUsed_;
+    chunkUsed_ += aligned;
+    return p;
+}
+
+char *TOracleDataSet::ownBuffer(char *buf)
+{
+    owned_.insert(buf);
+    return buf;
+}
+
+void TOracleDataSet::releaseBuffer(char *buf)
+{
+    if (buf && owned_.erase(buf))
+        std::free(buf);
 }
 
 QVariant TOracleDataSet::convertText(const QString &text, int col) const
@@ -836,8 +884,8 @@ void TOracleDataSet::rereadRow(int row, const QString &rowid)
         fields[size_t(c)].bytes = kinds_[size_t(c)] == ora::FieldKind::Binary ? v.toByteArray() : displayText(v, c).toUtf8();
     }
     Row &r = rows_[size_t(row)];
-    std::free(r.buf);
-    r.buf = packFields(fields);
+    releaseBuffer(r.buf);
+    r.buf = ownBuffer(packFields(fields));
     if (fromEnd_ < 0 || qualifier_.isEmpty() || rowid.isEmpty())
         return;
     const QString cond = qualifier_ + QStringLiteral(".ROWID = :TAVR_ROWID");
@@ -853,8 +901,8 @@ void TOracleDataSet::rereadRow(int row, const QString &rowid)
         Guard g(session_->lock());
         const ora::ExecResult res = session_->connection().execute(sql, vars);
         if (res.rows && res.rows->rowCount() == 1 && res.rows->fieldCount() == fieldCount()) {
-            std::free(r.buf);
-            r.buf = packRow(*res.rows, 0);
+            releaseBuffer(r.buf);
+            r.buf = packRow(*res.rows, 0, true);
         }
     } catch (const EOracleError &) {
         // The row was written; it shows as posted.
@@ -961,7 +1009,7 @@ void TOracleDataSet::deleteRecord()
     }
     reshaping_ = true;
     beginRemoveRows({}, row, row);
-    std::free(r.buf);
+    releaseBuffer(r.buf);
     delete r.change;
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
@@ -1043,7 +1091,7 @@ void TOracleDataSet::applyUpdates(bool commit)
     if (commit)
         session_->commit();
     for (Deleted &d : deleted_)
-        std::free(d.buf);
+        releaseBuffer(d.buf);
     deleted_.clear();
     for (const auto &[row, rowid] : written) {
         const int saved = current_;
@@ -1071,7 +1119,7 @@ void TOracleDataSet::cancelUpdates()
         delete row.change;
         row.change = nullptr;
         if (inserted) {
-            std::free(row.buf);
+            releaseBuffer(row.buf);
             rows_.erase(rows_.begin() + r);
         }
     }
@@ -1347,7 +1395,10 @@ void TOracleDataSet::fetchMore(const QModelIndex &parent)
     if (parent.isValid())
         return;
     try {
-        fetchRows(readBuffer_);
+        // A reader that keeps scrolling gets larger pages: fewer round trips to the end.
+        const int page = int(qMin<qint64>(qint64(readBuffer_) << qMin(fetchStreak_, 16), kMaxPage));
+        fetchRows(qMax(readBuffer_, page));
+        ++fetchStreak_;
     } catch (const EOracleError &e) {
         fail(e);
     }

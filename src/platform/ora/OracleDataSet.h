@@ -12,13 +12,15 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsQBE };
 
 // The query-backed dataset: the rows of a query as a table model whose columns are the fields.
-// Rows are read from the server in pages of readBuffer() as they are shown or moved to. When the
+// Rows are read from the server in pages of readBuffer() as they are shown or moved to (a view
+// that keeps scrolling gets pages twice as large each time, up to 50,000 rows). When the
 // query selects ROWID, the rows of its first table can be edited, inserted and deleted: each post
 // is written at once (update and delete by ROWID, the new ROWID read back), or, with cached
 // updates, kept until applyUpdates() or cancelUpdates(). A detail dataset re-opens with the
@@ -170,7 +172,7 @@ signals:
 private:
     struct Change;
     struct Row {
-        char *buf = nullptr;       // the row as read: see packRow()
+        char *buf = nullptr;       // the row: see packRow()
         Change *change = nullptr;  // cached or in-progress changes
     };
     struct Deleted {
@@ -183,7 +185,11 @@ private:
     void clearRows();
     void openCursor(const QString &sql, QList<ora::Variable> vars);
     int fetchRows(int count);
-    char *packRow(const ora::ResultSet &rs, int row) const;
+    // own: a block of its own (a row written back), else a place in the blocks of rows read.
+    char *packRow(const ora::ResultSet &rs, int row, bool own);
+    char *chunkBuffer(size_t size);
+    char *ownBuffer(char *buf);
+    void releaseBuffer(char *buf);
     QVariant unpack(const char *buf, int col) const;
     QVariant convertText(const QString &text, int col) const;
     QString displayText(const QVariant &v, int col) const;
@@ -219,6 +225,9 @@ private:
     std::vector<ora::FieldKind> kinds_;
     int rowidField_ = -1;
     std::vector<Row> rows_;
+    std::vector<char *> chunks_;
+    size_t chunkUsed_ = 0;
+    std::unordered_set<char *> owned_;
     std::vector<Deleted> deleted_;
     quint64 changeSeq_ = 0;
     int current_ = -1;
@@ -232,6 +241,7 @@ private:
     // The change of the row being edited or inserted (before post).
     std::unique_ptr<Change> editing_;
     bool editingNewRow_ = false;
+    int fetchStreak_ = 0;    // pages read by fetchMore() since the open
     bool reshaping_ = false; // rows are being inserted or removed: views' moves are ignored
 
     QString table_;      // the updating table as written

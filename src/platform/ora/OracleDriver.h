@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <string>
 
 // The driver interface behind the session and the query: one connection to a server that
 // runs Oracle SQL and PL/SQL with Oracle's meaning. Every error is an EOracleError.
@@ -30,6 +31,12 @@ public:
     virtual QString text(int row, int col) const = 0;
     // Typed: QString, qlonglong or double, QDateTime, QByteArray; a null QVariant for NULL.
     virtual QVariant value(int row, int col) const = 0;
+    // text() in UTF-8, appended to out: for readers that keep many rows.
+    virtual void appendText(int row, int col, std::string &out) const
+    {
+        const QByteArray b = text(row, col).toUtf8();
+        out.append(b.constData(), size_t(b.size()));
+    }
 };
 
 // A bind variable as the query declares it; OUT values come back in value (and cursor).

@@ -104,11 +104,15 @@ TEST_F(DbControlsTest, TheGridReadsOnlyThePagesItShows)
     EXPECT_LE(ds.recordCount(), 50) << "only the first pages are read";
     EXPECT_FALSE(ds.allRowsFetched());
     EXPECT_GE(ds.recordCount(), w.grid->visibleRowCount());
-    // Scrolling to the bottom of what was read reads one more page.
-    const int before = ds.recordCount();
-    w.grid->verticalScrollBar()->setValue(w.grid->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    EXPECT_EQ(ds.recordCount(), before + 25);
+    // Scrolling to the bottom of what was read reads one more page, a larger one each time.
+    int before = ds.recordCount();
+    for (int page = 0; page < 3; ++page) {
+        w.grid->verticalScrollBar()->setValue(w.grid->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        EXPECT_GT(ds.recordCount() - before, 25 * page) << page;
+        before = ds.recordCount();
+    }
+    EXPECT_LT(ds.recordCount(), 1000);
     // Ctrl+End goes to the last row of the table.
     w.grid->setFocus();
     QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);

@@ -115,7 +115,18 @@ std::shared_ptr<ResultSet> PgCursor::fetch(int count)
                                      : "FETCH ALL FROM \"" + name_ + '"';
     PGresult *res = nullptr;
     try {
-        res = conn_.runStatement(sql, PgConnection::Params(), true, nullptr, QString());
+        if (conn_.written_) {
+            // A failure must undo only itself.
+            res = conn_.runStatement(sql, PgConnection::Params(), true, nullptr, QString());
+        } else {
+            // Nothing written: a failure may end the transaction, which holds only cursors.
+            res = conn_.exec(sql.constData());
+            if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+                PQclear(conn_.exec("ROLLBACK"));
+                conn_.afterTransactionEnd(false);
+                conn_.raise(res, nullptr, QString(), 0);
+            }
+        }
     } catch (const EOracleError &) {
         open_ = false; // a failed cursor cannot be read on
         done_ = true;

@@ -207,6 +207,40 @@ bool PgResultSet::isNull(int row, int col) const
     return false;
 }
 
+void PgResultSet::appendText(int row, int col, std::string &out) const
+{
+    const char *v = PQgetvalue(res_, row, col);
+    int len = PQgetlength(res_, row, col);
+    switch (kinds_[col]) {
+    case FieldKind::String:
+        // The server's text is UTF-8 already.
+        while (len > 0 && v[len - 1] == ' ')
+            --len;
+        out.append(v, size_t(len));
+        return;
+    case FieldKind::Number:
+        // As oracleNumberText(): no trailing zeros after the point.
+        if (std::memchr(v, '.', size_t(len)) && !std::memchr(v, 'e', size_t(len)) && !std::memchr(v, 'E', size_t(len))) {
+            while (len > 0 && v[len - 1] == '0')
+                --len;
+            if (len > 0 && v[len - 1] == '.')
+                --len;
+            if (len == 2 && v[0] == '-' && v[1] == '0') {
+                len = 1;
+                ++v;
+            }
+        }
+        out.append(v, size_t(len));
+        return;
+    case FieldKind::Date:
+    case FieldKind::Binary:
+    case FieldKind::Float:
+    case FieldKind::Other:
+        break;
+    }
+    ResultSet::appendText(row, col, out);
+}
+
 QString PgResultSet::text(int row, int col) const
 {
     const char *v = PQgetvalue(res_, row, col);

@@ -49,6 +49,7 @@ public:
     bool isNull(int row, int col) const override;
     QString text(int row, int col) const override;
     QVariant value(int row, int col) const override;
+    void appendText(int row, int col, std::string &out) const override;
 
 private:
     PGresult *res_;
