@@ -246,6 +246,13 @@ QList<ora::Variable> TOracleDataSet::userVariables() const
 // ---------------------------------------------------------------------------------------------
 // Opening and reading
 
+TOracleSession &TOracleDataSet::requireSession() const
+{
+    if (!session_ || !session_->isConnected())
+        throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
+    return *session_;
+}
+
 void TOracleDataSet::fail(const EOracleError &e)
 {
     errorLine_ = e.errorLine();
@@ -255,8 +262,7 @@ void TOracleDataSet::fail(const EOracleError &e)
 void TOracleDataSet::open()
 {
     close();
-    if (!session_ || !session_->isConnected())
-        throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
+    requireSession();
     if (master_)
         takeMasterValues();
     QString text = sql_;
@@ -360,10 +366,12 @@ void TOracleDataSet::close()
         return;
     if (cursor_) {
         try {
-            Guard g(session_->lock());
-            cursor_->close();
+            if (session_) {
+                Guard g(session_->lock());
+                cursor_->close();
+            }
         } catch (const EOracleError &) {
-            // The session is gone: nothing is left to close.
+            // The connection is gone: nothing is left to close.
         }
         cursor_.reset();
     }
@@ -390,6 +398,8 @@ int TOracleDataSet::fetchRows(int count)
 {
     if (!cursor_ || cursor_->atEnd() || state_ == dsQBE)
         return 0;
+    if (!session_)
+        throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
     std::shared_ptr<ora::ResultSet> rs;
     {
         Guard g(session_->lock());
@@ -824,7 +834,7 @@ QString TOracleDataSet::writeInsert(const Change &c)
     vars << out;
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING ROWID INTO :TAVR_NEWROWID")
                             .arg(table_, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
-    Guard g(session_->lock());
+    Guard g(requireSession().lock());
     session_->connection().execute(sql, vars);
     return vars.last().value.toString();
 }
@@ -850,7 +860,7 @@ QString TOracleDataSet::writeUpdate(const QString &rowid, const Change &c)
     vars << r << out;
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ROWID = :TAVR_ROWID RETURNING ROWID INTO :TAVR_NEWROWID")
                             .arg(table_, sets.join(QStringLiteral(", ")));
-    Guard g(session_->lock());
+    Guard g(requireSession().lock());
     const ora::ExecResult res = session_->connection().execute(sql, vars);
     if (res.rowsProcessed == 0)
         throw changedByAnother();
@@ -864,7 +874,7 @@ void TOracleDataSet::writeDelete(const QString &rowid)
     r.name = QStringLiteral("TAVR_ROWID");
     r.value = rowid;
     vars << r;
-    Guard g(session_->lock());
+    Guard g(requireSession().lock());
     const ora::ExecResult res = session_->connection().execute(
         QStringLiteral("DELETE FROM %1 WHERE ROWID = :TAVR_ROWID").arg(table_), vars);
     if (res.rowsProcessed == 0)
@@ -898,7 +908,7 @@ void TOracleDataSet::rereadRow(int row, const QString &rowid)
     v.value = rowid;
     vars << v;
     try {
-        Guard g(session_->lock());
+        Guard g(requireSession().lock());
         const ora::ExecResult res = session_->connection().execute(sql, vars);
         if (res.rows && res.rows->rowCount() == 1 && res.rows->fieldCount() == fieldCount()) {
             releaseBuffer(r.buf);
@@ -1067,7 +1077,7 @@ void TOracleDataSet::applyUpdates(bool commit)
     std::sort(ops.begin(), ops.end(), [](const Op &a, const Op &b) { return a.seq < b.seq; });
     std::vector<std::pair<int, QString>> written;
     if (!ops.empty()) {
-        Guard g(session_->lock());
+        Guard g(requireSession().lock());
         session_->savepoint(QStringLiteral("TAVR_APPLY"));
         try {
             for (const Op &op : ops) {

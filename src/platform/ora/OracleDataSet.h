@@ -208,6 +208,8 @@ private:
     void takeMasterValues();
     void masterMoved();
     void fail(const EOracleError &e);
+    // The session, connected; else ORA-03114.
+    TOracleSession &requireSession() const;
 
     QPointer<TOracleSession> session_;
     QString sql_;

@@ -435,4 +435,39 @@ TEST_F(DataSetTest, ErrorsCarryTheirPositionAndOtherStatementsRun)
     EXPECT_FALSE(ds.flags(ds.index(0, 1)) & Qt::ItemIsEditable);
 }
 
+TEST_F(DataSetTest, ASessionThatGoesAwayLeavesTheDataSetSafe)
+{
+    TOracleDataSet ds;
+    {
+        TOracleSession other;
+        logOn(other);
+        ds.setSession(&other);
+        ds.setSql(QStringLiteral("select rowid, b.id, b.name from ds_big b order by id"));
+        ds.open();
+        ASSERT_FALSE(ds.allRowsFetched());
+        other.logOff();
+        // The cursor's connection is closed: reading on fails with Oracle's message.
+        try {
+            ds.last();
+            FAIL() << "read on a closed session";
+        } catch (const EOracleError &e) {
+            EXPECT_EQ(e.errorCode(), 3114) << e.message().toStdString();
+        }
+        logOn(other);
+        ds.refresh();
+        EXPECT_EQ(ds.recordCount(), 25);
+    }
+    // The session is gone while the dataset holds its cursor: the rows read stay readable,
+    // reading on and posting fail with Oracle's message.
+    ds.next();
+    EXPECT_EQ(ds.fieldText(QStringLiteral("NAME")), QStringLiteral("name 2"));
+    EXPECT_THROW(ds.last(), EOracleError);
+    ds.edit();
+    ds.setFieldValue(QStringLiteral("NAME"), QStringLiteral("lost"));
+    EXPECT_THROW(ds.post(), EOracleError);
+    EXPECT_EQ(ds.state(), dsEdit);
+    ds.close();
+    EXPECT_FALSE(ds.isActive());
+}
+
 } // namespace

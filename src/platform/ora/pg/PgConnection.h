@@ -98,6 +98,7 @@ private:
     int blockCounter_ = 0;
     quint64 txGeneration_ = 0; // counts ended transactions: paged cursors end with them
     int openCursors_ = 0;      // paged cursors open in the current transaction
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0); // paged cursors outliving us see it go
 };
 
 } // namespace ora::pg

@@ -55,7 +55,7 @@ bool undeterminedParameter(const EOracleError &e)
 } // namespace
 
 PgCursor::PgCursor(PgConnection &conn, const QString &source, const Translation &tr, const PgConnection::Params &params)
-    : conn_(conn), source_(source), tr_(tr), params_(params),
+    : conn_(conn), connAlive_(conn.alive_), source_(source), tr_(tr), params_(params),
       name_("tavr$c" + QByteArray::number(++cursorCounter))
 {
     // The copied parameter texts are the same shared buffers; point at them again all the same.
@@ -101,6 +101,8 @@ std::shared_ptr<ResultSet> PgCursor::fetch(int count)
 {
     if (done_)
         return std::make_shared<NoRows>(names_, kinds_);
+    if (connAlive_.expired())
+        throw EOracleError(3114, standardMessage(3114));
     conn_.requireConnection();
     if (!isOpenOnServer()) {
         // The transaction of the cursor ended: open it again where the reader stopped.
@@ -161,7 +163,8 @@ void PgCursor::closeOnServer()
 void PgCursor::close()
 {
     done_ = true;
-    closeOnServer();
+    if (!connAlive_.expired())
+        closeOnServer();
 }
 
 std::unique_ptr<RowCursor> PgConnection::openCursor(const QString &sql, QList<Variable> &vars)

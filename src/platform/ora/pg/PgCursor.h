@@ -24,6 +24,7 @@ private:
     void closeOnServer();
 
     PgConnection &conn_;
+    std::weak_ptr<char> connAlive_; // empty once the connection is gone
     QString source_;
     Translation tr_;
     PgConnection::Params params_;
