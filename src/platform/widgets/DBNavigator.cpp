@@ -118,11 +118,13 @@ TDBNavigator::TDBNavigator(QWidget *parent) : QWidget(parent)
         b->setIconSize(QSize(16, 16));
         b->setAutoRaise(false);
         b->setMinimumSize(22, 22);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         connect(b, &QToolButton::clicked, this, [this, which] { btnClick(which); });
         layout->addWidget(b);
         buttons_[i] = b;
     }
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(25);
     setVisibleButtons({nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh});
     updateButtons();
 }

@@ -35,6 +35,9 @@ void createFixtures()
             from generate_series(1, 10000) g;
         create table tavn.w_kinds (code varchar(3) primary key, title varchar(20));
         insert into tavn.w_kinds values ('E', 'even'), ('O', 'odd'), ('X', 'other');
+        create table tavn.w_lines (id numeric(10) primary key, row_id numeric(10) not null, note varchar(20));
+        insert into tavn.w_lines select g, (g + 2) / 3, 'line ' || g from generate_series(1, 30) g;
+        alter table tavn.w_lines owner to "TAVN";
         alter table tavn.w_rows owner to "TAVN";
         alter table tavn.w_kinds owner to "TAVN";
     )SQL";
@@ -296,6 +299,61 @@ TEST_F(DbControlsTest, TheImageShowsAndLoadsAPicture)
     ds.refreshRecord();
     EXPECT_EQ(ds.fieldValue(QStringLiteral("PIC")).toByteArray(), png);
     EXPECT_EQ(image.pixmap().size(), QSize(4, 3));
+}
+
+TEST_F(DbControlsTest, ADetailGridFollowsTheMasterGrid)
+{
+    TOracleDataSet lines(&session);
+    lines.setSql(QStringLiteral("select rowid, l.* from w_lines l where row_id = :ID order by id"));
+    lines.setMaster(&ds);
+    lines.setMasterFields(QStringLiteral("ID"));
+    lines.setDetailFields(QStringLiteral("ROW_ID"));
+    TDataSource lineSource(&lines);
+    GridWindow w(&source);
+    TDBGrid detail(&w.window);
+    detail.setDataSource(&lineSource);
+    TDBNavigator detailNav(&w.window);
+    detailNav.setDataSource(&lineSource);
+    TDBEdit note(&w.window);
+    note.setDataSource(&lineSource);
+    note.setDataField(QStringLiteral("NOTE"));
+    w.window.layout()->addWidget(&detail);
+    w.window.layout()->addWidget(&detailNav);
+    w.window.layout()->addWidget(&note);
+    w.window.resize(520, 560);
+    ds.open();
+    QApplication::processEvents();
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < detail.model()->rowCount(); ++r)
+            out << detail.model()->index(r, lines.fieldIndex(QStringLiteral("NOTE"))).data().toString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(shown(), QStringLiteral("line 1,line 2,line 3"));
+    // Clicking a master row shows its lines.
+    const QModelIndex third = ds.index(2, 1);
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, Qt::NoModifier, w.grid->visualRect(third).center());
+    EXPECT_EQ(ds.currentRow(), 2);
+    EXPECT_EQ(shown(), QStringLiteral("line 7,line 8,line 9"));
+    lines.next();
+    EXPECT_EQ(note.text(), QStringLiteral("line 8"));
+    // A master row without lines shows none; a line inserted there belongs to it.
+    ds.moveBy(20);
+    EXPECT_EQ(shown(), QString());
+    detailNav.btnClick(nbInsert);
+    lines.setFieldValue(QStringLiteral("ID"), 100);
+    QTest::keyClicks(&note, QStringLiteral("new line"));
+    detailNav.btnClick(nbPost);
+    EXPECT_EQ(scalar(QStringLiteral("select row_id || ':' || note from w_lines where id = 100")), QStringLiteral("23:new line"));
+
+    const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
+    if (!dir.isEmpty()) {
+        ds.moveBy(-20);
+        lines.edit();
+        QApplication::processEvents();
+        w.window.grab().save(dir + QStringLiteral("/masterdetail.png"));
+        lines.cancel();
+    }
 }
 
 } // namespace
