@@ -1171,7 +1171,14 @@ void TOracleDataSet::executeQBE()
 {
     qbeActive_ = std::any_of(qbeValues_.cbegin(), qbeValues_.cend(), [](const QString &v) { return !v.trimmed().isEmpty(); });
     state_ = dsBrowse;
-    open();
+    try {
+        open();
+    } catch (const EOracleError &) {
+        // Back to the conditions, as the user typed them, to be corrected.
+        if (!fieldNames_.isEmpty())
+            enterQBE();
+        throw;
+    }
 }
 
 void TOracleDataSet::clearQBE()

@@ -362,6 +362,23 @@ TEST_F(DataSetTest, QueryByExampleNarrowsTheRows)
         ds.first();
         EXPECT_EQ(ds.fieldText(QStringLiteral("ID")), QLatin1String(c.firstId)) << c.value;
     }
+    // A condition the server rejects leaves the QBE row to be corrected.
+    ds.clearQBE();
+    ds.enterQBE();
+    ds.setFieldValue(QStringLiteral("ID"), QStringLiteral("abc"));
+    try {
+        ds.executeQBE();
+        FAIL() << "a number column took letters";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 1722) << e.message().toStdString();
+    }
+    EXPECT_EQ(ds.state(), dsQBE);
+    EXPECT_EQ(ds.fieldText(QStringLiteral("ID")), QStringLiteral("abc"));
+    ds.setFieldValue(QStringLiteral("ID"), QString());
+    ds.setFieldValue(QStringLiteral("NAME"), QStringLiteral("'; drop table ds_big; --"));
+    ds.executeQBE();
+    EXPECT_EQ(ds.recordCount(), 0);
+
     // The conditions stay for the next QBE row; clearing them shows every row again.
     ds.enterQBE();
     EXPECT_EQ(ds.fieldText(QStringLiteral("NAME")), QStringLiteral("'; drop table ds_big; --"));
