@@ -72,12 +72,16 @@ int main(int argc, char **argv)
 
     // 1. Opening: the first page, whatever the row count.
     std::printf("open and show the first page (%d rows a page):\n", kPage);
+    const QString byKey = QStringLiteral("select rowid, b.* from bench_ds_rows b where id <= :n order by id");
+    // Sorted on a column without an index: the server sorts every row before the first.
+    const QString sorted = QStringLiteral("select rowid, b.* from bench_ds_rows b where id <= :n order by name desc");
+    for (const QString &query : {byKey, sorted})
     for (int rows : {10000, 100000, kRows}) {
         double bestCpu = 1e300, bestWall = 1e300;
         for (int round = 0; round < 5; ++round) {
             TOracleDataSet ds(&session);
             ds.setReadBuffer(kPage);
-            ds.setSql(QStringLiteral("select rowid, b.* from bench_ds_rows b where id <= :n order by id"));
+            ds.setSql(query);
             ds.declareVariable(QStringLiteral("n"), otInteger);
             ds.setVariable(QStringLiteral("n"), rows);
             QElapsedTimer wall;
@@ -90,7 +94,8 @@ int main(int argc, char **argv)
             bestCpu = std::min(bestCpu, cpuMs() - c0);
             bestWall = std::min(bestWall, double(wall.nsecsElapsed()) / 1e6);
         }
-        std::printf("  %8d rows: client %.2f ms, wall %.2f ms (goal: client < 50 ms)\n", rows, bestCpu, bestWall);
+        std::printf("  %-9s %8d rows: client %.2f ms, wall %.2f ms (goal: client < 50 ms)\n",
+                    query == byKey ? "by key," : "sorted,", rows, bestCpu, bestWall);
     }
 
     // 2. Scrolling to the end against the raw fetch of the access layer.
