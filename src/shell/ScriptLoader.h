@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TOracleSession;
+struct MainSettings;
+
+// Puts the lines of a script file into TAVR_UTIL.TAVR_EXS, one row per statement in state N,
+// evaluating the directives while it goes: #DECLARE and variable references, #IF / #IFNOT
+// ranges (conditions run on the session), and the rewrite of #PL/SQL# statement files.
+// Every stored row is committed at once, so a load that stops half way keeps what it stored.
+class ScriptLoader {
+public:
+    ScriptLoader(TOracleSession &session, const MainSettings &settings);
+
+    // The optional columns SCRIPT_OWNER and SCRIPT_DATE are filled (p_scriptDateOwner).
+    void setOwnerDate(bool on) { ownerDate_ = on; }
+    // The audit-database probe's result: #PL/SQL# files are rewritten unless it is "N".
+    void setHostAudit(const QString &audit) { hostAudit_ = audit; }
+    // The final-semicolon remover applied to #PL/SQL# files.
+    void setVenPodpicje(std::function<QString(const QString &)> f) { venPodpicje_ = std::move(f); }
+
+    // Loads the lines under the script name. False when an insert failed: the session is
+    // rolled back, the load stops and failedStatement() and errorText() tell why; the rows
+    // committed before stay.
+    bool load(const QStringList &lines, const QString &scriptName);
+
+    // Of the last load: rows stored and committed, the number the failed row would have had
+    // (k), the raw lines of the statement whose insert failed and the error text.
+    int stored() const { return committed_; }
+    int number() const { return k_; }
+    QString failedStatement() const { return failedStatement_; }
+    QString errorText() const { return errorText_; }
+    // The variables declared, names upper case.
+    const QStringList &variableNames() const { return p_aImeVar; }
+    const QStringList &variableValues() const { return p_aVredVar; }
+
+    // Whether TAVR_EXS has both optional columns SCRIPT_OWNER and SCRIPT_DATE.
+    static bool hasOwnerDateColumns(TOracleSession &session);
+
+private:
+    enum class Step { Go, Stop };
+    Step processStatement(const QStringList &buffer, const QString &scriptName);
+    QString replaceVariables(QString text) const;
+    bool runCondition(const QString &condition, bool rezultat);
+    void rewritePlSqlFile(const QString &text) const;
+
+    TOracleSession &session_;
+    const MainSettings &settings_;
+    bool ownerDate_ = false;
+    QString hostAudit_ = QStringLiteral("N");
+    std::function<QString(const QString &)> venPodpicje_;
+
+    QStringList p_aImeVar;
+    QStringList p_aVredVar;
+    bool store_ = false; // S
+    int range_ = 0;      // C
+    int k_ = 0;
+    int committed_ = 0;
+    QString failedStatement_;
+    QString errorText_;
+};
+
+// Delphi's Trim: leading and trailing blanks and control characters removed.
+QString trimControl(const QString &s);

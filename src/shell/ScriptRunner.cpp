@@ -1,0 +1,315 @@
+#include "shell/ScriptRunner.h"
+
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "platform/win/FileError.h"
+#include "platform/win/TextFile.h"
+#include "platform/win/WinPath.h"
+#include "shell/MainSettings.h"
+#include "shell/Zamenjave.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+TExecSqlThread::TExecSqlThread(TOracleSession &session, const QString &sql, QObject *parent)
+    : QThread(parent), osOracleThreadT(session), sql_(sql)
+{
+}
+
+void TExecSqlThread::run()
+{
+    threadSQLErr_.clear();
+    TOracleQuery quDynT(&osOracleThreadT);
+    try {
+        quDynT.setSql(sql_);
+        quDynT.execute();
+        threadsqlNapaka_ = false;
+    } catch (const EOracleError &e) {
+        threadSQLErr_ = e.message();
+        threadsqlNapaka_ = true;
+    } catch (const std::exception &e) {
+        threadSQLErr_ = QString::fromUtf8(e.what());
+        threadsqlNapaka_ = true;
+    }
+}
+
+ScriptRunner::ScriptRunner(TOracleSession &session, const MainSettings &settings, QObject *parent)
+    : QObject(parent), session_(session), settings_(settings)
+{
+}
+
+bool ScriptRunner::slovenian() const
+{
+    return settings_.currLanguage == QLatin1String("SLO");
+}
+
+bool ScriptRunner::DopustnaNapaka(const QString &napaka)
+{
+    const QString u = napaka.toUpper();
+    const bool dropTable = u.contains(QLatin1String("DROP TABLE "));
+    if (!u.contains(QLatin1String("DROP CONSTRAINT")) && !dropTable && !u.contains(QLatin1String("DROP INDEX")))
+        return false;
+    if (dropTable && !u.contains(QLatin1String("TMP_")))
+        return false;
+    return true;
+}
+
+QString ScriptRunner::f_pocistiNiz(const QString &niz)
+{
+    const int p = niz.lastIndexOf(QLatin1Char(';'));
+    if (p < 0)
+        return niz;
+    const int from = qMax(0, p - 11);
+    if (niz.mid(from, p - from).toUpper().contains(QLatin1String("END")))
+        return niz.left(p + 1);
+    return niz;
+}
+
+void ScriptRunner::enableDisable(const QString &imeFile, const QString &stat)
+{
+    QString owner;
+    QString table;
+    const int dot = imeFile.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        owner = imeFile.left(dot).trimmed().toUpper();
+        table = imeFile.mid(dot + 1).trimmed().toUpper();
+    } else {
+        owner = settings_.connUser.trimmed().toUpper();
+        table = imeFile.trimmed().toUpper();
+    }
+    struct Fk {
+        QString owner, table, name;
+    };
+    QList<Fk> keys;
+    try {
+        TOracleQuery quAllFK(&session_);
+        quAllFK.setSql(QStringLiteral(
+            "select fk.owner,fk.table_name,fk.constraint_name from all_constraints fk,all_constraints pk where "
+            "pk.owner= :upor and pk.table_name= :tabela and pk.constraint_type='P' and fk.r_owner= pk.owner  and "
+            "fk.r_constraint_name=pk.constraint_name"));
+        quAllFK.declareVariable(QStringLiteral("upor"), otString);
+        quAllFK.declareVariable(QStringLiteral("tabela"), otString);
+        quAllFK.setVariable(QStringLiteral("upor"), owner);
+        quAllFK.setVariable(QStringLiteral("tabela"), table);
+        quAllFK.execute();
+        for (; !quAllFK.eof(); quAllFK.next())
+            keys.append({quAllFK.field(0), quAllFK.field(1), quAllFK.field(2)});
+    } catch (const EOracleError &) {
+        return;
+    }
+    for (const Fk &fk : keys) {
+        TOracleQuery quDyn(&session_);
+        quDyn.setSql(QStringLiteral("alter table ") + fk.owner + QLatin1Char('.') + fk.table + QLatin1Char(' ') + stat
+                     + QStringLiteral(" constraint ") + fk.name + QLatin1Char(' '));
+        try {
+            quDyn.execute();
+        } catch (const EOracleError &) {
+            // A key that cannot be switched is left as it is.
+        }
+    }
+}
+
+QString ScriptRunner::runOnWorker(const QString &sql)
+{
+    threadNadaljuj_ = false;
+    TExecSqlThread worker(session_, sql);
+    QEventLoop loop;
+    connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    worker.start(QThread::LowestPriority);
+    loop.exec();
+    worker.wait();
+    threadNadaljuj_ = true;
+    return worker.threadsqlNapaka() ? worker.threadSQLErr() : QString();
+}
+
+ScriptOutcome ScriptRunner::executeStatement(const QString &statement)
+{
+    attempts_ = 0;
+    if (statement.startsWith(QLatin1String("#ENABLE#"))) {
+        enableDisable(statement.mid(8).trimmed(), QStringLiteral("ENABLE"));
+        return {QStringLiteral("X"), QString(), true};
+    }
+    if (statement.startsWith(QLatin1String("#DISABLE#"))) {
+        enableDisable(statement.mid(9).trimmed(), QStringLiteral("DISABLE"));
+        return {QStringLiteral("X"), QString(), true};
+    }
+
+    QString sql;
+    if (statement.startsWith(QLatin1String("#PL/SQL#"))) {
+        const QString file = statement.mid(8, 100).trimmed();
+        const QString path = win::localPath(file);
+        const QString missing = file + QLatin1Char(' ')
+                                + (slovenian() ? QStringLiteral(" NE OBSTAJA !") : QStringLiteral(" DOESN'T  EXISTS !"));
+        if (!QFileInfo(path).isFile())
+            return {QStringLiteral("E"), missing, false};
+        try {
+            sql = f_pocistiNiz(win::readTextFile(path).text);
+        } catch (const win::FileError &e) {
+            return {QStringLiteral("E"), file + QLatin1Char(' ') + e.message(), false};
+        }
+        if (settings_.currMoreInstall)
+            sql = zamenjave(settings_, sql, QStringLiteral("SKRIPTA"));
+    } else {
+        sql = win::splitLines(statement).join(QLatin1Char('\n'));
+    }
+
+    if (thread_) {
+        attempts_ = 1;
+        const QString err = runOnWorker(sql);
+        if (err.isEmpty())
+            return {QStringLiteral("X"), QStringLiteral("NO ERRORS"), true};
+        const bool ok = DopustnaNapaka(statement);
+        return {ok ? QStringLiteral("X") : QStringLiteral("E"), err, ok};
+    }
+
+    int retried04068 = 0;
+    int retried01555 = 0;
+    TOracleQuery quDyn(&session_);
+    quDyn.setSql(sql);
+    for (;;) {
+        ++attempts_;
+        try {
+            quDyn.execute();
+            return {QStringLiteral("X"), QString(), true};
+        } catch (const EOracleError &e) {
+            const QString err = e.message();
+            if (err.contains(QLatin1String("ORA-04068")) && retried04068 == 0) {
+                ++retried04068;
+                continue;
+            }
+            if (err.contains(QLatin1String("ORA-01555")) && retried01555 < 4) {
+                ++retried01555;
+                continue;
+            }
+            return {QStringLiteral("E"), err, DopustnaNapaka(statement)};
+        }
+    }
+}
+
+namespace {
+QString keyCondition(const ScriptRow &row, bool owner)
+{
+    QString sql = QStringLiteral(" where script_name=:skripta and script_counter=:stevec");
+    if (owner)
+        sql += row.owner.isEmpty() ? QStringLiteral(" and script_owner is null") : QStringLiteral(" and script_owner=:lastnik");
+    return sql;
+}
+
+void bindKey(TOracleQuery &q, const ScriptRow &row, bool owner)
+{
+    q.declareVariable(QStringLiteral("skripta"), otString);
+    q.declareVariable(QStringLiteral("stevec"), otInteger);
+    q.setVariable(QStringLiteral("skripta"), row.name);
+    q.setVariable(QStringLiteral("stevec"), row.counter);
+    if (owner && !row.owner.isEmpty()) {
+        q.declareVariable(QStringLiteral("lastnik"), otString);
+        q.setVariable(QStringLiteral("lastnik"), row.owner);
+    }
+}
+} // namespace
+
+void ScriptRunner::writeBack(const ScriptRow &row, const ScriptOutcome &outcome)
+{
+    TOracleQuery q(&session_);
+    q.setSql(QStringLiteral("update tavr_util.tavr_exs set script_stat=:stat, script_err=:err")
+             + keyCondition(row, ownerColumns_));
+    bindKey(q, row, ownerColumns_);
+    q.declareVariable(QStringLiteral("stat"), otString);
+    q.declareVariable(QStringLiteral("err"), otString);
+    q.setVariable(QStringLiteral("stat"), outcome.stat);
+    q.setVariable(QStringLiteral("err"), outcome.err.left(kErrLength));
+    q.execute();
+    session_.commit();
+}
+
+QString ScriptRunner::readStatement(const ScriptRow &row)
+{
+    TOracleQuery q(&session_);
+    q.setSql(QStringLiteral("select script_cont from tavr_util.tavr_exs") + keyCondition(row, ownerColumns_));
+    bindKey(q, row, ownerColumns_);
+    q.execute();
+    return q.eof() ? QString() : q.field(0);
+}
+
+QList<ScriptRow> ScriptRunner::rows(const ScriptFilter &filter)
+{
+    TOracleQuery q(&session_);
+    q.setSql(QStringLiteral("SELECT exs.*,exs.rowid FROM TAVR_UTIL.TAVR_EXS exs WHERE   ")
+             + (ownerColumns_ ? QStringLiteral("(:lastnik='*' or SCRIPT_OWNER=:lastnik) and   ") : QString())
+             + QStringLiteral("SCRIPT_NAME=:SKRIPTA AND   (:stat ='A' or SCRIPT_STAT=:stat) AND   (:napaka='A' or  "
+                              "instr( upper(script_err),:napaka)<>0 )   AND   (:filter='A' or "
+                              "tavr_util.getMemoFiltExs(rowid,:filter) ='T')ORDER BY SCRIPT_COUNTER"));
+    for (const char *v : {"SKRIPTA", "stat", "napaka", "filter"})
+        q.declareVariable(QLatin1String(v), otString);
+    q.setVariable(QStringLiteral("SKRIPTA"), filter.script);
+    q.setVariable(QStringLiteral("stat"), filter.stat);
+    q.setVariable(QStringLiteral("napaka"), filter.napaka);
+    q.setVariable(QStringLiteral("filter"), filter.filter);
+    if (ownerColumns_) {
+        q.declareVariable(QStringLiteral("lastnik"), otString);
+        q.setVariable(QStringLiteral("lastnik"), filter.owner);
+    }
+    q.execute();
+    const bool hasOwner = q.fieldIndex(QStringLiteral("SCRIPT_OWNER")) >= 0;
+    QList<ScriptRow> list;
+    for (; !q.eof(); q.next()) {
+        ScriptRow r;
+        r.name = q.field(QStringLiteral("SCRIPT_NAME"));
+        r.counter = q.fieldAsInteger(QStringLiteral("SCRIPT_COUNTER"));
+        r.owner = hasOwner ? q.field(QStringLiteral("SCRIPT_OWNER")) : QString();
+        r.stat = q.field(QStringLiteral("SCRIPT_STAT"));
+        r.content = q.field(QStringLiteral("SCRIPT_CONT"));
+        r.err = q.field(QStringLiteral("SCRIPT_ERR"));
+        list.append(r);
+    }
+    return list;
+}
+
+int ScriptRunner::countRows(const ScriptFilter &filter)
+{
+    TOracleQuery q(&session_);
+    q.setSql(QStringLiteral("SELECT count(*) stevec FROM TAVR_UTIL.TAVR_EXS WHERE SCRIPT_NAME=:SKRIPTA AND ")
+             + (ownerColumns_ ? QStringLiteral("(:lastnik='*' or SCRIPT_OWNER=:lastnik) AND ") : QString())
+             + QStringLiteral("(:stat ='A' or SCRIPT_STAT=:stat) AND (:napaka='A' or  instr(script_err,:napaka)<>0 )   "
+                              "AND (:filter='A' or tavr_util.getMemoFiltExs(rowid,:filter) ='T')"));
+    for (const char *v : {"SKRIPTA", "stat", "napaka", "filter"})
+        q.declareVariable(QLatin1String(v), otString);
+    q.setVariable(QStringLiteral("SKRIPTA"), filter.script);
+    q.setVariable(QStringLiteral("stat"), filter.stat);
+    q.setVariable(QStringLiteral("napaka"), filter.napaka);
+    q.setVariable(QStringLiteral("filter"), filter.filter);
+    if (ownerColumns_) {
+        q.declareVariable(QStringLiteral("lastnik"), otString);
+        q.setVariable(QStringLiteral("lastnik"), filter.owner);
+    }
+    q.execute();
+    return q.eof() ? 0 : int(q.fieldAsInteger(QStringLiteral("STEVEC")));
+}
+
+ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnError,
+                                     const std::function<void(int, const ScriptRow &)> &progress)
+{
+    konec = false;
+    ScriptRunReport report;
+    const QList<ScriptRow> list = rows(filter);
+    for (const ScriptRow &row : list) {
+        if (konec)
+            break;
+        if (progress)
+            progress(report.done + 1, row);
+        const ScriptOutcome outcome = executeStatement(row.content);
+        writeBack(row, outcome);
+        ++report.done;
+        if (!outcome.ok) {
+            ++report.failed;
+            if (breakOnError) {
+                konec = true;
+                report.stoppedOnError = true;
+                report.failedStatement = row.content;
+                return report;
+            }
+        }
+    }
+    session_.commit();
+    return report;
+}

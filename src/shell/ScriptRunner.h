@@ -1,0 +1,129 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+class TOracleQuery;
+class TOracleSession;
+struct MainSettings;
+
+// The outcome of one script row: its new state and error text, and whether the run counts
+// it as a success (tolerated errors do).
+struct ScriptOutcome {
+    QString stat;
+    QString err;
+    bool ok = false;
+};
+
+// A stored row of TAVR_UTIL.TAVR_EXS.
+struct ScriptRow {
+    QString name;
+    qlonglong counter = 0;
+    QString owner;
+    QString stat;
+    QString content;
+    QString err;
+};
+
+// Which rows of a script a run or a list takes: owner "*" for all, state, error and text
+// filters "A" for none.
+struct ScriptFilter {
+    QString script;
+    QString owner = QStringLiteral("*");
+    QString stat = QStringLiteral("A");
+    QString napaka = QStringLiteral("A");
+    QString filter = QStringLiteral("A");
+};
+
+// What a run of all rows did.
+struct ScriptRunReport {
+    int done = 0;                // rows run
+    int failed = 0;              // rows that failed and were not tolerated
+    bool stoppedOnError = false; // "Break on error" ended the run
+    QString failedStatement;     // the statement of the row that stopped it
+};
+
+// The worker thread that runs one statement on the shared session (the "Thread" mode).
+class TExecSqlThread : public QThread {
+    Q_OBJECT
+public:
+    TExecSqlThread(TOracleSession &session, const QString &sql, QObject *parent = nullptr);
+    // Read only after the thread finished.
+    QString threadSQLErr() const { return threadSQLErr_; }
+    bool threadsqlNapaka() const { return threadsqlNapaka_; }
+
+protected:
+    void run() override;
+
+private:
+    TOracleSession &osOracleThreadT;
+    QString sql_;
+    QString threadSQLErr_;
+    bool threadsqlNapaka_ = false;
+};
+
+// Runs the rows of a script stored in TAVR_UTIL.TAVR_EXS on a session: plain statements and
+// blocks, #PL/SQL# statement files, #ENABLE# / #DISABLE# of the foreign keys that refer to a
+// table. Retries a row after ORA-04068 (once) and ORA-01555 (up to four times), tolerates
+// failed drops of constraints, indexes and temporary tables, and writes each row's outcome
+// back to its row and commits it.
+class ScriptRunner : public QObject {
+    Q_OBJECT
+public:
+    ScriptRunner(TOracleSession &session, const MainSettings &settings, QObject *parent = nullptr);
+
+    // The "Thread" mode: each statement runs on a worker thread while the caller's event
+    // loop keeps running.
+    bool threadMode() const { return thread_; }
+    void setThreadMode(bool on) { thread_ = on; }
+    // The optional owner column is used.
+    void setOwnerColumns(bool on) { ownerColumns_ = on; }
+    // True when no worker thread runs.
+    bool threadNadaljuj() const { return threadNadaljuj_; }
+
+    // Runs one row's statement (without writing anything back).
+    ScriptOutcome executeStatement(const QString &statement);
+    // Writes the outcome to the row and commits. Error texts are cut to what SCRIPT_ERR holds.
+    void writeBack(const ScriptRow &row, const ScriptOutcome &outcome);
+    // The row's whole statement text.
+    QString readStatement(const ScriptRow &row);
+
+    // The rows of a script in counter order, and the number of rows a run will take.
+    QList<ScriptRow> rows(const ScriptFilter &filter);
+    int countRows(const ScriptFilter &filter);
+
+    // Runs the rows the filter selects, in counter order, until the end, a stop request or,
+    // with breakOnError, the first failure (which ends the run without a commit). progress
+    // is called before each row with its number within the run.
+    ScriptRunReport runAll(const ScriptFilter &filter, bool breakOnError,
+                           const std::function<void(int, const ScriptRow &)> &progress = {});
+    // The stop request ("konec"), honoured between rows.
+    std::atomic_bool konec{false};
+
+    // Failed drops that do not count as failures.
+    static bool DopustnaNapaka(const QString &napaka);
+    // A statement read from a file: cut after the final ";" that closes a block.
+    static QString f_pocistiNiz(const QString &niz);
+    // Switches every foreign key that refers to the table's primary key ("ENABLE" or
+    // "DISABLE"); the table may carry its owner. Errors are ignored.
+    void enableDisable(const QString &imeFile, const QString &stat);
+
+    // SCRIPT_ERR's width.
+    static constexpr int kErrLength = 2000;
+    // Attempts of the last statement run without the thread.
+    int lastAttempts() const { return attempts_; }
+
+private:
+    QString runOnWorker(const QString &sql);
+    bool slovenian() const;
+
+    TOracleSession &session_;
+    const MainSettings &settings_;
+    bool thread_ = false;
+    bool ownerColumns_ = false;
+    bool threadNadaljuj_ = true;
+    int attempts_ = 0;
+};

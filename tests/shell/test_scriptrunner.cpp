@@ -1,0 +1,319 @@
+// Running loaded scripts from TAVR_UTIL.TAVR_EXS: every row kind, tolerated errors, retries,
+// a run stopped and resumed, the thread mode and the filters.
+#include "ScriptTestSupport.h"
+#include "shell/ScriptLoader.h"
+#include "shell/ScriptRunner.h"
+
+using namespace scripttest;
+
+namespace {
+
+class ScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logOn(session);
+        settings.connUser = QStringLiteral("TAVN");
+        copyScripts(folder);
+        runner.setOwnerColumns(true);
+    }
+    void TearDown() override { session.rollback(); }
+
+    void load(const QStringList &lines, const QString &name)
+    {
+        ScriptLoader l(session, settings);
+        l.setOwnerDate(true);
+        l.setHostAudit(QStringLiteral("Z"));
+        l.setVenPodpicje(removeFinalSemicolon);
+        ASSERT_TRUE(l.load(lines, name)) << l.errorText().toStdString();
+    }
+    void loadFile(const QString &file, const QString &name) { load(scriptLines(folder.file(file)), name); }
+    void loadText(const QString &text, const QString &name) { load(win::splitLines(text), name); }
+
+    ScriptFilter filter(const QString &name, const QString &stat = QStringLiteral("N"))
+    {
+        ScriptFilter f;
+        f.script = name;
+        f.stat = stat;
+        return f;
+    }
+    QStringList states(const QString &name)
+    {
+        QStringList s;
+        for (const Row &r : storedRows(session, name))
+            s.append(r.stat);
+        return s;
+    }
+    QString ids(const QString &table)
+    {
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("select id from ") + table + QStringLiteral(" order by id"));
+        q.execute();
+        QStringList l;
+        for (; !q.eof(); q.next())
+            l.append(q.field(0));
+        return l.join(QLatin1Char(','));
+    }
+    QString value(const QString &sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(sql);
+        q.execute();
+        return q.eof() ? QString() : q.field(0);
+    }
+
+    TOracleSession session;
+    MainSettings settings;
+    ScriptRunner runner{session, settings};
+    TestFolder folder;
+};
+
+TEST(ScriptRules, ToleratedErrors)
+{
+    struct {
+        const char *statement;
+        bool tolerated;
+    } cases[] = {
+        {"drop index x_idx", true},
+        {"ALTER TABLE T DROP CONSTRAINT T_FK", true},
+        {"drop table tmp_work", true},
+        {"drop table work", false},
+        {"drop tablespace tmp_x", false},
+        {"create table tmp_x (a number)", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScriptRunner::DopustnaNapaka(QString::fromLatin1(c.statement)), c.tolerated) << c.statement;
+}
+
+TEST(ScriptRules, StatementFilesAreCutAfterTheBlocksEnd)
+{
+    struct {
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"begin\r\n  null;\r\nend;\r\n/\r\n", "begin\r\n  null;\r\nend;"},
+        {"begin null; END x;\n/", "begin null; END x;"},
+        {"insert into t values (1);\r\n", "insert into t values (1);\r\n"},
+        {"select 1 from dual", "select 1 from dual"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ScriptRunner::f_pocistiNiz(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST_F(ScriptRunnerTest, ALoadedScriptRunsEveryRowKind)
+{
+    loadFile(QStringLiteral("directives.sql"), QStringLiteral("RUN_DIRECTIVES"));
+    EXPECT_EQ(runner.countRows(filter(QStringLiteral("RUN_DIRECTIVES"))), 11);
+    QList<qlonglong> seen;
+    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_DIRECTIVES")), true,
+                                            [&](int seq, const ScriptRow &row) {
+                                                EXPECT_EQ(seq, seen.size() + 1);
+                                                seen.append(row.counter);
+                                            });
+    EXPECT_EQ(r.done, 11);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_FALSE(r.stoppedOnError);
+    EXPECT_EQ(seen.size(), 11);
+    for (const Row &row : storedRows(session, QStringLiteral("RUN_DIRECTIVES"))) {
+        EXPECT_EQ(row.stat, QStringLiteral("X")) << row.cont.toStdString() << " " << row.err.toStdString();
+        EXPECT_TRUE(row.err.isEmpty());
+    }
+    EXPECT_EQ(ids(QStringLiteral("s_loaded")),
+              QStringLiteral("1,4,5,6,8,9,10,20,21"));
+    EXPECT_EQ(value(QStringLiteral("select note from s_loaded where id = 8")), QStringLiteral("ABC"));
+    EXPECT_EQ(value(QStringLiteral("select note from s_loaded where id = 20")), QString::fromUtf8("blok iz datoteke č"));
+    EXPECT_FALSE(session.inTransaction());
+
+    // Nothing is left in N: a second run runs nothing.
+    const ScriptRunReport again = runner.runAll(filter(QStringLiteral("RUN_DIRECTIVES")), true);
+    EXPECT_EQ(again.done, 0);
+}
+
+TEST_F(ScriptRunnerTest, ToleratedErrorsGoOnAndAStoppedRunResumes)
+{
+    loadFile(QStringLiteral("tolerated.sql"), QStringLiteral("RUN_TOLERATED"));
+    const ScriptRunReport first = runner.runAll(filter(QStringLiteral("RUN_TOLERATED")), true);
+    EXPECT_TRUE(first.stoppedOnError);
+    EXPECT_EQ(first.done, 3);
+    EXPECT_EQ(first.failed, 1);
+    EXPECT_EQ(first.failedStatement, QStringLiteral("drop table s_no_such_table"));
+    EXPECT_EQ(states(QStringLiteral("RUN_TOLERATED")),
+              (QStringList{QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("N"), QStringLiteral("N")}));
+    const QList<Row> rows = storedRows(session, QStringLiteral("RUN_TOLERATED"));
+    EXPECT_TRUE(rows[0].err.contains(QStringLiteral("s_no_such_index"), Qt::CaseInsensitive)) << rows[0].err.toStdString();
+    EXPECT_TRUE(rows[2].err.contains(QStringLiteral("ORA-00942"))) << rows[2].err.toStdString();
+
+    // The next run takes the rows still in N; the failed drop of a constraint is tolerated.
+    const ScriptRunReport second = runner.runAll(filter(QStringLiteral("RUN_TOLERATED")), true);
+    EXPECT_FALSE(second.stoppedOnError);
+    EXPECT_EQ(second.done, 2);
+    EXPECT_EQ(second.failed, 0);
+    EXPECT_EQ(states(QStringLiteral("RUN_TOLERATED")),
+              (QStringList{QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("X")}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from all_tables where table_name = 'S_AFTER'")), QStringLiteral("1"));
+}
+
+TEST_F(ScriptRunnerTest, StopLetsTheCurrentRowFinish)
+{
+    loadText(QStringLiteral("create table s_stop (id number(10))\n/\ninsert into s_stop values (1)\n/\n"
+                            "insert into s_stop values (2)\n/\n"),
+             QStringLiteral("RUN_STOP"));
+    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_STOP")), true, [&](int seq, const ScriptRow &) {
+        if (seq == 2)
+            runner.konec = true;
+    });
+    EXPECT_EQ(r.done, 2);
+    EXPECT_FALSE(r.stoppedOnError);
+    EXPECT_EQ(states(QStringLiteral("RUN_STOP")), (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("N")}));
+    EXPECT_FALSE(session.inTransaction());
+    runner.runAll(filter(QStringLiteral("RUN_STOP")), true);
+    EXPECT_EQ(states(QStringLiteral("RUN_STOP")), (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("X")}));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_stop")), QStringLiteral("2"));
+}
+
+struct RetryCase {
+    const char *name;
+    const char *error;
+    int failures;
+    const char *stat;
+    int attempts;
+};
+
+class ScriptRetryTest : public ScriptRunnerTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ScriptRetryTest, RetriesTheErrorsThatPassAndStopsAfterTheLastAttempt)
+{
+    const RetryCase &c = GetParam();
+    const QString name = QStringLiteral("RETRY_") + QString::fromLatin1(c.name).toUpper();
+    admin(QStringLiteral("alter sequence tavr_util.failing_probe_calls restart"));
+    loadText(QStringLiteral("select tavr_util.failing_probe(%1, '%2: raised by the probe') from dual\n/\n")
+                 .arg(c.failures)
+                 .arg(QLatin1String(c.error)),
+             name);
+    runner.runAll(filter(name), false);
+    EXPECT_EQ(runner.lastAttempts(), c.attempts);
+    const QList<Row> rows = storedRows(session, name);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].stat, QLatin1String(c.stat));
+    if (rows[0].stat == QLatin1String("E"))
+        EXPECT_EQ(rows[0].err, QLatin1String(c.error) + QStringLiteral(": raised by the probe"));
+    else
+        EXPECT_TRUE(rows[0].err.isEmpty());
+    EXPECT_EQ(admin(QStringLiteral("select last_value from tavr_util.failing_probe_calls")), QString::number(c.attempts));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, ScriptRetryTest,
+                         ::testing::Values(RetryCase{"snapshot_passes", "ORA-01555", 3, "X", 4},
+                                           RetryCase{"snapshot_always", "ORA-01555", 9, "E", 5},
+                                           RetryCase{"state_passes", "ORA-04068", 1, "X", 2},
+                                           RetryCase{"state_twice", "ORA-04068", 2, "E", 2},
+                                           RetryCase{"other_error", "ORA-20001", 1, "E", 1}),
+                         [](const ::testing::TestParamInfo<RetryCase> &p) { return std::string(p.param.name); });
+
+TEST_F(ScriptRunnerTest, ALongErrorIsCutToFitItsColumn)
+{
+    admin(QStringLiteral("alter sequence tavr_util.failing_probe_calls restart"));
+    loadText(QStringLiteral("select tavr_util.failing_probe(1, 'ORA-20001: ' || rpad('x', 3000, 'x')) from dual\n/\n"),
+             QStringLiteral("RUN_LONG_ERROR"));
+    runner.runAll(filter(QStringLiteral("RUN_LONG_ERROR")), true);
+    const QList<Row> rows = storedRows(session, QStringLiteral("RUN_LONG_ERROR"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].stat, QStringLiteral("E"));
+    EXPECT_EQ(rows[0].err.size(), ScriptRunner::kErrLength);
+    EXPECT_TRUE(rows[0].err.startsWith(QStringLiteral("ORA-20001: xxx")));
+}
+
+TEST_F(ScriptRunnerTest, TheThreadModeRecordsItsOwnOutcomes)
+{
+    runner.setThreadMode(true);
+    loadText(QStringLiteral("create table s_thread (id number(10))\n/\ndrop index s_no_such_index\n/\n"
+                            "#PL/SQL# %1/missing.sql\n/\n#PL/SQL# %1/block_t.sql\n/\ninsert into s_thread values (1)\n/\n")
+                 .arg(folder.path()),
+             QStringLiteral("RUN_THREAD"));
+    folder.write(QStringLiteral("block_t.sql"), "begin\r\n  insert into s_thread values (2);\r\nend;\r\n/\r\n");
+    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_THREAD")), false);
+    EXPECT_TRUE(runner.threadNadaljuj());
+    EXPECT_EQ(r.done, 5);
+    EXPECT_EQ(r.failed, 1);
+    const QList<Row> rows = storedRows(session, QStringLiteral("RUN_THREAD"));
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].stat, QStringLiteral("X"));
+    EXPECT_EQ(rows[0].err, QStringLiteral("NO ERRORS"));
+    EXPECT_EQ(rows[1].stat, QStringLiteral("X"));
+    EXPECT_TRUE(rows[1].err.contains(QStringLiteral("s_no_such_index"), Qt::CaseInsensitive)) << rows[1].err.toStdString();
+    EXPECT_EQ(rows[2].stat, QStringLiteral("E"));
+    EXPECT_EQ(rows[2].err, folder.path() + QStringLiteral("/missing.sql  DOESN'T  EXISTS !"));
+    EXPECT_EQ(rows[3].stat, QStringLiteral("X"));
+    EXPECT_EQ(rows[4].err, QStringLiteral("NO ERRORS"));
+    EXPECT_EQ(ids(QStringLiteral("s_thread")), QStringLiteral("1,2"));
+}
+
+TEST_F(ScriptRunnerTest, FiltersSelectRowsByTextStateAndError)
+{
+    loadText(QStringLiteral("select 'Alpha' from dual\n/\nselect 'beta' from dual\n/\nselect * from s_no_such_view\n/\n"),
+             QStringLiteral("RUN_FILTERS"));
+    runner.runAll(filter(QStringLiteral("RUN_FILTERS")), false);
+    auto counters = [&](ScriptFilter f) {
+        QList<qlonglong> c;
+        for (const ScriptRow &r : runner.rows(f))
+            c.append(r.counter);
+        return c;
+    };
+    ScriptFilter f = filter(QStringLiteral("RUN_FILTERS"), QStringLiteral("A"));
+    EXPECT_EQ(counters(f), (QList<qlonglong>{1, 2, 3}));
+    f.filter = QStringLiteral("aLPHA");
+    EXPECT_EQ(counters(f), (QList<qlonglong>{1}));
+    f.filter = QStringLiteral("A");
+    f.stat = QStringLiteral("E");
+    EXPECT_EQ(counters(f), (QList<qlonglong>{3}));
+    f.stat = QStringLiteral("A");
+    f.napaka = QStringLiteral("ORA-00942");
+    EXPECT_EQ(counters(f), (QList<qlonglong>{3}));
+    f.napaka = QStringLiteral("A");
+    f.owner = QStringLiteral("FAKTUR");
+    EXPECT_TRUE(counters(f).isEmpty());
+    // A filter that would break pasted SQL is only a value.
+    f.owner = QStringLiteral("*");
+    f.filter = QStringLiteral("' or 'x'='x");
+    EXPECT_TRUE(counters(f).isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, ForeignKeysThatReferToATableAreSwitched)
+{
+    ASSERT_NO_THROW({
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("create table s_parent (id number(10) primary key)"));
+        q.execute();
+        q.setSql(QStringLiteral("create table s_child (id number(10), parent_id number(10) constraint s_child_fk "
+                                "references s_parent(id))"));
+        q.execute();
+        q.setSql(QStringLiteral("insert into s_parent values (1)"));
+        q.execute();
+        session.commit();
+    });
+    loadFile(QStringLiteral("fkeys.sql"), QStringLiteral("RUN_FKEYS"));
+    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_FKEYS")), true);
+    EXPECT_EQ(r.failed, 0);
+    for (const Row &row : storedRows(session, QStringLiteral("RUN_FKEYS"))) {
+        EXPECT_EQ(row.stat, QStringLiteral("X"));
+        EXPECT_TRUE(row.err.isEmpty()) << row.err.toStdString();
+    }
+
+    const QString status = QStringLiteral("select status from all_constraints where owner = 'TAVN' and constraint_name = 'S_CHILD_FK'");
+    try {
+        TOracleQuery probe(&session);
+        probe.setSql(QStringLiteral("alter table tavn.s_child disable constraint s_child_fk"));
+        probe.execute();
+        probe.setSql(QStringLiteral("alter table tavn.s_child enable constraint s_child_fk"));
+        probe.execute();
+    } catch (const EOracleError &e) {
+        GTEST_SKIP() << "the driver does not take DISABLE CONSTRAINT yet: " << e.message().toStdString();
+    }
+    EXPECT_TRUE(runner.executeStatement(QStringLiteral("#DISABLE# TAVN.S_PARENT")).ok);
+    EXPECT_EQ(value(status), QStringLiteral("DISABLED"));
+    const ScriptOutcome on = runner.executeStatement(QStringLiteral("#ENABLE# s_parent"));
+    EXPECT_EQ(on.stat, QStringLiteral("X"));
+    EXPECT_EQ(value(status), QStringLiteral("ENABLED"));
+}
+
+} // namespace
