@@ -146,7 +146,7 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
 
     // 1-2
     visinaCela = height();
-    visinaSlika = 260;
+    visinaSlika = visinaCela - menuBar()->sizeHint().height() - toolBar_->sizeHint().height();
     // 3: settings
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
     try {
@@ -798,8 +798,8 @@ void TfmMain::FormActivate()
 
 void TfmMain::terminateApplication()
 {
+    // Every window closes; the program ends with its last window.
     terminating_ = true;
-    QCoreApplication::exit(0);
 }
 
 bool TfmMain::tbConnectClick()
@@ -823,7 +823,11 @@ bool TfmMain::tbConnectClick()
             return false;
         bHaveToSaveLoginData = false;
         pAutoG = false;
-        return !terminating_;
+        if (terminating_) {
+            QApplication::closeAllWindows();
+            return false;
+        }
+        return true;
     };
     if (!runDialog(pAutoG))
         return false;
@@ -958,8 +962,13 @@ QString TfmMain::probeAuditDatabase(const QString &user)
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
-    if (bClearLoginData)
-        ClearLoginData();
+    if (bClearLoginData) {
+        try {
+            ClearLoginData();
+        } catch (const KriptError &e) {
+            ShowMessageDialog(e.message(), mtError, mbOK);
+        }
+    }
     if (connectDialog_)
         connectDialog_->reject();
     FormClose();

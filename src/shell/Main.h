@@ -97,7 +97,8 @@ public:
     bool tbConnectClick();
     // The dialog currently open on the main session, if any.
     TfmConnect *connectDialog() const { return connectDialog_; }
-    // The logon dialog's Exit on the main session.
+    // The logon dialog's Exit on the main session: once the dialog has closed, every window
+    // closes and the program ends.
     void terminateApplication();
     bool terminating() const { return terminating_; }
     bool firstActivation() const { return prvicNaFormi; }

@@ -176,6 +176,34 @@ TEST_F(Logon, WrongPasswordShowsTheOracleErrorAndStaysInTheDialog)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ACCESS DENIED \r\n\r\nORA-01017"))) << shown[0].toStdString();
 }
 
+TEST_F(Logon, SysdbaIsRefusedToAPlainUser)
+{
+    runDialog([](TfmConnect *d) {
+        d->cbSysdba->setChecked(true);
+        fillAndConnect(d, QStringLiteral("TAVN"), QStringLiteral("TAVN"));
+        d->reject();
+    });
+    EXPECT_FALSE(main->osOracle->isConnected());
+    const QStringList shown = TakeUnattendedMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ACCESS DENIED \r\n\r\nORA-01031"))) << shown[0].toStdString();
+}
+
+TEST_F(Logon, ExitEndsTheProgramOnTheMainSessionAndOnlyClosesAWorksheetsDialog)
+{
+    TOracleSession own;
+    auto *d = new TfmConnect(main.get());
+    d->doaOracle = &own;
+    whenDialogOpens([](TfmConnect *dlg) { dlg->btExit->click(); });
+    EXPECT_EQ(d->exec(), int(QDialog::Rejected));
+    EXPECT_FALSE(main->terminating());
+
+    whenDialogOpens([](TfmConnect *dlg) { dlg->btExit->click(); });
+    EXPECT_FALSE(main->tbConnectClick());
+    EXPECT_TRUE(main->terminating());
+    EXPECT_FALSE(main->osOracle->isConnected());
+}
+
 TEST_F(Logon, UnknownAliasIsTriedAsTypedAndFails)
 {
     main->connServer = QStringLiteral("NO_SUCH_ALIAS");

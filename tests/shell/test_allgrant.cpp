@@ -1,0 +1,253 @@
+// Grants and revokes on all objects of an owner on the stand-in server, checked in the
+// privilege views: through DBMS_SQL for the logged-on owner, through the owner's
+// DODELIPRAVICE for another, the failure report, and the window's unattended run.
+#include "ToolHostStub.h"
+#include "platform/ora/OracleQuery.h"
+#include "shell/allGrant.h"
+#include "support/StandinDb.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <memory>
+
+namespace {
+
+void admin(const char *sql)
+{
+    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
+    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
+    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
+}
+
+// Objects of TAVN named GA_...: two tables, a function, a package of two members, a
+// sequence (EXECUTE on it fails), and the semaphore server, which is never touched.
+void createObjects()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    admin(R"SQL(
+        create table tavn.ga_one (id numeric);
+        create table tavn.ga_two (id numeric);
+        create function tavn.ga_fun(x numeric) returns numeric language sql as 'select x';
+        create procedure tavn."ga_pkg$first"() language plpgsql as 'begin null; end';
+        create function tavn."ga_pkg$second"(x text) returns text language sql as 'select x';
+        create sequence tavn.ga_seq;
+        create procedure tavn."pcksemaphorserver$start"() language plpgsql as 'begin null; end';
+        alter table tavn.ga_one owner to "TAVN";
+        alter table tavn.ga_two owner to "TAVN";
+        alter function tavn.ga_fun(numeric) owner to "TAVN";
+        alter procedure tavn."ga_pkg$first"() owner to "TAVN";
+        alter function tavn."ga_pkg$second"(text) owner to "TAVN";
+        alter sequence tavn.ga_seq owner to "TAVN";
+        alter procedure tavn."pcksemaphorserver$start"() owner to "TAVN";
+        create table faktur.gb_tab (id numeric);
+        alter table faktur.gb_tab owner to "FAKTUR";
+    )SQL");
+}
+
+class GrantAllTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        createObjects();
+        logOn(QStringLiteral("TAVN"));
+    }
+    void TearDown() override { session.logOff(); }
+
+    void logOn(const QString &user)
+    {
+        if (session.isConnected())
+            session.logOff();
+        session.setLogonUsername(user);
+        session.setLogonPassword(user);
+        session.setLogonDatabase(standin::demoAlias());
+        session.logOn();
+        host.session = &session;
+        host.settings.currOwner = user.toLower();
+    }
+
+    // The rights on owner's objects named like the pattern: "NAME PRIVILEGE GRANTEE", sorted.
+    QStringList privileges(const QString &owner, const QString &pattern)
+    {
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("select table_name, privilege, grantee from dba_tab_privs where owner = :o "
+                                "and table_name like :p order by table_name, privilege, grantee"));
+        q.declareVariable(QStringLiteral("o"), otString);
+        q.declareVariable(QStringLiteral("p"), otString);
+        q.setVariable(QStringLiteral("o"), owner);
+        q.setVariable(QStringLiteral("p"), pattern);
+        q.execute();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0) + u' ' + q.field(1) + u' ' + q.field(2);
+        return out;
+    }
+
+    TGrantChoice choice(const QString &types, bool grant = true)
+    {
+        TGrantChoice c;
+        c.owner = QStringLiteral("TAVN");
+        c.filter = QStringLiteral("ga%");
+        c.types = types;
+        c.grant = grant;
+        return c;
+    }
+
+    TOracleSession session;
+    ToolHostStub host;
+};
+
+TEST_F(GrantAllTest, GrantsAndRevokesOnTablesFunctionsAndPackagesWithOneFailure)
+{
+    TGrantAll work(&session);
+    const QString types = QStringLiteral("TABLE,PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY,SEQUENCE");
+    const TGrantResult granted = work.run(choice(types));
+    EXPECT_FALSE(granted.ok);
+    EXPECT_EQ(granted.failed, QStringList{QStringLiteral("GA_SEQ")});
+    const QStringList expected = {
+        "GA_FUN EXECUTE ZDR",  "GA_ONE DELETE ZDR", "GA_ONE INSERT ZDR",     "GA_ONE REFERENCES ZDR",
+        "GA_ONE SELECT ZDR",   "GA_ONE UPDATE ZDR", "GA_PKG EXECUTE ZDR",    "GA_TWO DELETE ZDR",
+        "GA_TWO INSERT ZDR",   "GA_TWO REFERENCES ZDR", "GA_TWO SELECT ZDR", "GA_TWO UPDATE ZDR",
+    };
+    EXPECT_EQ(privileges(QStringLiteral("TAVN"), QStringLiteral("GA%")), expected);
+    // A grant is committed as Oracle's DDL is.
+    EXPECT_FALSE(session.inTransaction());
+
+    // The revoke of the package's body finds the right gone with the package's own revoke.
+    const TGrantResult revoked = work.run(choice(QStringLiteral("TABLE,PROCEDURE,FUNCTION,PACKAGE,PACKAGE BODY"), false));
+    EXPECT_EQ(revoked.failed, QStringList{QStringLiteral("GA_PKG")});
+    EXPECT_TRUE(privileges(QStringLiteral("TAVN"), QStringLiteral("GA%")).isEmpty());
+}
+
+TEST_F(GrantAllTest, TypeListAndRightsChooseTheObjects)
+{
+    TGrantAll work(&session);
+    const struct {
+        const char *types;
+        const char *rights;
+        QStringList privileges;
+    } cases[] = {
+        {"TABLE", "SELECT, INSERT", {"GA_ONE INSERT ZDR", "GA_ONE SELECT ZDR", "GA_TWO INSERT ZDR", "GA_TWO SELECT ZDR"}},
+        {"PACKAGE", "ALL", {"GA_PKG EXECUTE ZDR"}},
+        {"FUNCTION", "ALL", {"GA_FUN EXECUTE ZDR"}},
+    };
+    for (const auto &c : cases) {
+        TGrantChoice grant = choice(QString::fromUtf8(c.types));
+        grant.rights = QString::fromUtf8(c.rights);
+        const TGrantResult r = work.run(grant);
+        EXPECT_TRUE(r.ok) << c.types << ": " << r.text.toStdString();
+        EXPECT_EQ(privileges(QStringLiteral("TAVN"), QStringLiteral("GA%")), c.privileges) << c.types;
+        grant.grant = false;
+        EXPECT_TRUE(work.run(grant).ok) << c.types;
+    }
+    // The semaphore server keeps no right, whatever the filter.
+    TGrantChoice all = choice(QStringLiteral("PACKAGE"));
+    all.filter = QStringLiteral("%");
+    work.run(all);
+    EXPECT_TRUE(privileges(QStringLiteral("TAVN"), QStringLiteral("PCKSEMAPHORSERVER")).isEmpty());
+    all.grant = false;
+    work.run(all);
+}
+
+TEST_F(GrantAllTest, AnotherOwnersObjectsThroughItsProcedure)
+{
+    logOn(QStringLiteral("TAVR_UTIL"));
+    TGrantAll work(&session);
+    EXPECT_TRUE(work.throughOwner(QStringLiteral("tavn")));
+    TGrantChoice grant = choice(QStringLiteral("PACKAGE,FUNCTION"));
+    grant.grantee = QStringLiteral("FAKTUR");
+    const TGrantResult r = work.run(grant);
+    EXPECT_TRUE(r.ok) << r.text.toStdString();
+    EXPECT_EQ(privileges(QStringLiteral("TAVN"), QStringLiteral("GA%")),
+              (QStringList{"GA_FUN EXECUTE FAKTUR", "GA_PKG EXECUTE FAKTUR"}));
+    // The block's text keeps its place holder for the next run.
+    EXPECT_TRUE(work.quPraviceRazlicenUser->sql().contains(QStringLiteral("XXXXX.dodeliPravice")));
+    grant.grant = false;
+    EXPECT_TRUE(work.run(grant).ok);
+    EXPECT_TRUE(privileges(QStringLiteral("TAVN"), QStringLiteral("GA%")).isEmpty());
+
+    // An owner without the procedure.
+    logOn(QStringLiteral("TAVN"));
+    TGrantAll other(&session);
+    TGrantChoice missing = choice(QStringLiteral("TABLE"));
+    missing.owner = QStringLiteral("TAVR_UTIL");
+    const TGrantResult m = other.run(missing);
+    EXPECT_FALSE(m.ok);
+    EXPECT_TRUE(m.failed.isEmpty());
+    EXPECT_EQ(m.text, QStringLiteral("PROCEDURE TAVR_UTIL.DODELIPRAVICE NE OBSTAJA !"));
+}
+
+TEST_F(GrantAllTest, WindowRunsUnattendedReportsFailuresAndCloses)
+{
+    QPointer<TfmGrantAll> w = new TfmGrantAll(&host);
+    QSignalSpy finished(w.data(), &TfmGrantAll::grantsFinished);
+    w->edFilter->setText(QStringLiteral("GA_S%"));
+    w->edTip->setText(QStringLiteral("SEQUENCE"));
+    w->edUporabnik->setText(QStringLiteral("ZDR"));
+    w->pAuto = true;
+    w->show();
+    (void)QTest::qWaitFor([&] { return w.isNull(); }, 10000);
+    EXPECT_TRUE(w.isNull());
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0][0].toBool());
+}
+
+TEST_F(GrantAllTest, WindowShowsTheFailuresAndChecksNames)
+{
+    TfmGrantAll w(&host);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.edOwner->text(), QStringLiteral("TAVN"));
+    EXPECT_FALSE(w.edOwner->isEnabled());
+    w.edFilter->setText(QStringLiteral("GA%"));
+    w.edTip->setText(QStringLiteral("TABLE,SEQUENCE"));
+    w.btGranteeClick();
+    EXPECT_EQ(w.laAction->text(), QStringLiteral("ERRORS"));
+    EXPECT_FALSE(w.grantOK);
+    EXPECT_EQ(w.meError->toPlainText(), QStringLiteral("GA_SEQ"));
+    EXPECT_FALSE(w.meError->isHidden());
+
+    w.edTip->setText(QStringLiteral("TABLE"));
+    w.rbRevoke->setChecked(true);
+    w.btGranteeClick();
+    EXPECT_EQ(w.laAction->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(w.grantOK);
+    EXPECT_TRUE(w.meError->isHidden());
+
+    // Names that would change the block or the statements are refused before anything runs.
+    w.edOwner->setText(QStringLiteral("TAVN.X; drop"));
+    w.btGranteeClick();
+    EXPECT_FALSE(w.grantOK);
+    EXPECT_TRUE(w.meError->toPlainText().contains(QStringLiteral("not a valid name")));
+    w.edOwner->setText(QStringLiteral("TAVN"));
+    w.edUporabnik->setText(QStringLiteral("ZDR with grant option"));
+    w.btGranteeClick();
+    EXPECT_FALSE(w.grantOK);
+    EXPECT_TRUE(w.meError->toPlainText().contains(QStringLiteral("Grantee")));
+}
+
+TEST_F(GrantAllTest, LongFailureListKeepsEveryNameAndShowsTheFirst)
+{
+    admin("do $$ begin for i in 1 .. 520 loop execute format('create sequence tavn.gl_%s', i); "
+          "execute format('alter sequence tavn.gl_%s owner to \"TAVN\"', i); end loop; end $$");
+    TfmGrantAll w(&host);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.edFilter->setText(QStringLiteral("GL%"));
+    w.edTip->setText(QStringLiteral("SEQUENCE"));
+    w.btGranteeClick();
+    EXPECT_EQ(w.failedNames.size(), 520);
+    const QStringList shown = w.meError->toPlainText().split(u'\n');
+    ASSERT_EQ(shown.size(), TfmGrantAll::kShownNames + 1);
+    EXPECT_EQ(shown.last(), QStringLiteral("... and 20 more (520 failures in all)"));
+}
+
+} // namespace
