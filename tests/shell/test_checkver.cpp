@@ -4,10 +4,16 @@
 #include "ToolHostStub.h"
 #include "common/IDialogs.h"
 #include "platform/win/FileError.h"
+#include "common/MonitorIni.h"
+#include "shell/Main.h"
+#include "shell/MainToolHost.h"
+#include "shell/WindowRegistry.h"
+#include "shell/allGrant.h"
 #include "shell/checkVer.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -304,6 +310,42 @@ TEST_F(CheckVersionTest, ShowVersionListsObjectsWithTheTypeOnceAndLeavingEditsUp
     for (const QStringList &r : rows)
         typeShown += r[0].isEmpty() ? 0 : 1;
     EXPECT_EQ(typeShown, 2);
+}
+
+TEST(MainFormWindows, MenuOpensBothWindowsWithTheMainFormsDefaults)
+{
+    TestFolder dir;
+    monitorini::setWorkbenchPath(dir.file(QStringLiteral("MONITOR.INI")));
+    registerVersionAndGrantWindows();
+    {
+        TfmMain m;
+        m.currVerOwner = QStringLiteral("tavn");
+        m.currVerFile = QStringLiteral("C:\\UPG\\V1.VER");
+        m.currOwner = QStringLiteral("faktur");
+        m.enableConnectedMenus(true);
+        m.menuAction(QStringLiteral("mmVersionCheck"))->trigger();
+        const auto *check = m.findChild<TfmCheckVersion *>();
+        ASSERT_NE(check, nullptr);
+        EXPECT_TRUE(check->isVisible());
+        EXPECT_FALSE(check->isModal());
+        EXPECT_EQ(check->pUser, QStringLiteral("TAVN"));
+        EXPECT_EQ(check->edFile->text(), QStringLiteral("C:\\UPG\\V1.VER"));
+        EXPECT_FALSE(check->pAuto);
+
+        m.menuAction(QStringLiteral("mmGrantRevoke"))->trigger();
+        const auto *grant = m.findChild<TfmGrantAll *>();
+        ASSERT_NE(grant, nullptr);
+        EXPECT_EQ(grant->edOwner->text(), QStringLiteral("FAKTUR"));
+        EXPECT_FALSE(grant->pAuto);
+
+        EXPECT_FALSE(m.VersionOK);
+        mainToolHost(&m)->setVersionOK();
+        EXPECT_TRUE(m.VersionOK);
+        EXPECT_EQ(mainToolHost(&m)->mainSession(), m.osOracle);
+    }
+    windowregistry::unregisterWindow(QStringLiteral("TfmCheckVersion"));
+    windowregistry::unregisterWindow(QStringLiteral("TfmGrantAll"));
+    monitorini::setWorkbenchPath(QString());
 }
 
 } // namespace
