@@ -1,4 +1,5 @@
 // The dialect adapter on its own: each Oracle text and what goes to the server.
+#include "platform/ora/OracleError.h"
 #include "platform/ora/pg/DialectAdapter.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,17 @@ public:
             return 'f';
         (void)schema;
         return 0;
+    }
+    // The link TAVRAUDT and the kept source of the procedure TAVN.P_KEPT.
+    QString lookup(const QString &sql, const QStringList &args) override
+    {
+        if (sql.contains(QStringLiteral("db_link_schema")) && args.value(0) == u"TAVRAUDT")
+            return QStringLiteral("dblink_tavn_tavraudt");
+        if (sql.contains(QStringLiteral("session_user")) && args.isEmpty())
+            return QStringLiteral("TAVN");
+        if (sql.contains(QStringLiteral("plsql_units")) && args.value(1) == u"P_KEPT")
+            return QStringLiteral("PROCEDURE p_kept is\nbegin\n  null;\nend;");
+        return QString();
     }
 };
 
@@ -73,7 +85,8 @@ const Case kCases[] = {
     {"select pckTavrLog.logOut(p => 1) x from dual", "select pcktavrlog$logout(p => 1) x from dual", ""},
     {"select tavn.pckTavrLog.logOut x from dual", "select tavn.pcktavrlog$logout() x from dual", ""},
     {"select tavn.seq_x.nextval from dual", "select nextval('tavn.seq_x') from dual", ""},
-    {"select count(*) n from all_tables@TAVRAUDT where owner = 'X'", "select count(*) n from all_tables where owner = 'X'", ""},
+    {"select count(*) n from all_tables@TAVRAUDT where owner = 'X'",
+     "select count(*) n from \"dblink_tavn_tavraudt\".all_tables where owner = 'X'", ""},
     {"select e.position# from sys.error$ e", "select e.\"position#\" from sys.error$ e", ""},
     {"select \"DUMMY\", \"MixedCase\" from \"TAVN\".\"ISEC_USERS\"", "select \"dummy\", \"MixedCase\" from \"tavn\".\"isec_users\"", ""},
     {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select ctid::text AS rowid,USERNAME from TAVN.ISEC_USERS where ctid = $1", "R"},
@@ -114,6 +127,137 @@ const Case kBlocks[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, Translate, ::testing::ValuesIn(kBlocks));
 
+// Oracle forms rewritten before the general translation: name@link, (+), ROWNUM, CONNECT BY,
+// and Oracle data definition that becomes calls of the compatibility schema.
+const Case kRewrites[] = {
+    {"select x from tavn.t@TAVRAUDT a, u@tavraudt b", "select x from \"dblink_tavn_tavraudt\".t a, \"dblink_tavn_tavraudt\".u b", ""},
+    {"select * from t where rownum = 1", "select * from t  LIMIT 1", ""},
+    {"select a from t where a > 1 and rownum < 11 for update", "select a from t where a > 1  LIMIT 10 for update", ""},
+    {"select count(*) from t where a = 1 and rownum <= :n",
+     "select count(*) AS \"COUNT(*)\" from (SELECT * FROM t WHERE a = 1 LIMIT $1) t", "N"},
+    {"select rownum, a from t", "select row_number() OVER () AS \"rownum\", a from t", ""},
+    {"delete t where rownum < 100", "DELETE FROM t WHERE ctid IN (SELECT ctid FROM t LIMIT 99)", ""},
+    {"delete from t where a = 1 and rownum < 3", "DELETE FROM t WHERE ctid IN (SELECT ctid FROM t WHERE a = 1 LIMIT 2)", ""},
+    {"select a.x, b.y from a, b, c where a.id = b.id(+) and b.k(+) = 1 and c.id = a.id",
+     "select a.x, b.y from a CROSS JOIN c LEFT JOIN b ON (a.id = b.id AND b.k= 1) where c.id = a.id", ""},
+    {"select a.x from a, (select k from b) q where q.k(+) = a.k",
+     "select a.x from a LEFT JOIN (select k from b) q ON (q.k= a.k) ", ""},
+    {"select name from t where exists (select 1 from u, v where u.id = v.id(+) and u.id = t.id)",
+     "select name from t where exists (select 1 from u LEFT JOIN v ON (u.id = v.id) where u.id = t.id)", ""},
+    {"select lpad(' ',6*level)||operation z from tavr_util.tavr_plan_table connect by prior id=parent_id start with id=0",
+     "WITH RECURSIVE tavr_cb AS (SELECT tavr_plan_table.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path "
+     "FROM tavr_util.tavr_plan_table WHERE id=0 UNION ALL SELECT tavr_plan_table.*, tavr_cb.level + 1, "
+     "array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM tavr_util.tavr_plan_table JOIN tavr_cb "
+     "ON tavr_cb.id = tavr_plan_table.parent_id) select lpad(' ',6*level)||operation z from tavr_cb tavr_plan_table "
+     "ORDER BY tavr_path", ""},
+    {"alter trigger tavn.trg_x disable", "CALL oracompat.alter_trigger('TAVN', 'TRG_X', false)", ""},
+    {"ALTER TRIGGER Trg_X ENABLE", "CALL oracompat.alter_trigger(NULL, 'TRG_X', true)", ""},
+    {"alter table t_c disable constraint fk_c",
+     "CALL oracompat.disable_constraint(coalesce(NULL, session_user::text), 'T_C', 'FK_C')", ""},
+    {"alter table tavn.t_c enable novalidate constraint \"fk_c\"",
+     "CALL oracompat.enable_constraint(coalesce('TAVN', session_user::text), 'T_C', 'fk_c')", ""},
+    {"create user ABC identified by xyz default tablespace users", "CALL oracompat.create_user('ABC', 'xyz')", ""},
+    {"alter user abc identified by \"New\"", "CALL oracompat.alter_user('ABC', 'New')", ""},
+    {"drop user abc cascade", "CALL oracompat.drop_user('ABC', true)", ""},
+    {"grant create session, restricted session to abc with admin option",
+     "CALL oracompat.grant_sys_priv('ABC', 'CREATE SESSION', true); CALL oracompat.grant_sys_priv('ABC', 'RESTRICTED SESSION', true)", ""},
+    {"grant connect, zdr to abc", "CALL oracompat.grant_role('CONNECT', 'ABC', false); CALL oracompat.grant_role('ZDR', 'ABC', false)", ""},
+    {"revoke restricted session from abc", "CALL oracompat.revoke_sys_priv('ABC', 'RESTRICTED SESSION')", ""},
+    {"grant select, update on tavn.t_parent to abc, public",
+     "CALL oracompat.grant_object('SELECT,UPDATE', 'TAVN', 'T_PARENT', 'ABC', false); "
+     "CALL oracompat.grant_object('SELECT,UPDATE', 'TAVN', 'T_PARENT', 'PUBLIC', false)", ""},
+    {"revoke execute on pckTest from abc", "CALL oracompat.revoke_object('EXECUTE', NULL, 'PCKTEST', 'ABC', false)", ""},
+    {"alter system set job_queue_processes = 0 scope=both", "CALL oracompat.alter_system_set('job_queue_processes', '0')", ""},
+    {"ALTER SYSTEM DISABLE RESTRICTED SESSION", "CALL oracompat.set_restricted_session(false)", ""},
+    {"alter rollback segment largerb online", "CALL oracompat.alter_rollback_segment('LARGERB', 'ONLINE')", ""},
+    {"set transaction use rollback segment largerb", "select oracompat.use_rollback_segment('LARGERB')", ""},
+    {"analyze table tavn.t validate structure cascade", "CALL oracompat.analyze_validate('TAVN', 'T', 'TABLE')", ""},
+    {"analyze table t compute statistics", "CALL oracompat.analyze_statistics(NULL, 'T', 'TABLE', false)", ""},
+    {"explain plan set statement_id = 'A1' into tavr_util.tavr_plan_table for select * from t where id = :id",
+     "CALL oracompat.explain_plan('A1', 'TAVR_UTIL', 'TAVR_PLAN_TABLE', 'select * from t where id = NULL')", ""},
+    {"create public database link TAVRAUDT.WORLD connect to audit identified by secret using 'audit'",
+     "CALL oracompat.create_db_link('TAVRAUDT.WORLD', 'AUDIT', 'secret', 'audit', true)", ""},
+    {"drop database link tavraudt", "CALL oracompat.drop_db_link('TAVRAUDT', false)", ""},
+    {"create table t (a long raw, b raw(16), c varchar2(10 byte), d long) tablespace users storage (initial 1m next 1m)",
+     "create table t (a oracompat.long_raw, b oracompat.raw, c varchar(10 ), d oracompat.long)  ", ""},
+    {"alter table t add (d number, e varchar2(10))", "alter table t ADD d numeric, ADD e varchar(10)", ""},
+    {"alter table t modify (d number(5))", "alter table t ALTER COLUMN d TYPE numeric(5)", ""},
+    {"drop package tavn.pk_x", "CALL oracompat.drop_unit('TAVN', 'PK_X', 'PACKAGE')", ""},
+    {"drop package body pk_x", "CALL oracompat.drop_unit(NULL, 'PK_X', 'PACKAGE BODY')", ""},
+    {"drop trigger trg_x", "CALL oracompat.drop_unit(NULL, 'TRG_X', 'TRIGGER')", ""},
+    {"alter procedure no_such compile", "CALL oracompat.require_unit(NULL, 'NO_SUCH', 'PROCEDURE')", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rewrites, Translate, ::testing::ValuesIn(kRewrites));
+
+TEST(Dialect, UnknownLinkIsOraclesError)
+{
+    FakeCatalog catalog;
+    DialectAdapter adapter;
+    try {
+        adapter.translate(QStringLiteral("select * from dual@nowhere"), catalog);
+        FAIL() << "no error";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 2019);
+    }
+}
+
+// A stored unit: its routines, the registry call with its source, and what runs when it
+// does not compile; a position in the routine leads back to the caller's text.
+TEST(Dialect, PlsqlUnitBecomesRoutinesAndARegistryRecord)
+{
+    FakeCatalog catalog;
+    DialectAdapter adapter;
+    const QString sql = QStringLiteral("create or replace package body tavn.pk_a is\n"
+                                       "  g number := 1;\n"
+                                       "  procedure p(a in varchar2, b out number) is\n"
+                                       "  begin\n"
+                                       "    b := f(a) + g;\n"
+                                       "  end p;\n"
+                                       "  function f(x varchar2) return number is\n"
+                                       "  begin\n"
+                                       "    return length(x);\n"
+                                       "  end;\n"
+                                       "end pk_a;\n/");
+    const Translation tr = adapter.translate(sql, catalog);
+    EXPECT_EQ(tr.kind, StatementKind::Ddl);
+    EXPECT_TRUE(tr.multipleStatements);
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CALL oracompat.drop_unit_routines('TAVN', 'pk_a', true)")));
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE OR REPLACE PROCEDURE \"tavn\".\"pk_a$p\"(a text, OUT b numeric)")))
+        << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE OR REPLACE FUNCTION \"tavn\".\"pk_a$f\"(x text) RETURNS numeric")));
+    // the package's own members and variables inside each member
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("b := pk_a$f(a) + g;"))) << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("DECLARE g numeric := 1;")));
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CALL oracompat.record_plsql_unit('TAVN', 'PK_A', 'PACKAGE BODY', ")));
+    EXPECT_TRUE(tr.failureSql.startsWith(QStringLiteral("CALL oracompat.plsql_unit_failed('TAVN', 'PK_A', 'PACKAGE BODY'")));
+    const int out = int(tr.sql.indexOf(QStringLiteral("length(x)")));
+    EXPECT_EQ(tr.map.sourceOffset(out), int(sql.indexOf(QStringLiteral("length(x)"))));
+}
+
+TEST(Dialect, TriggerBodyReadsNewAndOld)
+{
+    FakeCatalog catalog;
+    DialectAdapter adapter;
+    const Translation tr = adapter.translate(
+        QStringLiteral("create trigger trg_a before insert or update of name on t_parent for each row\n"
+                       "when (new.id > 0)\nbegin\n  if inserting then :new.name := upper(:old.name); end if;\nend;"),
+        catalog);
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("if (TG_OP = 'INSERT') then new.name := upper(old.name); end if;")))
+        << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE TRIGGER \"trg_a\" before insert or update of name ON \"t_parent\" "
+                                               "FOR EACH ROW WHEN (new.id > 0) EXECUTE FUNCTION \"tavr_trg_trg_a\"()")));
+    EXPECT_TRUE(tr.binds.isEmpty());
+}
+
+TEST(Dialect, CompileTakesTheKeptSource)
+{
+    FakeCatalog catalog;
+    DialectAdapter adapter;
+    const Translation tr = adapter.translate(QStringLiteral("alter procedure p_kept compile"), catalog);
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE OR REPLACE PROCEDURE \"p_kept\"()"))) << tr.sql.toStdString();
+    EXPECT_EQ(tr.argument, QStringLiteral("CREATE OR REPLACE PROCEDURE p_kept is\nbegin\n  null;\nend;"));
+}
+
 TEST(Dialect, StatementKinds)
 {
     FakeCatalog catalog;
@@ -138,13 +282,13 @@ TEST(Dialect, StatementRulesComeFirst)
     FakeCatalog catalog;
     DialectAdapter adapter;
     adapter.addStatementRule([](const RuleInput &in, Catalog &, Translation &out) {
-        if (in.word(0) != u"ALTER" || in.word(1) != u"TRIGGER")
+        if (in.word(0) != u"ALTER" || in.word(1) != u"DISKGROUP")
             return false;
         out.kind = StatementKind::Ddl;
         out.sql = QStringLiteral("select 'rule'");
         return true;
     });
-    EXPECT_EQ(adapter.translate(QStringLiteral("alter trigger t disable"), catalog).sql, QStringLiteral("select 'rule'"));
+    EXPECT_EQ(adapter.translate(QStringLiteral("alter diskgroup dg1 mount"), catalog).sql, QStringLiteral("select 'rule'"));
     EXPECT_EQ(adapter.translate(QStringLiteral("alter table t add (a number)"), catalog).kind, StatementKind::Ddl);
 }
 

@@ -47,6 +47,9 @@ void createFixtures()
         alter procedure tavn."pcktest$rows"(numeric, refcursor) owner to "TAVN";
         alter function tavn."pcktest$discarded"() owner to "TAVN";
         alter function tavn."pcktest$showlog"(text, text, text, text, numeric) owner to "TAVN";
+        call oracompat.create_db_link('TAVRAUDT', 'TAVN', 'TAVN', 'tavraudt', false, 'TAVN');
+        create table dblink_tavn_tavraudt.t_parent as select * from tavn.t_parent;
+        alter table dblink_tavn_tavraudt.t_parent owner to "TAVN";
     )SQL";
     std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
     ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
@@ -181,6 +184,74 @@ const StatementCase kStatements[] = {
     {"begin insert into t_parent values (1, 'x'); exception when dup_val_on_index then :r := 'dup'; end;",
      "OUT R=dup", 0, "r="},
     {"declare n number; begin n := 1 / 0; exception when zero_divide then :r := 'zero'; end;", "OUT R=zero", 0, "r="},
+    // the dictionary queries, data definition and server-package calls of the workbench
+    {"select * from all_tables", nullptr, 0},
+    {"select count(*) stev from all_tables where owner='TAVR_UTIL' and  table_name like 'TMON_%' ", "0", 0},
+    {"select count(*) stev from all_tables where owner='TAVR_UTIL' and  table_name like 'TAVR_DT_%' ", "0", 0},
+    {"select * from TAVR_UTIL.TAVR_INSTALATIONS", nullptr, 0},
+    {"select owner, object_name from ALL_OBJECTS\nwhere owner not in ('SYSTEM','SYS')  and \n   length(object_name)>7  and \n"
+     "  object_type in ('TABLE','PROCEDURE','SEQUENCE','PACKAGE','FUNCTION')\norder by owner", nullptr, 0},
+    {"select username,host from user_db_links where user='TAVN' and db_link='TAVRAUDT'", "TAVN", 0},
+    {"select count(*) vseh from all_tables@tavraudt where owner='TAVN' and  table_name like 'AUD_%'", "0", 0},
+    {"select val1_107 value from tavn.pr107par where attr_007='X'", nullptr, 0},
+    {"alter session set nls_date_format=\"DD.MM.YYYY\"", nullptr, 0},
+    {"select count(*) stevilo from all_tables\nwhere owner=:lastnik and table_name=:tabela", "1", 0, "lastnik=TAVN;tabela=T_CHILD"},
+    {"select * from V$VERSION where upper(banner) like 'ORACLE%'", nullptr, 0},
+    {"select value from v$parameter where name='compatible'", nullptr, 0},
+    {"select status from ALL_objects where object_name='PCKLOGPARAM'\n       and owner='TAVN'", "VALID", 0},
+    {" select TAVN.PCKLogParam.CanUseLargeRB largeRB from dual", nullptr, 0},
+    {"begin\ntavr_util.activateLARGERB('LARGERB','ONLINE');\nend;", nullptr, 0},
+    {"select userName,osUser,terminal,program from v$session \nwhere username not in (\n     select grantee from dba_role_privs\n"
+     "    where granted_role=:grupa and\n        exists (select grantee from dba_sys_privs where grantee=dba_role_privs.grantee and\n"
+     "                          privilege like '%RESTRICTED%')\n  )", nullptr, 0, "grupa=ZDR"},
+    {"ALTER SYSTEM ENABLE RESTRICTED SESSION", nullptr, 0},
+    {"ALTER SYSTEM DISABLE RESTRICTED SESSION", nullptr, 0},
+    {"select count(*)  stevec from all_tab_columns where owner='TAVR_UTIL' and table_name='TAVR_EXS' and column_name in "
+     "('SCRIPT_OWNER','SCRIPT_DATE')", "2", 0},
+    {"select * from v$rollstat  where usn in (select usn  from v$rollname where name=:largeRB)", nullptr, 0, "largeRB=LARGERB"},
+    {"select fk.owner,fk.table_name,fk.constraint_name from all_constraints fk,all_constraints pk where pk.owner= :upor and "
+     "pk.table_name= :tabela and pk.constraint_type='P' and fk.r_owner= pk.owner  and fk.r_constraint_name=pk.constraint_name",
+     "TAVN", 0, "upor=TAVN;tabela=T_PARENT"},
+    {"alter table TAVN.T_CHILD disable constraint T_CHILD_PARENT_ID_FKEY ", nullptr, 0},
+    {"alter table TAVN.T_CHILD enable constraint T_CHILD_PARENT_ID_FKEY ", nullptr, 0},
+    {"select table_name from all_tables where owner='TAVN' and table_name like 'T_PAR%' order by table_name", "T_PARENT", 0},
+    {"select count(*) stevec from TAVN.T_PARENT", "2", 0},
+    {"select object_name,timestamp cas from all_OBJECTS where object_type='TABLE' and owner='TAVN' and object_name like "
+     "'T_PAR%'  order by timestamp desc", "T_PARENT", 0},
+    {"select owner,table_name from dba_tables where owner in ('TAVN','FAKTUR')", nullptr, 0},
+    {"select object_type,object_name,timestamp  from all_objects where owner=:upor and object_type in "
+     "('TRIGGER','PROCEDURE','FUNCTION','PACKAGE','PACKAGE BODY') order by object_type,object_name", nullptr, 0, "upor=TAVN"},
+    {"select name,type,text from all_source where owner=:upor and instr(text,'TAVR_VERSION')<>0 order by type,name", nullptr, 0,
+     "upor=TAVN"},
+    {"select trigger_name,trigger_body from all_triggers where owner=:upor order by trigger_name", nullptr, 0, "upor=TAVN"},
+    {"select * from all_objects where owner=:vLastnik and object_name like upper('t_par%') and instr('TABLE',object_type)>0",
+     "TAVN", 0, "vLastnik=TAVN"},
+    // joins written with (+), ROWNUM, CONNECT BY and links of the other windows
+    {"SELECT con.constraint_name,con.validated,con.constraint_type, con.r_constraint_name,con.search_condition,con.status,"
+     "col.column_name FROM  ALL_CONSTRAINTS con,    (select constraint_name,column_name from all_cons_columns        where  "
+     "owner=:UPOR and table_name=:TABELA ) col  WHERE con.OWNER=:UPOR  AND  con.TABLE_NAME=:TABELA  and        "
+     "col.constraint_name(+)=con.constraint_name", nullptr, 0, "UPOR=TAVN;TABELA=T_CHILD"},
+    {"select pi.ownerid,us.username,pi.type,pi.pipe_size,pi.name from V$DB_PIPES pi, all_USERS us where (name like 'LOCK%' or "
+     "name like 'ALARM%' or name='AUDIT' or name='SEMAPHOR' or name like 'IZAS%') and us.user_id(+)=pi.ownerid and "
+     "(:upor='*' or us.username like :upor) and (:pipa='*' or pi.name like :pipa) and nvl(us.username,'XXX')<>'SYS' and "
+     "(:allPipes='*' or pi.ownerid not in (select user_id from all_users)) order by username", nullptr, 0,
+     "upor=*;pipa=*;allPipes=*"},
+    {"select p.name, c.note from t_parent p, t_child c where c.parent_id(+) = p.id and p.id = 2", "two", 0},
+    {"select count(*) from (select * from t_parent where rownum=1)", "1", 0},
+    {"select count(*) from t_parent where rownum<=1", "1", 0},
+    {"select count(*) from (select rownum r from t_parent) where r = 2", "1", 0},
+    {"delete t_parent where rownum<2", nullptr, 0},
+    {"select max(lev) from (select level lev from all_users connect by prior 1 = 0 start with username = 'TAVN')", "1", 0},
+    {"select count(*) from dual@nowhere", nullptr, 2019},
+    {"explain plan set statement_id = 'T1' for select * from t_parent where id = :id", nullptr, 0},
+    {"analyze table t_parent validate structure cascade", nullptr, 0},
+    {"analyze table no_such validate structure", nullptr, 942},
+    {"set transaction use rollback segment RBS01", nullptr, 0},
+    {"drop package no_such_pkg", nullptr, 4043},
+    {"drop trigger no_such_trg", nullptr, 4080},
+    {"alter trigger no_such_trg disable", nullptr, 4080},
+    {"create user NEW_ONE identified by x", nullptr, 1031},
+    {"grant restricted session to TAVN", nullptr, 1031},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 

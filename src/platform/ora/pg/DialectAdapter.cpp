@@ -1,5 +1,7 @@
 #include "platform/ora/pg/DialectAdapter.h"
 
+#include "platform/ora/pg/OracleRules.h"
+
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -861,6 +863,8 @@ bool alterSessionRule(const RuleInput &in, Catalog &, Translation &out)
     QString v = value.text(in.sql).toString();
     if (value.kind == SqlToken::String && v.size() >= 2)
         v = v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    else if (value.kind == SqlToken::QuotedIdent && v.size() >= 2)
+        v = v.mid(1, v.size() - 2); // Oracle takes the format in double quotes too
     out.value = v;
     return true;
 }
@@ -890,9 +894,12 @@ void DialectAdapter::registerStatementRule(StatementRule rule)
 DialectAdapter::DialectAdapter()
 {
     rules_.push_back(&alterSessionRule);
-    std::lock_guard<std::mutex> guard(registryLock());
-    for (const StatementRule &rule : registeredRules())
-        rules_.push_back(rule);
+    {
+        std::lock_guard<std::mutex> guard(registryLock());
+        for (const StatementRule &rule : registeredRules())
+            rules_.push_back(rule);
+    }
+    addOracleRules(rules_);
 }
 
 void DialectAdapter::addStatementRule(StatementRule rule)

@@ -22,6 +22,14 @@ public:
     virtual bool isPackage(const QString &schema, const QString &package) = 0;
     // 'f' function, 'p' procedure, 0 unknown; schema empty means the search path.
     virtual char routineKind(const QString &schema, const QString &name) = 0;
+    // One value the server answers to a query of the rules (first column of the first row,
+    // empty when there is none); the query must not fail. The default knows nothing.
+    virtual QString lookup(const QString &sql, const QStringList &args)
+    {
+        (void)sql;
+        (void)args;
+        return QString();
+    }
 };
 
 enum class StatementKind {
@@ -64,6 +72,11 @@ struct Translation {
     // Set by a statement rule whose sql holds several statements separated by ";" (it then
     // runs without binds, on its own, by the simple protocol).
     bool multipleStatements = false;
+    // Set by the rule of a PL/SQL unit: when the statement fails to compile, this statement
+    // runs in its place with $1 line, $2 column (in the caller's text) and $3 the server's
+    // message, and the caller gets ORA-24344 (success with compilation error). The line and
+    // column are those of argument when it is set (a unit's kept source compiled again).
+    QString failureSql;
     // Savepoint name, session setting name.
     QString argument;
     QString value;

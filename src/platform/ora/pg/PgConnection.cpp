@@ -136,6 +136,23 @@ char PgCatalog::routineKind(const QString &schema, const QString &name)
     return kind;
 }
 
+QString PgCatalog::lookup(const QString &sql, const QStringList &args)
+{
+    if (!conn_)
+        return QString();
+    std::vector<QByteArray> data;
+    std::vector<const char *> values;
+    for (const QString &a : args)
+        data.push_back(a.toUtf8());
+    for (const QByteArray &d : data)
+        values.push_back(d.constData());
+    Result res = wrap(PQexecParams(conn_, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
+                                   nullptr, nullptr, 0));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) < 1 || PQgetisnull(res.get(), 0, 0))
+        return QString();
+    return QString::fromUtf8(PQgetvalue(res.get(), 0, 0));
+}
+
 void PgCatalog::invalidate()
 {
     loaded_ = false;
@@ -502,6 +519,10 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
             commit();
         catalog_.invalidate();
         translations_.clear();
+        if (!tr.failureSql.isEmpty()) {
+            executeUnit(tr, sql);
+            return out;
+        }
         PGresult *res = runStatement(tr.sql.toUtf8(), Params(), false, &tr, sql);
         PQclear(res);
         return out;

@@ -18,6 +18,7 @@ public:
     bool isSchema(const QString &schema) override;
     bool isPackage(const QString &schema, const QString &package) override;
     char routineKind(const QString &schema, const QString &name) override;
+    QString lookup(const QString &sql, const QStringList &args) override;
     void invalidate();
 
 private:
@@ -78,6 +79,8 @@ private:
                            const Translation *tr, const QString &source, int headerLength = 0);
     [[noreturn]] void raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength);
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
+    // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).
+    void executeUnit(const Translation &tr, const QString &source);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();

@@ -1,0 +1,451 @@
+// Oracle data definition that PostgreSQL has no statement for. Each becomes a call of a
+// procedure of the compatibility schema, which keeps the records the dictionary shows.
+#include "platform/ora/pg/OracleRules.h"
+
+#include "platform/ora/OracleError.h"
+
+#include <QSet>
+
+namespace ora::pg {
+
+namespace {
+
+// Owner as an SQL value: the name, or NULL for the session's user.
+QString ownerValue(const QString &owner)
+{
+    return sqlLiteralOrNull(owner);
+}
+
+bool call(Translation &out, const QString &sql, StatementKind kind = StatementKind::Ddl)
+{
+    out.kind = kind;
+    out.sql = sql;
+    out.multipleStatements = kind == StatementKind::Ddl;
+    return true;
+}
+
+// Text of the caller from significant token k to the end (without a closing ";" or "/").
+QString restOf(const RuleInput &in, int k)
+{
+    if (k >= int(in.significant.size()))
+        return QString();
+    int last = int(in.significant.size()) - 1;
+    while (last > k && (isSymbol(in, last, u';') || isSymbol(in, last, u'/')))
+        --last;
+    const SqlToken &a = in.tokens[size_t(in.significant[size_t(k)])];
+    const SqlToken &b = in.tokens[size_t(in.significant[size_t(last)])];
+    return in.sql.mid(a.pos, b.pos + b.len - a.pos);
+}
+
+// A value token: a string literal without its quotes, a quoted name without its quotes, or
+// the word as written.
+QString valueOf(const RuleInput &in, int k)
+{
+    if (k < 0 || k >= int(in.significant.size()))
+        return QString();
+    const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
+    QString v = t.text(in.sql).toString();
+    if (t.kind == SqlToken::String && v.size() >= 2)
+        return v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (t.kind == SqlToken::QuotedIdent && v.size() >= 2)
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+
+[[noreturn]] void missingKeyword()
+{
+    throw EOracleError(905, EOracleError::format(905, QStringLiteral("missing keyword")));
+}
+
+// ALTER TRIGGER [owner.]name ENABLE | DISABLE
+bool alterTrigger(const RuleInput &in, Translation &out)
+{
+    QString owner, name;
+    const int k = objectName(in, 2, owner, name);
+    if (k < 0)
+        return false;
+    const QString action = in.word(k);
+    if (action != u"ENABLE" && action != u"DISABLE")
+        return false; // COMPILE belongs to the PL/SQL units
+    return call(out, QStringLiteral("CALL oracompat.alter_trigger(%1, %2, %3)")
+                         .arg(ownerValue(owner), sqlLiteral(name), action == u"ENABLE" ? u"true" : u"false"));
+}
+
+// ALTER TABLE [owner.]t DISABLE | ENABLE [VALIDATE | NOVALIDATE] CONSTRAINT c [CASCADE] [KEEP INDEX],
+// ALTER TABLE t DISABLE | ENABLE ALL TRIGGERS
+bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    QString owner, table;
+    int k = objectName(in, 2, owner, table);
+    if (k < 0)
+        return false;
+    const QString action = in.word(k);
+    if (action == u"DISABLE" || action == u"ENABLE") {
+        int c = k + 1;
+        if (in.word(c) == u"VALIDATE" || in.word(c) == u"NOVALIDATE")
+            ++c;
+        if (in.word(c) == u"ALL" && in.word(c + 1) == u"TRIGGERS")
+            return call(out, QStringLiteral("CALL oracompat.alter_table_triggers(%1, %2, %3)")
+                                 .arg(ownerValue(owner), sqlLiteral(table), action == u"ENABLE" ? u"true" : u"false"));
+        if (in.word(c) != u"CONSTRAINT" || !isName(in, c + 1))
+            return false;
+        return call(out, QStringLiteral("CALL oracompat.%1_constraint(coalesce(%2, session_user::text), %3, %4)")
+                             .arg(action.toLower(), ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c + 1))));
+    }
+    // ADD ( ... ) and MODIFY ( ... ): one clause per column, as PostgreSQL writes it.
+    if ((action == u"ADD" || action == u"MODIFY") && isSymbol(in, k + 1, u'(')) {
+        TextEdit edit(in.sql);
+        int depth = 0;
+        int close = -1;
+        for (int j = k + 1; j < int(in.significant.size()); ++j) {
+            if (isSymbol(in, j, u'('))
+                ++depth;
+            else if (isSymbol(in, j, u')') && --depth == 0) {
+                close = j;
+                break;
+            }
+        }
+        if (close < 0)
+            return false;
+        auto pos = [&](int j) { return in.tokens[size_t(in.significant[size_t(j)])].pos; };
+        const bool modify = action == u"MODIFY";
+        const QString lead = modify ? QStringLiteral("ALTER COLUMN ") : QStringLiteral("ADD ");
+        edit.replace(pos(k), pos(k + 2) - pos(k), lead);
+        depth = 0;
+        bool columnStart = false;
+        for (int j = k + 2; j < close; ++j) {
+            if (columnStart) {
+                edit.insert(pos(j), lead);
+                columnStart = false;
+            }
+            if (modify && depth == 0 && isName(in, j) && isName(in, j - 1) == false && (j == k + 2 || isSymbol(in, j - 1, u',')))
+                edit.insert(pos(j + 1), QStringLiteral("TYPE "));
+            if (isSymbol(in, j, u'('))
+                ++depth;
+            else if (isSymbol(in, j, u')'))
+                --depth;
+            else if (depth == 0 && isSymbol(in, j, u','))
+                columnStart = true;
+        }
+        edit.replace(pos(close), 1, QString());
+        PositionMap map;
+        const QString text = edit.apply(map);
+        out = translateAgain(text, map, catalog);
+        return true;
+    }
+    return false;
+}
+
+// CREATE USER u IDENTIFIED BY p [...], ALTER USER u IDENTIFIED BY p [...], DROP USER u [CASCADE]
+bool user(const RuleInput &in, Translation &out)
+{
+    const QString verb = in.word(0);
+    if (!isName(in, 2))
+        return false;
+    const QString name = oracleName(in, 2);
+    if (verb == u"DROP")
+        return call(out, QStringLiteral("CALL oracompat.drop_user(%1, %2)")
+                             .arg(sqlLiteral(name), in.word(3) == u"CASCADE" ? u"true" : u"false"));
+    QString password;
+    for (int k = 3; k + 2 < int(in.significant.size()) + 1; ++k)
+        if (in.word(k) == u"IDENTIFIED" && in.word(k + 1) == u"BY")
+            password = valueOf(in, k + 2);
+    if (verb == u"CREATE" && password.isEmpty())
+        missingKeyword();
+    if (password.isEmpty())
+        return call(out, QStringLiteral("select oracompat.user_exists(%1)").arg(sqlLiteral(name)));
+    return call(out, QStringLiteral("CALL oracompat.%1_user(%2, %3)")
+                         .arg(verb.toLower(), sqlLiteral(name), sqlLiteral(password)));
+}
+
+// GRANT / REVOKE of system privileges and roles, and of object privileges to upper-case users.
+bool grantOrRevoke(const RuleInput &in, Translation &out)
+{
+    const bool grant = in.word(0) == u"GRANT";
+    const int n = int(in.significant.size());
+    int on = -1, to = -1;
+    for (int k = 1; k < n; ++k) {
+        if (on < 0 && to < 0 && in.word(k) == u"ON")
+            on = k;
+        if (in.word(k) == (grant ? u"TO" : u"FROM")) {
+            to = k;
+            break;
+        }
+    }
+    if (to < 0)
+        return false;
+    // The privileges: comma-separated phrases.
+    QStringList privileges;
+    QString current;
+    for (int k = 1; k < (on >= 0 ? on : to); ++k) {
+        if (isSymbol(in, k, u',')) {
+            privileges << current;
+            current.clear();
+        } else if (isSymbol(in, k, u'(')) {
+            return false; // column privileges: PostgreSQL's own statement
+        } else {
+            current += (current.isEmpty() ? QString() : QStringLiteral(" ")) + oracleName(in, k);
+        }
+    }
+    privileges << current;
+    // Grantees, then WITH ADMIN / GRANT OPTION.
+    QStringList grantees;
+    bool option = false;
+    bool cascade = false;
+    for (int k = to + 1; k < n; ++k) {
+        if (in.word(k) == u"WITH") {
+            option = true;
+            break;
+        }
+        if (in.word(k) == u"CASCADE") {
+            cascade = true;
+            break;
+        }
+        if (isName(in, k))
+            grantees << oracleName(in, k);
+    }
+    if (grantees.isEmpty())
+        return false;
+    QStringList calls;
+    if (on >= 0) {
+        QString owner, object;
+        if (objectName(in, on + 1, owner, object) < 0)
+            return false;
+        for (const QString &g : std::as_const(grantees))
+            calls << QStringLiteral("CALL oracompat.%1_object(%2, %3, %4, %5, %6)")
+                         .arg(grant ? u"grant" : u"revoke", sqlLiteral(privileges.join(u',')), ownerValue(owner),
+                              sqlLiteral(object), sqlLiteral(g), grant ? (option ? u"true" : u"false") : (cascade ? u"true" : u"false"));
+    } else {
+        for (const QString &p : std::as_const(privileges))
+            for (const QString &g : std::as_const(grantees)) {
+                const bool role = !p.contains(u' ');
+                if (grant)
+                    calls << QStringLiteral("CALL oracompat.grant_%1(%2, %3, %4)")
+                                 .arg(role ? u"role" : u"sys_priv", role ? sqlLiteral(p) : sqlLiteral(g),
+                                      role ? sqlLiteral(g) : sqlLiteral(p), option ? u"true" : u"false");
+                else if (role)
+                    calls << QStringLiteral("CALL oracompat.revoke_role(%1, %2)").arg(sqlLiteral(p), sqlLiteral(g));
+                else
+                    calls << QStringLiteral("CALL oracompat.revoke_sys_priv(%1, %2)").arg(sqlLiteral(g), sqlLiteral(p));
+            }
+    }
+    return call(out, calls.join(QStringLiteral("; ")));
+}
+
+// ALTER SYSTEM SET name = value [SCOPE = ...], ALTER SYSTEM ENABLE | DISABLE RESTRICTED SESSION
+bool alterSystem(const RuleInput &in, Translation &out)
+{
+    const QString what = in.word(2);
+    if ((what == u"ENABLE" || what == u"DISABLE") && in.word(3) == u"RESTRICTED" && in.word(4) == u"SESSION")
+        return call(out, QStringLiteral("CALL oracompat.set_restricted_session(%1)").arg(what == u"ENABLE" ? u"true" : u"false"));
+    if (what == u"SET" && isName(in, 3) && isSymbol(in, 4, u'=')) {
+        QStringList values;
+        for (int k = 5; k < int(in.significant.size()) && in.word(k) != u"SCOPE" && in.word(k) != u"SID"
+                        && in.word(k) != u"COMMENT" && !isSymbol(in, k, u';');
+             ++k)
+            if (!isSymbol(in, k, u','))
+                values << valueOf(in, k);
+        return call(out, QStringLiteral("CALL oracompat.alter_system_set(%1, %2)")
+                             .arg(sqlLiteral(oracleName(in, 3).toLower()), sqlLiteral(values.join(QStringLiteral(", ")))));
+    }
+    return false;
+}
+
+// EXPLAIN PLAN [SET STATEMENT_ID = 'id'] [INTO [owner.]table] FOR statement
+bool explainPlan(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    int k = 2;
+    QString id, owner, table = QStringLiteral("PLAN_TABLE");
+    if (in.word(k) == u"SET" && in.word(k + 1) == u"STATEMENT_ID" && isSymbol(in, k + 2, u'=')) {
+        id = valueOf(in, k + 3);
+        k += 4;
+    }
+    if (in.word(k) == u"INTO") {
+        k = objectName(in, k + 1, owner, table);
+        if (k < 0)
+            missingKeyword();
+    }
+    if (in.word(k) != u"FOR")
+        missingKeyword();
+    const QString statement = restOf(in, k + 1);
+    DialectAdapter adapter;
+    const Translation inner = adapter.translate(statement, catalog);
+    QString sql = inner.sql;
+    // The plan of a statement with binds: the binds as unknown values.
+    for (int b = int(inner.binds.size()); b >= 1; --b)
+        sql.replace(u'$' + QString::number(b), QStringLiteral("NULL"));
+    return call(out, QStringLiteral("CALL oracompat.explain_plan(%1, %2, %3, %4)")
+                         .arg(sqlLiteralOrNull(id), ownerValue(owner), sqlLiteral(table), sqlLiteral(sql)),
+                StatementKind::Dml);
+}
+
+// ANALYZE TABLE [owner.]t VALIDATE STRUCTURE [CASCADE] | COMPUTE | ESTIMATE | DELETE STATISTICS
+bool analyze(const RuleInput &in, Translation &out)
+{
+    if (in.word(1) != u"TABLE" && in.word(1) != u"INDEX")
+        return false;
+    QString owner, table;
+    const int k = objectName(in, 2, owner, table);
+    if (k < 0)
+        return false;
+    const QString what = in.word(k);
+    QString kind = in.word(1);
+    if (what == u"VALIDATE")
+        return call(out, QStringLiteral("CALL oracompat.analyze_validate(%1, %2, %3)")
+                             .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(kind)));
+    if (what == u"COMPUTE" || what == u"ESTIMATE" || what == u"DELETE")
+        return call(out, QStringLiteral("CALL oracompat.analyze_statistics(%1, %2, %3, %4)")
+                             .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(kind), what == u"DELETE" ? u"true" : u"false"));
+    return false;
+}
+
+// CREATE [PUBLIC] DATABASE LINK l CONNECT TO u IDENTIFIED BY p USING 'host';
+// DROP [PUBLIC] DATABASE LINK l
+bool databaseLink(const RuleInput &in, Translation &out)
+{
+    const bool isPublic = in.word(1) == u"PUBLIC";
+    int k = isPublic ? 2 : 1;
+    if (in.word(k) != u"DATABASE" || in.word(k + 1) != u"LINK")
+        return false;
+    k += 2;
+    // the link's name may carry a domain: TAVRAUDT.WORLD
+    QString link;
+    while (isName(in, k)) {
+        link += oracleName(in, k);
+        if (!isSymbol(in, k + 1, u'.'))
+            break;
+        link += u'.';
+        k += 2;
+    }
+    ++k;
+    if (in.word(0) == u"DROP")
+        return call(out, QStringLiteral("CALL oracompat.drop_db_link(%1, %2)")
+                             .arg(sqlLiteral(link), isPublic ? u"true" : u"false"));
+    QString username, password, host;
+    for (; k < int(in.significant.size()); ++k) {
+        if (in.word(k) == u"TO")
+            username = oracleName(in, k + 1);
+        else if (in.word(k) == u"BY")
+            password = valueOf(in, k + 1);
+        else if (in.word(k) == u"USING")
+            host = valueOf(in, k + 1);
+    }
+    return call(out, QStringLiteral("CALL oracompat.create_db_link(%1, %2, %3, %4, %5)")
+                         .arg(sqlLiteral(link), sqlLiteralOrNull(username), sqlLiteralOrNull(password),
+                              sqlLiteralOrNull(host), isPublic ? u"true" : u"false"));
+}
+
+// Oracle's storage clauses of CREATE TABLE / INDEX, which PostgreSQL has no use for, and
+// Oracle's types that PostgreSQL names otherwise.
+bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    const int n = int(in.significant.size());
+    auto pos = [&](int j) { return in.tokens[size_t(in.significant[size_t(j)])].pos; };
+    auto end = [&](int j) { return pos(j) + in.tokens[size_t(in.significant[size_t(j)])].len; };
+    TextEdit edit(in.sql);
+    int depth = 0;
+    bool query = false;
+    for (int k = 3; k < n; ++k) {
+        const QString &w = in.word(k);
+        if (isSymbol(in, k, u'('))
+            ++depth;
+        else if (isSymbol(in, k, u')'))
+            --depth;
+        if (w == u"SELECT")
+            query = true; // CREATE TABLE ... AS SELECT: the query is translated as any other
+        if (query)
+            continue;
+        const bool qualified = isSymbol(in, k - 1, u'.');
+        if (!qualified && w == u"LONG" && in.word(k + 1) == u"RAW") {
+            edit.replace(pos(k), end(k + 1) - pos(k), QStringLiteral("oracompat.long_raw"));
+            ++k;
+        } else if (!qualified && w == u"LONG") {
+            edit.replace(pos(k), end(k) - pos(k), QStringLiteral("oracompat.long"));
+        } else if (!qualified && w == u"RAW") {
+            int last = k;
+            if (isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')'))
+                last = k + 3;
+            edit.replace(pos(k), end(last) - pos(k), QStringLiteral("oracompat.raw"));
+            k = last;
+        } else if ((w == u"CHAR" || w == u"BYTE") && isSymbol(in, k + 1, u')') && k > 0
+                   && in.tokens[size_t(in.significant[size_t(k - 1)])].kind == SqlToken::Number) {
+            edit.replace(pos(k), end(k) - pos(k), QString());
+        } else if (w == u"TABLESPACE" || w == u"PCTFREE" || w == u"PCTUSED" || w == u"INITRANS"
+                   || w == u"MAXTRANS") {
+            edit.replace(pos(k), end(k + 1) - pos(k), QString());
+            ++k;
+        } else if (w == u"STORAGE" && isSymbol(in, k + 1, u'(')) {
+            int j = k + 1, d = 0;
+            for (; j < n; ++j) {
+                if (isSymbol(in, j, u'('))
+                    ++d;
+                else if (isSymbol(in, j, u')') && --d == 0)
+                    break;
+            }
+            edit.replace(pos(k), end(std::min(j, n - 1)) - pos(k), QString());
+            k = j;
+        } else if (depth == 0 && (w == u"LOGGING" || w == u"NOLOGGING" || w == u"NOCOMPRESS" || w == u"NOCACHE"
+                                  || w == u"MONITORING" || w == u"NOMONITORING" || w == u"NOPARALLEL")) {
+            edit.replace(pos(k), end(k) - pos(k), QString());
+        } else if (w == u"USING" && in.word(k + 1) == u"INDEX") {
+            edit.replace(pos(k), end(k + 1) - pos(k), QString());
+            ++k;
+        }
+    }
+    if (edit.isEmpty())
+        return false;
+    PositionMap map;
+    const QString text = edit.apply(map);
+    out = translateAgain(text, map, catalog);
+    return true;
+}
+
+} // namespace
+
+bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    const QString first = in.word(0);
+    const QString second = in.word(1);
+    if (first == u"ALTER") {
+        if (second == u"TRIGGER")
+            return alterTrigger(in, out);
+        if (second == u"TABLE")
+            return alterTable(in, catalog, out);
+        if (second == u"USER")
+            return user(in, out);
+        if (second == u"SYSTEM")
+            return alterSystem(in, out);
+        if (second == u"ROLLBACK" && in.word(2) == u"SEGMENT" && isName(in, 3))
+            return call(out, QStringLiteral("CALL oracompat.alter_rollback_segment(%1, %2)")
+                                 .arg(sqlLiteral(oracleName(in, 3)), sqlLiteral(in.word(4))));
+        return false;
+    }
+    if (first == u"CREATE") {
+        if (second == u"USER")
+            return user(in, out);
+        if (second == u"TABLE" || (second == u"GLOBAL" && in.word(2) == u"TEMPORARY") || second == u"INDEX"
+            || (second == u"UNIQUE" && in.word(2) == u"INDEX"))
+            return createTable(in, catalog, out);
+        return databaseLink(in, out);
+    }
+    if (first == u"DROP") {
+        if (second == u"USER")
+            return user(in, out);
+        return databaseLink(in, out);
+    }
+    if (first == u"GRANT" || first == u"REVOKE")
+        return grantOrRevoke(in, out);
+    if (first == u"SET" && second == u"TRANSACTION") {
+        if (in.word(2) == u"USE" && in.word(3) == u"ROLLBACK" && in.word(4) == u"SEGMENT" && isName(in, 5))
+            return call(out, QStringLiteral("select oracompat.use_rollback_segment(%1)").arg(sqlLiteral(oracleName(in, 5))),
+                        StatementKind::Dml);
+        return call(out, QStringLiteral("select 1"), StatementKind::Dml);
+    }
+    if (first == u"EXPLAIN" && second == u"PLAN")
+        return explainPlan(in, catalog, out);
+    if (first == u"ANALYZE")
+        return analyze(in, out);
+    return false;
+}
+
+} // namespace ora::pg

@@ -1,0 +1,70 @@
+#pragma once
+
+// The statement rules of the Oracle dialect that the general translation leaves to others:
+// Oracle data definition PostgreSQL lacks, PL/SQL units, outer joins written with (+),
+// ROWNUM, CONNECT BY and name@link. Rules that rewrite a statement hand the rewritten
+// Oracle text to the general translation again, so positions still lead to the caller's text.
+#include "platform/ora/pg/DialectAdapter.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace ora::pg {
+
+// Adds the rules, in the order they are tried, to the rules of a new adapter.
+void addOracleRules(std::vector<StatementRule> &rules);
+
+// The rules of each concern (OracleDdlRules.cpp, PlsqlUnitRules.cpp, QueryRules.cpp).
+bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out);
+bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out);
+bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out);
+
+// Edits of a text: ranges replaced in increasing order, the rest kept. The result remembers
+// where each piece came from.
+class TextEdit {
+public:
+    explicit TextEdit(const QString &source) : source_(source) {}
+    // Replaces [pos, pos + len) by text; ranges must not overlap and come in increasing order.
+    void replace(int pos, int len, const QString &text);
+    void insert(int pos, const QString &text) { replace(pos, 0, text); }
+    bool isEmpty() const { return edits_.empty(); }
+    // The edited text and, in map, the place in the source of each offset of it.
+    QString apply(PositionMap &map) const;
+
+private:
+    struct Edit {
+        int pos;
+        int len;
+        QString text;
+    };
+    const QString &source_;
+    std::vector<Edit> edits_;
+};
+
+// Translates an Oracle text by the general translation and every rule; map leads from the
+// text to the caller's text, and the translation's map is made to lead there too.
+Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog);
+
+// The offsets a map gives for offsets 0..length, as a map of its own shifted by outShift and
+// srcShift (for pieces put into a larger text).
+void appendMap(PositionMap &target, const PositionMap &piece, int length, int outShift, int srcShift);
+
+// An SQL string literal.
+QString sqlLiteral(const QString &text);
+// An SQL string literal, or NULL for an empty text.
+QString sqlLiteralOrNull(const QString &text);
+
+// A name of the statement: NAME of a word (upper-cased) or of a quoted name (as written).
+QString oracleName(const RuleInput &in, int k);
+// True when significant token k is a word or a quoted name.
+bool isName(const RuleInput &in, int k);
+// True when significant token k is the one-character symbol c.
+bool isSymbol(const RuleInput &in, int k, QChar c);
+// The text of significant token k.
+QStringView tokenText(const RuleInput &in, int k);
+// [owner.]name from token k: sets owner (empty when not given) and name; the next token
+// index, or -1 when there is no name.
+int objectName(const RuleInput &in, int k, QString &owner, QString &name);
+
+} // namespace ora::pg

@@ -1,0 +1,552 @@
+// PL/SQL units: CREATE [OR REPLACE] PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY and TRIGGER
+// are kept in the unit registry with their source and made into PL/pgSQL routines by the
+// translation of PL/SQL blocks (a package member as owner.package$member, a trigger body as
+// a trigger function). A unit that does not compile is kept INVALID with its errors at the
+// line and position of its Oracle source. ALTER ... COMPILE translates the kept source again.
+#include "platform/ora/pg/OracleRules.h"
+
+#include "platform/ora/OracleError.h"
+
+#include <QHash>
+
+namespace ora::pg {
+
+namespace {
+
+struct Unit {
+    QString type;  // PROCEDURE, FUNCTION, PACKAGE, PACKAGE BODY, TRIGGER
+    QString owner; // as written; empty for the session's user
+    QString name;
+    int typeToken = -1; // the word PROCEDURE, PACKAGE, ...
+    int nameEnd = -1;   // first token after the name
+};
+
+// Tokens and places of the statement.
+struct Src {
+    const RuleInput &in;
+    int n;
+    explicit Src(const RuleInput &input) : in(input), n(int(input.significant.size())) {}
+    const QString &w(int k) const { return in.word(k); }
+    int pos(int k) const { return k >= n ? int(in.sql.size()) : in.tokens[size_t(in.significant[size_t(k)])].pos; }
+    int end(int k) const
+    {
+        const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
+        return t.pos + t.len;
+    }
+    QString text(int a, int b) const { return a > b ? QString() : in.sql.mid(pos(a), end(b) - pos(a)); }
+    bool sym(int k, QChar c) const { return isSymbol(in, k, c); }
+};
+
+QString ownerSql(const QString &owner)
+{
+    return owner.isEmpty() ? QStringLiteral("session_user::text") : sqlLiteral(owner);
+}
+
+QString schemaPrefix(const QString &owner)
+{
+    return owner.isEmpty() ? QString() : u'"' + owner.toLower() + QStringLiteral("\".");
+}
+
+// PostgreSQL's name of an Oracle parameter or result type.
+QString pgType(const QString &oracle)
+{
+    const QString t = oracle.simplified().toUpper();
+    if (t.contains(u'%'))
+        return oracle.simplified().toLower();
+    const QString base = t.section(u'(', 0, 0).trimmed();
+    static const QHash<QString, QString> types{
+        {QStringLiteral("VARCHAR2"), QStringLiteral("text")},    {QStringLiteral("VARCHAR"), QStringLiteral("text")},
+        {QStringLiteral("NVARCHAR2"), QStringLiteral("text")},   {QStringLiteral("CHAR"), QStringLiteral("text")},
+        {QStringLiteral("NCHAR"), QStringLiteral("text")},       {QStringLiteral("STRING"), QStringLiteral("text")},
+        {QStringLiteral("LONG"), QStringLiteral("text")},        {QStringLiteral("CLOB"), QStringLiteral("text")},
+        {QStringLiteral("NCLOB"), QStringLiteral("text")},       {QStringLiteral("NUMBER"), QStringLiteral("numeric")},
+        {QStringLiteral("FLOAT"), QStringLiteral("numeric")},    {QStringLiteral("DECIMAL"), QStringLiteral("numeric")},
+        {QStringLiteral("REAL"), QStringLiteral("numeric")},     {QStringLiteral("INTEGER"), QStringLiteral("integer")},
+        {QStringLiteral("INT"), QStringLiteral("integer")},      {QStringLiteral("SMALLINT"), QStringLiteral("integer")},
+        {QStringLiteral("PLS_INTEGER"), QStringLiteral("integer")}, {QStringLiteral("BINARY_INTEGER"), QStringLiteral("integer")},
+        {QStringLiteral("NATURAL"), QStringLiteral("integer")},  {QStringLiteral("POSITIVE"), QStringLiteral("integer")},
+        {QStringLiteral("BOOLEAN"), QStringLiteral("boolean")},  {QStringLiteral("DATE"), QStringLiteral("oracle.date")},
+        {QStringLiteral("TIMESTAMP"), QStringLiteral("timestamp")}, {QStringLiteral("BLOB"), QStringLiteral("bytea")},
+        {QStringLiteral("RAW"), QStringLiteral("bytea")},        {QStringLiteral("LONG RAW"), QStringLiteral("bytea")},
+        {QStringLiteral("SYS_REFCURSOR"), QStringLiteral("refcursor")}};
+    return types.value(base, oracle.simplified().toLower());
+}
+
+// The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words.
+QString parameters(const Src &s, int a, int b)
+{
+    QStringList out;
+    int start = a, depth = 0;
+    for (int k = a; k <= b + 1; ++k) {
+        if (k <= b && s.sym(k, u'('))
+            ++depth;
+        else if (k <= b && s.sym(k, u')'))
+            --depth;
+        if (k <= b && !(depth == 0 && s.sym(k, u',')))
+            continue;
+        // one parameter: start..k-1
+        int j = start;
+        const QString name = s.text(j, j);
+        ++j;
+        bool in = false, outMode = false;
+        for (; j < k; ++j) {
+            if (s.w(j) == u"IN")
+                in = true;
+            else if (s.w(j) == u"OUT")
+                outMode = true;
+            else if (s.w(j) != u"NOCOPY")
+                break;
+        }
+        int typeEnd = j;
+        while (typeEnd < k && s.w(typeEnd) != u"DEFAULT" && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":=")
+            ++typeEnd;
+        QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
+                    + pgType(s.text(j, typeEnd - 1));
+        if (typeEnd < k) {
+            QString def = s.text(typeEnd + 1, k - 1).trimmed();
+            if (def == u"''")
+                def = QStringLiteral("NULL");
+            else if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
+                def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
+            p += QStringLiteral(" DEFAULT ") + def;
+        }
+        out << p;
+        start = k + 1;
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// The END that closes the block opened at or after token k (BEGIN ... END, CASE ... END
+// inside it); the index of that END, or -1.
+int blockEnd(const Src &s, int k)
+{
+    int depth = 0;
+    bool begun = false;
+    for (; k < s.n; ++k) {
+        const QString &w = s.w(k);
+        if (w == u"BEGIN" || w == u"CASE") {
+            ++depth;
+            begun = true;
+        } else if (w == u"END") {
+            const QString &next = s.w(k + 1);
+            if (next == u"IF" || next == u"LOOP")
+                continue;
+            if (--depth == 0 && begun)
+                return k;
+        }
+    }
+    return -1;
+}
+
+// A routine of a unit: the tokens of its header and body.
+struct Routine {
+    bool function = false;
+    QString name;
+    int params = -1, paramsEnd = -1; // inside the parentheses
+    QString returns;
+    int is = -1;   // IS / AS
+    int end = -1;  // the closing END
+    int semi = -1; // the ";" after it
+};
+
+// Reads PROCEDURE | FUNCTION name [(...)] [RETURN type ...] IS | AS ... END [name]; from token k.
+// Returns false for a forward declaration (its end in semi).
+bool readRoutine(const Src &s, int k, Routine &r)
+{
+    r.function = s.w(k) == u"FUNCTION";
+    r.name = oracleName(s.in, k + 1);
+    int j = k + 2;
+    if (s.sym(j, u'(')) {
+        int depth = 0, close = j;
+        for (; close < s.n; ++close) {
+            if (s.sym(close, u'('))
+                ++depth;
+            else if (s.sym(close, u')') && --depth == 0)
+                break;
+        }
+        r.params = j + 1;
+        r.paramsEnd = close - 1;
+        j = close + 1;
+    }
+    if (s.w(j) == u"RETURN") {
+        int t = j + 1;
+        while (t < s.n && s.w(t) != u"IS" && s.w(t) != u"AS" && !s.sym(t, u';') && s.w(t) != u"DETERMINISTIC"
+               && s.w(t) != u"PIPELINED" && s.w(t) != u"PARALLEL_ENABLE" && s.w(t) != u"RESULT_CACHE")
+            ++t;
+        r.returns = pgType(s.text(j + 1, t - 1));
+        j = t;
+    }
+    while (j < s.n && s.w(j) != u"IS" && s.w(j) != u"AS" && !s.sym(j, u';'))
+        ++j;
+    if (j >= s.n || s.sym(j, u';')) {
+        r.semi = j;
+        return false;
+    }
+    r.is = j;
+    r.end = blockEnd(s, j + 1);
+    if (r.end < 0)
+        return false;
+    r.semi = s.sym(r.end + 1, u';') ? r.end + 1 : (s.sym(r.end + 2, u';') ? r.end + 2 : r.end);
+    return true;
+}
+
+// Catalogue of the rules while a unit is compiled: the package of the unit is known with the
+// kinds of its members, before the server has them.
+class UnitCatalog : public Catalog {
+public:
+    UnitCatalog(Catalog &base, const QString &schema, const QString &package, const QHash<QString, char> &members)
+        : base_(base), schema_(schema), package_(package), members_(members)
+    {
+    }
+    bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
+    bool isPackage(const QString &schema, const QString &package) override
+    {
+        if (!package_.isEmpty() && package == package_ && (schema.isEmpty() || schema == schema_))
+            return true;
+        return base_.isPackage(schema, package);
+    }
+    char routineKind(const QString &schema, const QString &name) override
+    {
+        auto it = members_.constFind(name);
+        if (it != members_.constEnd() && (schema.isEmpty() || schema == schema_))
+            return *it;
+        return base_.routineKind(schema, name);
+    }
+    QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
+
+private:
+    Catalog &base_;
+    QString schema_, package_;
+    QHash<QString, char> members_;
+};
+
+// The statements being built, with the place in the caller's text of each part.
+struct Output {
+    QString sql;
+    PositionMap map;
+    void add(const QString &text, int src)
+    {
+        map.add(int(sql.size()), src);
+        sql += text;
+    }
+    void addTranslated(const Translation &tr)
+    {
+        appendMap(map, tr.map, int(tr.sql.size()), int(sql.size()), 0);
+        sql += tr.sql;
+    }
+};
+
+// Translates the PL/SQL block made of the routine's declarations and body. siblings: members
+// of its package called without the package's name; trigger: :new, :old and INSERTING etc.
+Translation routineBody(const Src &s, const Routine &r, const QString &packageDecls, const QString &package,
+                        const QStringList &siblings, bool trigger, Catalog &catalog)
+{
+    TextEdit edit(s.in.sql);
+    const int from = r.is; // IS / AS, or for a trigger the first token of DECLARE / BEGIN
+    if (trigger)
+        edit.replace(0, s.pos(from), QString());
+    else
+        edit.replace(0, s.end(from), QStringLiteral("DECLARE ") + packageDecls);
+    for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
+        const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
+        if (trigger && t.kind == SqlToken::Bind) {
+            const QString b = t.text(s.in.sql).mid(1).toString().toUpper();
+            if (b == u"NEW" || b == u"OLD")
+                edit.replace(t.pos, t.len, b.toLower());
+        } else if (trigger && (s.w(k) == u"INSERTING" || s.w(k) == u"UPDATING" || s.w(k) == u"DELETING")) {
+            edit.replace(t.pos, t.len, QStringLiteral("(TG_OP = '%1')").arg(s.w(k).chopped(3)));
+        } else if (!package.isEmpty() && t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.')
+                   && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.')) {
+            edit.insert(t.pos, package + u'.');
+        }
+    }
+    // END [name]; : the name goes, PL/pgSQL takes it for a label
+    edit.replace(s.end(r.end), int(s.in.sql.size()) - s.end(r.end), QStringLiteral(";"));
+    PositionMap map;
+    const QString text = edit.apply(map);
+    return translateAgain(text, map, catalog);
+}
+
+QString routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
+                         const Translation &body)
+{
+    const int at = s.pos(r.is);
+    out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
+                .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName, pgName,
+                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd) : QString()),
+            at);
+    if (r.function)
+        out.add(QStringLiteral(" RETURNS ") + r.returns, at);
+    out.add(QStringLiteral(" LANGUAGE plpgsql AS $tavr$\nDECLARE tavr$tx integer;\nBEGIN\n"), at);
+    out.addTranslated(body);
+    out.add(QStringLiteral("\nEND\n$tavr$;\n"), s.pos(r.end));
+    return QString();
+}
+
+void lineColumn(const QString &text, int offset, int &line, int &column)
+{
+    line = 1;
+    column = 1;
+    for (int i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == u'\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
+// The unit's source as Oracle keeps it: from its type word to its end, without a closing "/".
+QString unitSource(const Src &s, const Unit &u)
+{
+    int last = s.n - 1;
+    while (last > u.typeToken && s.sym(last, u'/'))
+        --last;
+    return s.in.sql.mid(s.pos(u.typeToken), s.end(last) - s.pos(u.typeToken));
+}
+
+// Fills the translation of a CREATE of a unit.
+bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
+{
+    const QString source = unitSource(s, u);
+    const QString schemaName = schemaPrefix(u.owner);
+    const QString lowerName = u.name.toLower();
+    Output out;
+    QString tableOwner = QStringLiteral("NULL"), tableName = QStringLiteral("NULL");
+    int is = u.nameEnd;
+    if (u.type == u"PROCEDURE" || u.type == u"FUNCTION") {
+        Routine r;
+        if (!readRoutine(s, u.typeToken, r))
+            return false;
+        out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, false);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
+                s.pos(u.typeToken));
+        const Translation body = routineBody(s, r, QString(), QString(), QStringList(), false, catalog);
+        routineStatement(out, s, r, schemaName, u'"' + lowerName + u'"', body);
+    } else if (u.type == u"PACKAGE BODY") {
+        while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
+            ++is;
+        // the members first, to know them all before any body is translated
+        std::vector<Routine> members;
+        QHash<QString, char> kinds;
+        QStringList siblings;
+        QString decls;
+        int k = is + 1;
+        int declStart = k;
+        auto flushDecls = [&](int until) {
+            if (until > declStart)
+                decls += s.text(declStart, until - 1) + u' ';
+        };
+        while (k < s.n) {
+            const QString &w = s.w(k);
+            if (w == u"PROCEDURE" || w == u"FUNCTION") {
+                flushDecls(k);
+                Routine r;
+                if (readRoutine(s, k, r)) {
+                    members.push_back(r);
+                    kinds.insert(lowerName + u'$' + r.name.toLower(), r.function ? 'f' : 'p');
+                    if (!siblings.contains(r.name.toUpper()))
+                        siblings << r.name.toUpper();
+                }
+                k = r.semi + 1;
+                declStart = k;
+            } else if (w == u"BEGIN" || w == u"END") {
+                flushDecls(k);
+                break; // the initialisation part, or the end of the package
+            } else {
+                ++k;
+            }
+        }
+        UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
+        out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
+                s.pos(u.typeToken));
+        for (const Routine &r : members) {
+            const Translation body = routineBody(s, r, decls, u.name, siblings, false, unitCatalog);
+            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
+        }
+    } else if (u.type == u"PACKAGE") {
+        // The specification declares; the routines come with the body.
+        out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
+    } else { // TRIGGER
+        int k = u.nameEnd;
+        int on = k;
+        while (on < s.n && s.w(on) != u"ON")
+            ++on;
+        QString tOwner, table;
+        int after = objectName(s.in, on + 1, tOwner, table);
+        if (after < 0)
+            return false;
+        const QString timing = s.text(k, on - 1);
+        bool eachRow = false;
+        QString when;
+        int body = after;
+        while (body < s.n && s.w(body) != u"DECLARE" && s.w(body) != u"BEGIN") {
+            if (s.w(body) == u"FOR" && s.w(body + 1) == u"EACH" && s.w(body + 2) == u"ROW")
+                eachRow = true;
+            if (s.w(body) == u"WHEN" && s.sym(body + 1, u'(')) {
+                int depth = 0, close = body + 1;
+                for (; close < s.n; ++close) {
+                    if (s.sym(close, u'('))
+                        ++depth;
+                    else if (s.sym(close, u')') && --depth == 0)
+                        break;
+                }
+                when = s.text(body + 1, close);
+                body = close;
+            }
+            ++body;
+        }
+        Routine r;
+        r.is = body;
+        r.end = blockEnd(s, body);
+        if (r.end < 0)
+            return false;
+        r.semi = s.sym(r.end + 1, u';') ? r.end + 1 : (s.sym(r.end + 2, u';') ? r.end + 2 : r.end);
+        const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, catalog);
+        const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
+        const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
+                                 + table.toLower() + u'"';
+        out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $tavr$\n"
+                               "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn),
+                s.pos(body));
+        out.addTranslated(bodyTr);
+        out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n$tavr$;\n"
+                               "DROP TRIGGER IF EXISTS \"%1\" ON %2;\nCREATE TRIGGER \"%1\" %3 ON %2%4%5 EXECUTE FUNCTION %6();\n")
+                    .arg(lowerName, tableSql, timing, eachRow ? QStringLiteral(" FOR EACH ROW") : QString(),
+                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn),
+                s.pos(u.typeToken));
+        tableOwner = tOwner.isEmpty() ? ownerSql(u.owner) : sqlLiteral(tOwner);
+        tableName = sqlLiteral(table);
+    }
+    const QString record = QStringLiteral("CALL oracompat.record_plsql_unit(%1, %2, %3, %4, '[]', %5, %6)")
+                               .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
+                                    QStringLiteral("convert_from(decode('%1', 'base64'), 'UTF8')")
+                                        .arg(QString::fromLatin1(source.toUtf8().toBase64())),
+                                    tableOwner, tableName);
+    out.add(record, s.pos(u.typeToken));
+    int startLine = 0, startColumn = 0;
+    lineColumn(s.in.sql, s.pos(u.typeToken), startLine, startColumn);
+    tr = Translation();
+    tr.kind = StatementKind::Ddl;
+    tr.sql = out.sql;
+    tr.map = out.map;
+    tr.multipleStatements = true;
+    tr.failureSql = QStringLiteral("CALL oracompat.plsql_unit_failed(%1, %2, %3, "
+                                   "convert_from(decode('%4', 'base64'), 'UTF8'), $1::integer, $2::integer, $3, %5, %6, %7, %8)")
+                        .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
+                             QString::fromLatin1(source.toUtf8().toBase64()))
+                        .arg(startLine)
+                        .arg(startColumn)
+                        .arg(tableOwner, tableName);
+    return true;
+}
+
+// PROCEDURE | FUNCTION | PACKAGE [BODY] | TRIGGER [owner.]name from token k.
+bool readUnit(const RuleInput &in, int k, Unit &u)
+{
+    const QString &w = in.word(k);
+    if (w == u"PACKAGE" && in.word(k + 1) == u"BODY") {
+        u.type = QStringLiteral("PACKAGE BODY");
+        u.typeToken = k;
+        ++k;
+    } else if (w == u"PROCEDURE" || w == u"FUNCTION" || w == u"PACKAGE" || w == u"TRIGGER") {
+        u.type = w;
+        u.typeToken = k;
+    } else {
+        return false;
+    }
+    u.nameEnd = objectName(in, k + 1, u.owner, u.name);
+    return u.nameEnd >= 0;
+}
+
+// ALTER PROCEDURE | FUNCTION | PACKAGE | TRIGGER [owner.]name COMPILE [BODY | SPECIFICATION | PACKAGE]
+bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    Unit u;
+    if (!readUnit(in, 1, u) || u.type == u"PACKAGE BODY" || in.word(u.nameEnd) != u"COMPILE")
+        return false;
+    const QString part = in.word(u.nameEnd + 1);
+    QStringList types;
+    if (u.type == u"PACKAGE")
+        types = part == u"BODY" ? QStringList{QStringLiteral("PACKAGE BODY")}
+                : part == u"SPECIFICATION" ? QStringList{QStringLiteral("PACKAGE")}
+                                           : QStringList{QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
+    else
+        types << u.type;
+    QString owner = u.owner;
+    if (owner.isEmpty())
+        owner = catalog.lookup(QStringLiteral("select session_user::text"), {});
+    for (const QString &type : std::as_const(types)) {
+        const QString source = catalog.lookup(
+            QStringLiteral("select source from oracompat.plsql_units where owner = $1 and name = $2 and type = $3"),
+            {owner, u.name, type});
+        if (source.isEmpty())
+            continue; // a unit the registry does not know is compiled already
+        // The kept source, created again.
+        const QString text = QStringLiteral("CREATE OR REPLACE ") + source;
+        DialectAdapter adapter;
+        Translation tr = adapter.translate(text, catalog);
+        if (tr.failureSql.isEmpty())
+            continue;
+        if (types.size() == 1 || type == u"PACKAGE BODY") {
+            out = tr;
+            out.argument = text; // the positions of its errors are in this text
+            return true;
+        }
+    }
+    // nothing to translate: the unit exists or Oracle's error that it does not
+    out.kind = StatementKind::Ddl;
+    out.sql = QStringLiteral("CALL oracompat.require_unit(%1, %2, %3)")
+                  .arg(sqlLiteralOrNull(u.owner), sqlLiteral(u.name), sqlLiteral(u.type));
+    out.multipleStatements = true;
+    return true;
+}
+
+} // namespace
+
+bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    const QString &first = in.word(0);
+    if (first == u"ALTER")
+        return alterCompile(in, catalog, out);
+    if (first == u"DROP") {
+        Unit u;
+        if (!readUnit(in, 1, u))
+            return false;
+        out.kind = StatementKind::Ddl;
+        out.sql = QStringLiteral("CALL oracompat.drop_unit(%1, %2, %3)")
+                      .arg(sqlLiteralOrNull(u.owner), sqlLiteral(u.name), sqlLiteral(u.type));
+        out.multipleStatements = true;
+        return true;
+    }
+    if (first != u"CREATE")
+        return false;
+    int k = 1;
+    if (in.word(k) == u"OR" && in.word(k + 1) == u"REPLACE")
+        k += 2;
+    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+        ++k;
+    Unit u;
+    if (!readUnit(in, k, u))
+        return false;
+    const Src s(in);
+    if (!compileUnit(s, u, catalog, out)) {
+        // A unit whose structure cannot be read at all: kept INVALID with Oracle's message.
+        int line = 0, column = 0;
+        lineColumn(in.sql, s.pos(u.typeToken), line, column);
+        out = Translation();
+        out.kind = StatementKind::Ddl;
+        out.sql = QStringLiteral("SELECT 1/0");
+        out.multipleStatements = true;
+        out.failureSql = QStringLiteral("CALL oracompat.plsql_unit_failed(%1, %2, %3, convert_from(decode('%4', 'base64'), 'UTF8'), "
+                                        "$1::integer, $2::integer, 'PLS-00103: Encountered the symbol \"end-of-file\"', "
+                                        "%5, %6, NULL, NULL)")
+                             .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
+                                  QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()))
+                             .arg(line)
+                             .arg(column);
+    }
+    return true;
+}
+
+} // namespace ora::pg

@@ -1,0 +1,447 @@
+// Oracle query forms PostgreSQL lacks, rewritten into Oracle text that the general
+// translation takes: name@link, outer joins written with (+), ROWNUM and CONNECT BY. Each
+// pass rewrites one query block; the text then goes through all rules again.
+#include "platform/ora/pg/OracleRules.h"
+
+#include "platform/ora/OracleError.h"
+
+namespace ora::pg {
+
+namespace {
+
+struct Ctx {
+    const RuleInput &in;
+    int n;
+    std::vector<int> depth; // paren depth of each significant token (a paren counts outside)
+    std::vector<int> match;
+
+    explicit Ctx(const RuleInput &input) : in(input), n(int(input.significant.size()))
+    {
+        depth.assign(size_t(n), 0);
+        match.assign(size_t(n), -1);
+        std::vector<int> stack;
+        int d = 0;
+        for (int k = 0; k < n; ++k) {
+            if (isSymbol(in, k, u'(')) {
+                depth[size_t(k)] = d++;
+                stack.push_back(k);
+            } else if (isSymbol(in, k, u')')) {
+                depth[size_t(k)] = --d;
+                if (!stack.empty()) {
+                    match[size_t(k)] = stack.back();
+                    match[size_t(stack.back())] = k;
+                    stack.pop_back();
+                }
+            } else {
+                depth[size_t(k)] = d;
+            }
+        }
+    }
+    const QString &w(int k) const { return in.word(k); }
+    int pos(int k) const { return in.tokens[size_t(in.significant[size_t(k)])].pos; }
+    int end(int k) const
+    {
+        const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
+        return t.pos + t.len;
+    }
+    // The caller's text of tokens [a, b].
+    QString text(int a, int b) const { return a > b ? QString() : in.sql.mid(pos(a), end(b) - pos(a)); }
+    bool plusMark(int k) const
+    {
+        return isSymbol(in, k, u'(') && isSymbol(in, k + 1, u'+') && isSymbol(in, k + 2, u')');
+    }
+};
+
+// The clauses of one query block (significant token indexes, -1 when absent).
+struct Block {
+    int select = -1, from = -1, where = -1, group = -1, having = -1, order = -1, connect = -1, start = -1;
+    int forUpdate = -1, end = -1; // end: first token after the block
+    int d = 0;
+    // End of the clause that begins at token c.
+    int clauseEnd(int c) const
+    {
+        int e = end;
+        for (int x : {from, where, group, having, order, connect, start, forUpdate})
+            if (x > c && x < e)
+                e = x;
+        return e;
+    }
+};
+
+Block blockAt(const Ctx &c, int s)
+{
+    Block b;
+    b.select = s;
+    b.d = c.depth[size_t(s)];
+    int k = s + 1;
+    for (; k < c.n; ++k) {
+        const int d = c.depth[size_t(k)];
+        if (d < b.d || (isSymbol(c.in, k, u')') && c.match[size_t(k)] < s))
+            break;
+        if (d != b.d)
+            continue;
+        const QString &w = c.w(k);
+        if (isSymbol(c.in, k, u';') || w == u"UNION" || w == u"MINUS" || w == u"INTERSECT" || w == u"EXCEPT")
+            break;
+        if (w == u"FROM" && b.from < 0)
+            b.from = k;
+        else if (w == u"WHERE" && b.where < 0)
+            b.where = k;
+        else if (w == u"GROUP" && c.w(k + 1) == u"BY")
+            b.group = k;
+        else if (w == u"HAVING")
+            b.having = k;
+        else if (w == u"ORDER" && c.w(k + 1) == u"BY")
+            b.order = k;
+        else if (w == u"CONNECT" && c.w(k + 1) == u"BY")
+            b.connect = k;
+        else if (w == u"START" && c.w(k + 1) == u"WITH")
+            b.start = k;
+        else if (w == u"FOR" && c.w(k + 1) == u"UPDATE")
+            b.forUpdate = k;
+    }
+    b.end = k;
+    return b;
+}
+
+// The items of a list [a, e) separated by commas or a word at depth d.
+std::vector<std::pair<int, int>> split(const Ctx &c, int a, int e, int d, const char16_t *word = nullptr)
+{
+    std::vector<std::pair<int, int>> items;
+    int start = a;
+    for (int k = a; k < e; ++k) {
+        if (c.depth[size_t(k)] != d)
+            continue;
+        const bool sep = word ? c.w(k) == QStringView(word) : isSymbol(c.in, k, u',');
+        if (sep) {
+            items.emplace_back(start, k - 1);
+            start = k + 1;
+        }
+    }
+    if (start < e)
+        items.emplace_back(start, e - 1);
+    return items;
+}
+
+// The alias of a FROM item [a, b]: its last word when it has one, else the table's name.
+QString itemAlias(const Ctx &c, int a, int b)
+{
+    if (b > a && isName(c.in, b) && !isSymbol(c.in, b - 1, u'.'))
+        return c.text(b, b);
+    if (isSymbol(c.in, a, u'('))
+        return QString();
+    return c.text(b, b);
+}
+
+bool hasOrAt(const Ctx &c, int a, int e, int d)
+{
+    for (int k = a; k < e; ++k)
+        if (c.depth[size_t(k)] == d && c.w(k) == u"OR")
+            return true;
+    return false;
+}
+
+// Removes conjuncts of a WHERE clause; kept is the list of those that stay.
+void removeConjuncts(const Ctx &c, TextEdit &edit, const Block &b, const std::vector<std::pair<int, int>> &conj,
+                     const std::vector<bool> &remove)
+{
+    bool any = false;
+    for (bool r : remove)
+        any = any || !r;
+    if (!any) {
+        const int last = conj.back().second;
+        edit.replace(c.pos(b.where), c.end(last) - c.pos(b.where), QString());
+        return;
+    }
+    // A removed conjunct goes with the AND after it, or the last one with the AND before it.
+    for (size_t i = 0; i < conj.size(); ++i) {
+        if (!remove[i])
+            continue;
+        if (i + 1 < conj.size())
+            edit.replace(c.pos(conj[i].first), c.pos(conj[i + 1].first) - c.pos(conj[i].first), QString());
+        else
+            edit.replace(c.end(conj[i - 1].second), c.end(conj[i].second) - c.end(conj[i - 1].second), QString());
+    }
+}
+
+// --- name@link -----------------------------------------------------------------------------
+bool rewriteLinks(const Ctx &c, Catalog &catalog, TextEdit &edit)
+{
+    bool done = false;
+    for (int k = 1; k + 1 < c.n; ++k) {
+        if (!isSymbol(c.in, k, u'@') || !isName(c.in, k - 1) || c.end(k - 1) != c.pos(k) || !isName(c.in, k + 1))
+            continue;
+        int first = k - 1;
+        if (isSymbol(c.in, k - 2, u'.') && isName(c.in, k - 3))
+            first = k - 3;
+        int last = k + 1;
+        QString link = c.in.word(k + 1);
+        while (isSymbol(c.in, last + 1, u'.') && isName(c.in, last + 2)) {
+            link += u'.' + c.in.word(last + 2);
+            last += 2;
+        }
+        const QString schema = catalog.lookup(QStringLiteral("select oracompat.db_link_schema($1)"), {link});
+        if (schema.isEmpty())
+            throw EOracleError(2019, EOracleError::format(2019, QStringLiteral("connection description for remote database not found")));
+        edit.replace(c.pos(first), c.end(last) - c.pos(first), u'"' + schema + QStringLiteral("\".") + c.text(k - 1, k - 1));
+        done = true;
+        k = last;
+    }
+    return done;
+}
+
+// --- (+) -----------------------------------------------------------------------------------
+bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
+{
+    if (b.from < 0 || b.where < 0)
+        return false;
+    const int whereEnd = b.clauseEnd(b.where);
+    bool marked = false;
+    for (int k = b.where + 1; k < whereEnd && !marked; ++k)
+        marked = c.depth[size_t(k)] == b.d && c.plusMark(k);
+    if (!marked || hasOrAt(c, b.where + 1, whereEnd, b.d))
+        return false;
+    const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
+    const auto conj = split(c, b.where + 1, whereEnd, b.d, u"AND");
+    std::vector<QString> aliases;
+    for (const auto &it : items)
+        aliases.push_back(itemAlias(c, it.first, it.second).toUpper());
+    // The optional table of each marked conjunct, and its conditions.
+    std::vector<QString> on(items.size());
+    std::vector<bool> optional(items.size(), false), remove(conj.size(), false);
+    for (size_t i = 0; i < conj.size(); ++i) {
+        QString table;
+        for (int k = conj[i].first; k <= conj[i].second; ++k)
+            if (c.plusMark(k) && k >= 3 && isSymbol(c.in, k - 2, u'.'))
+                table = c.text(k - 3, k - 3).toUpper();
+        if (table.isEmpty())
+            continue;
+        const auto found = std::find(aliases.begin(), aliases.end(), table);
+        if (found == aliases.end())
+            continue;
+        const size_t t = size_t(found - aliases.begin());
+        QString cond;
+        int from = conj[i].first;
+        for (int k = conj[i].first; k <= conj[i].second; ++k)
+            if (c.plusMark(k)) {
+                cond += c.in.sql.mid(c.pos(from), c.pos(k) - c.pos(from));
+                from = k + 3;
+                k += 2;
+            }
+        if (from <= conj[i].second)
+            cond += c.text(from, conj[i].second);
+        on[t] += (on[t].isEmpty() ? QString() : QStringLiteral(" AND ")) + cond;
+        optional[t] = true;
+        remove[i] = true;
+    }
+    QString fromList;
+    for (size_t t = 0; t < items.size(); ++t)
+        if (!optional[t])
+            fromList += (fromList.isEmpty() ? QString() : QStringLiteral(" CROSS JOIN ")) + c.text(items[t].first, items[t].second);
+    for (size_t t = 0; t < items.size(); ++t)
+        if (optional[t])
+            fromList += QStringLiteral(" LEFT JOIN ") + c.text(items[t].first, items[t].second) + QStringLiteral(" ON (")
+                        + on[t] + u')';
+    if (fromList.isEmpty())
+        return false;
+    edit.replace(c.pos(items.front().first), c.end(items.back().second) - c.pos(items.front().first), fromList);
+    removeConjuncts(c, edit, b, conj, remove);
+    return true;
+}
+
+// --- ROWNUM --------------------------------------------------------------------------------
+// The row limit of a conjunct "ROWNUM < n", "ROWNUM <= n" or "ROWNUM = 1"; empty for others.
+QString rowLimit(const Ctx &c, int a, int e)
+{
+    if (c.w(a) != u"ROWNUM" || e < a + 2)
+        return QString();
+    const QString op = tokenText(c.in, a + 1).toString();
+    const QString value = c.text(a + 2, e);
+    bool number = false;
+    const long long v = value.toLongLong(&number);
+    if (op == u"<=")
+        return value;
+    if (op == u"<")
+        return number ? QString::number(v - 1) : u'(' + value + QStringLiteral(")-1");
+    if (op == u"=" && number && v == 1)
+        return QStringLiteral("1");
+    return QString();
+}
+
+bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
+{
+    if (b.where < 0)
+        return false;
+    const int whereEnd = b.clauseEnd(b.where);
+    const auto conj = split(c, b.where + 1, whereEnd, b.d, u"AND");
+    if (hasOrAt(c, b.where + 1, whereEnd, b.d))
+        return false;
+    QString limit;
+    std::vector<bool> remove(conj.size(), false);
+    for (size_t i = 0; i < conj.size(); ++i) {
+        const QString l = rowLimit(c, conj[i].first, conj[i].second);
+        if (!l.isEmpty()) {
+            limit = l;
+            remove[i] = true;
+        }
+    }
+    if (limit.isEmpty())
+        return false;
+    if (isDelete) {
+        // DELETE [FROM] t WHERE ... AND ROWNUM < n: the rows by their place.
+        int t = c.w(1) == u"FROM" ? 2 : 1;
+        QString table = c.text(t, t);
+        int last = t;
+        while (isSymbol(c.in, last + 1, u'.') && isName(c.in, last + 2)) {
+            table = c.text(t, last + 2);
+            last += 2;
+        }
+        QString rest;
+        for (size_t i = 0; i < conj.size(); ++i)
+            if (!remove[i])
+                rest += (rest.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + c.text(conj[i].first, conj[i].second);
+        edit.replace(c.pos(0), c.end(conj.back().second) - c.pos(0),
+                     QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1%2 LIMIT %3)").arg(table, rest, limit));
+        return true;
+    }
+    // Oracle numbers the rows before it groups and sorts them: a block that does either reads
+    // from the limited rows of its only table.
+    bool aggregate = b.group >= 0 || b.order >= 0;
+    for (int k = b.select + 1; k < (b.from >= 0 ? b.from : b.end) && !aggregate; ++k)
+        aggregate = c.depth[size_t(k)] == b.d && isSymbol(c.in, k + 1, u'(')
+                    && (c.w(k) == u"COUNT" || c.w(k) == u"SUM" || c.w(k) == u"MIN" || c.w(k) == u"MAX" || c.w(k) == u"AVG");
+    if (!aggregate) {
+        removeConjuncts(c, edit, b, conj, remove);
+        const int at = b.forUpdate >= 0 ? c.pos(b.forUpdate) : c.end(b.end - 1);
+        edit.insert(at, QStringLiteral(" LIMIT ") + limit + (b.forUpdate >= 0 ? QStringLiteral(" ") : QString()));
+        return true;
+    }
+    if (b.from < 0)
+        return false;
+    const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
+    if (items.size() != 1)
+        return false;
+    const QString item = c.text(items[0].first, items[0].second);
+    QString alias = itemAlias(c, items[0].first, items[0].second);
+    if (alias.isEmpty())
+        alias = QStringLiteral("tavr_rn");
+    QString rest;
+    for (size_t i = 0; i < conj.size(); ++i)
+        if (!remove[i])
+            rest += (rest.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + c.text(conj[i].first, conj[i].second);
+    edit.replace(c.pos(items[0].first), c.end(conj.back().second) - c.pos(items[0].first),
+                 QStringLiteral("(SELECT * FROM %1%2 LIMIT %3) %4").arg(item, rest, limit, alias));
+    return true;
+}
+
+// --- CONNECT BY ------------------------------------------------------------------------------
+bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
+{
+    if (b.connect < 0 || b.from < 0)
+        return false;
+    const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
+    if (items.size() != 1)
+        return false;
+    const QString item = c.text(items[0].first, items[0].second);
+    QString alias = itemAlias(c, items[0].first, items[0].second);
+    if (alias.isEmpty())
+        return false;
+    // The condition: PRIOR names the parent's column, other bare names the child's.
+    QString cond;
+    const int connectEnd = b.clauseEnd(b.connect);
+    int k = b.connect + 2;
+    if (c.w(k) == u"NOCYCLE")
+        ++k;
+    bool prior = false;
+    for (; k < connectEnd; ++k) {
+        const QString &w = c.w(k);
+        if (w == u"PRIOR") {
+            prior = true;
+            continue;
+        }
+        QString t = c.text(k, k);
+        const bool keyword = w == u"AND" || w == u"OR" || w == u"NOT" || w == u"NULL" || w == u"IS";
+        if (isName(c.in, k) && !keyword && !isSymbol(c.in, k - 1, u'.') && !isSymbol(c.in, k + 1, u'(')) {
+            if (isSymbol(c.in, k + 1, u'.'))
+                t = prior ? QStringLiteral("tavr_cb") : t; // a qualified column: the qualifier
+            else
+                t = (prior ? QStringLiteral("tavr_cb.") : alias + u'.') + t;
+        }
+        cond += t;
+        cond += isSymbol(c.in, k + 1, u'.') || isSymbol(c.in, k, u'.') ? QString() : QStringLiteral(" ");
+        if (isName(c.in, k) && !isSymbol(c.in, k + 1, u'.'))
+            prior = false;
+    }
+    QString startCond;
+    if (b.start >= 0)
+        startCond = QStringLiteral(" WHERE ") + c.text(b.start + 2, b.clauseEnd(b.start) - 1);
+    const QString cte = QStringLiteral("WITH RECURSIVE tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM %1%3 "
+                                       "UNION ALL SELECT %2.*, tavr_cb.level + 1, array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM %1 "
+                                       "JOIN tavr_cb ON %4) ")
+                            .arg(item, alias, startCond, cond.trimmed());
+    // The block: WITH first, reading the rows of the hierarchy in its order.
+    edit.insert(c.pos(b.select), cte);
+    edit.replace(c.pos(items[0].first), c.end(items[0].second) - c.pos(items[0].first),
+                 QStringLiteral("tavr_cb ") + alias);
+    // CONNECT BY and START WITH go; the hierarchy's order unless the block sorts.
+    const int first = b.start >= 0 ? std::min(b.connect, b.start) : b.connect;
+    const int last = std::max(b.clauseEnd(b.connect), b.start >= 0 ? b.clauseEnd(b.start) : 0) - 1;
+    edit.replace(c.pos(first), c.end(last) - c.pos(first), b.order >= 0 ? QString() : QStringLiteral("ORDER BY tavr_path"));
+    return true;
+}
+
+} // namespace
+
+bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    bool candidate = false;
+    for (int k = 0; k < int(in.significant.size()) && !candidate; ++k) {
+        const QString &w = in.word(k);
+        candidate = w == u"ROWNUM" || w == u"CONNECT" || isSymbol(in, k, u'@') || isSymbol(in, k, u'+');
+    }
+    if (!candidate)
+        return false;
+    const Ctx c(in);
+    TextEdit edit(in.sql);
+    bool done = rewriteLinks(c, catalog, edit);
+    if (!done) {
+        const bool isDelete = in.word(0) == u"DELETE";
+        if (isDelete) {
+            Block b;
+            b.select = 0;
+            b.end = c.n;
+            for (int k = 1; k < c.n; ++k)
+                if (c.depth[size_t(k)] == 0 && in.word(k) == u"WHERE") {
+                    b.where = k;
+                    break;
+                }
+            while (b.end > 0 && isSymbol(in, b.end - 1, u';'))
+                --b.end;
+            done = rewriteRownum(c, b, edit, true);
+        }
+        for (int s = 0; s < c.n && !done; ++s) {
+            if (in.word(s) != u"SELECT")
+                continue;
+            const Block b = blockAt(c, s);
+            done = rewriteOuterJoin(c, b, edit) || rewriteConnectBy(c, b, edit) || rewriteRownum(c, b, edit, false);
+        }
+    }
+    if (!done) {
+        // ROWNUM as a column: the row's number in the result
+        for (int k = 0; k < c.n; ++k)
+            if (in.word(k) == u"ROWNUM" && !isSymbol(in, k - 1, u'.')) {
+                const bool item = isSymbol(in, k + 1, u',') || in.word(k + 1) == u"FROM";
+                edit.replace(c.pos(k), c.end(k) - c.pos(k),
+                             item ? QStringLiteral("row_number() OVER () AS \"ROWNUM\"") : QStringLiteral("row_number() OVER ()"));
+                done = true;
+            }
+    }
+    if (!done)
+        return false;
+    PositionMap map;
+    const QString text = edit.apply(map);
+    out = translateAgain(text, map, catalog);
+    return true;
+}
+
+} // namespace ora::pg
