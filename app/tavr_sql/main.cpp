@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/MainToolHost.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
+    registerVersionAndGrantWindows();
     fmMain = new TfmMain;
     fmMain->setAttribute(Qt::WA_DeleteOnClose);
     fmMain->show();
