@@ -250,4 +250,29 @@ TEST_F(GrantAllTest, LongFailureListKeepsEveryNameAndShowsTheFirst)
     EXPECT_EQ(shown.last(), QStringLiteral("... and 20 more (520 failures in all)"));
 }
 
+TEST_F(GrantAllTest, PackageAndProcedureCreatedThroughTheSession)
+{
+    TOracleQuery ddl(&session);
+    for (const char *sql : {"create or replace package gd_pkg is\n  procedure run(p number);\nend;",
+                            "create or replace package body gd_pkg is\n  procedure run(p number) is\n  begin\n"
+                            "    null;\n  end;\nend;",
+                            "create or replace procedure gd_proc is\nbegin\n  null;\nend;",
+                            "create table gd_tab (id number)"}) {
+        ddl.setSql(QString::fromUtf8(sql));
+        ddl.execute();
+    }
+    TGrantAll work(&session);
+    TGrantChoice grant = choice(QStringLiteral("TABLE,PROCEDURE,PACKAGE,PACKAGE BODY"));
+    grant.filter = QStringLiteral("GD%");
+    grant.rights = QStringLiteral("SELECT");
+    const TGrantResult r = work.run(grant);
+    EXPECT_TRUE(r.ok) << r.text.toStdString();
+    EXPECT_EQ(privileges(QStringLiteral("TAVN"), QStringLiteral("GD%")),
+              (QStringList{"GD_PKG EXECUTE ZDR", "GD_PROC EXECUTE ZDR", "GD_TAB SELECT ZDR"}));
+    grant.grant = false;
+    grant.types = QStringLiteral("TABLE,PROCEDURE,PACKAGE");
+    EXPECT_TRUE(work.run(grant).ok);
+    EXPECT_TRUE(privileges(QStringLiteral("TAVN"), QStringLiteral("GD%")).isEmpty());
+}
+
 } // namespace

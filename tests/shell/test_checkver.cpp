@@ -3,6 +3,7 @@
 // the window driven as the batch action drives it.
 #include "ToolHostStub.h"
 #include "common/IDialogs.h"
+#include "platform/ora/OracleQuery.h"
 #include "platform/win/FileError.h"
 #include "common/MonitorIni.h"
 #include "shell/Main.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <memory>
@@ -83,17 +85,28 @@ protected:
 
     static QString fixture(const char *name) { return fixturePath(QStringLiteral("shell/version/") + name); }
 
-    // The window as the batch action opens it, run until it closes or has compared.
-    QPointer<TfmCheckVersion> runBatch(const QString &file)
+    // The window as the batch action opens it: modal, with its public fields set. A run that
+    // must close by itself is run modally (a window left open by a fault is closed after
+    // 30 s, so that the test fails instead of hanging); one that must stay open is shown
+    // and its activation awaited.
+    QPointer<TfmCheckVersion> runBatch(const QString &file, bool modal = true)
     {
         QPointer<TfmCheckVersion> w = new TfmCheckVersion(&host);
         w->pFile = file;
         w->pUser = QStringLiteral("FAKTUR");
         w->pObjects = QStringLiteral("ALL");
         w->pAuto = true;
-        w->show();
-        (void)QTest::qWaitFor([&] { return !w || !w->firstTime; });
-        (void)QTest::qWaitFor([&] { return !w; }, 2000);
+        if (modal) {
+            QTimer::singleShot(30000, w.data(), [&] {
+                w->setAttribute(Qt::WA_DeleteOnClose, false);
+                w->close();
+            });
+            w->exec();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            w->show();
+            (void)QTest::qWaitFor([&] { return !w->firstTime; });
+        }
         return w;
     }
 
@@ -184,6 +197,26 @@ TEST_F(CheckVersionTest, ObjectsWithTheLastMarkerOfTheirSource)
         EXPECT_TRUE(o.type == u"PACKAGE BODY" || o.type == u"TRIGGER") << o.type.toStdString();
 }
 
+TEST_F(CheckVersionTest, MarkerOfAProcedureCreatedThroughTheSession)
+{
+    TOracleSession tavn;
+    tavn.setLogonUsername(QStringLiteral("TAVN"));
+    tavn.setLogonPassword(QStringLiteral("TAVN"));
+    tavn.setLogonDatabase(standin::demoAlias());
+    tavn.logOn();
+    TOracleQuery ddl(&tavn);
+    ddl.setSql(QStringLiteral("create or replace procedure vc_made is\n  TAVR_VERSION constant varchar2(6) := "
+                              "'V04.00';\nbegin\n  null;\nend;"));
+    ddl.execute();
+    TVersionCheck work(&tavn);
+    work.readDatabase(QStringLiteral("TAVN"), QStringLiteral("PROCEDURE"));
+    QString version;
+    for (const TVerObject &o : work.objects())
+        if (o.name == u"VC_MADE")
+            version = o.version;
+    EXPECT_EQ(version, QStringLiteral("V04.00"));
+}
+
 TEST_F(CheckVersionTest, MatchingFileSetsVersionOKAndClosesTheWindow)
 {
     const QPointer<TfmCheckVersion> w = runBatch(fixture("match.VER"));
@@ -194,11 +227,13 @@ TEST_F(CheckVersionTest, MatchingFileSetsVersionOKAndClosesTheWindow)
 
 TEST_F(CheckVersionTest, WrongVersionAndMissingObjectsAreReported)
 {
-    const QPointer<TfmCheckVersion> w = runBatch(fixture("wrong.VER"));
+    const QPointer<TfmCheckVersion> w = runBatch(fixture("wrong.VER"), false);
     ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->tiEnd->isActive());
     EXPECT_FALSE(host.versionOK);
     EXPECT_FALSE(w->vseOK);
-    EXPECT_TRUE(w->sgResult->isVisible());
+    EXPECT_FALSE(w->sgResult->isHidden());
     const QList<QStringList> expected = {
         {"PROCEDURE", "VC_PROC", "V01.01", "V01.02"},
         {"FUNCTION", "VC_MISSING", "V01.00", "not EXIST"},
