@@ -159,6 +159,19 @@ TEST_F(GrantAllTest, TypeListAndRightsChooseTheObjects)
     work.run(all);
 }
 
+TEST_F(GrantAllTest, UnknownGranteeFailsOnEveryObject)
+{
+    TGrantAll work(&session);
+    TGrantChoice grant = choice(QStringLiteral("TABLE,FUNCTION"));
+    grant.grantee = QStringLiteral("NOBODY_HERE");
+    const TGrantResult r = work.run(grant);
+    EXPECT_FALSE(r.ok);
+    QStringList failed = r.failed;
+    failed.sort();
+    EXPECT_EQ(failed, (QStringList{"GA_FUN", "GA_ONE", "GA_TWO"}));
+    EXPECT_TRUE(privileges(QStringLiteral("TAVN"), QStringLiteral("GA%")).isEmpty());
+}
+
 TEST_F(GrantAllTest, AnotherOwnersObjectsThroughItsProcedure)
 {
     logOn(QStringLiteral("TAVR_UTIL"));
