@@ -256,6 +256,8 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
         if (msg.contains(QStringLiteral("authentication failed")) || msg.contains(QStringLiteral("does not exist"))
             || msg.contains(QStringLiteral("no password supplied")))
             code = 1017;
+        else if (msg.contains(QStringLiteral("permission denied for database")))
+            code = 1035; // the database is in restricted session
         else if (msg.contains(QStringLiteral("service")))
             code = 12154;
         throw EOracleError(code, standardMessage(code));

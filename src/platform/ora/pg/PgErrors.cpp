@@ -41,6 +41,7 @@ QString standardMessage(int code)
         {1013, QStringLiteral("user requested cancel of current operation")},
         {1017, QStringLiteral("invalid username/password; logon denied")},
         {1031, QStringLiteral("insufficient privileges")},
+        {1035, QStringLiteral("ORACLE only available to users with RESTRICTED SESSION privilege")},
         {1400, QStringLiteral("cannot insert NULL")},
         {1403, QStringLiteral("no data found")},
         {1422, QStringLiteral("exact fetch returns more than requested number of rows")},

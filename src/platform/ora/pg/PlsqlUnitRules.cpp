@@ -224,9 +224,11 @@ private:
 struct Output {
     QString sql;
     PositionMap map;
+    // Text of our own: every offset of it leads to src.
     void add(const QString &text, int src)
     {
-        map.add(int(sql.size()), src);
+        for (int i = 0; i < text.size(); ++i)
+            map.add(int(sql.size()) + i, src);
         sql += text;
     }
     void addTranslated(const Translation &tr)
