@@ -82,6 +82,7 @@ TfmCheckVersion::TfmCheckVersion(IToolHost *host, QWidget *parent)
     sgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgResult->verticalHeader()->hide();
+    sgResult->verticalHeader()->setDefaultSectionSize(sgResult->fontMetrics().height() + 6);
     sgResult->horizontalHeader()->setStretchLastSection(true);
     sgResult->setColumnWidth(0, 110);
     sgResult->setColumnWidth(1, 220);
