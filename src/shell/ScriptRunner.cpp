@@ -287,7 +287,8 @@ int ScriptRunner::countRows(const ScriptFilter &filter)
 }
 
 ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnError,
-                                     const std::function<void(int, const ScriptRow &)> &progress)
+                                     const std::function<void(int, const ScriptRow &)> &progress,
+                                     const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done)
 {
     konec = false;
     ScriptRunReport report;
@@ -300,8 +301,11 @@ ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnErr
         const ScriptOutcome outcome = executeStatement(row.content);
         writeBack(row, outcome);
         ++report.done;
-        if (!outcome.ok) {
+        if (!outcome.ok)
             ++report.failed;
+        if (done)
+            done(row, outcome, report.failed);
+        if (!outcome.ok) {
             if (breakOnError) {
                 konec = true;
                 report.stoppedOnError = true;

@@ -97,9 +97,11 @@ public:
 
     // Runs the rows the filter selects, in counter order, until the end, a stop request or,
     // with breakOnError, the first failure (which ends the run without a commit). progress
-    // is called before each row with its number within the run.
+    // is called before each row
+    // with its number within the run, done after it with its outcome and the failures so far.
     ScriptRunReport runAll(const ScriptFilter &filter, bool breakOnError,
-                           const std::function<void(int, const ScriptRow &)> &progress = {});
+                           const std::function<void(int, const ScriptRow &)> &progress = {},
+                           const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done = {});
     // The stop request ("konec"), honoured between rows.
     std::atomic_bool konec{false};
 

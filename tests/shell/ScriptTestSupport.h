@@ -49,19 +49,6 @@ inline void copyScripts(const TestFolder &folder)
     }
 }
 
-// The main form's final-semicolon remover, as a host hands it to the loader.
-inline QString removeFinalSemicolon(const QString &niz)
-{
-    int i = niz.size() - 1;
-    while (i >= 0 && (niz[i] == QLatin1Char(' ') || niz[i] == QLatin1Char('\r') || niz[i] == QLatin1Char('\n')))
-        --i;
-    if (i < 0 || niz[i] != QLatin1Char(';') || i < niz.size() - 20)
-        return niz;
-    if (niz.mid(qMax(0, i - 11), qMin(i, 11)).toUpper().contains(QLatin1String("END")))
-        return niz;
-    return niz.left(i) + niz.mid(i + 1, 200);
-}
-
 inline QStringList scriptLines(const QString &path)
 {
     return win::splitLines(win::readTextFile(path).text);

@@ -1,6 +1,7 @@
 // Loading script files into TAVR_UTIL.TAVR_EXS: the file format, every directive, the
 // rewrite of statement files and a load whose insert fails.
 #include "ScriptTestSupport.h"
+#include "shell/Main.h"
 #include "platform/win/CodePage.h"
 #include "shell/ScriptLoader.h"
 
@@ -25,7 +26,7 @@ protected:
         ScriptLoader l(session, settings);
         l.setOwnerDate(ownerDate);
         l.setHostAudit(QStringLiteral("Z"));
-        l.setVenPodpicje(removeFinalSemicolon);
+        l.setVenPodpicje(&TfmMain::f_venPodpicje);
         return l;
     }
 

@@ -1,6 +1,7 @@
 // Running loaded scripts from TAVR_UTIL.TAVR_EXS: every row kind, tolerated errors, retries,
 // a run stopped and resumed, the thread mode and the filters.
 #include "ScriptTestSupport.h"
+#include "shell/Main.h"
 #include "shell/ScriptLoader.h"
 #include "shell/ScriptRunner.h"
 
@@ -24,7 +25,7 @@ protected:
         ScriptLoader l(session, settings);
         l.setOwnerDate(true);
         l.setHostAudit(QStringLiteral("Z"));
-        l.setVenPodpicje(removeFinalSemicolon);
+        l.setVenPodpicje(&TfmMain::f_venPodpicje);
         ASSERT_TRUE(l.load(lines, name)) << l.errorText().toStdString();
     }
     void loadFile(const QString &file, const QString &name) { load(scriptLines(folder.file(file)), name); }

@@ -1,0 +1,198 @@
+#pragma once
+#include "shell/ScriptRunner.h"
+
+#include <QDialog>
+#include <QString>
+
+class IScriptHost;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TDataSource;
+class TDBGrid;
+class TOracleDataSet;
+
+// "EXECUTE SCRIPT": opens a script file, puts it into TAVR_UTIL.TAVR_EXS, runs it row by row,
+// and shows, filters, searches, resets, marks and deletes the stored rows of any script, with
+// statistics per script. A batch run sets p_auto and shows it modally: on activation it
+// loads and runs the script by itself and closes.
+class TfmScript : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmScript(IScriptHost &host, QWidget *parent = nullptr);
+    ~TfmScript() override;
+
+    // Batch run: load, run and close without a person.
+    bool p_auto = false;
+    // The last run stopped on an error; cleared on each activation.
+    bool p_napaka = false;
+
+    // ---- Entry points --------------------------------------------------------------
+    // The moment the window is activated: the batch flow when p_auto is set.
+    void FormActivate();
+    // Takes the script list's text as the current script and shows its rows.
+    void cbAllScriptsClick();
+
+    // ---- Open-file page -----------------------------------------------------------
+    void spOpenFileClick();
+    // The "." button: loads folder + name + ".sql", else asks for a file. True when loaded.
+    bool btOpenClick();
+    void btSaveClick();
+    // "Put into Table": true when the script was loaded now.
+    bool btScriptPutClick();
+    // Loads the editor's lines under the name edit's text; false when an insert failed.
+    bool shraniVTabelo();
+
+    // ---- Execution page -----------------------------------------------------------
+    void spExecClick();
+    void btRefreshClick();
+    void spExecAllScriptClick();
+    void spExecOneClick();
+    bool ExecScript();
+    void napolniSkriptoIzTabele();
+    void btStopClick();
+    void btCommitClick();
+    void btRollbackClick();
+    void spNotExecutedClick();
+    void spDeletedClick();
+    void spDelAllClick();
+    // The Delete key in the script list.
+    void deleteSelectedScript();
+    void spFltScriptClick();
+    void fillScriptList();
+    void enDisButtons(bool on);
+    // Writes an edited statement back to its row.
+    void meLongExit();
+
+    // ---- Delete, search and statistics pages -------------------------------------
+    void spDeleteClick();
+    void btDeleteChosenClick();
+    void spSearchClick();
+    void btFindClick();
+    void dbgFindDblClick();
+    void spStatClick();
+    void btStatRefreshClick();
+    void btShowScriptClick();
+
+    // The runner's worker is idle.
+    bool threadNadaljuj() const { return runner_.threadNadaljuj(); }
+    ScriptRunner &runner() { return runner_; }
+    bool ownerRows() const { return p_owner; }
+
+    // Controls other windows and the tests reach.
+    QComboBox *cbAllScripts;
+    QComboBox *cbStat;
+    QLineEdit *edFilter;
+    QLineEdit *edNapaka;
+    QLineEdit *edSkripta;
+    QLineEdit *edDir;
+    QPlainTextEdit *meVse;
+    QPushButton *btScriptPut;
+    QPushButton *btSave;
+    QPlainTextEdit *meLong;
+    QPlainTextEdit *meErr;
+    QComboBox *cbShowType;
+    QCheckBox *cbBreakOnError;
+    QCheckBox *cbThread;
+    QCheckBox *cbMess;
+    QPushButton *btCommit;
+    QPushButton *btRollback;
+    QPushButton *btStop;
+    QLabel *laVerzija;
+    QLabel *laLargeRBStat;
+    QLabel *laCurrent;
+    QLabel *laToExecute;
+    QLabel *laScriptNumber;
+    QLabel *laErrors;
+    QListWidget *lbDelete;
+    QLineEdit *edFindScript;
+    QLineEdit *edFindText;
+    QLineEdit *edFindErr;
+    QComboBox *cbFIndStat;
+    QTableWidget *sgStat;
+    QCheckBox *cbStatN;
+    QCheckBox *cbStatE;
+    QCheckBox *cbStatD;
+    QLineEdit *edStatFilter;
+    QStackedWidget *pcMain;
+    QWidget *tabEmpty;
+    QWidget *tabOpenFile;
+    QWidget *tabExec;
+    QWidget *TabDeleteMore;
+    QWidget *TabSearch;
+    QWidget *tabStat;
+    TOracleDataSet *quSkripte;
+    TOracleDataSet *quFind;
+    TDBGrid *dbgSkripte;
+    TDBGrid *dbgFind;
+    QTimer *tiClose;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar(QWidget *bar);
+    void buildHeader(QWidget *header);
+    void buildOpenFilePage();
+    void buildExecPage();
+    void buildDeletePage();
+    void buildSearchPage();
+    void buildStatPage();
+    void setLanguage();
+    void showPage(QWidget *page);
+    void setRunningLook(bool running);
+    void readLargeRB();
+    int countScript(const QString &script);
+    QString stateOf(const QComboBox *combo) const;
+    void setStateFilter(QComboBox *combo, QChar state);
+    QString errorFilter() const;
+    QString textFilter() const;
+    ScriptRow currentRow() const;
+    void deleteCurrentScript();
+    void showFindRow();
+    void hideGridColumns(TDBGrid *grid, const QStringList &keep);
+    bool loadFile(const QString &path);
+    int message(const QString &text, int kind, int buttons);
+    bool slo() const;
+
+    IScriptHost &host_;
+    ScriptRunner runner_;
+    TDataSource *dsSkripte;
+    TDataSource *dsFind;
+    QWidget *paGlava;
+    QWidget *paProgress;
+    QPlainTextEdit *meCurrent;
+    QPlainTextEdit *meFindCont;
+    QPlainTextEdit *meFindErr;
+    QList<QWidget *> runControls_;
+    QString currFile;
+    bool brezVprasanja = false;
+    bool p_owner = false;
+    bool p_scriptDateOwner = false;
+    QString zadnjaSkripta;
+    QString tekocaScr;
+    QString p_zadVnosFilterSkripta;
+    bool activating_ = false;
+    bool running_ = false;
+    bool shown_ = false;
+    // The filters of the last refresh of the rows.
+    ScriptFilter lastFilter_;
+    // Language texts.
+    QString nizErrorAdd, nizActScript, nizSkrPrazna, nizRec, nizdelPerm, nizUspesno, nizNeuspesno, nizEnaUspesno,
+        nizEnaNeUspesno, nizChange, nizNi, nizDelete, nizAll, nizNoFile, nizDoesntExist, nizError, nizDone,
+        nizNoneChosen, nizDeleteChosen;
+};
+
+extern TfmScript *fmScript;

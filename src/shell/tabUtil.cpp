@@ -1,0 +1,291 @@
+#include "shell/tabUtil.h"
+
+#include "common/IDialogs.h"
+#include "common/MonitorIni.h"
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "platform/win/IniFile.h"
+#include "shell/MainSettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TfmtableUtil *fmtableUtil = nullptr;
+
+namespace {
+
+QString recordKey(const MainSettings &settings)
+{
+    return (QLatin1Char('#') + settings.connServer + QLatin1Char('/') + settings.connUser + QLatin1Char('/')).toUpper();
+}
+
+// Upper case as the edits of the original show their text.
+void upperCaseEdit(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int pos = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setCursorPosition(pos);
+    });
+}
+
+} // namespace
+
+void TfmtableUtil::ShraniLastVer(MainSettings &settings, const QString &ver)
+{
+    const QString &record = settings.currLastVer;
+    const QString all = record.toUpper();
+    const QString key = recordKey(settings);
+    const QString entry = key + ver + QLatin1Char('#');
+    if (all.contains(entry))
+        return;
+    const int at = record.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0) {
+        settings.currLastVer = record + entry;
+    } else {
+        // The old entry goes; every other entry stays as it was written.
+        const int end = record.indexOf(QLatin1Char('#'), at + key.size());
+        const QString after = end < 0 ? QString() : record.mid(end + 1);
+        settings.currLastVer = record.left(at) + after + entry;
+    }
+    win::IniFile ini(monitorini::workbenchPath());
+    ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("VER_LAST"), settings.currLastVer);
+}
+
+QString TfmtableUtil::GetLastVer(const MainSettings &settings)
+{
+    const QString all = settings.currLastVer.toUpper();
+    const QString key = recordKey(settings);
+    const int at = all.indexOf(key);
+    if (at < 0)
+        return {};
+    const int from = at + key.size();
+    const int end = all.indexOf(QLatin1Char('#'), from);
+    return end < 0 ? all.mid(from) : all.mid(from, end - from);
+}
+
+TfmtableUtil::TfmtableUtil(TOracleSession &session, MainSettings &settings, QWidget *parent)
+    : QWidget(parent, Qt::Window), session_(session), settings_(settings)
+{
+    setObjectName(QStringLiteral("fmtableUtil"));
+    resize(640, 480);
+    edOwner = new QLineEdit(settings_.currOwner.toUpper(), this);
+    edOwner->setObjectName(QStringLiteral("edOwner"));
+    upperCaseEdit(edOwner);
+    edTable = new QLineEdit(this);
+    edTable->setObjectName(QStringLiteral("edTable"));
+    upperCaseEdit(edTable);
+    laOwner = new QLabel(this);
+    laTable = new QLabel(this);
+    btRefresh = new QPushButton(this);
+    btRefresh->setObjectName(QStringLiteral("btRefresh"));
+    btExit = new QPushButton(this);
+    btExit->setObjectName(QStringLiteral("btExit"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(laOwner);
+    top->addWidget(edOwner);
+    top->addWidget(laTable);
+    top->addWidget(edTable);
+    top->addWidget(btRefresh);
+    top->addStretch();
+    top->addWidget(btExit);
+
+    pcPages = new QTabWidget(this);
+    auto *recPage = new QWidget;
+    meReccounts = new QPlainTextEdit(recPage);
+    meReccounts->setObjectName(QStringLiteral("meReccounts"));
+    meReccounts->setReadOnly(true);
+    meReccounts->setTabStopDistance(40);
+    laMin = new QLabel(recPage);
+    edMin = new QLineEdit(QStringLiteral("0"), recPage);
+    edMin->setObjectName(QStringLiteral("edMin"));
+    edMin->setMaximumWidth(100);
+    btVseh = new QPushButton(QStringLiteral("Vseh vrstic"), recPage);
+    btVseh->setObjectName(QStringLiteral("btVseh"));
+    auto *recBar = new QHBoxLayout;
+    recBar->addWidget(laMin);
+    recBar->addWidget(edMin);
+    recBar->addWidget(btVseh);
+    recBar->addStretch();
+    auto *recLayout = new QVBoxLayout(recPage);
+    recLayout->addLayout(recBar);
+    recLayout->addWidget(meReccounts);
+    pcPages->addTab(recPage, QString());
+
+    auto *updPage = new QWidget;
+    meLastUpdates = new QPlainTextEdit(updPage);
+    meLastUpdates->setObjectName(QStringLiteral("meLastUpdates"));
+    meLastUpdates->setReadOnly(true);
+    meLastUpdates->setTabStopDistance(40);
+    auto *updLayout = new QVBoxLayout(updPage);
+    updLayout->addWidget(meLastUpdates);
+    pcPages->addTab(updPage, QString());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(pcPages);
+
+    connect(btRefresh, &QPushButton::clicked, this, &TfmtableUtil::btRefreshClick);
+    connect(btVseh, &QPushButton::clicked, this, &TfmtableUtil::btVsehClick);
+    connect(btExit, &QPushButton::clicked, this, &QWidget::close);
+    setLanguage();
+}
+
+void TfmtableUtil::setLanguage()
+{
+    const bool slo = settings_.currLanguage == QLatin1String("SLO");
+    setWindowTitle(slo ? QStringLiteral("Tabele- pomožni programi") : QStringLiteral("Tables-Utilities"));
+    pcPages->setTabText(0, slo ? QStringLiteral("Št.Zapisov") : QStringLiteral("Reccounts"));
+    pcPages->setTabText(1, slo ? QStringLiteral("Zadnja ažuriranja") : QStringLiteral("Last Updates"));
+    laOwner->setText(slo ? QStringLiteral("Lastnik:") : QStringLiteral("Owner:"));
+    laTable->setText(slo ? QStringLiteral("Tabela:") : QStringLiteral("Table:"));
+    laMin->setText(slo ? QStringLiteral("Zapisov >:") : QStringLiteral("Records >= :"));
+    btExit->setText(slo ? QStringLiteral("Konec") : QStringLiteral("Exit"));
+    btRefresh->setText(slo ? QStringLiteral("Osveži") : QStringLiteral("Refresh"));
+    errNumber = slo ? QStringLiteral("Številka je napačna") : QStringLiteral("Number is incorrect");
+}
+
+void TfmtableUtil::closeEvent(QCloseEvent *event)
+{
+    // Hidden, not freed: the menu command makes a new one.
+    event->accept();
+}
+
+void TfmtableUtil::btRefreshClick()
+{
+    if (pcPages->currentIndex() == 0)
+        refreshReccounts();
+    else
+        refreshLastUpdates();
+}
+
+void TfmtableUtil::refreshReccounts()
+{
+    bool ok = false;
+    const qlonglong minimum = edMin->text().trimmed().toLongLong(&ok);
+    meReccounts->clear();
+    if (!ok) {
+        ShowMessageDialog(errNumber, mtError, mbOK);
+        edMin->setFocus();
+        return;
+    }
+    const QString owner = edOwner->text().trimmed().toUpper();
+    const QString table = edTable->text().trimmed().toUpper();
+    QStringList tables;
+    try {
+        TOracleQuery q(&session_);
+        q.setSql(QStringLiteral("select table_name from all_tables where owner=:owner")
+                 + (table.isEmpty() ? QString() : QStringLiteral(" and table_name like :tabela || '%'"))
+                 + QStringLiteral(" order by table_name"));
+        q.declareVariable(QStringLiteral("owner"), otString);
+        q.setVariable(QStringLiteral("owner"), owner);
+        if (!table.isEmpty()) {
+            q.declareVariable(QStringLiteral("tabela"), otString);
+            q.setVariable(QStringLiteral("tabela"), table);
+        }
+        q.execute();
+        for (; !q.eof(); q.next())
+            tables.append(q.field(0));
+    } catch (const EOracleError &e) {
+        ShowMessageDialog(e.message(), mtError, mbOK);
+        return;
+    }
+    for (const QString &t : tables) {
+        TOracleQuery count(&session_);
+        count.setSql(QStringLiteral("select count(*) stevec from ") + owner + QLatin1Char('.') + t);
+        try {
+            count.execute();
+            const qlonglong n = count.fieldAsInteger(QStringLiteral("STEVEC"));
+            if (n >= minimum)
+                meReccounts->appendPlainText(t + QStringLiteral("\t\t\t") + QStringLiteral("%1").arg(n, 10));
+        } catch (const EOracleError &e) {
+            meReccounts->appendPlainText(t + QStringLiteral("\t\t\t") + e.message());
+        }
+        QApplication::processEvents();
+    }
+}
+
+void TfmtableUtil::refreshLastUpdates()
+{
+    const QString owner = edOwner->text().trimmed().toUpper();
+    const QString table = edTable->text().trimmed().toUpper();
+    meLastUpdates->clear();
+    try {
+        TOracleQuery q(&session_);
+        q.setSql(QStringLiteral("select object_name,timestamp cas from all_OBJECTS where object_type='TABLE' and owner=:owner")
+                 + (table.isEmpty() ? QString() : QStringLiteral(" and object_name like :tabela || '%'"))
+                 + QStringLiteral("  order by timestamp desc"));
+        q.declareVariable(QStringLiteral("owner"), otString);
+        q.setVariable(QStringLiteral("owner"), owner);
+        if (!table.isEmpty()) {
+            q.declareVariable(QStringLiteral("tabela"), otString);
+            q.setVariable(QStringLiteral("tabela"), table);
+        }
+        q.execute();
+        for (; !q.eof(); q.next())
+            meLastUpdates->appendPlainText(q.field(0) + QStringLiteral("\t\t\t") + q.field(1));
+    } catch (const EOracleError &e) {
+        ShowMessageDialog(e.message(), mtError, mbOK);
+    }
+}
+
+void TfmtableUtil::btVsehClick()
+{
+    TOracleQuery quVseh(&session_);
+    quVseh.setSql(QStringLiteral(
+        "declare\n"
+        "  stTabel number := 0;\n"
+        "  stVseh number := 0;\n"
+        "  function izvediSql(SQLniz varchar2, getPar boolean) return number is\n"
+        "    c integer;\n"
+        "    vred number;\n"
+        "    rez number;\n"
+        "  begin\n"
+        "    c := dbms_sql.open_cursor;\n"
+        "    begin\n"
+        "      dbms_sql.parse(c, SQLniz, dbms_sql.v7);\n"
+        "      if getPar then\n"
+        "        dbms_sql.define_column(c, 1, vred);\n"
+        "      end if;\n"
+        "      rez := dbms_sql.execute(c);\n"
+        "    exception when others then\n"
+        "      rez := -1;\n"
+        "    end;\n"
+        "    if rez >= 0 and getPar then\n"
+        "      rez := dbms_sql.fetch_rows(c);\n"
+        "      dbms_sql.column_value(c, 1, vred);\n"
+        "      rez := nvl(vred, 0) + 1;\n"
+        "    end if;\n"
+        "    dbms_sql.close_cursor(c);\n"
+        "    return rez;\n"
+        "  end;\n"
+        "begin\n"
+        "  for t in (select owner,table_name from dba_tables where owner in ('TAVN','FAKTUR')) loop\n"
+        "    stTabel := stTabel + 1;\n"
+        "    stVseh := stVseh + izvediSql('select count(*) from ' || t.owner || '.' || t.table_name, true);\n"
+        "  end loop;\n"
+        "  DBMS_OUTPUT.PUT_LINE('Tabel   : ' || stTabel);\n"
+        "  DBMS_OUTPUT.PUT_LINE('Zapisov : ' || stVseh);\n"
+        "  :retTabel := stTabel;\n"
+        "  :retVseh := stVseh;\n"
+        "end;"));
+    quVseh.declareVariable(QStringLiteral("retTabel"), otFloat);
+    quVseh.declareVariable(QStringLiteral("retVseh"), otFloat);
+    try {
+        quVseh.execute();
+    } catch (const EOracleError &e) {
+        ShowMessageDialog(e.message(), mtError, mbOK);
+        return;
+    }
+    meReccounts->appendPlainText(QStringLiteral("Tabel   : ") + quVseh.getVariable(QStringLiteral("retTabel")).toString());
+    meReccounts->appendPlainText(QStringLiteral("Zapisov : ") + quVseh.getVariable(QStringLiteral("retVseh")).toString());
+}

@@ -1,0 +1,334 @@
+// The script window offscreen: the automated flow of a batch run (load, run, close; a run
+// stopped on an error; a script already loaded; a load that fails), the interactive paths
+// (put into table, run, statistics, marks, resets, deletes, search) and the table
+// utilities with the last-script-version record.
+#include "ScriptTestSupport.h"
+#include "common/IDialogs.h"
+#include "common/MonitorIni.h"
+#include "platform/win/IniFile.h"
+#include "shell/Main.h"
+#include "shell/ScriptHost.h"
+#include "shell/execScr.h"
+#include "shell/tabUtil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include "platform/ora/OracleDataSet.h"
+#include "platform/widgets/DBGrid.h"
+
+using namespace scripttest;
+
+namespace {
+
+class TestHost : public IScriptHost {
+public:
+    TOracleSession &session() override { return session_; }
+    MainSettings &settings() override { return settings_; }
+    QString hostAudit() const override { return QStringLiteral("Z"); }
+    QString venPodpicje(const QString &niz) const override { return TfmMain::f_venPodpicje(niz); }
+    bool aliJeVecInstacijNaTrenutniInstanci(const QString &) override { return false; }
+    void setExecuteScriptNapaka(bool napaka) override { napaka_ = napaka; }
+    bool executeScriptNapaka() const override { return napaka_; }
+
+    TOracleSession session_;
+    MainSettings settings_;
+    bool napaka_ = false;
+};
+
+class ScriptWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        logOn(host.session_);
+        host.settings_.connUser = QStringLiteral("TAVN");
+        host.settings_.connServer = QStringLiteral("TAVRELO");
+        copyScripts(folder);
+        monitorini::setWorkbenchPath(folder.file(QStringLiteral("MONITOR.INI")));
+        ClearMessageDialogScript();
+        TakeUnattendedMessages();
+    }
+    void TearDown() override
+    {
+        host.session_.rollback();
+        monitorini::setWorkbenchPath(QString());
+    }
+
+    // A window as the batch action makes it: script name and folder set, automation on.
+    QPointer<TfmScript> batchWindow(const QString &script)
+    {
+        host.settings_.currentScript = script;
+        auto *w = new TfmScript(host);
+        w->edSkripta->setText(script);
+        w->edDir->setText(folder.path());
+        w->p_auto = true;
+        return w;
+    }
+    QStringList states(const QString &name)
+    {
+        QStringList s;
+        for (const Row &r : storedRows(host.session_, name))
+            s.append(r.stat);
+        return s;
+    }
+
+    TestHost host;
+    TestFolder folder;
+};
+
+TEST_F(ScriptWindowTest, ABatchRunLoadsRunsAndCloses)
+{
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_OK"));
+    w->FormActivate();
+    EXPECT_EQ(states(QStringLiteral("AUTO_OK")),
+              (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("X")}));
+    EXPECT_FALSE(host.napaka_);
+    // The tolerated error lets the run count as a success: no message in a batch run.
+    EXPECT_FALSE(TakeUnattendedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("EXECUTED")));
+    EXPECT_EQ(host.settings_.currLastVer, QStringLiteral("#TAVRELO/TAVN/AUTO_OK#"));
+    EXPECT_EQ(win::IniFile(folder.file(QStringLiteral("MONITOR.INI"))).readString(QStringLiteral("PL/SQL"), QStringLiteral("VER_LAST")),
+              QStringLiteral("#TAVRELO/TAVN/AUTO_OK#"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->tiClose->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+}
+
+TEST_F(ScriptWindowTest, ABatchRunStoppedByAnErrorStaysOpenUntilActivatedAgain)
+{
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_FAIL"));
+    w->FormActivate();
+    EXPECT_EQ(states(QStringLiteral("AUTO_FAIL")), (QStringList{QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("N")}));
+    EXPECT_TRUE(host.napaka_);
+    EXPECT_TRUE(w->p_napaka);
+    EXPECT_FALSE(w->tiClose->isActive());
+    const QString shown = TakeUnattendedMessages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("ERROR:\n\ninsert into w_no_such_table values (1)"))) << shown.toStdString();
+    // Activated again, it finds the rows and closes.
+    w->FormActivate();
+    EXPECT_FALSE(w->p_napaka);
+    EXPECT_TRUE(w->tiClose->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+    EXPECT_EQ(states(QStringLiteral("AUTO_FAIL")), (QStringList{QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("N")}));
+}
+
+TEST_F(ScriptWindowTest, ABatchRunOfALoadedScriptRunsNothing)
+{
+    {
+        QPointer<TfmScript> first = batchWindow(QStringLiteral("AUTO_OK"));
+        first->FormActivate();
+        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+    }
+    host.session_.commit();
+    TOracleQuery reset(&host.session_);
+    reset.setSql(QStringLiteral("update tavr_util.tavr_exs set script_stat='N' where script_name='AUTO_OK'"));
+    reset.execute();
+    host.session_.commit();
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_OK"));
+    w->FormActivate();
+    EXPECT_TRUE(w->tiClose->isActive());
+    EXPECT_EQ(states(QStringLiteral("AUTO_OK")),
+              (QStringList{QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")}));
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+}
+
+TEST_F(ScriptWindowTest, ABatchLoadThatFailsRunsNothingAndReportsTheFailure)
+{
+    admin(QStringLiteral("create or replace function tavr_util.reject_third() returns trigger language plpgsql as $$ "
+                         "begin if new.script_name = 'AUTO_HALF' and new.script_counter = 3 then "
+                         "raise exception 'ORA-20003: third row refused'; end if; return new; end $$; "
+                         "create trigger reject_third before insert on tavr_util.tavr_exs for each row "
+                         "execute function tavr_util.reject_third()"));
+    folder.write(QStringLiteral("AUTO_HALF.sql"), readBytes(folder.file(QStringLiteral("auto_ok.sql"))));
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_HALF"));
+    w->FormActivate();
+    admin(QStringLiteral("drop trigger reject_third on tavr_util.tavr_exs"));
+    EXPECT_TRUE(host.napaka_);
+    EXPECT_FALSE(w->tiClose->isActive());
+    EXPECT_EQ(states(QStringLiteral("AUTO_HALF")), (QStringList{QStringLiteral("N"), QStringLiteral("N")}));
+    const QString shown = TakeUnattendedMessages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(shown.contains(QStringLiteral("ERROR ON ADDING SCRIPT   Number:3\ndrop index w_no_such_index\nORA-20003: third row refused")))
+        << shown.toStdString();
+    delete w;
+}
+
+TEST_F(ScriptWindowTest, TheExecutionPageRunsMarksResetsAndDeletes)
+{
+    auto *w = new TfmScript(host);
+    w->resize(1000, 640);
+    w->spOpenFileClick();
+    w->edSkripta->setText(QStringLiteral("WIN_RUN"));
+    w->edDir->setText(folder.path());
+    w->meVse->setPlainText(QStringLiteral("create table w_run (id number(10))\n/\ninsert into w_run values (1)\n/\n"
+                                          "drop table w_no_such_table\n/\ninsert into w_run values (3)\n/\n"));
+    host.settings_.currentScript.clear();
+    EXPECT_TRUE(w->btScriptPutClick());
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tabExec);
+    EXPECT_EQ(w->quSkripte->recordCount(), 4);
+    EXPECT_EQ(w->meLong->toPlainText(), QStringLiteral("create table w_run (id number(10))"));
+    // Loading it again is refused.
+    EXPECT_FALSE(w->btScriptPutClick());
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("SCRIPT IS NOT EMPTY :4 RECORDS")));
+
+    // The row shown in the grid and the text beside it, before the run.
+    w->show();
+    QApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    shot.save(QDir::home().filePath(QStringLiteral("fmScript_rows.png")));
+    int shownColumns = 0;
+    for (int i = 0; i < w->quSkripte->fieldCount(); ++i)
+        shownColumns += w->dbgSkripte->isColumnHidden(i) ? 0 : 1;
+    EXPECT_EQ(shownColumns, 2);
+
+    w->cbBreakOnError->setChecked(false);
+    w->spExecAllScriptClick();
+    EXPECT_EQ(states(QStringLiteral("WIN_RUN")),
+              (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("X")}));
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("SCRIPTS EXECUTED NOK")));
+    EXPECT_FALSE(host.napaka_);
+
+    // Statistics: the totals of each state.
+    w->spStatClick();
+    ASSERT_GE(w->sgStat->rowCount(), 1);
+    int row = -1;
+    for (int r = 0; r < w->sgStat->rowCount(); ++r)
+        if (w->sgStat->item(r, 0)->text() == QLatin1String("WIN_RUN"))
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(w->sgStat->item(row, 3)->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->sgStat->item(row, 5)->text(), QStringLiteral("1"));
+    w->cbStatN->setChecked(true);
+    w->btStatRefreshClick();
+    for (int r = 0; r < w->sgStat->rowCount(); ++r)
+        EXPECT_NE(w->sgStat->item(r, 0)->text(), QStringLiteral("WIN_RUN"));
+
+    // Mark the first row deleted and back; reset the script; delete it with the Delete key.
+    w->cbAllScripts->setEditText(QStringLiteral("WIN_RUN"));
+    w->cbAllScriptsClick();
+    w->quSkripte->first();
+    w->spDeletedClick();
+    EXPECT_EQ(states(QStringLiteral("WIN_RUN")).first(), QStringLiteral("D"));
+    w->spDeletedClick();
+    EXPECT_EQ(states(QStringLiteral("WIN_RUN")).first(), QStringLiteral("N"));
+    w->spNotExecutedClick();
+    w->btCommitClick();
+    EXPECT_EQ(states(QStringLiteral("WIN_RUN")),
+              (QStringList{QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")}));
+    EXPECT_TRUE(storedRows(host.session_, QStringLiteral("WIN_RUN"))[2].err.isEmpty());
+
+    w->fillScriptList();
+    w->cbAllScripts->setCurrentIndex(w->cbAllScripts->findText(QStringLiteral("WIN_RUN")));
+    QTest::keyClick(w->cbAllScripts, Qt::Key_Delete);
+    EXPECT_TRUE(states(QStringLiteral("WIN_RUN")).isEmpty());
+    EXPECT_EQ(w->cbAllScripts->findText(QStringLiteral("WIN_RUN")), -1);
+    delete w;
+}
+
+TEST_F(ScriptWindowTest, SearchFindsRowsOfEveryScriptAndShowsTheFoundRow)
+{
+    {
+        auto *w = new TfmScript(host);
+        w->edSkripta->setText(QStringLiteral("WIN_FIND"));
+        w->meVse->setPlainText(QStringLiteral("select 'one' from dual\n/\nselect 'Needle' from dual\n/\nselect 'three' from dual\n/\n"));
+        host.settings_.currentScript.clear();
+        ASSERT_TRUE(w->btScriptPutClick());
+        delete w;
+    }
+    auto *w = new TfmScript(host);
+    w->edFindText->setText(QStringLiteral("needle"));
+    w->spSearchClick();
+    ASSERT_EQ(w->quFind->recordCount(), 1);
+    w->dbgFindDblClick();
+    EXPECT_EQ(w->pcMain->currentWidget(), w->tabExec);
+    EXPECT_EQ(w->quSkripte->recordCount(), 3);
+    EXPECT_EQ(w->quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong(), 2);
+    EXPECT_EQ(w->meLong->toPlainText(), QStringLiteral("select 'Needle' from dual"));
+
+    // The delete page removes the chosen scripts.
+    w->spDeleteClick();
+    const auto found = w->lbDelete->findItems(QStringLiteral("WIN_FIND"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found.first()->setSelected(true);
+    w->btDeleteChosenClick();
+    EXPECT_TRUE(states(QStringLiteral("WIN_FIND")).isEmpty());
+    delete w;
+}
+
+TEST_F(ScriptWindowTest, TheWindowRefusesToCloseWhileAWorkerRuns)
+{
+    auto *w = new TfmScript(host);
+    QPointer<TfmScript> guard = w;
+    w->edSkripta->setText(QStringLiteral("WIN_THREAD"));
+    w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.3) from dual\n/\n"));
+    host.settings_.currentScript.clear();
+    ASSERT_TRUE(w->btScriptPutClick());
+    w->cbThread->setChecked(true);
+    bool refused = false;
+    QTimer::singleShot(50, w, [&] { refused = !w->close(); });
+    w->spExecAllScriptClick();
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(storedRows(host.session_, QStringLiteral("WIN_THREAD")).first().err, QStringLiteral("NO ERRORS"));
+    EXPECT_TRUE(w->close());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+}
+
+TEST(LastScriptVersion, OneEntryPerServerAndUserAtTheEndWrittenOnlyWhenItChanges)
+{
+    TestFolder folder;
+    const QString ini = folder.file(QStringLiteral("MONITOR.INI"));
+    monitorini::setWorkbenchPath(ini);
+    MainSettings s;
+    s.connServer = QStringLiteral("tavrelo");
+    s.connUser = QStringLiteral("tavn");
+    EXPECT_TRUE(TfmtableUtil::GetLastVer(s).isEmpty());
+    const QString longEntry = QStringLiteral("#OTHER/FAKTUR/") + QString(300, QLatin1Char('v')) + QLatin1Char('#');
+    s.currLastVer = QStringLiteral("#TAVRELO/TAVN/V1#") + longEntry;
+    TfmtableUtil::ShraniLastVer(s, QStringLiteral("V2"));
+    EXPECT_EQ(s.currLastVer, longEntry + QStringLiteral("#TAVRELO/TAVN/V2#"));
+    EXPECT_EQ(TfmtableUtil::GetLastVer(s), QStringLiteral("V2"));
+    EXPECT_EQ(win::IniFile(ini).readString(QStringLiteral("PL/SQL"), QStringLiteral("VER_LAST")), s.currLastVer);
+    // The same version again writes nothing.
+    QFile::remove(ini);
+    TfmtableUtil::ShraniLastVer(s, QStringLiteral("V2"));
+    EXPECT_FALSE(QFile::exists(ini));
+    s.connUser = QStringLiteral("FAKTUR");
+    EXPECT_TRUE(TfmtableUtil::GetLastVer(s).isEmpty());
+    monitorini::setWorkbenchPath(QString());
+}
+
+TEST_F(ScriptWindowTest, TableUtilitiesCountRowsAndRefuseABadMinimum)
+{
+    TOracleQuery q(&host.session_);
+    q.setSql(QStringLiteral("create table u_counted (id number(10))"));
+    q.execute();
+    q.setSql(QStringLiteral("insert into u_counted values (1)"));
+    q.execute();
+    host.session_.commit();
+    TfmtableUtil u(host.session_, host.settings_);
+    u.edOwner->setText(QStringLiteral("TAVN"));
+    u.edTable->setText(QStringLiteral("U_COUNTED"));
+    u.edMin->setText(QStringLiteral("x"));
+    u.refreshReccounts();
+    EXPECT_TRUE(u.meReccounts->toPlainText().isEmpty());
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Number is incorrect")));
+    u.edMin->setText(QStringLiteral("1"));
+    u.refreshReccounts();
+    EXPECT_EQ(u.meReccounts->toPlainText(), QStringLiteral("U_COUNTED\t\t\t         1"));
+    u.edMin->setText(QStringLiteral("2"));
+    u.refreshReccounts();
+    EXPECT_TRUE(u.meReccounts->toPlainText().isEmpty());
+    u.refreshLastUpdates();
+    EXPECT_TRUE(u.meLastUpdates->toPlainText().startsWith(QStringLiteral("U_COUNTED\t\t\t")));
+}
+
+} // namespace
