@@ -252,7 +252,12 @@ TEST_F(Dictionary, ViewsSequencesAndUsers)
     EXPECT_EQ(tavn.value("select last_number from all_sequences where sequence_owner = 'TAVN' and "
                          "sequence_name = 'DICT_SEQ'"),
               "5");
-    EXPECT_EQ(tavn.value("select string_agg(username, ',' order by username) from all_users"), "FAKTUR,TAVN,TAVR_UTIL");
+    EXPECT_EQ(tavn.value("select count(*) from all_users where username in ('FAKTUR', 'TAVN', 'TAVR_UTIL')"), "3");
+    // Every user is an upper-case role that owns its lower-case schema in this database.
+    EXPECT_EQ(tavn.value("select string_agg(username, ',' order by username) from all_users"),
+              tavn.value("select string_agg(r.rolname, ',' order by r.rolname) from pg_roles r "
+                         "join pg_namespace n on n.nspname = lower(r.rolname) and n.nspowner = r.oid "
+                         "where r.rolname = upper(r.rolname)"));
 
     // A role of the cluster that has no schema in this database is no user here.
     PgClient admin = PgClient::admin();
