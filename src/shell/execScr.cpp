@@ -140,6 +140,9 @@ TfmScript::TfmScript(IScriptHost &host, QWidget *parent)
 
 TfmScript::~TfmScript()
 {
+    // The grids let go of their datasets before the datasets go.
+    dbgSkripte->setDataSource(nullptr);
+    dbgFind->setDataSource(nullptr);
     if (fmScript == this)
         fmScript = nullptr;
 }

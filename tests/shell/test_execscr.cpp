@@ -102,6 +102,18 @@ TEST_F(ScriptWindowTest, ABatchRunLoadsRunsAndCloses)
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
 }
 
+TEST_F(ScriptWindowTest, AModalBatchWindowRunsWhenActivatedAndCloses)
+{
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_MODAL"));
+    folder.write(QStringLiteral("AUTO_MODAL.sql"), "create table w_modal (id number(10))\r\n/\r\n");
+    // A window that never ran would be closed here, and the rows would show it.
+    QTimer::singleShot(20000, w, [w] { w->done(0); });
+    w->exec();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(states(QStringLiteral("AUTO_MODAL")), QStringList{QStringLiteral("X")});
+    EXPECT_FALSE(host.napaka_);
+}
+
 TEST_F(ScriptWindowTest, ABatchRunStoppedByAnErrorStaysOpenUntilActivatedAgain)
 {
     QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_FAIL"));
@@ -329,6 +341,22 @@ TEST_F(ScriptWindowTest, TableUtilitiesCountRowsAndRefuseABadMinimum)
     EXPECT_TRUE(u.meReccounts->toPlainText().isEmpty());
     u.refreshLastUpdates();
     EXPECT_TRUE(u.meLastUpdates->toPlainText().startsWith(QStringLiteral("U_COUNTED\t\t\t")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptWindowTest, AllRowsSumsTheTablesOfBothSchemas)
+{
+    const int tables = admin(QStringLiteral("select count(*) from pg_tables where schemaname in ('tavn','faktur')")).toInt();
+    const long long rows = admin(QStringLiteral(
+        "select coalesce(sum((xpath('/row/c/text()', query_to_xml(format('select count(*) as c from %I.%I', schemaname, "
+        "tablename), false, true, '')))[1]::text::bigint), 0) from pg_tables where schemaname in ('tavn','faktur')")).toLongLong();
+    TfmtableUtil u(host.session_, host.settings_);
+    u.btVsehClick();
+    EXPECT_EQ(u.meReccounts->toPlainText(), QStringLiteral("Tabel   : %1\nZapisov : %2").arg(tables).arg(rows + tables))
+        << TakeUnattendedMessages().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

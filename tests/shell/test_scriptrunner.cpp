@@ -292,28 +292,27 @@ TEST_F(ScriptRunnerTest, ForeignKeysThatReferToATableAreSwitched)
         q.execute();
         session.commit();
     });
+    const QString status = QStringLiteral("select status from all_constraints where owner = 'TAVN' and constraint_name = 'S_CHILD_FK'");
     loadFile(QStringLiteral("fkeys.sql"), QStringLiteral("RUN_FKEYS"));
-    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_FKEYS")), true);
+    QStringList seen;
+    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_FKEYS")), true,
+                                            [&](int, const ScriptRow &) { seen.append(value(status)); });
     EXPECT_EQ(r.failed, 0);
+    // Before each row: enabled, disabled by the first row, enabled again after the last.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("ENABLED"), QStringLiteral("DISABLED"), QStringLiteral("DISABLED")}));
+    EXPECT_EQ(value(status), QStringLiteral("ENABLED"));
     for (const Row &row : storedRows(session, QStringLiteral("RUN_FKEYS"))) {
         EXPECT_EQ(row.stat, QStringLiteral("X"));
         EXPECT_TRUE(row.err.isEmpty()) << row.err.toStdString();
     }
 
-    const QString status = QStringLiteral("select status from all_constraints where owner = 'TAVN' and constraint_name = 'S_CHILD_FK'");
-    try {
-        TOracleQuery probe(&session);
-        probe.setSql(QStringLiteral("alter table tavn.s_child disable constraint s_child_fk"));
-        probe.execute();
-        probe.setSql(QStringLiteral("alter table tavn.s_child enable constraint s_child_fk"));
-        probe.execute();
-    } catch (const EOracleError &e) {
-        GTEST_SKIP() << "the driver does not take DISABLE CONSTRAINT yet: " << e.message().toStdString();
-    }
     EXPECT_TRUE(runner.executeStatement(QStringLiteral("#DISABLE# TAVN.S_PARENT")).ok);
     EXPECT_EQ(value(status), QStringLiteral("DISABLED"));
     const ScriptOutcome on = runner.executeStatement(QStringLiteral("#ENABLE# s_parent"));
     EXPECT_EQ(on.stat, QStringLiteral("X"));
+    EXPECT_EQ(value(status), QStringLiteral("ENABLED"));
+    // A table without a primary key, or one nobody refers to, switches nothing and still ends in X.
+    EXPECT_EQ(runner.executeStatement(QStringLiteral("#DISABLE# TAVN.S_CHILD")).stat, QStringLiteral("X"));
     EXPECT_EQ(value(status), QStringLiteral("ENABLED"));
 }
 
