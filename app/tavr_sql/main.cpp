@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
+#include "shell/ScriptMainHost.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
     registerVersionAndGrantWindows();
+    registerScriptWindows();
     fmMain = new TfmMain;
     fmMain->setAttribute(Qt::WA_DeleteOnClose);
     fmMain->show();
