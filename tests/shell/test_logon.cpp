@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,10 +54,16 @@ QString selectOne(TOracleSession *session, const QString &sql)
 // Drives the logon dialog that the next exec() opens.
 void whenDialogOpens(const std::function<void(TfmConnect *)> &drive)
 {
-    QTimer::singleShot(0, [drive] {
-        ASSERT_FALSE(fmConnect.isNull());
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, drive] {
+        if (fmConnect.isNull() || !fmConnect->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
         drive(fmConnect.data());
     });
+    poll->start();
 }
 
 void fillAndConnect(TfmConnect *d, const QString &user, const QString &password, const QString &alias = {})
@@ -324,6 +331,32 @@ TEST_F(Logon, ActivationLogsOnOnceAndSetsTheCaption)
     EXPECT_EQ(dialogs, 1);
 }
 
+TEST_F(Logon, ShowingTheWindowQueuesOneActivation)
+{
+    main->connUser = QStringLiteral("TAVN");
+    main->connPassword = QStringLiteral("TAVN");
+    int dialogs = 0;
+    whenDialogOpens([&dialogs](TfmConnect *d) {
+        ++dialogs;
+        d->btConnect->click();
+    });
+    main->show();
+    main->activateWindow();
+    EXPECT_EQ(dialogs, 0); // the activation runs from the event loop, not inside show()
+    for (int i = 0; i < 20 && main->firstActivation(); ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(main->osOracle->isConnected());
+    // A modal window that closes activates the main form again: no second logon.
+    QDialog modal(main.get());
+    QTimer::singleShot(0, &modal, &QDialog::accept);
+    modal.exec();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    main->hide();
+}
+
 TEST_F(Logon, DisconnectedFormLogsOnAgainAtItsNextActivation)
 {
     autoLogon(QStringLiteral("TAVN"));
@@ -415,8 +448,7 @@ TEST_F(Logon, ServicesOnTheSession)
     EXPECT_EQ(TakeUnattendedMessages().size(), 1);
 }
 
-// Waits for the access layer to take ALTER SYSTEM ... RESTRICTED SESSION.
-TEST_F(Logon, DISABLED_RestrictedSession)
+TEST_F(Logon, RestrictedSession)
 {
     autoLogon(QStringLiteral("TAVN"));
     TakeUnattendedMessages();
