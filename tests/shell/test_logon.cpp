@@ -168,6 +168,30 @@ TEST_F(Logon, InteractiveLogonAndSavedPassword)
     });
 }
 
+TEST_F(Logon, RemembersTheLoginWhenAskedTo)
+{
+    ClearLoginData();
+    main->connUser = QStringLiteral("TAVN");
+    main->connPassword = QStringLiteral("TAVN");
+    main->bHaveToSaveLoginData = true;
+    bool saveBoxEnabled = true;
+    whenDialogOpens([&saveBoxEnabled](TfmConnect *d) {
+        saveBoxEnabled = d->cbConnect->isEnabled();
+        d->btConnect->click();
+    });
+    main->pAutoG = true;
+    ASSERT_TRUE(main->tbConnectClick());
+    ASSERT_TRUE(main->osOracle->isConnected());
+    EXPECT_FALSE(saveBoxEnabled); // an automatic logon offers no "Save "
+    EXPECT_FALSE(main->bHaveToSaveLoginData);
+    QString user, password, server;
+    ReadLoginData(user, password, server);
+    EXPECT_EQ(user, QStringLiteral("TAVN"));
+    EXPECT_EQ(password, QStringLiteral("TAVN"));
+    EXPECT_EQ(server, standin::demoAlias().toUpper());
+    ClearLoginData();
+}
+
 TEST_F(Logon, WrongPasswordShowsTheOracleErrorAndStaysInTheDialog)
 {
     bool stillOpen = false;
