@@ -386,6 +386,7 @@ void TfmScript::buildExecPage()
     meErr->setObjectName(QStringLiteral("meErr"));
     meErr->setReadOnly(true);
     meErr->setMaximumHeight(80);
+    meErr->setPlaceholderText(QStringLiteral("SCRIPT_ERR"));
 
     paProgress = new QWidget(tabExec);
     paProgress->setObjectName(QStringLiteral("paProgress"));
@@ -1122,6 +1123,7 @@ void TfmScript::spExecAllScriptClick()
     if (runner_.threadMode())
         enDisButtons(false);
     ScriptRunReport report;
+    qlonglong lastCounter = 0;
     try {
         report = runner_.runAll(
             filter, cbBreakOnError->isChecked(),
@@ -1131,6 +1133,7 @@ void TfmScript::spExecAllScriptClick()
                                    + QString::number(seq));
                 laScriptNumber->setText((sl ? QStringLiteral("Številka skripte:") : QStringLiteral("Script number:"))
                                         + QLatin1Char(' ') + QString::number(row.counter));
+                lastCounter = row.counter;
                 QApplication::processEvents();
             },
             [&](const ScriptRow &, const ScriptOutcome &, int failed) {
@@ -1154,7 +1157,7 @@ void TfmScript::spExecAllScriptClick()
         p_napaka = true;
         host_.setExecuteScriptNapaka(true);
         running_ = false;
-        btRefreshClick();
+        showRunRows(lastCounter);
         return;
     }
     setRunningLook(false);
@@ -1169,7 +1172,20 @@ void TfmScript::spExecAllScriptClick()
         message(nizNeuspesno, mtError, 0);
     }
     edSkripta->clear();
+    showRunRows(lastCounter);
+}
+
+void TfmScript::showRunRows(qlonglong counter)
+{
+    // Every row of the script with its new state, the last row run current.
+    setStateFilter(cbShowType, QLatin1Char('A'));
     btRefreshClick();
+    if (counter <= 0 || !quSkripte->isActive())
+        return;
+    quSkripte->first();
+    while (!quSkripte->eof() && quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong() < counter)
+        quSkripte->next();
+    napolniSkriptoIzTabele();
 }
 
 void TfmScript::btStopClick()

@@ -162,6 +162,7 @@ private:
     ScriptRow currentRow() const;
     void deleteCurrentScript();
     void showFindRow();
+    void showRunRows(qlonglong counter);
     void hideGridColumns(TDBGrid *grid, const QStringList &keep);
     bool loadFile(const QString &path);
     int message(const QString &text, int kind, int buttons);

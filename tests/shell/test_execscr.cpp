@@ -122,6 +122,10 @@ TEST_F(ScriptWindowTest, ABatchRunStoppedByAnErrorStaysOpenUntilActivatedAgain)
     EXPECT_TRUE(host.napaka_);
     EXPECT_TRUE(w->p_napaka);
     EXPECT_FALSE(w->tiClose->isActive());
+    // The failed row is shown with its error.
+    EXPECT_EQ(w->quSkripte->recordCount(), 3);
+    EXPECT_EQ(w->quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong(), 2);
+    EXPECT_TRUE(w->meErr->toPlainText().contains(QStringLiteral("ORA-00942"))) << w->meErr->toPlainText().toStdString();
     const QString shown = TakeUnattendedMessages().join(QLatin1Char('\n'));
     EXPECT_TRUE(shown.contains(QStringLiteral("ERROR:\n\ninsert into w_no_such_table values (1)"))) << shown.toStdString();
     // Activated again, it finds the rows and closes.
@@ -207,6 +211,11 @@ TEST_F(ScriptWindowTest, TheExecutionPageRunsMarksResetsAndDeletes)
               (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("X")}));
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("SCRIPTS EXECUTED NOK")));
     EXPECT_FALSE(host.napaka_);
+    EXPECT_EQ(w->quSkripte->recordCount(), 4);
+    EXPECT_EQ(w->quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong(), 4);
+    w->quSkripte->prior();
+    QApplication::processEvents();
+    w->grab().save(QDir::home().filePath(QStringLiteral("fmScript_after_run.png")));
 
     // Statistics: the totals of each state.
     w->spStatClick();
