@@ -545,6 +545,49 @@ TEST_F(Logon, AuditProbeCountsTheLocalAuditTables)
     EXPECT_FALSE(main->osOracle->inTransaction());
 }
 
+// An audit run logs on a second time when the audit tables are local, and ends when there are none.
+TEST_F(Logon, AuditRun)
+{
+    int dialogs = 0;
+    QPointer<TfmConnect> last;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (fmConnect && fmConnect != last) {
+            last = fmConnect;
+            ++dialogs;
+        }
+    });
+    watch.start();
+    main->show();
+    main->p_ScriptAudit = true;
+    main->connUser = QStringLiteral("TAVN");
+    main->connPassword = QStringLiteral("TAVN");
+    main->pAutoG = true;
+    EXPECT_FALSE(main->tbConnectClick());
+    EXPECT_EQ(main->p_hostAudit, QStringLiteral("N"));
+    EXPECT_FALSE(main->isVisible()); // no audit tables: the run ends
+    EXPECT_EQ(dialogs, 1);
+
+    for (int i = 1; i <= 6; ++i)
+        adminExec(QStringLiteral("CREATE TABLE tavn.aud_r%1 (id integer); ALTER TABLE tavn.aud_r%1 OWNER TO \"TAVN\"").arg(i));
+    dialogs = 0;
+    main->osOracle->logOff();
+    main->show();
+    main->connPassword = QStringLiteral("TAVN");
+    main->pAutoG = true;
+    EXPECT_TRUE(main->tbConnectClick());
+    for (int i = 1; i <= 6; ++i)
+        adminExec(QStringLiteral("DROP TABLE tavn.aud_r%1").arg(i));
+    EXPECT_EQ(main->p_hostAudit, QStringLiteral("L"));
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(main->osOracle->isConnected());
+    EXPECT_EQ(main->connUser, QStringLiteral("TAVN"));
+    EXPECT_EQ(main->connServer, standin::demoAlias().toUpper());
+    EXPECT_TRUE(main->pAutoG);
+    main->hide();
+}
+
 namespace {
 
 class FakeWorkSheet : public QWidget, public IWorkSheetTransaction {
