@@ -211,6 +211,24 @@ INSTANTIATE_TEST_SUITE_P(Errors, ScriptRetryTest,
                                            RetryCase{"other_error", "ORA-20001", 1, "E", 1}),
                          [](const ::testing::TestParamInfo<RetryCase> &p) { return std::string(p.param.name); });
 
+TEST_F(ScriptRunnerTest, LongStatementsAndManyVariablesHaveNoLimits)
+{
+    QString text;
+    for (int i = 1; i <= 25; ++i)
+        text += QStringLiteral("#DECLARE VAR_%1 \"v%1\"\n/\n").arg(i);
+    const QString filler(25000, QLatin1Char('x'));
+    text += QStringLiteral("#IF select 1 from dual#ENDIF\nselect ':VAR_25:' || '") + filler
+            + QStringLiteral("' || ':VAR_1:' c from dual\n/\n");
+    loadText(text, QStringLiteral("RUN_LONG"));
+    const QList<ScriptRow> rows = runner.rows(filter(QStringLiteral("RUN_LONG")));
+    ASSERT_EQ(rows.size(), 1);
+    const QString expected = QStringLiteral("select 'v25' || '") + filler + QStringLiteral("' || 'v1' c from dual");
+    EXPECT_EQ(rows[0].content, expected);
+    EXPECT_EQ(runner.readStatement(rows[0]), expected);
+    runner.runAll(filter(QStringLiteral("RUN_LONG")), true);
+    EXPECT_EQ(states(QStringLiteral("RUN_LONG")), QStringList{QStringLiteral("X")});
+}
+
 TEST_F(ScriptRunnerTest, ALongErrorIsCutToFitItsColumn)
 {
     admin(QStringLiteral("alter sequence tavr_util.failing_probe_calls restart"));
