@@ -641,9 +641,9 @@ void TfmScript::setLanguage()
 
 // ---- Small helpers --------------------------------------------------------------------
 
+// A confirmation asks Yes / No, or offers Yes alone when buttons is 1; every other kind has OK.
 int TfmScript::message(const QString &text, int kind, int buttons)
 {
-    Q_UNUSED(buttons)
     const TMsgDlgButtons set = kind == mtConfirmation ? (buttons == 1 ? TMsgDlgButtons(mbYes) : (mbYes | mbNo))
                                                       : TMsgDlgButtons(mbOK);
     return ShowMessageDialog(text, TMsgDlgType(kind), set);
