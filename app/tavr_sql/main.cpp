@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
+#include "shell/batch.h"
 
 #include <QApplication>
 
@@ -8,10 +9,13 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
+    setProgramArguments(QApplication::arguments().mid(1));
     registerVersionAndGrantWindows();
     registerScriptWindows();
     fmMain = new TfmMain;
     fmMain->setAttribute(Qt::WA_DeleteOnClose);
     fmMain->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A batch run that did not succeed ends with a non-zero status.
+    return status != 0 ? status : batchExitStatus();
 }

@@ -11,6 +11,7 @@
 #include "shell/TavnServices.h"
 #include "shell/WindowRegistry.h"
 #include "shell/about.h"
+#include "shell/batch.h"
 #include "shell/comments.h"
 #include "shell/connect.h"
 
@@ -154,6 +155,8 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     } catch (const win::FileError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
     }
+    // 4, 6: the command line
+    readCommandLine(*this, programArguments());
     // 5
     datasetStevec = 0;
     if (currCommentsFile.isEmpty())
@@ -778,7 +781,13 @@ void TfmMain::FormActivate()
         actions_.value(QStringLiteral("mmMoreUsersSep"))->setVisible(opened);
     }
     setWindowTitle(captionText());
-    // The batch run of a command line comes with the dispatcher.
+    // The batch run of a command line.
+    if (prvicNaFormi && declRunParam) {
+        currUserIndex = -1;
+        IzvediCeloSkripto(*this);
+        if (!self)
+            return;
+    }
     prvicNaFormi = false;
     // The macro file.
     macros = MacroTables{};
@@ -816,6 +825,15 @@ bool TfmMain::tbConnectClick()
         dlg->tiAuto->setInterval(1000);
         if (automatic)
             dlg->tiAuto->start();
+        // A batch run without a display: a failed automatic logon closes the dialog.
+        if (automatic && declRunParam && batchUnattended())
+            connect(
+                dlg->tiAuto, &QTimer::timeout, dlg,
+                [dlg] {
+                    if (dlg->isVisible())
+                        dlg->reject();
+                },
+                Qt::QueuedConnection);
         dlg->cbConnect->setEnabled(!automatic);
         dlg->setAiSaveLoginData(bHaveToSaveLoginData);
         dlg->exec();
