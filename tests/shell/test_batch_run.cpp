@@ -200,6 +200,46 @@ TEST_F(BatchRun, LastVersionCheckWritesItsFileAndEndsTheList)
     EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
+TEST_F(BatchRun, ConnectFromTheThirdLineLogsOnAnew)
+{
+    const QString file = commandFile(QStringLiteral("connect.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                   "CONNECT TAVN 8\r\n"
+                                                                                   "CONNECT FAKTUR FAKTUR\r\n"
+                                                                                   "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    // The second line is not run again (its code would log on with a wrong password).
+    EXPECT_EQ(adminValue("select min(script_owner) from tavr_util.tavr_exs"), "FAKTUR");
+    EXPECT_EQ(adminValue("select count(*) from faktur.bt_upgraded"), "1");
+}
+
+TEST_F(BatchRun, ConnectToTheAuditDatabaseWithoutItsLinkEndsTheProgram)
+{
+    const QString file = commandFile(QStringLiteral("audit.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                 "OWNER TAVN\r\n"
+                                                                                 "CONNECT TAVN TAVN TAVRAUDT\r\n"
+                                                                                 "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("CONNECT TAVRAUDT"))) << r.err.toStdString();
+    EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
+}
+
+TEST_F(BatchRun, RestrictedSessionWithStopEndsTheListWhenOthersAreLoggedOn)
+{
+    const QString file = commandFile(QStringLiteral("restricted.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "RESTRICTEDLOGIN ENABLE STOP\r\n"
+                                                    "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    // The program's own session has no restricted-session right through the role ZDR: the
+    // unattended answer is Yes, the restricted session is lifted and the list stops.
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("There are non restricted sessions!"))) << r.err.toStdString();
+    EXPECT_EQ(adminValue("select value from oracompat.settings where name='RESTRICTED'"), "N");
+    EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
+}
+
 struct ImportCase {
     const char *files; // the files of the IMPORT lines, in order
     int status;
