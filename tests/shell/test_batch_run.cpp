@@ -1,14 +1,20 @@
 // The program itself run on command files against the stand-in server, without a display and
 // without a person: what it leaves in the database and in files, its exit status and what it
 // tells on standard error.
+#include "common/MonitorIni.h"
 #include "common/iKript.h"
+#include "shell/Main.h"
+#include "shell/batch.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <memory>
@@ -238,6 +244,80 @@ TEST_F(BatchRun, RestrictedSessionWithStopEndsTheListWhenOthersAreLoggedOn)
     EXPECT_TRUE(r.err.contains(QStringLiteral("There are non restricted sessions!"))) << r.err.toStdString();
     EXPECT_EQ(adminValue("select value from oracompat.settings where name='RESTRICTED'"), "N");
     EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
+}
+
+// The actions of windows that other parts of the workbench bring, as the dispatcher reaches
+// them: the program itself, in this process.
+class LaterActions : public IBatchActions {
+public:
+    Result run(TfmMain &, const TCommandLine &l) override
+    {
+        calls << QStringList{l.ukaz, l.p1, l.p2, l.p3}.join(u'|');
+        return result;
+    }
+    bool windowsWorking() const override
+    {
+        ++asked;
+        return working;
+    }
+    QStringList calls;
+    Result result = Done;
+    bool working = false;
+    mutable int asked = 0;
+};
+
+class BatchActionsInProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        monitorini::setWorkbenchPath(folder.write(QStringLiteral("MONITOR.INI"), "[PL/SQL]\r\n"));
+        setBatchActions(&actions);
+        const QString file = folder.write(QStringLiteral("later.txt"),
+                                          QStringLiteral("CONNECT TAVN TAVN %1\r\nCHECK_TABLES TAVN \"t%\" CASCADE\r\n"
+                                                         "SHOWLOG long\r\n")
+                                              .arg(standin::demoAlias())
+                                              .toUtf8());
+        setProgramArguments({u'@' + file});
+    }
+    void TearDown() override
+    {
+        if (main)
+            delete main.data();
+        setBatchActions(nullptr);
+        setProgramArguments({});
+        monitorini::setWorkbenchPath(QString());
+    }
+    void start()
+    {
+        main = new TfmMain;
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->show();
+    }
+    TestFolder folder;
+    LaterActions actions;
+    QPointer<TfmMain> main;
+};
+
+TEST_F(BatchActionsInProcess, ClosingWaitsForTheWindowsTheRunStarted)
+{
+    actions.working = true;
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.asked >= 2; }, 120000));
+    EXPECT_EQ(actions.calls, (QStringList{"CHECK_TABLES|TAVN|T%|CASCADE", "SHOWLOG|LONG||"}));
+    ASSERT_FALSE(main.isNull());
+    actions.working = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, 60000));
+    EXPECT_EQ(batchExitStatus(), 0);
+}
+
+TEST_F(BatchActionsInProcess, FailedActionFailsTheRunAndTheProgramEnds)
+{
+    actions.result = IBatchActions::Failed;
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, 120000));
+    EXPECT_EQ(actions.calls.size(), 2);
+    EXPECT_EQ(actions.asked, 0);
+    EXPECT_EQ(batchExitStatus(), 1);
 }
 
 struct ImportCase {
