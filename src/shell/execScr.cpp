@@ -1068,10 +1068,16 @@ bool TfmScript::ExecScript()
     const ScriptOutcome outcome = runner_.executeStatement(statement);
     if (runner_.threadMode())
         enDisButtons(true);
+    // Written through the rows query, which re-reads the row: it stays in the grid whatever the filter.
     try {
-        runner_.writeBack(row, outcome);
-        quSkripte->refresh();
+        quSkripte->edit();
+        quSkripte->setFieldValue(QStringLiteral("SCRIPT_STAT"), outcome.stat);
+        quSkripte->setFieldValue(QStringLiteral("SCRIPT_ERR"), outcome.err.left(ScriptRunner::kErrLength));
+        quSkripte->post();
+        host_.session().commit();
+        quSkripte->refreshRecord();
     } catch (const EOracleError &e) {
+        quSkripte->cancel();
         message(e.message(), mtError, 0);
     }
     meErr->setPlainText(outcome.err);

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -282,6 +283,57 @@ TEST_F(ScriptWindowTest, SearchFindsRowsOfEveryScriptAndShowsTheFoundRow)
     w->btDeleteChosenClick();
     EXPECT_TRUE(states(QStringLiteral("WIN_FIND")).isEmpty());
     delete w;
+}
+
+TEST_F(ScriptWindowTest, ExecuteCurrentRunsTheEditedStatementAndTheHeaderFiltersScripts)
+{
+    auto *w = new TfmScript(host);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("EXECUTE SCRIPT  (TAVN@TAVRELO)"));
+    w->edSkripta->setText(QStringLiteral("WIN_ONE"));
+    w->meVse->setPlainText(QStringLiteral("select * from w_missing_one\n/\nselect 2 from dual\n/\n"));
+    host.settings_.currentScript.clear();
+    ASSERT_TRUE(w->btScriptPutClick());
+    w->quSkripte->first();
+    // An edit not yet written back is what runs.
+    w->meLong->setPlainText(QStringLiteral("select 1 from dual"));
+    w->spExecOneClick();
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("SCRIPT EXECUTED OK")));
+    QList<Row> rows = storedRows(host.session_, QStringLiteral("WIN_ONE"));
+    EXPECT_EQ(rows[0].stat, QStringLiteral("X"));
+    EXPECT_TRUE(rows[0].err.isEmpty());
+    // The row run stays in the grid, with its new state.
+    EXPECT_EQ(w->quSkripte->recordCount(), 2);
+    EXPECT_EQ(w->quSkripte->fieldText(QStringLiteral("SCRIPT_STAT")), QStringLiteral("X"));
+    EXPECT_EQ(rows[0].cont, QStringLiteral("select * from w_missing_one"));
+    // Leaving the editor writes the statement to its row.
+    w->cbShowType->setCurrentIndex(4);
+    w->btRefreshClick();
+    w->quSkripte->first();
+    w->meLong->setPlainText(QStringLiteral("select 3 from dual"));
+    w->meLongExit();
+    rows = storedRows(host.session_, QStringLiteral("WIN_ONE"));
+    EXPECT_EQ(rows[0].cont, QStringLiteral("select 3 from dual"));
+
+    // The header's filter lists the scripts that have a row in the chosen state and shows those rows.
+    w->cbAllScripts->setEditText(QStringLiteral("WIN_O"));
+    w->cbStat->setCurrentIndex(1); // X - EXECUTED
+    w->spFltScriptClick();
+    ASSERT_EQ(w->cbAllScripts->count(), 1);
+    EXPECT_EQ(w->cbAllScripts->itemText(0), QStringLiteral("WIN_ONE"));
+    EXPECT_EQ(w->quSkripte->recordCount(), 1);
+    EXPECT_EQ(w->quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong(), 1);
+    w->cbAllScripts->setEditText(QStringLiteral("WIN_O"));
+    w->cbStat->setCurrentIndex(3); // E - ERRORS
+    w->spFltScriptClick();
+    EXPECT_EQ(w->cbAllScripts->count(), 0);
+    delete w;
+
+    host.settings_.currLanguage = QStringLiteral("SLO");
+    auto *slo = new TfmScript(host);
+    EXPECT_EQ(slo->windowTitle(), QStringLiteral("IZVAJANJE SKRIPT"));
+    EXPECT_EQ(slo->btScriptPut->text(), QStringLiteral("Shrani v tabelo"));
+    EXPECT_EQ(slo->cbShowType->itemText(4), QStringLiteral("A - VSI"));
+    delete slo;
 }
 
 TEST_F(ScriptWindowTest, TheWindowRefusesToCloseWhileAWorkerRuns)
