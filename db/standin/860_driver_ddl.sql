@@ -290,7 +290,7 @@ END
 $$;
 
 -- The routines of a unit before it is created again: a procedure or function by its name,
--- a package's members by theirs. A routine others depend on stays.
+-- a package body's members by theirs. A routine others depend on stays.
 CREATE OR REPLACE PROCEDURE oracompat.drop_unit_routines(p_owner text, p_name text, p_package boolean)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -298,7 +298,9 @@ DECLARE
 BEGIN
     FOR r IN SELECT p.oid::regprocedure AS proc, p.prokind FROM pg_proc p
               WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = lower(p_owner))
-                AND CASE WHEN p_package THEN p.proname LIKE lower(p_name) || '$%' ELSE p.proname = lower(p_name) END LOOP
+                AND CASE WHEN p_package THEN p.proname LIKE lower(p_name) || '$%' ELSE p.proname = lower(p_name) END
+                -- the constants of the package's specification stay with it
+                AND obj_description(p.oid, 'pg_proc') IS DISTINCT FROM 'package constant' LOOP
         BEGIN
             EXECUTE format('DROP %s %s', CASE WHEN r.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.proc);
         EXCEPTION WHEN dependent_objects_still_exist THEN

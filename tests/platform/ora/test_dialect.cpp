@@ -150,6 +150,8 @@ const Case kRewrites[] = {
      "array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM tavr_util.tavr_plan_table JOIN tavr_cb "
      "ON tavr_cb.id = tavr_plan_table.parent_id) select lpad(' ',6*level)||operation z from tavr_cb tavr_plan_table "
      "ORDER BY tavr_path", ""},
+    {"select o.name from sys.obj$ o where o.owner#=userenv('SCHEMAID')",
+     "select o.name from sys.obj$ o where o.\"owner#\"=to_number(userenv('SCHEMAID'))", ""},
     {"alter trigger tavn.trg_x disable", "CALL oracompat.alter_trigger('TAVN', 'TRG_X', false)", ""},
     {"ALTER TRIGGER Trg_X ENABLE", "CALL oracompat.alter_trigger(NULL, 'TRG_X', true)", ""},
     {"alter table t_c disable constraint fk_c",

@@ -5,6 +5,7 @@
 #include "platform/ora/OracleSession.h"
 #include "support/StandinDb.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,12 +80,13 @@ TEST_F(OracleDdlTest, DisabledForeignKeyLetsAnOrphanInAndIsValidatedOnEnable)
 TEST_F(OracleDdlTest, PackageBodyWithASyntaxErrorIsInvalidUntilAFixedCreate)
 {
     run(QStringLiteral("create or replace package pck_ddl_test is\n"
+                       "  c_factor constant number := 2;\n"
                        "  function twice(n number) return number;\n"
                        "end pck_ddl_test;"));
     const QString broken = QStringLiteral("create or replace package body pck_ddl_test is\n"
                                           "  function twice(n number) return number is\n"
                                           "  begin\n"
-                                          "    return n * 2\n"
+                                          "    return n * c_factor\n"
                                           "  end twice;\n"
                                           "end pck_ddl_test;\n/");
     EXPECT_EQ(errorOf(broken), 24344);
@@ -99,10 +101,21 @@ TEST_F(OracleDdlTest, PackageBodyWithASyntaxErrorIsInvalidUntilAFixedCreate)
     EXPECT_EQ(errors.field(QStringLiteral("LINE")), QStringLiteral("5"));
     EXPECT_EQ(errors.field(QStringLiteral("POSITION")), QStringLiteral("3"));
     EXPECT_TRUE(errors.field(QStringLiteral("TEXT")).startsWith(QStringLiteral("PLS-00103"))) << errors.field(2).toStdString();
+    // as the worksheet reads the errors of the objects a statement changed
+    TOracleQuery changed(&session);
+    changed.setSql(QStringLiteral("select  o.name object, e.line line,e.position# position,e.text text\n"
+                                  " from sys.obj$ o, sys.error$ e\n where o.obj#=e.obj#\n and  o.type# in (4,7,8,9,11,12)\n"
+                                  " and o.owner#=userenv('SCHEMAID')\n and o.mtime >= :trenCas\n order by o.name,line"));
+    changed.declareVariable(QStringLiteral("trenCas"), otDate);
+    changed.setVariable(QStringLiteral("trenCas"), QDateTime::currentDateTime().addDays(-1));
+    changed.execute();
+    ASSERT_FALSE(changed.eof());
+    EXPECT_EQ(changed.field(QStringLiteral("OBJECT")), QStringLiteral("PCK_DDL_TEST"));
+    EXPECT_EQ(changed.field(QStringLiteral("LINE")), QStringLiteral("5"));
     // the kept source is the one that failed
     EXPECT_EQ(scalar(QStringLiteral("select text from user_source where name = 'PCK_DDL_TEST' and type = 'PACKAGE BODY' "
                                     "and line = 4")),
-              QStringLiteral("    return n * 2\n"));
+              QStringLiteral("    return n * c_factor\n"));
 
     // Compiling all invalid units again fails the same way as long as the source is wrong.
     TOracleQuery invalid(&session);
@@ -119,11 +132,12 @@ TEST_F(OracleDdlTest, PackageBodyWithASyntaxErrorIsInvalidUntilAFixedCreate)
     EXPECT_EQ(compiled, 1);
 
     QString fixed = broken;
-    fixed.replace(QStringLiteral("n * 2\n"), QStringLiteral("n * 2;\n"));
+    fixed.replace(QStringLiteral("n * c_factor\n"), QStringLiteral("n * c_factor;\n"));
     run(fixed);
     EXPECT_EQ(scalar(bodyStatus), QStringLiteral("VALID"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_errors where name = 'PCK_DDL_TEST'")), QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("select pck_ddl_test.twice(21) from dual")), QStringLiteral("42"));
+    EXPECT_EQ(scalar(QStringLiteral("select pck_ddl_test.c_factor from dual")), QStringLiteral("2"));
     run(QStringLiteral("alter package pck_ddl_test compile"));
     EXPECT_EQ(scalar(bodyStatus), QStringLiteral("VALID"));
 

@@ -359,6 +359,16 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 ++k;
             }
         }
+        // the constants of the specification, named without the package's name in the body
+        const QString constants = catalog.lookup(
+            QStringLiteral("select string_agg(upper(substr(p.proname, length($1) + 2)), ',') from pg_proc p "
+                           "where p.proname like $1 || '$%' and obj_description(p.oid, 'pg_proc') = 'package constant' "
+                           "and p.pronamespace = (select oid from pg_namespace where nspname = coalesce(nullif($2, ''), "
+                           "current_schema()))"),
+            {lowerName, u.owner.toLower()});
+        for (const QString &c : constants.split(u',', Qt::SkipEmptyParts))
+            if (!siblings.contains(c))
+                siblings << c;
         UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
@@ -367,8 +377,44 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
         }
     } else if (u.type == u"PACKAGE") {
-        // The specification declares; the routines come with the body.
+        // The specification declares; the routines come with the body. Its constants are
+        // functions without arguments, as the callers write them: pck.c_name.
         out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
+        while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
+            ++is;
+        int depth = 0;
+        int start = is + 1;
+        for (int k = is + 1; k < s.n; ++k) {
+            if (s.sym(k, u'('))
+                ++depth;
+            else if (s.sym(k, u')'))
+                --depth;
+            if (depth != 0 || !s.sym(k, u';'))
+                continue;
+            // one declaration: start .. k-1
+            if (isName(s.in, start) && s.w(start + 1) == u"CONSTANT") {
+                int value = start + 2;
+                while (value < k && s.w(value) != u"DEFAULT" && tokenText(s.in, value) != u":=")
+                    ++value;
+                int typeEnd = value;
+                if (s.w(typeEnd - 1) == u"NULL" && s.w(typeEnd - 2) == u"NOT")
+                    typeEnd -= 2;
+                if (value < k) {
+                    const QString type = pgType(s.text(start + 2, typeEnd - 1));
+                    DialectAdapter adapter;
+                    const Translation expr = adapter.translate(QStringLiteral("SELECT ") + s.text(value + 1, k - 1)
+                                                                   + QStringLiteral(" FROM dual"),
+                                                               catalog);
+                    const QString fn = schemaName + u'"' + lowerName + u'$' + oracleName(s.in, start).toLower() + u'"';
+                    out.add(QStringLiteral("DROP FUNCTION IF EXISTS %1();\nCREATE FUNCTION %1() RETURNS %2 LANGUAGE sql "
+                                           "STABLE AS $tavr$ SELECT (%3)::%2 FROM (%4) tavr_c(v) $tavr$;\n"
+                                           "COMMENT ON FUNCTION %1() IS 'package constant';\n")
+                                .arg(fn, type, QStringLiteral("v"), expr.sql),
+                            s.pos(start));
+                }
+            }
+            start = k + 1;
+        }
     } else { // TRIGGER
         int k = u.nameEnd;
         int on = k;

@@ -397,7 +397,7 @@ bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out)
     bool candidate = false;
     for (int k = 0; k < int(in.significant.size()) && !candidate; ++k) {
         const QString &w = in.word(k);
-        candidate = w == u"ROWNUM" || w == u"CONNECT" || isSymbol(in, k, u'@') || isSymbol(in, k, u'+');
+        candidate = w == u"ROWNUM" || w == u"CONNECT" || w == u"USERENV" || isSymbol(in, k, u'@') || isSymbol(in, k, u'+');
     }
     if (!candidate)
         return false;
@@ -425,6 +425,17 @@ bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out)
             const Block b = blockAt(c, s);
             done = rewriteOuterJoin(c, b, edit) || rewriteConnectBy(c, b, edit) || rewriteRownum(c, b, edit, false);
         }
+    }
+    if (!done) {
+        // USERENV('SCHEMAID') is a number on Oracle, text on the stand-in
+        for (int k = 0; k + 3 < c.n; ++k)
+            if (in.word(k) == u"USERENV" && isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')')
+                && tokenText(in, k + 2).compare(QStringLiteral("'SCHEMAID'"), Qt::CaseInsensitive) == 0
+                && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER")) {
+                edit.insert(c.pos(k), QStringLiteral("to_number("));
+                edit.insert(c.end(k + 3), QStringLiteral(")"));
+                done = true;
+            }
     }
     if (!done) {
         // ROWNUM as a column: the row's number in the result
