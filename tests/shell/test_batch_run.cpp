@@ -70,19 +70,25 @@ protected:
         QDir(QDir::homePath() + QStringLiteral("/tavrelo")).removeRecursively();
         adminRun("delete from tavr_util.tavr_exs");
         adminRun("drop table if exists tavn.bt_imported");
+        adminRun("drop table if exists tavn.bt_upgraded");
+        adminRun("drop table if exists faktur.bt_upgraded");
+        adminRun("drop table if exists tavn.bt_failing");
         adminRun("create table tavn.bt_imported (id numeric)");
         adminRun("alter table tavn.bt_imported owner to \"TAVN\"");
-        for (const char *name : {"BT_UPGRADE.sql", "BT_FAILING.sql", "BT_UPGRADE.VER"})
+        for (const char *name : {"BT_UPGRADE.sql", "BT_FAILING.sql"})
             QFile::copy(fixturePath(QStringLiteral("shell/batch/") + QString::fromUtf8(name)),
                         work.file(QString::fromUtf8(name)));
+        QDir(work.path()).mkdir(QStringLiteral("UPG"));
+        QFile::copy(fixturePath(QStringLiteral("shell/batch/BT_UPGRADE.VER")), work.file(QStringLiteral("UPG/BT_UPGRADE.VER")));
         work.write(QStringLiteral("LOAD.SQL"), "insert into tavn.bt_imported values (1);\n");
         work.write(QStringLiteral("BAD.SQL"), "insert into tavn.bt_no_such_table values (1);\n");
     }
 
     // MONITOR.INI beside the program: the loader of IMPORT and extra lines.
-    void writeSettings(const QString &extra)
+    void writeSettings(const QString &extra, QString loader = QString())
     {
-        const QString loader = fixturePath(QStringLiteral("shell/batch/loader.sh"));
+        if (loader.isEmpty())
+            loader = fixturePath(QStringLiteral("shell/batch/loader.sh"));
         const QString text = QStringLiteral("[PL/SQL]\r\nCURR_LOADER=") + loader + QStringLiteral("\r\n") + extra;
         QFile f(programFolder->file(QStringLiteral("MONITOR.INI")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -144,8 +150,8 @@ TEST_F(BatchRun, UpgradeFileRunsEndToEndAndClosesWithStatusZero)
     EXPECT_EQ(scriptRows("X"), "3");
     EXPECT_EQ(scriptRows("E"), "0");
     EXPECT_EQ(adminValue("select count(*) from tavn.bt_upgraded"), "1");
-    EXPECT_TRUE(QFileInfo::exists(work.file(QStringLiteral("BT_UPGRADE.COP"))));
-    EXPECT_FALSE(QFileInfo::exists(work.file(QStringLiteral("BT_UPGRADE.VER"))));
+    EXPECT_TRUE(QFileInfo::exists(work.file(QStringLiteral("UPG/BT_UPGRADE.COP"))));
+    EXPECT_FALSE(QFileInfo::exists(work.file(QStringLiteral("UPG/BT_UPGRADE.VER"))));
     EXPECT_EQ(adminValue("select has_table_privilege('FAKTUR', 'tavn.bt_upgraded', 'SELECT')"), "t");
     EXPECT_EQ(adminValue("select count(*) from tavn.bt_imported"), "1");
     EXPECT_EQ(adminValue("select value from oracompat.settings where name='RESTRICTED'"), "N");
@@ -319,6 +325,34 @@ TEST_F(BatchActionsInProcess, FailedActionFailsTheRunAndTheProgramEnds)
     EXPECT_EQ(actions.asked, 0);
     EXPECT_EQ(batchExitStatus(), 1);
 }
+
+struct FailingCase {
+    const char *name;
+    const char *line;    // after the logon and the script BT_UPGRADE
+    const char *told;    // on standard error
+};
+
+class FailingAction : public BatchRun, public ::testing::WithParamInterface<FailingCase> {};
+
+TEST_P(FailingAction, FailsTheRunWithNonZeroStatus)
+{
+    work.write(QStringLiteral("WRONG.VER"), "PROCEDURE#BT_PROC#V09.99##\r\n");
+    writeSettings(QString(), QStringLiteral("/no/such/loader"));
+    const QString file = commandFile(QStringLiteral("failing.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nSCRIPT BT_UPGRADE \"%DIR%\"\r\n") +
+                                         QString::fromUtf8(GetParam().line) + QStringLiteral("\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().told))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, FailingAction,
+    ::testing::Values(FailingCase{"VersionsDisagree", "VERSION WRONG TAVN PROCEDURE",
+                                  "VERSION WRONG: the versions do not agree"},
+                      FailingCase{"UnknownGrantee", "GRANT TAVN BT_NOBODY", "GRANT TAVN BT_NOBODY: failed on"},
+                      FailingCase{"LoaderThatCannotStart", "IMPORT X", "Ne morem štartati procesa."}),
+    [](const ::testing::TestParamInfo<FailingCase> &c) { return std::string(c.param.name); });
 
 struct ImportCase {
     const char *files; // the files of the IMPORT lines, in order
