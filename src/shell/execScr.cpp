@@ -134,8 +134,7 @@ TfmScript::TfmScript(IScriptHost &host, QWidget *parent)
                        + QLatin1Char(')'));
     fillScriptList();
     showPage(tabEmpty);
-    if (!fmScript)
-        fmScript = this;
+    fmScript = this;
 }
 
 TfmScript::~TfmScript()
