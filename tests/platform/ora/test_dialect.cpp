@@ -251,6 +251,23 @@ TEST(Dialect, TriggerBodyReadsNewAndOld)
     EXPECT_TRUE(tr.binds.isEmpty());
 }
 
+TEST(Dialect, TriggerWithOtherRowNamesAndARoutineDeclaredInside)
+{
+    FakeCatalog catalog;
+    DialectAdapter adapter;
+    const Translation trigger = adapter.translate(
+        QStringLiteral("create trigger trg_b after delete on t_parent referencing old as o new as n for each row\n"
+                       "begin\n  insert into t_log values (:o.id, :n.id);\nend;"),
+        catalog);
+    EXPECT_TRUE(trigger.sql.contains(QStringLiteral("insert into t_log values (old.id, new.id);"))) << trigger.sql.toStdString();
+    // the procedure ends at its own END, not at the END of the function declared in it
+    const Translation proc = adapter.translate(
+        QStringLiteral("create procedure p_outer is\n  function inner return number is\n  begin\n    return 1;\n  end;\n"
+                       "begin\n  null;\nend p_outer;"),
+        catalog);
+    EXPECT_TRUE(proc.sql.contains(QStringLiteral("begin\n  null;\nend;"))) << proc.sql.toStdString();
+}
+
 TEST(Dialect, CompileTakesTheKeptSource)
 {
     FakeCatalog catalog;

@@ -116,14 +116,35 @@ QString parameters(const Src &s, int a, int b)
     return out.join(QStringLiteral(", "));
 }
 
+// A routine of a unit: the tokens of its header and body.
+struct Routine {
+    bool function = false;
+    QString name;
+    int params = -1, paramsEnd = -1; // inside the parentheses
+    QString returns;
+    int is = -1;   // IS / AS
+    int end = -1;  // the closing END
+    int semi = -1; // the ";" after it
+};
+
+bool readRoutine(const Src &s, int k, Routine &r);
+
 // The END that closes the block opened at or after token k (BEGIN ... END, CASE ... END
-// inside it); the index of that END, or -1.
+// inside it; routines declared before its BEGIN are passed over); the index of that END, or -1.
 int blockEnd(const Src &s, int k)
 {
     int depth = 0;
     bool begun = false;
     for (; k < s.n; ++k) {
         const QString &w = s.w(k);
+        if (!begun && depth == 0 && (w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
+            Routine r;
+            readRoutine(s, k, r);
+            if (r.semi > k) {
+                k = r.semi;
+                continue;
+            }
+        }
         if (w == u"BEGIN" || w == u"CASE") {
             ++depth;
             begun = true;
@@ -138,16 +159,6 @@ int blockEnd(const Src &s, int k)
     return -1;
 }
 
-// A routine of a unit: the tokens of its header and body.
-struct Routine {
-    bool function = false;
-    QString name;
-    int params = -1, paramsEnd = -1; // inside the parentheses
-    QString returns;
-    int is = -1;   // IS / AS
-    int end = -1;  // the closing END
-    int semi = -1; // the ";" after it
-};
 
 // Reads PROCEDURE | FUNCTION name [(...)] [RETURN type ...] IS | AS ... END [name]; from token k.
 // Returns false for a forward declaration (its end in semi).
@@ -241,7 +252,8 @@ struct Output {
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.
 Translation routineBody(const Src &s, const Routine &r, const QString &packageDecls, const QString &package,
-                        const QStringList &siblings, bool trigger, Catalog &catalog)
+                        const QStringList &siblings, bool trigger, Catalog &catalog,
+                        const QHash<QString, QString> &rowNames = {})
 {
     TextEdit edit(s.in.sql);
     const int from = r.is; // IS / AS, or for a trigger the first token of DECLARE / BEGIN
@@ -253,7 +265,9 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         if (trigger && t.kind == SqlToken::Bind) {
             const QString b = t.text(s.in.sql).mid(1).toString().toUpper();
-            if (b == u"NEW" || b == u"OLD")
+            if (rowNames.contains(b))
+                edit.replace(t.pos, t.len, rowNames.value(b));
+            else if (b == u"NEW" || b == u"OLD")
                 edit.replace(t.pos, t.len, b.toLower());
         } else if (trigger && (s.w(k) == u"INSERTING" || s.w(k) == u"UPDATING" || s.w(k) == u"DELETING")) {
             edit.replace(t.pos, t.len, QStringLiteral("(TG_OP = '%1')").arg(s.w(k).chopped(3)));
@@ -427,8 +441,14 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         const QString timing = s.text(k, on - 1);
         bool eachRow = false;
         QString when;
+        QHash<QString, QString> rowNames; // REFERENCING NEW AS n OLD AS o
         int body = after;
         while (body < s.n && s.w(body) != u"DECLARE" && s.w(body) != u"BEGIN") {
+            if ((s.w(body) == u"NEW" || s.w(body) == u"OLD") && s.w(body - 1) != u"FOR") {
+                const int alias = s.w(body + 1) == u"AS" ? body + 2 : body + 1;
+                if (isName(s.in, alias) && s.w(alias) != u"FOR" && s.w(alias) != u"WHEN")
+                    rowNames.insert(s.w(alias), s.w(body).toLower());
+            }
             if (s.w(body) == u"FOR" && s.w(body + 1) == u"EACH" && s.w(body + 2) == u"ROW")
                 eachRow = true;
             if (s.w(body) == u"WHEN" && s.sym(body + 1, u'(')) {
@@ -450,7 +470,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         if (r.end < 0)
             return false;
         r.semi = s.sym(r.end + 1, u';') ? r.end + 1 : (s.sym(r.end + 2, u';') ? r.end + 2 : r.end);
-        const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, catalog);
+        const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, catalog, rowNames);
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
                                  + table.toLower() + u'"';
