@@ -165,7 +165,12 @@ TEST_F(OracleDdlTest, StoredProcedureAndFunctionCalledFromABlock)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_source where name = 'P_DDL_GREET'")), QStringLiteral("6"));
     EXPECT_EQ(scalar(QStringLiteral("select status from user_objects where object_name = 'P_DDL_GREET'")),
               QStringLiteral("VALID"));
-    run(QStringLiteral("alter procedure p_ddl_greet compile"));
+    // an invalid procedure cannot be called
+    EXPECT_EQ(errorOf(QStringLiteral("create or replace procedure p_ddl_greet(p in varchar2, r out varchar2) as\n"
+                                     "begin\n  r := 'x'\nend;")),
+              24344);
+    EXPECT_NE(errorOf(QStringLiteral("begin p_ddl_greet(:p, :r); end;")), 0);
+    EXPECT_EQ(errorOf(QStringLiteral("alter procedure p_ddl_greet compile")), 24344);
     run(QStringLiteral("drop procedure p_ddl_greet"));
     run(QStringLiteral("drop function f_ddl_greet"));
     EXPECT_EQ(errorOf(QStringLiteral("drop procedure p_ddl_greet")), 4043);
@@ -193,6 +198,14 @@ TEST_F(OracleDdlTest, TriggerWithNewValuesEnabledAndDisabled)
     run(QStringLiteral("alter trigger trg_ddl_note enable"));
     EXPECT_EQ(scalar(QStringLiteral("select status from user_triggers where trigger_name = 'TRG_DDL_NOTE'")),
               QStringLiteral("ENABLED"));
+
+    // a trigger that no longer compiles fails the statements that fire it
+    EXPECT_EQ(errorOf(QStringLiteral("create or replace trigger trg_ddl_note before insert or update on t_trg_ddl "
+                                     "for each row\nbegin\n  :new.note := 'x'\nend;")),
+              24344);
+    EXPECT_EQ(scalar(QStringLiteral("select status from user_objects where object_name = 'TRG_DDL_NOTE'")),
+              QStringLiteral("INVALID"));
+    EXPECT_EQ(errorOf(QStringLiteral("insert into t_trg_ddl (id) values (10)")), 4098);
 
     run(QStringLiteral("drop trigger trg_ddl_note"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_triggers where trigger_name = 'TRG_DDL_NOTE'")),
