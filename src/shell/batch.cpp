@@ -34,6 +34,7 @@ namespace {
 
 QStringList g_arguments;
 IBatchActions *g_actions = nullptr;
+PerInstallationRun g_perInstallation;
 bool g_requested = false;    // a command line was given
 bool g_succeeded = false;    // the run succeeded
 bool g_fileMissing = false;  // the command file named by the arguments could not be read
@@ -285,8 +286,18 @@ void readCommandLine(TfmMain &main, const QStringList &arguments)
             applyPasswordWord(main, password, saveBefore, useBefore);
         }
     }
-    // The per-installation run is not part of this program yet: an "@MU_" command file runs as
-    // an ordinary one, as it does where the file vecInstalacij is missing.
+    // A run per installation: without the file vecInstalacij, or without the per-installation
+    // run, the command file runs as an ordinary one.
+    if (g_perInstallation && main.runParamType.left(4).toUpper() == u"@MU_") {
+        const QString path = QDir::current().filePath(QStringLiteral("vecInstalacij"));
+        try {
+            if (QFileInfo(path).isFile()) {
+                main.meVhod->setPlainText(win::splitLines(win::readTextFile(path).text).join(u'\n'));
+                main.currMoreInstall = true;
+            }
+        } catch (const win::FileError &) {
+        }
+    }
 }
 
 // ---- Batch run ----------------------------------------------------------------------------
@@ -299,6 +310,11 @@ QString outputFileName(TfmMain &main, const QString &path, QString &folder, cons
     if (prefix == u"DF")
         name += QStringLiteral("!.txt");
     return name;
+}
+
+void setPerInstallationRun(PerInstallationRun run)
+{
+    g_perInstallation = std::move(run);
 }
 
 void setBatchActions(IBatchActions *actions)
@@ -720,6 +736,11 @@ void IzvediCeloSkripto(TfmMain &main)
     g_requested = true;
     g_succeeded = false;
     bool succeeded = false;
+    if (main.currMoreInstall && g_perInstallation) {
+        // The per-installation run leaves the program open.
+        g_perInstallation(main);
+        return;
+    }
     if (g_fileMissing) {
         tell(g_fileError);
     } else if (!main.osOracle->isConnected()) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TfmMain;
 
@@ -45,7 +46,9 @@ QStringList buildCommandList(const QStringList &arguments);
 
 // The main form's creation step that reads the command line: the four arguments,
 // declRunParam, the lines in meVhodParam, the start-up lines, the first CONNECT line with
-// its password word, and the multi-installation request of an "@MU_" command file.
+// its password word, and the multi-installation request of an "@MU_" command file (the file
+// vecInstalacij of the current folder into meVhod, and currMoreInstall, when the
+// per-installation run is registered).
 // A command file that cannot be read is told and makes the run fail.
 void readCommandLine(TfmMain &main, const QStringList &arguments);
 
@@ -75,11 +78,17 @@ public:
 void setBatchActions(IBatchActions *actions);
 IBatchActions *batchActions();
 
+// The run once per installation of an "@MU_" command file, which the installation tools
+// register. Without it such a file runs as an ordinary one.
+using PerInstallationRun = std::function<void(TfmMain &main)>;
+void setPerInstallationRun(PerInstallationRun run);
+
 // True when nobody can answer: the program runs without a display.
 bool batchUnattended();
 
 // The dispatcher: runs the command lines once, or once per server of instance.txt, and
-// starts the closing timer when the run succeeded. Called at the main form's first activation
+// starts the closing timer when the run succeeded; with currMoreInstall it hands the run to
+// the per-installation run. Called at the main form's first activation
 // when a command line was given (also when the logon failed: the run then fails).
 void IzvediCeloSkripto(TfmMain &main);
 

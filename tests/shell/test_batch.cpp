@@ -8,6 +8,7 @@
 #include "shell/batch.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
@@ -179,6 +180,30 @@ TEST_F(CommandLineOfMainForm, MissingCommandFileFailsTheRun)
     EXPECT_TRUE(main->declRunParam);
     EXPECT_TRUE(main->meVhodParam->toPlainText().isEmpty());
     EXPECT_EQ(batchExitStatus(), 1);
+}
+
+TEST_F(CommandLineOfMainForm, MultiInstallationRequestNeedsTheRunAndTheFile)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    folder.write(QStringLiteral("MU_ukazi.txt"), "CONNECT TAVN TAVN PROD\r\n");
+    {
+        auto plain = start({QStringLiteral("@MU_ukazi.txt")});
+        EXPECT_FALSE(plain->currMoreInstall); // no file vecInstalacij
+        EXPECT_EQ(plain->connUser, "TAVN");
+    }
+    folder.write(QStringLiteral("vecInstalacij"), "PROD=TRUE\r\n");
+    {
+        auto plain = start({QStringLiteral("@MU_ukazi.txt")});
+        EXPECT_FALSE(plain->currMoreInstall); // no per-installation run
+    }
+    setPerInstallationRun([](TfmMain &) {});
+    auto main = start({QStringLiteral("@mu_ukazi.txt")});
+    setPerInstallationRun({});
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(main->currMoreInstall);
+    EXPECT_EQ(main->meVhod->toPlainText(), "PROD=TRUE");
+    EXPECT_EQ(main->connUser, "TAVN");
 }
 
 TEST_F(CommandLineOfMainForm, OutputFileNames)
