@@ -310,4 +310,48 @@ TEST_F(OracleDdlTest, RestrictedSessionRefusesUsersWithoutThePrivilege)
     EXPECT_NO_THROW(logOn(faktur, QStringLiteral("FAKTUR")));
 }
 
+TEST_F(OracleDdlTest, UserCreatedAlteredAndDroppedWithItsSchema)
+{
+    TOracleSession dba;
+    dba.setLogonUsername(QStringLiteral("postgres"));
+    dba.setLogonDatabase(standin::demoAlias());
+    dba.setConnectAs(TConnectAs::SysDBA);
+    dba.logOn();
+    auto logOnAs = [](const QString &user, const QString &password) {
+        TOracleSession s;
+        s.setLogonUsername(user);
+        s.setLogonPassword(password);
+        s.setLogonDatabase(standin::demoAlias());
+        try {
+            s.logOn();
+        } catch (const EOracleError &e) {
+            return e.errorCode();
+        }
+        return 0;
+    };
+    run(QStringLiteral("create user DDL_NEW identified by pw1 default tablespace users temporary tablespace temp"), &dba);
+    run(QStringLiteral("grant create session to ddl_new"), &dba);
+    EXPECT_EQ(errorOf(QStringLiteral("create user ddl_new identified by pw1"), &dba), 1920);
+    {
+        TOracleSession fresh;
+        fresh.setLogonDatabase(standin::demoAlias());
+        fresh.setLogonUsername(QStringLiteral("DDL_NEW"));
+        fresh.setLogonPassword(QStringLiteral("pw1"));
+        fresh.logOn();
+        EXPECT_EQ(scalar(QStringLiteral("select user from dual"), &fresh), QStringLiteral("DDL_NEW"));
+        run(QStringLiteral("create table t_own (a number)"), &fresh);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from dba_sys_privs where grantee = 'DDL_NEW' and privilege = "
+                                    "'CREATE SESSION'")),
+              QStringLiteral("1"));
+    run(QStringLiteral("alter user ddl_new identified by pw2"), &dba);
+    EXPECT_EQ(logOnAs(QStringLiteral("DDL_NEW"), QStringLiteral("pw1")), 1017);
+    EXPECT_EQ(logOnAs(QStringLiteral("DDL_NEW"), QStringLiteral("pw2")), 0);
+
+    EXPECT_EQ(errorOf(QStringLiteral("drop user ddl_new"), &dba), 1922);
+    run(QStringLiteral("drop user ddl_new cascade"), &dba);
+    EXPECT_EQ(logOnAs(QStringLiteral("DDL_NEW"), QStringLiteral("pw2")), 1017);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from all_users where username = 'DDL_NEW'")), QStringLiteral("0"));
+}
+
 } // namespace
