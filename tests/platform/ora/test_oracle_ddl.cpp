@@ -310,6 +310,25 @@ TEST_F(OracleDdlTest, RestrictedSessionRefusesUsersWithoutThePrivilege)
     EXPECT_NO_THROW(logOn(faktur, QStringLiteral("FAKTUR")));
 }
 
+TEST_F(OracleDdlTest, ObjectGrantsToAnotherUser)
+{
+    run(QStringLiteral("create table t_grant_ddl (a number)"));
+    run(QStringLiteral("create or replace package pck_grant_ddl is function one return number; end;"));
+    run(QStringLiteral("create or replace package body pck_grant_ddl is function one return number is begin return 1; end; end;"));
+    TOracleSession faktur;
+    logOn(faktur, QStringLiteral("FAKTUR"));
+    EXPECT_EQ(errorOf(QStringLiteral("select count(*) from tavn.t_grant_ddl"), &faktur), 1031);
+    run(QStringLiteral("grant select on t_grant_ddl to faktur"));
+    run(QStringLiteral("grant execute on pck_grant_ddl to faktur"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tavn.t_grant_ddl"), &faktur), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select tavn.pck_grant_ddl.one from dual"), &faktur), QStringLiteral("1"));
+    run(QStringLiteral("revoke select on t_grant_ddl from faktur"));
+    EXPECT_EQ(errorOf(QStringLiteral("select count(*) from tavn.t_grant_ddl"), &faktur), 1031);
+    EXPECT_EQ(errorOf(QStringLiteral("grant select on no_such_table to faktur")), 942);
+    run(QStringLiteral("drop package pck_grant_ddl"));
+    run(QStringLiteral("drop table t_grant_ddl"));
+}
+
 TEST_F(OracleDdlTest, UserCreatedAlteredAndDroppedWithItsSchema)
 {
     TOracleSession dba;
