@@ -633,6 +633,23 @@ void TfmMain::mmTableLengthClick()
     }
 }
 
+// Adds an entry to the window list that brings the window to the front.
+void TfmMain::addWindowListEntry(QWidget *w)
+{
+    QAction *a = pmOkna->addAction(w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle());
+    a->setObjectName(w->objectName());
+    QPointer<QWidget> target(w);
+    connect(a, &QAction::triggered, this, [target] {
+        if (!target)
+            return;
+        if (target->isMinimized())
+            target->showNormal();
+        target->raise();
+        target->activateWindow();
+    });
+    aTrenOkna.append(w);
+}
+
 bool TfmMain::offerOpenWindows(const QString &prefix, int left, const std::function<void()> &create)
 {
     QCoreApplication::processEvents();
@@ -643,18 +660,7 @@ bool TfmMain::offerOpenWindows(const QString &prefix, int left, const std::funct
             continue;
         if (aTrenOkna.size() >= 100)
             break;
-        QAction *a = pmOkna->addAction(w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle());
-        a->setObjectName(w->objectName());
-        QPointer<QWidget> target(w);
-        connect(a, &QAction::triggered, this, [target] {
-            if (!target)
-                return;
-            if (target->isMinimized())
-                target->showNormal();
-            target->raise();
-            target->activateWindow();
-        });
-        aTrenOkna.append(w);
+        addWindowListEntry(w);
     }
     if (aTrenOkna.isEmpty())
         return true;
@@ -676,18 +682,7 @@ void TfmMain::tbOknaClick()
             continue;
         if (aTrenOkna.size() >= 100)
             break;
-        QAction *a = pmOkna->addAction(w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle());
-        a->setObjectName(w->objectName());
-        QPointer<QWidget> target(w);
-        connect(a, &QAction::triggered, this, [target] {
-            if (!target)
-                return;
-            if (target->isMinimized())
-                target->showNormal();
-            target->raise();
-            target->activateWindow();
-        });
-        aTrenOkna.append(w);
+        addWindowListEntry(w);
     }
     if (!aTrenOkna.isEmpty())
         pmOkna->popup(QPoint(x() + 400, y() + 50));

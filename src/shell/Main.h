@@ -164,6 +164,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void addWindowListEntry(QWidget *w);
     void buildMenus();
     void buildToolBar();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, const QString &windowClass,
