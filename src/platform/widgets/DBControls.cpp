@@ -83,7 +83,7 @@ bool TFieldDataLink::write(const QVariant &value)
 
 // ---------------------------------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget *parent) : QLineEdit(parent)
+TDBEdit::TDBEdit(QWidget *parent) : TDBControl(parent)
 {
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBEdit::load);
     connect(&link_, &TFieldDataLink::stateChanged, this, [this] {
@@ -106,7 +106,7 @@ void TDBEdit::load()
     loading_ = false;
 }
 
-TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent)
+TDBMemo::TDBMemo(QWidget *parent) : TDBControl(parent)
 {
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBMemo::load);
     connect(&link_, &TFieldDataLink::stateChanged, this, [this] { setReadOnly(!link_.canModify()); });
@@ -127,12 +127,12 @@ void TDBMemo::load()
     loading_ = false;
 }
 
-TDBText::TDBText(QWidget *parent) : QLabel(parent)
+TDBText::TDBText(QWidget *parent) : TDBControl(parent)
 {
     connect(&link_, &TFieldDataLink::dataChanged, this, [this] { setText(link_.text()); });
 }
 
-TDBImage::TDBImage(QWidget *parent) : QLabel(parent)
+TDBImage::TDBImage(QWidget *parent) : TDBControl(parent)
 {
     setAlignment(Qt::AlignCenter);
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBImage::load);
@@ -159,7 +159,7 @@ bool TDBImage::hasPicture() const
     return !pixmap().isNull();
 }
 
-TDBComboBox::TDBComboBox(QWidget *parent) : QComboBox(parent)
+TDBComboBox::TDBComboBox(QWidget *parent) : TDBControl(parent)
 {
     setEditable(true);
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBComboBox::load);
@@ -179,7 +179,7 @@ void TDBComboBox::load()
     loading_ = false;
 }
 
-TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QComboBox(parent)
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : TDBControl(parent)
 {
     setEditable(false);
     connect(&link_, &TFieldDataLink::dataChanged, this, &TDBLookupComboBox::load);

@@ -41,90 +41,80 @@ private:
     bool writing_ = false;
 };
 
-// Data-aware single-line edit.
-class TDBEdit : public QLineEdit {
-    Q_OBJECT
+// A widget shown on one field of a data source: what every data-aware control has.
+template <class Widget>
+class TDBControl : public Widget {
 public:
-    explicit TDBEdit(QWidget *parent = nullptr);
+    explicit TDBControl(QWidget *parent = nullptr) : Widget(parent) {}
     TFieldDataLink *dataLink() { return &link_; }
     void setDataSource(TDataSource *s) { link_.setDataSource(s); }
     void setDataField(const QString &f) { link_.setFieldName(f); }
 
+protected:
+    TFieldDataLink link_;
+};
+
+// Data-aware single-line edit.
+class TDBEdit : public TDBControl<QLineEdit> {
+    Q_OBJECT
+public:
+    explicit TDBEdit(QWidget *parent = nullptr);
+
 private:
     void load();
-    TFieldDataLink link_;
     bool loading_ = false;
 };
 
 // Data-aware memo.
-class TDBMemo : public QPlainTextEdit {
+class TDBMemo : public TDBControl<QPlainTextEdit> {
     Q_OBJECT
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
-    TFieldDataLink *dataLink() { return &link_; }
-    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
-    void setDataField(const QString &f) { link_.setFieldName(f); }
 
 private:
     void load();
-    TFieldDataLink link_;
     bool loading_ = false;
 };
 
 // Data-aware label.
-class TDBText : public QLabel {
+class TDBText : public TDBControl<QLabel> {
     Q_OBJECT
 public:
     explicit TDBText(QWidget *parent = nullptr);
-    TFieldDataLink *dataLink() { return &link_; }
-    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
-    void setDataField(const QString &f) { link_.setFieldName(f); }
 
 private:
-    TFieldDataLink link_;
 };
 
 // Data-aware picture of a binary field.
-class TDBImage : public QLabel {
+class TDBImage : public TDBControl<QLabel> {
     Q_OBJECT
 public:
     explicit TDBImage(QWidget *parent = nullptr);
-    TFieldDataLink *dataLink() { return &link_; }
-    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
-    void setDataField(const QString &f) { link_.setFieldName(f); }
     // Puts the bytes of a picture file into the field; false when the dataset cannot change.
     bool loadPicture(const QByteArray &bytes);
     bool hasPicture() const;
 
 private:
     void load();
-    TFieldDataLink link_;
 };
 
 // Data-aware combo box: a text field with a list of choices.
-class TDBComboBox : public QComboBox {
+class TDBComboBox : public TDBControl<QComboBox> {
     Q_OBJECT
 public:
     explicit TDBComboBox(QWidget *parent = nullptr);
-    TFieldDataLink *dataLink() { return &link_; }
-    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
-    void setDataField(const QString &f) { link_.setFieldName(f); }
 
 private:
     void load();
-    TFieldDataLink link_;
     bool loading_ = false;
 };
 
 // Data-aware lookup combo box: shows listField of the row of a second dataset whose keyField
 // equals the field, and writes the key of the row chosen.
-class TDBLookupComboBox : public QComboBox {
+class TDBLookupComboBox : public TDBControl<QComboBox> {
     Q_OBJECT
 public:
     explicit TDBLookupComboBox(QWidget *parent = nullptr);
-    TFieldDataLink *dataLink() { return &link_; }
-    void setDataSource(TDataSource *s) { link_.setDataSource(s); }
-    void setDataField(const QString &f) { link_.setFieldName(f); }
     void setListSource(TDataSource *source);
     void setKeyField(const QString &f);
     void setListField(const QString &f);
@@ -134,7 +124,6 @@ public:
 
 private:
     void load();
-    TFieldDataLink link_;
     QPointer<TDataSource> listSource_;
     QString keyField_;
     QString listField_;
