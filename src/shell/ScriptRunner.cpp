@@ -206,6 +206,21 @@ void bindKey(TOracleQuery &q, const ScriptRow &row, bool owner)
         q.setVariable(QStringLiteral("lastnik"), row.owner);
     }
 }
+
+// Binds the variables of the filtered selection of a script's rows.
+void bindFilter(TOracleQuery &q, const ScriptFilter &filter, bool owner)
+{
+    for (const char *v : {"SKRIPTA", "stat", "napaka", "filter"})
+        q.declareVariable(QLatin1String(v), otString);
+    q.setVariable(QStringLiteral("SKRIPTA"), filter.script);
+    q.setVariable(QStringLiteral("stat"), filter.stat);
+    q.setVariable(QStringLiteral("napaka"), filter.napaka);
+    q.setVariable(QStringLiteral("filter"), filter.filter);
+    if (owner) {
+        q.declareVariable(QStringLiteral("lastnik"), otString);
+        q.setVariable(QStringLiteral("lastnik"), filter.owner);
+    }
+}
 } // namespace
 
 void ScriptRunner::writeBack(const ScriptRow &row, const ScriptOutcome &outcome)
@@ -239,16 +254,7 @@ QList<ScriptRow> ScriptRunner::rows(const ScriptFilter &filter)
              + QStringLiteral("SCRIPT_NAME=:SKRIPTA AND   (:stat ='A' or SCRIPT_STAT=:stat) AND   (:napaka='A' or  "
                               "instr( upper(script_err),:napaka)<>0 )   AND   (:filter='A' or "
                               "tavr_util.getMemoFiltExs(rowid,:filter) ='T')ORDER BY SCRIPT_COUNTER"));
-    for (const char *v : {"SKRIPTA", "stat", "napaka", "filter"})
-        q.declareVariable(QLatin1String(v), otString);
-    q.setVariable(QStringLiteral("SKRIPTA"), filter.script);
-    q.setVariable(QStringLiteral("stat"), filter.stat);
-    q.setVariable(QStringLiteral("napaka"), filter.napaka);
-    q.setVariable(QStringLiteral("filter"), filter.filter);
-    if (ownerColumns_) {
-        q.declareVariable(QStringLiteral("lastnik"), otString);
-        q.setVariable(QStringLiteral("lastnik"), filter.owner);
-    }
+    bindFilter(q, filter, ownerColumns_);
     q.execute();
     const bool hasOwner = q.fieldIndex(QStringLiteral("SCRIPT_OWNER")) >= 0;
     QList<ScriptRow> list;
@@ -272,16 +278,7 @@ int ScriptRunner::countRows(const ScriptFilter &filter)
              + (ownerColumns_ ? QStringLiteral("(:lastnik='*' or SCRIPT_OWNER=:lastnik) AND ") : QString())
              + QStringLiteral("(:stat ='A' or SCRIPT_STAT=:stat) AND (:napaka='A' or  instr(script_err,:napaka)<>0 )   "
                               "AND (:filter='A' or tavr_util.getMemoFiltExs(rowid,:filter) ='T')"));
-    for (const char *v : {"SKRIPTA", "stat", "napaka", "filter"})
-        q.declareVariable(QLatin1String(v), otString);
-    q.setVariable(QStringLiteral("SKRIPTA"), filter.script);
-    q.setVariable(QStringLiteral("stat"), filter.stat);
-    q.setVariable(QStringLiteral("napaka"), filter.napaka);
-    q.setVariable(QStringLiteral("filter"), filter.filter);
-    if (ownerColumns_) {
-        q.declareVariable(QStringLiteral("lastnik"), otString);
-        q.setVariable(QStringLiteral("lastnik"), filter.owner);
-    }
+    bindFilter(q, filter, ownerColumns_);
     q.execute();
     return q.eof() ? 0 : int(q.fieldAsInteger(QStringLiteral("STEVEC")));
 }
