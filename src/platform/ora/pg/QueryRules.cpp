@@ -268,6 +268,16 @@ QString rowLimit(const Ctx &c, int a, int e)
     return QString();
 }
 
+// The WHERE clause of the conjuncts that stay, empty when none does.
+QString keptWhere(const Ctx &c, const std::vector<std::pair<int, int>> &conj, const std::vector<bool> &remove)
+{
+    QString rest;
+    for (size_t i = 0; i < conj.size(); ++i)
+        if (!remove[i])
+            rest += (rest.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + c.text(conj[i].first, conj[i].second);
+    return rest;
+}
+
 bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
 {
     if (b.where < 0)
@@ -296,10 +306,7 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
             table = c.text(t, last + 2);
             last += 2;
         }
-        QString rest;
-        for (size_t i = 0; i < conj.size(); ++i)
-            if (!remove[i])
-                rest += (rest.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + c.text(conj[i].first, conj[i].second);
+        const QString rest = keptWhere(c, conj, remove);
         edit.replace(c.pos(0), c.end(conj.back().second) - c.pos(0),
                      QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1%2 LIMIT %3)").arg(table, rest, limit));
         return true;
@@ -325,10 +332,7 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
     QString alias = itemAlias(c, items[0].first, items[0].second);
     if (alias.isEmpty())
         alias = QStringLiteral("tavr_rn");
-    QString rest;
-    for (size_t i = 0; i < conj.size(); ++i)
-        if (!remove[i])
-            rest += (rest.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + c.text(conj[i].first, conj[i].second);
+    const QString rest = keptWhere(c, conj, remove);
     edit.replace(c.pos(items[0].first), c.end(conj.back().second) - c.pos(items[0].first),
                  QStringLiteral("(SELECT * FROM %1%2 LIMIT %3) %4").arg(item, rest, limit, alias));
     return true;
