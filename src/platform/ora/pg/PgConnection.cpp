@@ -477,6 +477,18 @@ Variable *PgConnection::findVariable(QList<Variable> &vars, const QString &name)
     return nullptr;
 }
 
+PgConnection::Params PgConnection::bindParams(const Translation &tr, QList<Variable> &vars)
+{
+    Params params;
+    for (const QString &name : tr.binds) {
+        const Variable *v = findVariable(vars, name);
+        if (!v)
+            throw EOracleError(1008, standardMessage(1008));
+        params.add(v);
+    }
+    return params;
+}
+
 ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
 {
     requireConnection();
@@ -536,13 +548,7 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
         break;
     }
 
-    Params params;
-    for (const QString &name : tr.binds) {
-        const Variable *v = findVariable(vars, name);
-        if (!v)
-            throw EOracleError(1008, standardMessage(1008));
-        params.add(v);
-    }
+    Params params = bindParams(tr, vars);
     const bool lock = tr.kind == StatementKind::Dml && firstWord(sql) == u"LOCK";
     PGresult *res = nullptr;
     try {

@@ -85,6 +85,8 @@ private:
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
     Variable *findVariable(QList<Variable> &vars, const QString &name);
+    // The values of a translated statement's binds, in their order; ORA-01008 when one is missing.
+    Params bindParams(const Translation &tr, QList<Variable> &vars);
 
     PGconn *conn_ = nullptr;
     PGcancel *cancel_ = nullptr;

@@ -173,13 +173,7 @@ std::unique_ptr<RowCursor> PgConnection::openCursor(const QString &sql, QList<Va
     const Translation tr = adapter_.translate(sql, catalog_);
     if (tr.kind != StatementKind::Query)
         return std::make_unique<RanStatement>(execute(sql, vars));
-    Params params;
-    for (const QString &name : tr.binds) {
-        const Variable *v = findVariable(vars, name);
-        if (!v)
-            throw EOracleError(1008, standardMessage(1008));
-        params.add(v);
-    }
+    const Params params = bindParams(tr, vars);
     auto cursor = std::make_unique<PgCursor>(*this, sql, tr, params);
     cursor->declare();
     return cursor;
