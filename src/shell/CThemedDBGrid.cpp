@@ -1,10 +1,11 @@
 #include "shell/CThemedDBGrid.h"
 
+#include "platform/widgets/Glyphs.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOptionHeader>
 #include <QWheelEvent>
 
@@ -66,17 +67,11 @@ void TThemedDBGrid::loadIndicators()
         p.setBrush(Qt::black);
         switch (i) {
         case 0:
-        case 4: {
-            QPainterPath t;
-            t.moveTo(2, 1);
-            t.lineTo(6, 5);
-            t.lineTo(2, 9);
-            t.closeSubpath();
-            p.drawPath(t);
+        case 4:
+            drawTriangle(p, QPointF(2, 1), QPointF(6, 5), QPointF(2, 9));
             if (i == 4)
                 p.drawEllipse(QPoint(7, 9), 1, 1);
             break;
-        }
         case 1: // an I-beam
             p.drawLine(4, 1, 4, 9);
             p.drawLine(2, 1, 6, 1);
@@ -199,14 +194,9 @@ void TThemedDBGrid::drawIndicator(QPainter *painter, const QRect &rect, int row)
         } else if (current) {
             auto arrow = [&](int x, int y, const QColor &color) {
                 const int size = 5;
-                QPainterPath t;
-                t.moveTo(x, y);
-                t.lineTo(x + size - 1, y + size - 1);
-                t.lineTo(x, y + 2 * (size - 1));
-                t.closeSubpath();
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(color);
-                painter->drawPath(t);
+                drawTriangle(*painter, QPointF(x, y), QPointF(x + size - 1, y + size - 1), QPointF(x, y + 2 * (size - 1)));
             };
             const int top = rect.top() + qMax(3, (rect.height() - 9) / 2);
             arrow(rect.left() + 4, top, Qt::white);

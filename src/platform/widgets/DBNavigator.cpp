@@ -1,8 +1,9 @@
 #include "platform/widgets/DBNavigator.h"
 
+#include "platform/widgets/Glyphs.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <cstdio>
 
@@ -25,18 +26,10 @@ QPixmap glyph(TNavigateBtn which, const QColor &color)
     p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(color);
     auto triangle = [&](qreal x, bool left, qreal h = 5) {
-        QPainterPath t;
-        if (left) {
-            t.moveTo(x + 4.5, 8 - h);
-            t.lineTo(x, 8);
-            t.lineTo(x + 4.5, 8 + h);
-        } else {
-            t.moveTo(x, 8 - h);
-            t.lineTo(x + 4.5, 8);
-            t.lineTo(x, 8 + h);
-        }
-        t.closeSubpath();
-        p.drawPath(t);
+        if (left)
+            drawTriangle(p, QPointF(x + 4.5, 8 - h), QPointF(x, 8), QPointF(x + 4.5, 8 + h));
+        else
+            drawTriangle(p, QPointF(x, 8 - h), QPointF(x + 4.5, 8), QPointF(x, 8 + h));
     };
     auto magnifier = [&] {
         p.setBrush(Qt::NoBrush);
@@ -60,15 +53,7 @@ QPixmap glyph(TNavigateBtn which, const QColor &color)
         p.drawLine(QPointF(3, 8), QPointF(13, 8));
         break;
     case nbDelete: p.drawLine(QPointF(3, 8), QPointF(13, 8)); break;
-    case nbEdit: {
-        QPainterPath t;
-        t.moveTo(3, 11);
-        t.lineTo(8, 4);
-        t.lineTo(13, 11);
-        t.closeSubpath();
-        p.drawPath(t);
-        break;
-    }
+    case nbEdit: drawTriangle(p, QPointF(3, 11), QPointF(8, 4), QPointF(13, 11)); break;
     case nbPost:
         p.setBrush(Qt::NoBrush);
         p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
@@ -81,12 +66,7 @@ QPixmap glyph(TNavigateBtn which, const QColor &color)
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(3, 3, 10, 10), 60 * 16, 280 * 16);
         p.setBrush(color);
-        QPainterPath t;
-        t.moveTo(10.2, 1.8);
-        t.lineTo(13.5, 4.6);
-        t.lineTo(9.4, 6.2);
-        t.closeSubpath();
-        p.drawPath(t);
+        drawTriangle(p, QPointF(10.2, 1.8), QPointF(13.5, 4.6), QPointF(9.4, 6.2));
         break;
     }
     case nbEnterQBE: magnifier(); break;
