@@ -14,6 +14,22 @@ BEGIN
 END
 $$;
 
+-- The relation owner.name (only a table when p_tables_only); ORA-00942 when there is none.
+CREATE OR REPLACE FUNCTION oracompat.existing_relation(p_owner text, p_name text, p_tables_only boolean DEFAULT false)
+RETURNS oracompat.ora_relations
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    r oracompat.ora_relations;
+BEGIN
+    SELECT * INTO r FROM oracompat.ora_relations x
+     WHERE x.owner = p_owner AND x.name = upper(p_name) AND (NOT p_tables_only OR x.relkind IN ('r', 'p'));
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
+    END IF;
+    RETURN r;
+END
+$$;
+
 -- ALTER TABLE owner.table DISABLE CONSTRAINT name: the constraint is dropped and its
 -- definition kept, so the dictionary shows it DISABLED and rows that break it get in.
 CREATE OR REPLACE PROCEDURE oracompat.disable_constraint(p_owner text, p_table text, p_constraint text)
@@ -23,11 +39,7 @@ DECLARE
     c record;
     k record;
 BEGIN
-    SELECT * INTO r FROM oracompat.ora_relations x
-     WHERE x.owner = upper(p_owner) AND x.name = upper(p_table) AND x.relkind IN ('r', 'p');
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
-    END IF;
+    r := oracompat.existing_relation(upper(p_owner), p_table, true);
     IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
         PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
     END IF;
@@ -65,11 +77,7 @@ DECLARE
     d oracompat.disabled_constraints;
     full_name text;
 BEGIN
-    SELECT * INTO r FROM oracompat.ora_relations x
-     WHERE x.owner = upper(p_owner) AND x.name = upper(p_table) AND x.relkind IN ('r', 'p');
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
-    END IF;
+    r := oracompat.existing_relation(upper(p_owner), p_table, true);
     IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
         PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
     END IF;

@@ -24,11 +24,7 @@ LANGUAGE plpgsql AS $$
 DECLARE
     r record;
 BEGIN
-    SELECT * INTO r FROM oracompat.ora_relations x
-     WHERE x.owner = coalesce(p_owner, session_user::text) AND x.name = upper(p_table) AND x.relkind IN ('r', 'p');
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
-    END IF;
+    r := oracompat.existing_relation(coalesce(p_owner, session_user::text), p_table, true);
     EXECUTE format('ALTER TABLE %s %s TRIGGER USER', r.rel::regclass, CASE WHEN p_enable THEN 'ENABLE' ELSE 'DISABLE' END);
 END
 $$;
@@ -161,10 +157,7 @@ BEGIN
     IF upper(p_mode) NOT IN ('ONLINE', 'OFFLINE') THEN
         RAISE EXCEPTION 'ORA-02000: missing ONLINE keyword' USING ERRCODE = '42601';
     END IF;
-    UPDATE oracompat.rollback_segments SET status = upper(p_mode) WHERE name = upper(p_segment);
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'ORA-01534: rollback segment ''%'' doesn''t exist', upper(p_segment) USING ERRCODE = '42704';
-    END IF;
+    CALL oracompat.set_rollback_segment_status(p_segment, p_mode);
 END
 $$;
 
@@ -266,10 +259,7 @@ $$;
 CREATE OR REPLACE PROCEDURE oracompat.analyze_validate(p_owner text, p_table text, p_kind text)
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM oracompat.ora_relations x
-                    WHERE x.owner = coalesce(p_owner, session_user::text) AND x.name = upper(p_table)) THEN
-        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
-    END IF;
+    PERFORM oracompat.existing_relation(coalesce(p_owner, session_user::text), p_table);
 END
 $$;
 
@@ -278,11 +268,7 @@ LANGUAGE plpgsql AS $$
 DECLARE
     r record;
 BEGIN
-    SELECT * INTO r FROM oracompat.ora_relations x
-     WHERE x.owner = coalesce(p_owner, session_user::text) AND x.name = upper(p_table);
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
-    END IF;
+    r := oracompat.existing_relation(coalesce(p_owner, session_user::text), p_table);
     IF NOT p_delete AND r.relkind IN ('r', 'p', 'm') THEN
         EXECUTE format('ANALYZE %s', r.rel::regclass);
     END IF;
