@@ -364,6 +364,18 @@ INSERT INTO oracompat.rollback_segments (usn, name, status, rssize, optsize) VAL
     (3, 'LARGERB', 'OFFLINE', 104857600, NULL)
 ON CONFLICT (usn) DO NOTHING;
 
+-- Brings a rollback segment on or off line (the caller checks the mode), with the caller's
+-- rights; ORA-01534 when there is no such segment.
+CREATE OR REPLACE PROCEDURE oracompat.set_rollback_segment_status(p_segment text, p_mode text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    UPDATE oracompat.rollback_segments SET status = upper(p_mode) WHERE name = upper(p_segment);
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-01534: rollback segment ''%'' doesn''t exist', upper(p_segment) USING ERRCODE = '42704';
+    END IF;
+END
+$$;
+
 -- Tablespaces and their data files (recorded figures).
 CREATE TABLE IF NOT EXISTS oracompat.data_files (
     file_id         integer PRIMARY KEY,

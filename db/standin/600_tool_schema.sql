@@ -69,10 +69,7 @@ BEGIN
     IF upper(p_mode) NOT IN ('ONLINE', 'OFFLINE') THEN
         RAISE EXCEPTION 'ORA-02000: missing ONLINE or OFFLINE keyword' USING ERRCODE = '42601';
     END IF;
-    UPDATE oracompat.rollback_segments SET status = upper(p_mode) WHERE name = upper(p_segment);
-    IF NOT FOUND THEN
-        RAISE EXCEPTION 'ORA-01534: rollback segment ''%'' doesn''t exist', upper(p_segment) USING ERRCODE = '42704';
-    END IF;
+    CALL oracompat.set_rollback_segment_status(p_segment, p_mode);
 END
 $$;
 ALTER PROCEDURE tavr_util.activatelargerb(text, text) OWNER TO "TAVR_UTIL";
