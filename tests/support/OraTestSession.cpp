@@ -1,0 +1,51 @@
+#include "support/OraTestSession.h"
+
+#include "platform/ora/OracleQuery.h"
+#include "support/StandinDb.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace oratest {
+
+void logOn(TOracleSession &session, const QString &user)
+{
+    session.setLogonUsername(user);
+    session.setLogonPassword(user);
+    session.setLogonDatabase(standin::demoAlias());
+    session.logOn();
+}
+
+QString admin(const QString &sql)
+{
+    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()),
+                                                   &PQfinish);
+    EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql.toUtf8().constData()), &PQclear);
+    const auto st = PQresultStatus(r.get());
+    EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << PQresultErrorMessage(r.get()) << sql.toStdString();
+    if (st == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
+        return QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
+    return {};
+}
+
+void adminOnce(const char *sql)
+{
+    static std::set<std::string> done;
+    if (!done.insert(sql).second)
+        return;
+    admin(QString::fromUtf8(sql));
+}
+
+QString firstValue(TOracleSession &session, const QString &sql, const QString &noRow)
+{
+    TOracleQuery q(&session);
+    q.setSql(sql);
+    q.execute();
+    return q.eof() ? noRow : q.field(0);
+}
+
+} // namespace oratest

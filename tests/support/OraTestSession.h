@@ -1,0 +1,24 @@
+#pragma once
+// What the tests on the stand-in server share: a session logged on as one of the demo users,
+// statements run as the administrator, and the first value of a query.
+#include "platform/ora/OracleSession.h"
+
+#include <QString>
+
+namespace oratest {
+
+// Logs the session on to this binary's database as user; the demo users' password is their name.
+void logOn(TOracleSession &session, const QString &user = QStringLiteral("TAVN"));
+
+// Runs SQL as the administrator of this binary's database and returns the first value of the
+// first row ("" when there is none). A failure fails the running test.
+QString admin(const QString &sql);
+
+// Runs SQL as the administrator the first time it is asked for in this binary: the objects a
+// test file makes once for all its tests.
+void adminOnce(const char *sql);
+
+// The first column of the first row of a query on the session, noRow when there is none.
+QString firstValue(TOracleSession &session, const QString &sql, const QString &noRow = QString());
+
+} // namespace oratest
