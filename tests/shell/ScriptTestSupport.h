@@ -5,38 +5,18 @@
 #include "platform/ora/OracleSession.h"
 #include "platform/win/TextFile.h"
 #include "shell/MainSettings.h"
+#include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace scripttest {
 
-// Runs SQL as the administrator; returns the first value of the first row ("" when none).
-inline QString admin(const QString &sql)
-{
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()),
-                                                   &PQfinish);
-    EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK);
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql.toUtf8().constData()), &PQclear);
-    const auto st = PQresultStatus(r.get());
-    EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << PQresultErrorMessage(r.get()) << sql.toStdString();
-    if (st == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
-        return QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
-    return {};
-}
-
-inline void logOn(TOracleSession &session, const QString &user = QStringLiteral("TAVN"))
-{
-    session.setLogonUsername(user);
-    session.setLogonPassword(user);
-    session.setLogonDatabase(standin::demoAlias());
-    session.logOn();
-}
+using oratest::admin;
+using oratest::logOn;
 
 // The fixture folder's script files copied into the folder, "@DIR@" in them replaced by it.
 inline void copyScripts(const TestFolder &folder)

@@ -4,7 +4,7 @@
 #include "ToolHostStub.h"
 #include "platform/ora/OracleQuery.h"
 #include "shell/allGrant.h"
-#include "support/StandinDb.h"
+#include "support/OraTestSession.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,28 +14,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace {
-
-void admin(const char *sql)
-{
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
-    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
-}
 
 // Objects of TAVN named GA_...: two tables, a function, a package of two members, a
 // sequence (EXECUTE on it fails), and the semaphore server, which is never touched.
 void createObjects()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    admin(R"SQL(
+    oratest::adminOnce(R"SQL(
         create table tavn.ga_one (id numeric);
         create table tavn.ga_two (id numeric);
         create function tavn.ga_fun(x numeric) returns numeric language sql as 'select x';
@@ -68,10 +54,7 @@ protected:
     {
         if (session.isConnected())
             session.logOff();
-        session.setLogonUsername(user);
-        session.setLogonPassword(user);
-        session.setLogonDatabase(standin::demoAlias());
-        session.logOn();
+        oratest::logOn(session, user);
         host.session = &session;
         host.settings.currOwner = user.toLower();
     }
@@ -250,7 +233,7 @@ TEST_F(GrantAllTest, WindowShowsTheFailuresAndChecksNames)
 
 TEST_F(GrantAllTest, LongFailureListKeepsEveryNameAndShowsTheFirst)
 {
-    admin("do $$ begin for i in 1 .. 520 loop execute format('create sequence tavn.gl_%s', i); "
+    oratest::admin("do $$ begin for i in 1 .. 520 loop execute format('create sequence tavn.gl_%s', i); "
           "execute format('alter sequence tavn.gl_%s owner to \"TAVN\"', i); end loop; end $$");
     TfmGrantAll w(&host);
     w.setAttribute(Qt::WA_DeleteOnClose, false);

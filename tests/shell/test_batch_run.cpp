@@ -5,6 +5,7 @@
 #include "common/iKript.h"
 #include "shell/Main.h"
 #include "shell/batch.h"
+#include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
@@ -16,32 +17,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace {
-
-// One value of a query run by the administrator in this binary's database.
-QString adminValue(const char *sql)
-{
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()),
-                                                   &PQfinish);
-    if (PQstatus(c.get()) != CONNECTION_OK)
-        return QStringLiteral("no connection: ") + QString::fromUtf8(PQerrorMessage(c.get()));
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-        return QStringLiteral("error: ") + QString::fromUtf8(PQresultErrorMessage(r.get()));
-    return PQntuples(r.get()) > 0 ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)) : QString();
-}
-
-void adminRun(const char *sql)
-{
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()),
-                                                   &PQfinish);
-    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
-}
 
 struct RunResult {
     int status = -1;
@@ -68,13 +45,13 @@ protected:
         QFile::remove(programFolder->file(QStringLiteral("instance.txt")));
         writeSettings(QString());
         QDir(QDir::homePath() + QStringLiteral("/tavrelo")).removeRecursively();
-        adminRun("delete from tavr_util.tavr_exs");
-        adminRun("drop table if exists tavn.bt_imported");
-        adminRun("drop table if exists tavn.bt_upgraded");
-        adminRun("drop table if exists faktur.bt_upgraded");
-        adminRun("drop table if exists tavn.bt_failing");
-        adminRun("create table tavn.bt_imported (id numeric)");
-        adminRun("alter table tavn.bt_imported owner to \"TAVN\"");
+        oratest::admin("delete from tavr_util.tavr_exs");
+        oratest::admin("drop table if exists tavn.bt_imported");
+        oratest::admin("drop table if exists tavn.bt_upgraded");
+        oratest::admin("drop table if exists faktur.bt_upgraded");
+        oratest::admin("drop table if exists tavn.bt_failing");
+        oratest::admin("create table tavn.bt_imported (id numeric)");
+        oratest::admin("alter table tavn.bt_imported owner to \"TAVN\"");
         for (const char *name : {"BT_UPGRADE.sql", "BT_FAILING.sql"})
             QFile::copy(fixturePath(QStringLiteral("shell/batch/") + QString::fromUtf8(name)),
                         work.file(QString::fromUtf8(name)));
@@ -127,10 +104,8 @@ protected:
 
     QString scriptRows(const char *state)
     {
-        return adminValue(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_stat='%1'")
-                              .arg(QString::fromUtf8(state))
-                              .toUtf8()
-                              .constData());
+        return oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_stat='%1'")
+                              .arg(QString::fromUtf8(state)));
     }
 
     static TestFolder *programFolder;
@@ -149,13 +124,13 @@ TEST_F(BatchRun, UpgradeFileRunsEndToEndAndClosesWithStatusZero)
     // IMPORT loaded its file; the restricted session and the large segment are off again.
     EXPECT_EQ(scriptRows("X"), "3");
     EXPECT_EQ(scriptRows("E"), "0");
-    EXPECT_EQ(adminValue("select count(*) from tavn.bt_upgraded"), "1");
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_upgraded"), "1");
     EXPECT_TRUE(QFileInfo::exists(work.file(QStringLiteral("UPG/BT_UPGRADE.COP"))));
     EXPECT_FALSE(QFileInfo::exists(work.file(QStringLiteral("UPG/BT_UPGRADE.VER"))));
-    EXPECT_EQ(adminValue("select has_table_privilege('FAKTUR', 'tavn.bt_upgraded', 'SELECT')"), "t");
-    EXPECT_EQ(adminValue("select count(*) from tavn.bt_imported"), "1");
-    EXPECT_EQ(adminValue("select value from oracompat.settings where name='RESTRICTED'"), "N");
-    EXPECT_EQ(adminValue("select status from oracompat.rollback_segments where name='LARGERB'"), "OFFLINE");
+    EXPECT_EQ(oratest::admin("select has_table_privilege('FAKTUR', 'tavn.bt_upgraded', 'SELECT')"), "t");
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), "1");
+    EXPECT_EQ(oratest::admin("select value from oracompat.settings where name='RESTRICTED'"), "N");
+    EXPECT_EQ(oratest::admin("select status from oracompat.rollback_segments where name='LARGERB'"), "OFFLINE");
 }
 
 TEST_F(BatchRun, FailingScriptRowEndsWithNonZeroStatusNamingTheRow)
@@ -198,7 +173,7 @@ TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
                                    "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(adminValue("select count(*) from tavn.bt_imported"), "2");
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), "2");
 }
 
 TEST_F(BatchRun, LastVersionCheckWritesItsFileAndEndsTheList)
@@ -209,7 +184,7 @@ TEST_F(BatchRun, LastVersionCheckWritesItsFileAndEndsTheList)
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(readBytes(QDir::homePath() + QStringLiteral("/tavrelo/c/prenos/tavr_sql.err")), "NEVER_RAN,OTHER\r\n");
-    EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
+    EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
 TEST_F(BatchRun, ConnectFromTheThirdLineLogsOnAnew)
@@ -221,8 +196,8 @@ TEST_F(BatchRun, ConnectFromTheThirdLineLogsOnAnew)
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     // The second line is not run again (its code would log on with a wrong password).
-    EXPECT_EQ(adminValue("select min(script_owner) from tavr_util.tavr_exs"), "FAKTUR");
-    EXPECT_EQ(adminValue("select count(*) from faktur.bt_upgraded"), "1");
+    EXPECT_EQ(oratest::admin("select min(script_owner) from tavr_util.tavr_exs"), "FAKTUR");
+    EXPECT_EQ(oratest::admin("select count(*) from faktur.bt_upgraded"), "1");
 }
 
 TEST_F(BatchRun, ConnectToTheAuditDatabaseWithoutItsLinkEndsTheProgram)
@@ -234,7 +209,7 @@ TEST_F(BatchRun, ConnectToTheAuditDatabaseWithoutItsLinkEndsTheProgram)
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("CONNECT TAVRAUDT"))) << r.err.toStdString();
-    EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
+    EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
 TEST_F(BatchRun, RestrictedSessionWithStopEndsTheListWhenOthersAreLoggedOn)
@@ -248,8 +223,8 @@ TEST_F(BatchRun, RestrictedSessionWithStopEndsTheListWhenOthersAreLoggedOn)
     // unattended answer is Yes, the restricted session is lifted and the list stops.
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("There are non restricted sessions!"))) << r.err.toStdString();
-    EXPECT_EQ(adminValue("select value from oracompat.settings where name='RESTRICTED'"), "N");
-    EXPECT_EQ(adminValue("select count(*) from tavr_util.tavr_exs"), "0");
+    EXPECT_EQ(oratest::admin("select value from oracompat.settings where name='RESTRICTED'"), "N");
+    EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
 // The actions of windows that other parts of the workbench bring, as the dispatcher reaches
@@ -369,7 +344,7 @@ TEST_P(ImportRun, TheLastLoaderOfThePassDecides)
         text += QStringLiteral("IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=") + name + QStringLiteral("\"\r\n");
     const RunResult r = run({u'@' + commandFile(QStringLiteral("import.txt"), text)});
     EXPECT_EQ(r.status, GetParam().status) << r.err.toStdString();
-    EXPECT_EQ(adminValue("select count(*) from tavn.bt_imported"), QString::fromUtf8(GetParam().rows));
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), QString::fromUtf8(GetParam().rows));
     if (GetParam().status != 0) {
         EXPECT_TRUE(r.err.contains(QStringLiteral("NAPAČEN LOAD UKAZ: "))) << r.err.toStdString();
     }

@@ -11,6 +11,7 @@
 #include "shell/WindowRegistry.h"
 #include "shell/allGrant.h"
 #include "shell/checkVer.h"
+#include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
@@ -68,15 +69,21 @@ void createUnits()
            "'TAVR_VERSION';\nBEGIN\n  v := 'V03.00';\nEND;"});
 }
 
+// The object of that name the check read; empty fields when it read none.
+TVerObject objectNamed(const TVersionCheck &work, const QString &name)
+{
+    for (const TVerObject &o : work.objects())
+        if (o.name == name)
+            return o;
+    return {};
+}
+
 class CheckVersionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         createUnits();
-        session.setLogonUsername(QStringLiteral("FAKTUR"));
-        session.setLogonPassword(QStringLiteral("FAKTUR"));
-        session.setLogonDatabase(standin::demoAlias());
-        session.logOn();
+        oratest::logOn(session, QStringLiteral("FAKTUR"));
         host.session = &session;
         host.settings.currVerOwner = QStringLiteral("faktur");
         ClearMessageDialogScript();
@@ -200,21 +207,14 @@ TEST_F(CheckVersionTest, ObjectsWithTheLastMarkerOfTheirSource)
 TEST_F(CheckVersionTest, MarkerOfAProcedureCreatedThroughTheSession)
 {
     TOracleSession tavn;
-    tavn.setLogonUsername(QStringLiteral("TAVN"));
-    tavn.setLogonPassword(QStringLiteral("TAVN"));
-    tavn.setLogonDatabase(standin::demoAlias());
-    tavn.logOn();
+    oratest::logOn(tavn);
     TOracleQuery ddl(&tavn);
     ddl.setSql(QStringLiteral("create or replace procedure vc_made is\n  TAVR_VERSION constant varchar2(6) := "
                               "'V04.00';\nbegin\n  null;\nend;"));
     ddl.execute();
     TVersionCheck work(&tavn);
     work.readDatabase(QStringLiteral("TAVN"), QStringLiteral("PROCEDURE"));
-    QString version;
-    for (const TVerObject &o : work.objects())
-        if (o.name == u"VC_MADE")
-            version = o.version;
-    EXPECT_EQ(version, QStringLiteral("V04.00"));
+    EXPECT_EQ(objectNamed(work, QStringLiteral("VC_MADE")).version, QStringLiteral("V04.00"));
 }
 
 TEST_F(CheckVersionTest, MatchingFileSetsVersionOKAndClosesTheWindow)
@@ -263,10 +263,7 @@ TEST_F(CheckVersionTest, TimestampsCompareOnlyWhenAsked)
 {
     TVersionCheck work(&session);
     work.readDatabase(QStringLiteral("FAKTUR"), QStringLiteral("PROCEDURE"));
-    QString dbStamp;
-    for (const TVerObject &o : work.objects())
-        if (o.name == u"VC_PROC")
-            dbStamp = o.timestamp;
+    const QString dbStamp = objectNamed(work, QStringLiteral("VC_PROC")).timestamp;
     ASSERT_FALSE(dbStamp.isEmpty());
     const QString later = QStringLiteral("2999-01-01:00:00:00");
     const QList<TVerFileLine> newer = {{"PROCEDURE", "VC_PROC", "V01.02", later}};

@@ -11,6 +11,7 @@
 #include "shell/TavnServices.h"
 #include "shell/WindowRegistry.h"
 #include "shell/connect.h"
+#include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
@@ -25,31 +26,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <functional>
 #include <memory>
 
 namespace {
-
-// Runs a statement as the administrator of this binary's database.
-void adminExec(const QString &sql)
-{
-    PGconn *conn = PQconnectdb(standin::adminConninfo().toUtf8().constData());
-    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult *res = PQexec(conn, sql.toUtf8().constData());
-    const auto status = PQresultStatus(res);
-    EXPECT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << PQerrorMessage(conn);
-    PQclear(res);
-    PQfinish(conn);
-}
-
-QString selectOne(TOracleSession *session, const QString &sql)
-{
-    TOracleQuery q(session);
-    q.setSql(sql);
-    q.execute();
-    return q.eof() ? QString() : q.field(0);
-}
 
 // Drives the logon dialog that the next exec() opens.
 void whenDialogOpens(const std::function<void(TfmConnect *)> &drive)
@@ -292,13 +272,13 @@ TEST(ConnectRights, ExemptNamesIgnoreCase)
 
 TEST_F(Logon, FailingRightsQueryShowsItsErrorAndTheLogonStands)
 {
-    adminExec(QStringLiteral("ALTER TABLE tavn.isec_users RENAME TO isec_users_away"));
+    oratest::admin(QStringLiteral("ALTER TABLE tavn.isec_users RENAME TO isec_users_away"));
     runDialog([](TfmConnect *d) {
         fillAndConnect(d, QStringLiteral("JANEZ"), QStringLiteral("JANEZ"));
         if (d->isVisible())
             d->reject();
     });
-    adminExec(QStringLiteral("ALTER TABLE tavn.isec_users_away RENAME TO isec_users"));
+    oratest::admin(QStringLiteral("ALTER TABLE tavn.isec_users_away RENAME TO isec_users"));
     EXPECT_TRUE(main->osOracle->isConnected());
     const QStringList shown = TakeUnattendedMessages();
     ASSERT_EQ(shown.size(), 1);
@@ -404,10 +384,10 @@ class Release : public Logon, public ::testing::WithParamInterface<ReleaseCase> 
 
 TEST_P(Release, FromTheBanner)
 {
-    adminExec(QStringLiteral("UPDATE oracompat.settings SET value='%1' WHERE name='RELEASE'")
+    oratest::admin(QStringLiteral("UPDATE oracompat.settings SET value='%1' WHERE name='RELEASE'")
                   .arg(QString::fromLatin1(GetParam().release)));
     autoLogon(QStringLiteral("TAVN"));
-    adminExec(QStringLiteral("UPDATE oracompat.settings SET value='19.0.0.0.0' WHERE name='RELEASE'"));
+    oratest::admin(QStringLiteral("UPDATE oracompat.settings SET value='19.0.0.0.0' WHERE name='RELEASE'"));
     EXPECT_EQ(main->ORACLEVersion, QString::fromLatin1(GetParam().major));
     EXPECT_EQ(main->ORACLEVersionDod, QString::fromLatin1(GetParam().dod));
     EXPECT_EQ(main->ORACLEVersionAll, QString::fromLatin1(GetParam().release));
@@ -477,7 +457,8 @@ TEST_F(Logon, RestrictedSession)
     autoLogon(QStringLiteral("TAVN"));
     TakeUnattendedMessages();
     auto restricted = [this] {
-        return selectOne(main->osOracle, QStringLiteral("select value from oracompat.settings where name='RESTRICTED'"));
+        return oratest::firstValue(*main->osOracle,
+                                   QStringLiteral("select value from oracompat.settings where name='RESTRICTED'"));
     };
     main->setRestrictedSession(QStringLiteral("ENABLE"));
     EXPECT_EQ(restricted(), QStringLiteral("Y"));
@@ -497,8 +478,8 @@ TEST_F(Logon, LargeRollbackSegmentSwitch)
     autoLogon(QStringLiteral("TAVN"));
     TakeUnattendedMessages();
     auto status = [this] {
-        return selectOne(main->osOracle,
-                         QStringLiteral("select status from oracompat.rollback_segments where name='LARGERB'"));
+        return oratest::firstValue(*main->osOracle,
+                                   QStringLiteral("select status from oracompat.rollback_segments where name='LARGERB'"));
     };
     main->mmActivateLargeRBClick();
     EXPECT_EQ(status(), QStringLiteral("ONLINE"));
@@ -570,7 +551,7 @@ TEST_F(Logon, AuditRun)
     EXPECT_EQ(dialogs, 1);
 
     for (int i = 1; i <= 6; ++i)
-        adminExec(QStringLiteral("CREATE TABLE tavn.aud_r%1 (id integer); ALTER TABLE tavn.aud_r%1 OWNER TO \"TAVN\"").arg(i));
+        oratest::admin(QStringLiteral("CREATE TABLE tavn.aud_r%1 (id integer); ALTER TABLE tavn.aud_r%1 OWNER TO \"TAVN\"").arg(i));
     dialogs = 0;
     main->osOracle->logOff();
     main->show();
@@ -578,7 +559,7 @@ TEST_F(Logon, AuditRun)
     main->pAutoG = true;
     EXPECT_TRUE(main->tbConnectClick());
     for (int i = 1; i <= 6; ++i)
-        adminExec(QStringLiteral("DROP TABLE tavn.aud_r%1").arg(i));
+        oratest::admin(QStringLiteral("DROP TABLE tavn.aud_r%1").arg(i));
     EXPECT_EQ(main->p_hostAudit, QStringLiteral("L"));
     EXPECT_EQ(dialogs, 2);
     EXPECT_TRUE(main->osOracle->isConnected());

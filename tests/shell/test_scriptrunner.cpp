@@ -55,13 +55,7 @@ protected:
             l.append(q.field(0));
         return l.join(QLatin1Char(','));
     }
-    QString value(const QString &sql)
-    {
-        TOracleQuery q(&session);
-        q.setSql(sql);
-        q.execute();
-        return q.eof() ? QString() : q.field(0);
-    }
+    QString value(const QString &sql) { return oratest::firstValue(session, sql); }
 
     TOracleSession session;
     MainSettings settings;

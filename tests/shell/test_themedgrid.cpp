@@ -1,7 +1,7 @@
 // The themed data grid over a table of the stand-in server, offscreen: the wheel rules, the
 // title mouse states, the indicator marks and the grid made where a plain one was asked for.
 #include "shell/CThemedDBGrid.h"
-#include "support/StandinDb.h"
+#include "support/OraTestSession.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,26 +9,17 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <memory>
 
 namespace {
 
 void createFixtures()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
-    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
-    const char *sql = R"SQL(
+    oratest::adminOnce(R"SQL(
         create table tavn.g_rows (id numeric(10) primary key, name varchar(20) not null, amount numeric(8,2));
         insert into tavn.g_rows select g, 'row ' || g, g * 1.5 from generate_series(1, 500) g;
         alter table tavn.g_rows owner to "TAVN";
-    )SQL";
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
+    )SQL");
 }
 
 class ThemedGridTest : public ::testing::Test {
@@ -36,10 +27,7 @@ protected:
     void SetUp() override
     {
         createFixtures();
-        session.setLogonUsername(QStringLiteral("TAVN"));
-        session.setLogonPassword(QStringLiteral("TAVN"));
-        session.setLogonDatabase(standin::demoAlias());
-        session.logOn();
+        oratest::logOn(session);
         ds.setSession(&session);
         ds.setSql(QStringLiteral("select rowid, g.* from g_rows g order by id"));
         source.setDataSet(&ds);

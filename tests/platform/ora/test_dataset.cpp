@@ -3,25 +3,17 @@
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
-#include "support/StandinDb.h"
+#include "support/OraTestSession.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace {
 
 // A table of 10,000 rows, a parent and a child table, made by the administrator.
 void createFixtures()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
-    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
-    const char *sql = R"SQL(
+    oratest::adminOnce(R"SQL(
         create table tavn.ds_big (id numeric(10) primary key, name varchar(20) not null, amount numeric(12,2),
                                   code varchar(10) unique, d timestamp(0));
         insert into tavn.ds_big select g, 'name ' || g, g / 4.0, 'C' || g, timestamp '2024-01-01' + g * interval '1 hour'
@@ -38,9 +30,7 @@ void createFixtures()
         alter table tavn.ds_big owner to "TAVN";
         alter table tavn.ds_parent owner to "TAVN";
         alter table tavn.ds_child owner to "TAVN";
-    )SQL";
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
+    )SQL");
 }
 
 class DataSetTest : public ::testing::Test {
@@ -48,36 +38,19 @@ protected:
     void SetUp() override
     {
         createFixtures();
-        logOn(session);
+        oratest::logOn(session);
     }
     void TearDown() override { session.rollback(); }
-
-    static void logOn(TOracleSession &s)
-    {
-        s.setLogonUsername(QStringLiteral("TAVN"));
-        s.setLogonPassword(QStringLiteral("TAVN"));
-        s.setLogonDatabase(standin::demoAlias());
-        s.logOn();
-    }
 
     // A value as another session sees it (what was committed).
     static QString committed(const QString &sql)
     {
         TOracleSession other;
-        logOn(other);
-        TOracleQuery q(&other);
-        q.setSql(sql);
-        q.execute();
-        return q.eof() ? QStringLiteral("<no row>") : q.field(0);
+        oratest::logOn(other);
+        return oratest::firstValue(other, sql, QStringLiteral("<no row>"));
     }
 
-    QString scalar(const QString &sql)
-    {
-        TOracleQuery q(&session);
-        q.setSql(sql);
-        q.execute();
-        return q.eof() ? QStringLiteral("<no row>") : q.field(0);
-    }
+    QString scalar(const QString &sql) { return oratest::firstValue(session, sql, QStringLiteral("<no row>")); }
 
     TOracleSession session;
 };
@@ -457,7 +430,7 @@ TEST_F(DataSetTest, ASessionThatGoesAwayLeavesTheDataSetSafe)
     TOracleDataSet ds;
     {
         TOracleSession other;
-        logOn(other);
+        oratest::logOn(other);
         ds.setSession(&other);
         ds.setSql(QStringLiteral("select rowid, b.id, b.name from ds_big b order by id"));
         ds.open();
@@ -470,7 +443,7 @@ TEST_F(DataSetTest, ASessionThatGoesAwayLeavesTheDataSetSafe)
         } catch (const EOracleError &e) {
             EXPECT_EQ(e.errorCode(), 3114) << e.message().toStdString();
         }
-        logOn(other);
+        oratest::logOn(other);
         ds.refresh();
         EXPECT_EQ(ds.recordCount(), 25);
     }

@@ -3,6 +3,7 @@
 // errors, triggers, pipes and jobs between sessions, links, plans and restricted session.
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 
 #include <QDateTime>
@@ -12,15 +13,7 @@ namespace {
 
 class OracleDdlTest : public ::testing::Test {
 protected:
-    void SetUp() override { logOn(session, QStringLiteral("TAVN")); }
-
-    static void logOn(TOracleSession &s, const QString &user)
-    {
-        s.setLogonUsername(user);
-        s.setLogonPassword(user);
-        s.setLogonDatabase(standin::demoAlias());
-        s.logOn();
-    }
+    void SetUp() override { oratest::logOn(session); }
 
     void run(const QString &sql, TOracleSession *on = nullptr)
     {
@@ -31,10 +24,7 @@ protected:
 
     QString scalar(const QString &sql, TOracleSession *on = nullptr)
     {
-        TOracleQuery q(on ? on : &session);
-        q.setSql(sql);
-        q.execute();
-        return q.eof() ? QStringLiteral("<no row>") : q.field(0);
+        return oratest::firstValue(on ? *on : session, sql, QStringLiteral("<no row>"));
     }
 
     int errorOf(const QString &sql, TOracleSession *on = nullptr)
@@ -216,7 +206,7 @@ TEST_F(OracleDdlTest, TriggerWithNewValuesEnabledAndDisabled)
 TEST_F(OracleDdlTest, PipeMessageSentByOneSessionIsReceivedByAnother)
 {
     TOracleSession other;
-    logOn(other, QStringLiteral("TAVN"));
+    oratest::logOn(other);
     TOracleQuery send(&session);
     send.setSql(QStringLiteral("begin dbms_pipe.pack_message(:m); :s := dbms_pipe.send_message('TAVR_DDL_PIPE'); end;"));
     send.declareVariable(QStringLiteral("m"), otString);
@@ -298,16 +288,16 @@ TEST_F(OracleDdlTest, RestrictedSessionRefusesUsersWithoutThePrivilege)
     int refused = 0;
     try {
         TOracleSession faktur;
-        logOn(faktur, QStringLiteral("FAKTUR"));
+        oratest::logOn(faktur, QStringLiteral("FAKTUR"));
     } catch (const EOracleError &e) {
         refused = e.errorCode();
     }
     TOracleSession tavn;
-    EXPECT_NO_THROW(logOn(tavn, QStringLiteral("TAVN")));
+    EXPECT_NO_THROW(oratest::logOn(tavn));
     run(QStringLiteral("alter system disable restricted session"));
     EXPECT_EQ(refused, 1035);
     TOracleSession faktur;
-    EXPECT_NO_THROW(logOn(faktur, QStringLiteral("FAKTUR")));
+    EXPECT_NO_THROW(oratest::logOn(faktur, QStringLiteral("FAKTUR")));
 }
 
 TEST_F(OracleDdlTest, ObjectGrantsToAnotherUser)
@@ -316,7 +306,7 @@ TEST_F(OracleDdlTest, ObjectGrantsToAnotherUser)
     run(QStringLiteral("create or replace package pck_grant_ddl is function one return number; end;"));
     run(QStringLiteral("create or replace package body pck_grant_ddl is function one return number is begin return 1; end; end;"));
     TOracleSession faktur;
-    logOn(faktur, QStringLiteral("FAKTUR"));
+    oratest::logOn(faktur, QStringLiteral("FAKTUR"));
     EXPECT_EQ(errorOf(QStringLiteral("select count(*) from tavn.t_grant_ddl"), &faktur), 1031);
     run(QStringLiteral("grant select on t_grant_ddl to faktur"));
     run(QStringLiteral("grant execute on pck_grant_ddl to faktur"));

@@ -5,11 +5,10 @@
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/ora/pg/DialectAdapter.h"
+#include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <memory>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -20,13 +19,7 @@ namespace {
 // tavn.pcktest whose members are routines named pcktest$member.
 void createFixtures()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
-    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
-    const char *sql = R"SQL(
+    oratest::adminOnce(R"SQL(
         create table tavn.t_parent (id numeric(10) primary key, name varchar(20) not null);
         create table tavn.t_child (id numeric(10) primary key, parent_id numeric(10) references tavn.t_parent,
                                    note varchar(10), d timestamp(0));
@@ -50,9 +43,7 @@ void createFixtures()
         call oracompat.create_db_link('TAVRAUDT', 'TAVN', 'TAVN', 'tavraudt', false, 'TAVN');
         create table dblink_tavn_tavraudt.t_parent as select * from tavn.t_parent;
         alter table dblink_tavn_tavraudt.t_parent owner to "TAVN";
-    )SQL";
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
+    )SQL");
 }
 
 class OracleSessionTest : public ::testing::Test {
@@ -60,10 +51,7 @@ protected:
     void SetUp() override
     {
         createFixtures();
-        session.setLogonUsername(QStringLiteral("TAVN"));
-        session.setLogonPassword(QStringLiteral("TAVN"));
-        session.setLogonDatabase(standin::demoAlias());
-        session.logOn();
+        oratest::logOn(session);
     }
 
     void run(const QString &sql)
@@ -73,13 +61,7 @@ protected:
         q.execute();
     }
 
-    QString scalar(const QString &sql)
-    {
-        TOracleQuery q(&session);
-        q.setSql(sql);
-        q.execute();
-        return q.eof() ? QStringLiteral("<no row>") : q.field(0);
-    }
+    QString scalar(const QString &sql) { return oratest::firstValue(session, sql, QStringLiteral("<no row>")); }
 
     // The error number of a statement, 0 when it succeeds.
     int errorOf(const QString &sql)
@@ -285,10 +267,7 @@ TEST(OracleRules, RegisteredRuleTakesItsStatementInLaterSessions)
             return true;
         });
     TOracleSession s;
-    s.setLogonUsername(QStringLiteral("TAVN"));
-    s.setLogonPassword(QStringLiteral("TAVN"));
-    s.setLogonDatabase(standin::demoAlias());
-    s.logOn();
+    oratest::logOn(s);
     TOracleQuery q(&s);
     q.setSql(QStringLiteral("alter trigger t_rule_test disable"));
     q.execute();
@@ -538,10 +517,7 @@ TEST_F(OracleSessionTest, SharedByThreads)
 TEST_F(OracleSessionTest, LocksAndIntegrityBetweenSessions)
 {
     TOracleSession other;
-    other.setLogonUsername(QStringLiteral("TAVN"));
-    other.setLogonPassword(QStringLiteral("TAVN"));
-    other.setLogonDatabase(standin::demoAlias());
-    other.logOn();
+    oratest::logOn(other);
     auto otherError = [&](const QString &sql) {
         TOracleQuery q(&other);
         q.setSql(sql);

@@ -4,7 +4,7 @@
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DBNavigator.h"
 #include "platform/ora/OracleQuery.h"
-#include "support/StandinDb.h"
+#include "support/OraTestSession.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -15,20 +15,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <memory>
 
 namespace {
 
 void createFixtures()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()), &PQfinish);
-    ASSERT_EQ(PQstatus(c.get()), CONNECTION_OK);
-    const char *sql = R"SQL(
+    oratest::adminOnce(R"SQL(
         create table tavn.w_rows (id numeric(10) primary key, name varchar(20) not null, kind varchar(3),
                                   pic bytea);
         insert into tavn.w_rows select g, 'row ' || g, case when g % 2 = 0 then 'E' else 'O' end
@@ -40,9 +32,7 @@ void createFixtures()
         alter table tavn.w_lines owner to "TAVN";
         alter table tavn.w_rows owner to "TAVN";
         alter table tavn.w_kinds owner to "TAVN";
-    )SQL";
-    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql), &PQclear);
-    ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQresultErrorMessage(r.get());
+    )SQL");
 }
 
 class DbControlsTest : public ::testing::Test {
@@ -50,10 +40,7 @@ protected:
     void SetUp() override
     {
         createFixtures();
-        session.setLogonUsername(QStringLiteral("TAVN"));
-        session.setLogonPassword(QStringLiteral("TAVN"));
-        session.setLogonDatabase(standin::demoAlias());
-        session.logOn();
+        oratest::logOn(session);
         ds.setSession(&session);
         ds.setReadBuffer(25);
         ds.setSql(QStringLiteral("select rowid, r.* from w_rows r order by id"));
@@ -65,13 +52,7 @@ protected:
         session.rollback();
     }
 
-    QString scalar(const QString &sql)
-    {
-        TOracleQuery q(&session);
-        q.setSql(sql);
-        q.execute();
-        return q.eof() ? QString() : q.field(0);
-    }
+    QString scalar(const QString &sql) { return oratest::firstValue(session, sql); }
 
     TOracleSession session;
     TOracleDataSet ds;
