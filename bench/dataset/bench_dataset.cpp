@@ -7,6 +7,7 @@
 //   3. the memory the dataset holds per row of 5 short columns (goal under 300 bytes).
 //
 //   bench_dataset [SERVICE [USER [PASSWORD]]]      (PGSERVICEFILE names the service file)
+#include "../BenchServer.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
@@ -48,21 +49,13 @@ const int kPage = 100;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString service = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("TAVRELO");
-    const QString user = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("TAVN");
-    const QString password = argc > 3 ? QString::fromLocal8Bit(argv[3]) : user;
     TOracleSession session;
-    session.setLogonUsername(user);
-    session.setLogonPassword(password);
-    session.setLogonDatabase(service);
+    if (!BenchServer(argc, argv).logOn(session, "bench_dataset"))
+        return 1;
     try {
-        session.logOn();
         run(session, QStringLiteral("drop table bench_ds_rows"));
-    } catch (const EOracleError &e) {
-        if (!session.isConnected()) {
-            std::fprintf(stderr, "bench_dataset: %s\n", qPrintable(e.message()));
-            return 1;
-        }
+    } catch (const EOracleError &) {
+        // no table left by an earlier run
     }
     // The rows are made on the stand-in server, with its series function.
     run(session, QStringLiteral("create table bench_ds_rows as select g as id, 'name ' || g as name, "

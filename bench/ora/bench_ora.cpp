@@ -3,6 +3,7 @@
 // a typical statement by the dialect adapter.
 //
 //   bench_ora [SERVICE [USER [PASSWORD]]]      (PGSERVICEFILE names the service file)
+#include "../BenchServer.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/ora/pg/DialectAdapter.h"
@@ -82,26 +83,18 @@ double best(int rounds, const std::function<double()> &f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString service = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("TAVRELO");
-    const QString user = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("TAVN");
-    const QString password = argc > 3 ? QString::fromLocal8Bit(argv[3]) : user;
+    const BenchServer server(argc, argv);
 
-    const QByteArray info = QStringLiteral("service=%1 user=%2 password=%3").arg(service, user, password).toUtf8();
+    const QByteArray info =
+        QStringLiteral("service=%1 user=%2 password=%3").arg(server.service, server.user, server.password).toUtf8();
     Raw raw{PQconnectdb(info.constData())};
     if (PQstatus(raw.conn) != CONNECTION_OK) {
         std::fprintf(stderr, "bench_ora: %s", PQerrorMessage(raw.conn));
         return 1;
     }
     TOracleSession session;
-    session.setLogonUsername(user);
-    session.setLogonPassword(password);
-    session.setLogonDatabase(service);
-    try {
-        session.logOn();
-    } catch (const EOracleError &e) {
-        std::fprintf(stderr, "bench_ora: %s\n", qPrintable(e.message()));
+    if (!server.logOn(session, "bench_ora"))
         return 1;
-    }
 
     // 1. A trivial statement.
     const int n = 5000;
