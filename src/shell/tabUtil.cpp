@@ -37,6 +37,17 @@ void upperCaseEdit(QLineEdit *edit)
     });
 }
 
+// Binds the owner and, when one is given, the start of the table names to list.
+void bindOwnerTable(TOracleQuery &q, const QString &owner, const QString &table)
+{
+    q.declareVariable(QStringLiteral("owner"), otString);
+    q.setVariable(QStringLiteral("owner"), owner);
+    if (!table.isEmpty()) {
+        q.declareVariable(QStringLiteral("tabela"), otString);
+        q.setVariable(QStringLiteral("tabela"), table);
+    }
+}
+
 } // namespace
 
 void TfmtableUtil::ShraniLastVer(MainSettings &settings, const QString &ver)
@@ -186,12 +197,7 @@ void TfmtableUtil::refreshReccounts()
         q.setSql(QStringLiteral("select table_name from all_tables where owner=:owner")
                  + (table.isEmpty() ? QString() : QStringLiteral(" and table_name like :tabela || '%'"))
                  + QStringLiteral(" order by table_name"));
-        q.declareVariable(QStringLiteral("owner"), otString);
-        q.setVariable(QStringLiteral("owner"), owner);
-        if (!table.isEmpty()) {
-            q.declareVariable(QStringLiteral("tabela"), otString);
-            q.setVariable(QStringLiteral("tabela"), table);
-        }
+        bindOwnerTable(q, owner, table);
         q.execute();
         for (; !q.eof(); q.next())
             tables.append(q.field(0));
@@ -224,12 +230,7 @@ void TfmtableUtil::refreshLastUpdates()
         q.setSql(QStringLiteral("select object_name,timestamp cas from all_OBJECTS where object_type='TABLE' and owner=:owner")
                  + (table.isEmpty() ? QString() : QStringLiteral(" and object_name like :tabela || '%'"))
                  + QStringLiteral("  order by timestamp desc"));
-        q.declareVariable(QStringLiteral("owner"), otString);
-        q.setVariable(QStringLiteral("owner"), owner);
-        if (!table.isEmpty()) {
-            q.declareVariable(QStringLiteral("tabela"), otString);
-            q.setVariable(QStringLiteral("tabela"), table);
-        }
+        bindOwnerTable(q, owner, table);
         q.execute();
         for (; !q.eof(); q.next())
             meLastUpdates->appendPlainText(q.field(0) + QStringLiteral("\t\t\t") + q.field(1));
