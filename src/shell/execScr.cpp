@@ -65,6 +65,23 @@ QToolButton *toolButton(QWidget *parent, const QString &name, QStyle::StandardPi
     return b;
 }
 
+// A named page of the window's stack; the builder fills it.
+QWidget *addPage(QStackedWidget *stack, const QString &name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    stack->addWidget(page);
+    return page;
+}
+
+// The page's rows, from edge to edge.
+QVBoxLayout *pageLayout(QWidget *page)
+{
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(0, 0, 0, 0);
+    return l;
+}
+
 } // namespace
 
 TfmScript::TfmScript(IScriptHost &host, QWidget *parent)
@@ -238,8 +255,7 @@ void TfmScript::buildHeader(QWidget *header)
 
 void TfmScript::buildOpenFilePage()
 {
-    tabOpenFile = new QWidget;
-    tabOpenFile->setObjectName(QStringLiteral("tabOpenFile"));
+    tabOpenFile = addPage(pcMain, QStringLiteral("tabOpenFile"));
     auto *laSkripta = new QLabel(tabOpenFile);
     laSkripta->setObjectName(QStringLiteral("laSkripta"));
     edSkripta = new QLineEdit(tabOpenFile);
@@ -289,17 +305,14 @@ void TfmScript::buildOpenFilePage()
     row->addWidget(btScriptPut);
     row->addWidget(btSave);
     row->addWidget(laLargeRBStat);
-    auto *l = new QVBoxLayout(tabOpenFile);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto *l = pageLayout(tabOpenFile);
     l->addLayout(row);
     l->addWidget(meVse, 1);
-    pcMain->addWidget(tabOpenFile);
 }
 
 void TfmScript::buildExecPage()
 {
-    tabExec = new QWidget;
-    tabExec->setObjectName(QStringLiteral("tabExec"));
+    tabExec = addPage(pcMain, QStringLiteral("tabExec"));
     auto mk = [this](const char *name) {
         auto *b = new QPushButton(tabExec);
         b->setObjectName(QLatin1String(name));
@@ -419,37 +432,31 @@ void TfmScript::buildExecPage()
     mid->addWidget(paProgress);
     mid->addLayout(right, 1);
 
-    auto *l = new QVBoxLayout(tabExec);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto *l = pageLayout(tabExec);
     l->addLayout(buttons);
     l->addLayout(buttons2);
     l->addLayout(mid, 1);
-    pcMain->addWidget(tabExec);
     runControls_ << spExecOne << spExecAllScript << btRefresh << cbShowType << spNotExecuted << spDeleted << spDelAll
                  << dbgSkripte;
 }
 
 void TfmScript::buildDeletePage()
 {
-    TabDeleteMore = new QWidget;
-    TabDeleteMore->setObjectName(QStringLiteral("TabDeleteMore"));
+    TabDeleteMore = addPage(pcMain, QStringLiteral("TabDeleteMore"));
     lbDelete = new QListWidget(TabDeleteMore);
     lbDelete->setObjectName(QStringLiteral("lbDelete"));
     lbDelete->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto *bt = new QPushButton(TabDeleteMore);
     bt->setObjectName(QStringLiteral("btDeleteChosen"));
     connect(bt, &QPushButton::clicked, this, &TfmScript::btDeleteChosenClick);
-    auto *l = new QVBoxLayout(TabDeleteMore);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto *l = pageLayout(TabDeleteMore);
     l->addWidget(bt, 0, Qt::AlignLeft);
     l->addWidget(lbDelete, 1);
-    pcMain->addWidget(TabDeleteMore);
 }
 
 void TfmScript::buildSearchPage()
 {
-    TabSearch = new QWidget;
-    TabSearch->setObjectName(QStringLiteral("TabSearch"));
+    TabSearch = addPage(pcMain, QStringLiteral("TabSearch"));
     edFindScript = new QLineEdit(TabSearch);
     edFindScript->setObjectName(QStringLiteral("edFindScript"));
     upperCaseEdit(edFindScript);
@@ -488,17 +495,14 @@ void TfmScript::buildSearchPage()
     auto *mid = new QHBoxLayout;
     mid->addWidget(dbgFind, 1);
     mid->addLayout(right, 2);
-    auto *l = new QVBoxLayout(TabSearch);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto *l = pageLayout(TabSearch);
     l->addLayout(filters);
     l->addLayout(mid, 1);
-    pcMain->addWidget(TabSearch);
 }
 
 void TfmScript::buildStatPage()
 {
-    tabStat = new QWidget;
-    tabStat->setObjectName(QStringLiteral("tabStat"));
+    tabStat = addPage(pcMain, QStringLiteral("tabStat"));
     sgStat = new QTableWidget(0, 7, tabStat);
     sgStat->setObjectName(QStringLiteral("sgStat"));
     sgStat->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -533,11 +537,9 @@ void TfmScript::buildStatPage()
                        static_cast<QWidget *>(btStatRefresh), static_cast<QWidget *>(btShowScript)})
         row->addWidget(w);
     row->addStretch();
-    auto *l = new QVBoxLayout(tabStat);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto *l = pageLayout(tabStat);
     l->addLayout(row);
     l->addWidget(sgStat, 1);
-    pcMain->addWidget(tabStat);
 }
 
 bool TfmScript::slo() const
