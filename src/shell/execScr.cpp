@@ -13,6 +13,7 @@
 #include "shell/MainSettings.h"
 #include "shell/ScriptHost.h"
 #include "shell/ScriptLoader.h"
+#include "shell/UpperCaseEdit.h"
 #include "shell/tabUtil.h"
 
 #include <QApplication>
@@ -45,15 +46,6 @@ TfmScript *fmScript = nullptr;
 namespace {
 
 const QString kNoKey = QStringLiteral("!\"#$%&");
-
-void upperCaseEdit(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int pos = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(pos);
-    });
-}
 
 QToolButton *toolButton(QWidget *parent, const QString &name, QStyle::StandardPixmap icon)
 {

@@ -6,6 +6,7 @@
 #include "platform/ora/OracleSession.h"
 #include "platform/win/IniFile.h"
 #include "shell/MainSettings.h"
+#include "shell/UpperCaseEdit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,16 +26,6 @@ namespace {
 QString recordKey(const MainSettings &settings)
 {
     return (QLatin1Char('#') + settings.connServer + QLatin1Char('/') + settings.connUser + QLatin1Char('/')).toUpper();
-}
-
-// Upper case as the edits of the original show their text.
-void upperCaseEdit(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int pos = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(pos);
-    });
 }
 
 // Binds the owner and, when one is given, the start of the table names to list.
