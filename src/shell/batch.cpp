@@ -9,6 +9,7 @@
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "shell/IExec.h"
+#include "shell/ScriptRunner.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistry.h"
 #include "shell/allGrant.h"
@@ -615,18 +616,22 @@ void TBatchRun::script(const TCommandLine &l)
         [window] { return window->tiClose->isActive() || !window->threadNadaljuj(); });
     if (!alive())
         return;
-    // Rows left in error fail the run, and so does a script that could not be loaded.
+    // Rows left in error fail the run, and so does a script that could not be loaded. A failed
+    // drop that the script tolerates stays in error but counts as done.
     QStringList errors;
     try {
         TOracleQuery q(main_.osOracle);
-        q.setSql(QStringLiteral("select script_counter, script_err from tavr_util.tavr_exs where script_name=:ime "
-                                "and script_stat='E' order by script_counter"));
+        q.setSql(QStringLiteral("select script_counter, script_err, script_cont from tavr_util.tavr_exs "
+                                "where script_name=:ime and script_stat='E' order by script_counter"));
         q.declareVariable(QStringLiteral("ime"), otString);
         q.setVariable(QStringLiteral("ime"), l.p1);
         q.execute();
-        for (; !q.eof(); q.next())
+        for (; !q.eof(); q.next()) {
+            if (ScriptRunner::DopustnaNapaka(q.field(2)))
+                continue;
             errors << QStringLiteral("SCRIPT ") + l.p1 + QStringLiteral(": row ") + q.field(0) +
                           QStringLiteral(" in error: ") + q.field(1);
+        }
     } catch (const std::exception &e) {
         errors << QStringLiteral("SCRIPT ") + l.p1 + QStringLiteral(": ") + QString::fromStdString(e.what());
     }

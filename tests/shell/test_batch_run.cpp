@@ -50,9 +50,10 @@ protected:
         oratest::admin("drop table if exists tavn.bt_upgraded");
         oratest::admin("drop table if exists faktur.bt_upgraded");
         oratest::admin("drop table if exists tavn.bt_failing");
+        oratest::admin("drop table if exists tavn.bt_tolerated");
         oratest::admin("create table tavn.bt_imported (id numeric)");
         oratest::admin("alter table tavn.bt_imported owner to \"TAVN\"");
-        for (const char *name : {"BT_UPGRADE.sql", "BT_FAILING.sql"})
+        for (const char *name : {"BT_UPGRADE.sql", "BT_FAILING.sql", "BT_TOLERATED.sql"})
             QFile::copy(fixturePath(QStringLiteral("shell/batch/") + QString::fromUtf8(name)),
                         work.file(QString::fromUtf8(name)));
         QDir(work.path()).mkdir(QStringLiteral("UPG"));
@@ -143,6 +144,17 @@ TEST_F(BatchRun, FailingScriptRowEndsWithNonZeroStatusNamingTheRow)
     EXPECT_TRUE(r.err.contains(QStringLiteral("SCRIPT BT_FAILING: row 2 in error"))) << r.err.toStdString();
     EXPECT_EQ(scriptRows("X"), "1");
     EXPECT_EQ(scriptRows("E"), "1");
+}
+
+TEST_F(BatchRun, ToleratedFailedDropLeavesTheRunSuccessful)
+{
+    const QString file = commandFile(QStringLiteral("tolerated.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                     "SCRIPT BT_TOLERATED \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(scriptRows("E"), "1");
+    EXPECT_EQ(scriptRows("X"), "1");
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_tolerated"), "0");
 }
 
 TEST_F(BatchRun, PasswordCodeTakesTheStoredPassword)
