@@ -5,6 +5,8 @@
 
 #include "platform/ora/OracleError.h"
 
+#include <optional>
+
 namespace ora::pg {
 
 namespace {
@@ -268,6 +270,26 @@ QString rowLimit(const Ctx &c, int a, int e)
     return QString();
 }
 
+// The only item of a block's FROM clause: where it stands, its text and its alias (empty when
+// it has none). Nothing when the block has no FROM clause or reads from several items.
+struct FromItem {
+    int first = 0;
+    int last = 0;
+    QString text;
+    QString alias;
+};
+
+std::optional<FromItem> soleFromItem(const Ctx &c, const Block &b)
+{
+    if (b.from < 0)
+        return std::nullopt;
+    const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
+    if (items.size() != 1)
+        return std::nullopt;
+    const auto [first, last] = items[0];
+    return FromItem{first, last, c.text(first, last), itemAlias(c, first, last)};
+}
+
 // The WHERE clause of the conjuncts that stay, empty when none does.
 QString keptWhere(const Ctx &c, const std::vector<std::pair<int, int>> &conj, const std::vector<bool> &remove)
 {
@@ -323,33 +345,26 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
         edit.insert(at, QStringLiteral(" LIMIT ") + limit + (b.forUpdate >= 0 ? QStringLiteral(" ") : QString()));
         return true;
     }
-    if (b.from < 0)
+    const auto from = soleFromItem(c, b);
+    if (!from)
         return false;
-    const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
-    if (items.size() != 1)
-        return false;
-    const QString item = c.text(items[0].first, items[0].second);
-    QString alias = itemAlias(c, items[0].first, items[0].second);
-    if (alias.isEmpty())
-        alias = QStringLiteral("tavr_rn");
+    const QString alias = from->alias.isEmpty() ? QStringLiteral("tavr_rn") : from->alias;
     const QString rest = keptWhere(c, conj, remove);
-    edit.replace(c.pos(items[0].first), c.end(conj.back().second) - c.pos(items[0].first),
-                 QStringLiteral("(SELECT * FROM %1%2 LIMIT %3) %4").arg(item, rest, limit, alias));
+    edit.replace(c.pos(from->first), c.end(conj.back().second) - c.pos(from->first),
+                 QStringLiteral("(SELECT * FROM %1%2 LIMIT %3) %4").arg(from->text, rest, limit, alias));
     return true;
 }
 
 // --- CONNECT BY ------------------------------------------------------------------------------
 bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
 {
-    if (b.connect < 0 || b.from < 0)
+    if (b.connect < 0)
         return false;
-    const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
-    if (items.size() != 1)
+    const auto from = soleFromItem(c, b);
+    if (!from || from->alias.isEmpty())
         return false;
-    const QString item = c.text(items[0].first, items[0].second);
-    QString alias = itemAlias(c, items[0].first, items[0].second);
-    if (alias.isEmpty())
-        return false;
+    const QString &item = from->text;
+    const QString &alias = from->alias;
     // The condition: PRIOR names the parent's column, other bare names the child's.
     QString cond;
     const int connectEnd = b.clauseEnd(b.connect);
@@ -385,8 +400,7 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
                             .arg(item, alias, startCond, cond.trimmed());
     // The block: WITH first, reading the rows of the hierarchy in its order.
     edit.insert(c.pos(b.select), cte);
-    edit.replace(c.pos(items[0].first), c.end(items[0].second) - c.pos(items[0].first),
-                 QStringLiteral("tavr_cb ") + alias);
+    edit.replace(c.pos(from->first), c.end(from->last) - c.pos(from->first), QStringLiteral("tavr_cb ") + alias);
     // CONNECT BY and START WITH go; the hierarchy's order unless the block sorts.
     const int first = b.start >= 0 ? std::min(b.connect, b.start) : b.connect;
     const int last = std::max(b.clauseEnd(b.connect), b.start >= 0 ? b.clauseEnd(b.start) : 0) - 1;
