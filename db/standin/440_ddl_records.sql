@@ -30,6 +30,21 @@ BEGIN
 END
 $$;
 
+-- The table owner.table for ALTER TABLE by the session's user: a table owned by the user or
+-- by a role it belongs to, any other only with ALTER ANY TABLE (else ORA-01031).
+CREATE OR REPLACE FUNCTION oracompat.table_to_alter(p_owner text, p_table text) RETURNS oracompat.ora_relations
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    r oracompat.ora_relations;
+BEGIN
+    r := oracompat.existing_relation(upper(p_owner), p_table, true);
+    IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
+        PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
+    END IF;
+    RETURN r;
+END
+$$;
+
 -- ALTER TABLE owner.table DISABLE CONSTRAINT name: the constraint is dropped and its
 -- definition kept, so the dictionary shows it DISABLED and rows that break it get in.
 CREATE OR REPLACE PROCEDURE oracompat.disable_constraint(p_owner text, p_table text, p_constraint text)
@@ -39,10 +54,7 @@ DECLARE
     c record;
     k record;
 BEGIN
-    r := oracompat.existing_relation(upper(p_owner), p_table, true);
-    IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
-        PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
-    END IF;
+    r := oracompat.table_to_alter(p_owner, p_table);
     SELECT * INTO c FROM pg_constraint x WHERE x.conrelid = r.rel AND upper(x.conname) = upper(p_constraint);
     IF NOT FOUND THEN
         IF EXISTS (SELECT 1 FROM oracompat.disabled_constraints d
@@ -77,10 +89,7 @@ DECLARE
     d oracompat.disabled_constraints;
     full_name text;
 BEGIN
-    r := oracompat.existing_relation(upper(p_owner), p_table, true);
-    IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
-        PERFORM oracompat.require_sys_priv('ALTER ANY TABLE');
-    END IF;
+    r := oracompat.table_to_alter(p_owner, p_table);
     SELECT * INTO d FROM oracompat.disabled_constraints x
      WHERE x.table_oid = r.rel AND x.constraint_name = upper(p_constraint);
     IF NOT FOUND THEN
