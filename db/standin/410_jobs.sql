@@ -43,17 +43,19 @@ END
 $$;
 
 -- DBMS_JOB -----------------------------------------------------------------------------
+-- Job numbers are NUMBER, as Oracle declares them; integer arguments convert to it. SUBMIT
+-- returns the number into a variable of any numeric type (a cast argument could not take it).
 CREATE SCHEMA IF NOT EXISTS dbms_job;
 GRANT USAGE ON SCHEMA dbms_job TO PUBLIC;
 
-CREATE OR REPLACE FUNCTION oracompat.no_such_job(p_job integer) RETURNS void
+CREATE OR REPLACE FUNCTION oracompat.no_such_job(p_job numeric) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
     RAISE EXCEPTION 'ORA-23421: job number % is not a job in the job queue', p_job USING ERRCODE = 'P0002';
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.submit(INOUT job integer, what text,
+CREATE OR REPLACE PROCEDURE dbms_job.submit(INOUT job anycompatible, what text,
     next_date timestamp DEFAULT localtimestamp(0), "interval" text DEFAULT 'null',
     no_parse boolean DEFAULT false, instance integer DEFAULT 0, force boolean DEFAULT false)
 LANGUAGE plpgsql AS $$
@@ -69,7 +71,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.isubmit(job integer, what text, next_date timestamp,
+CREATE OR REPLACE PROCEDURE dbms_job.isubmit(job numeric, what text, next_date timestamp,
     "interval" text DEFAULT 'null', no_parse boolean DEFAULT false)
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -79,7 +81,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.remove(job integer)
+CREATE OR REPLACE PROCEDURE dbms_job.remove(job numeric)
 LANGUAGE plpgsql AS $$
 BEGIN
     DELETE FROM oracompat.jobs j WHERE j.job = remove.job;
@@ -89,7 +91,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.broken(job integer, broken boolean, next_date timestamp DEFAULT localtimestamp(0))
+CREATE OR REPLACE PROCEDURE dbms_job.broken(job numeric, broken boolean, next_date timestamp DEFAULT localtimestamp(0))
 LANGUAGE plpgsql AS $$
 BEGIN
     UPDATE oracompat.jobs j
@@ -105,7 +107,7 @@ $$;
 
 -- Records a run now: the job is not executed, but its dates move on as after a run that
 -- succeeded; a job without an interval leaves the queue.
-CREATE OR REPLACE PROCEDURE dbms_job.run(job integer, force boolean DEFAULT false)
+CREATE OR REPLACE PROCEDURE dbms_job.run(job numeric, force boolean DEFAULT false)
 LANGUAGE plpgsql AS $$
 DECLARE
     j oracompat.jobs;
@@ -125,7 +127,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.next_date(job integer, next_date timestamp)
+CREATE OR REPLACE PROCEDURE dbms_job.next_date(job numeric, next_date timestamp)
 LANGUAGE plpgsql AS $$
 BEGIN
     UPDATE oracompat.jobs j SET next_date = next_date.next_date WHERE j.job = next_date.job;
@@ -135,7 +137,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job."interval"(job integer, "interval" text)
+CREATE OR REPLACE PROCEDURE dbms_job."interval"(job numeric, "interval" text)
 LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM oracompat.job_date("interval");
@@ -147,7 +149,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.what(job integer, what text)
+CREATE OR REPLACE PROCEDURE dbms_job.what(job numeric, what text)
 LANGUAGE plpgsql AS $$
 BEGIN
     UPDATE oracompat.jobs j SET what = what.what WHERE j.job = what.job;
@@ -157,7 +159,7 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE dbms_job.change(job integer, what text, next_date timestamp, "interval" text,
+CREATE OR REPLACE PROCEDURE dbms_job.change(job numeric, what text, next_date timestamp, "interval" text,
     instance integer DEFAULT NULL, force boolean DEFAULT false)
 LANGUAGE plpgsql AS $$
 BEGIN

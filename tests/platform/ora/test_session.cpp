@@ -234,6 +234,11 @@ const StatementCase kStatements[] = {
     {"alter trigger no_such_trg disable", nullptr, 4080},
     {"create user NEW_ONE identified by x", nullptr, 1031},
     {"grant restricted session to TAVN", nullptr, 1031},
+    // job numbers declared NUMBER, as Oracle's own; integer ones still work
+    {"declare j number; begin dbms_job.submit(j, 'null;', sysdate, 'sysdate+1'); dbms_job.remove(j); end;", nullptr, 0},
+    {"declare j number; begin sys.dbms_job.submit(j, 'null;', sysdate, 'sysdate+1'); sys.dbms_job.broken(j, true); end;",
+     nullptr, 0},
+    {"declare j integer; begin dbms_job.submit(j, 'null;'); dbms_job.remove(j); end;", nullptr, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 
