@@ -116,6 +116,18 @@ BEGIN
 END
 $$;
 
+-- The same into a VARCHAR2 variable of a block: the OUT argument of type text does not take
+-- a varchar variable, and an OUT argument's type makes no overload of its own.
+CREATE OR REPLACE PROCEDURE dbms_pipe.unpack_message(INOUT item varchar)
+LANGUAGE plpgsql AS $$
+DECLARE
+    value text;
+BEGIN
+    CALL dbms_pipe.unpack_message(value);
+    item := value;
+END
+$$;
+
 GRANT USAGE ON SCHEMA dbms_pipe, dbms_output TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_pipe TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_pipe TO PUBLIC;

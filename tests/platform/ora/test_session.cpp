@@ -239,6 +239,8 @@ const StatementCase kStatements[] = {
     {"declare j number; begin sys.dbms_job.submit(j, 'null;', sysdate, 'sysdate+1'); sys.dbms_job.broken(j, true); end;",
      nullptr, 0},
     {"declare j integer; begin dbms_job.submit(j, 'null;'); dbms_job.remove(j); end;", nullptr, 0},
+    {"declare v varchar2(10); s integer; begin dbms_pipe.pack_message('hi'); s := dbms_pipe.send_message('TAVR_GAPS'); "
+     "s := dbms_pipe.receive_message('TAVR_GAPS', 0); dbms_pipe.unpack_message(v); :r := v; end;", "OUT R=hi", 0, "r="},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 
