@@ -241,6 +241,8 @@ const StatementCase kStatements[] = {
     {"declare j integer; begin dbms_job.submit(j, 'null;'); dbms_job.remove(j); end;", nullptr, 0},
     {"declare v varchar2(10); s integer; begin dbms_pipe.pack_message('hi'); s := dbms_pipe.send_message('TAVR_GAPS'); "
      "s := dbms_pipe.receive_message('TAVR_GAPS', 0); dbms_pipe.unpack_message(v); :r := v; end;", "OUT R=hi", 0, "r="},
+    {"select decode(id, 1, 'a', 'b') || decode(id, 0, 'x', 2, 'y', 'z') || decode(id, 1, 5, 6) from t_parent where id = 1",
+     "az5", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 
