@@ -243,6 +243,9 @@ const StatementCase kStatements[] = {
      "s := dbms_pipe.receive_message('TAVR_GAPS', 0); dbms_pipe.unpack_message(v); :r := v; end;", "OUT R=hi", 0, "r="},
     {"select decode(id, 1, 'a', 'b') || decode(id, 0, 'x', 2, 'y', 'z') || decode(id, 1, 5, 6) from t_parent where id = 1",
      "az5", 0},
+    // a schema prefix that names no schema
+    {"select nosuchschema.f() from dual", nullptr, 904},
+    {"begin nosuchschema.f(); end;", nullptr, 6550},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Statements, ::testing::ValuesIn(kStatements));
 

@@ -440,7 +440,7 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             lineAndColumn(source, tr->map.sourceOffset(qMax(0, offset)), line, column);
             column = 0;
             const QString state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
-            if (state == u"42883" || state == u"42P01" || state == u"42703") {
+            if (state == u"42883" || state == u"42P01" || state == u"42703" || state == u"3F000") {
                 // Oracle finds unknown names when it compiles the block.
                 QString inner = t.text;
                 if (state == u"42883") {
@@ -449,6 +449,11 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
                     if (n.hasMatch())
                         inner = QStringLiteral("PLS-00201: identifier '%1' must be declared")
                                     .arg(n.captured(1).toUpper().replace(u'$', u'.'));
+                } else if (state == u"3F000") {
+                    static const QRegularExpression schema(QStringLiteral("^schema \"([^\"]+)\""));
+                    const auto n = schema.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
+                    if (n.hasMatch())
+                        inner = QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n.captured(1).toUpper());
                 }
                 // The statement of that line begins at its first non-blank character.
                 const QStringList lines = source.split(u'\n');

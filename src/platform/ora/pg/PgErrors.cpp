@@ -96,6 +96,8 @@ OracleText oracleText(const PGresult *res, bool dropStatement)
         }
         return make(904, QStringLiteral("\"%1\": invalid identifier").arg(name.toUpper()));
     }
+    if (state == u"3F000") // the prefix of a routine names no schema
+        return make(904, QStringLiteral("\"%1\": invalid identifier").arg(quotedName(primary).toUpper()));
     if (state == u"42P01")
         return make(942, QStringLiteral("table or view does not exist"));
     if (state == u"42P07" || state == u"42723" || state == u"42P06" || state == u"42710")
