@@ -679,6 +679,9 @@ TEST(OracleLogon, WrongPasswordUnknownAliasAndSysdba)
     EXPECT_FALSE(s.isConnected());
     EXPECT_EQ(codeOf(QStringLiteral("postgres"), QString(), standin::demoAlias(), TConnectAs::SysDBA), 0);
     EXPECT_TRUE(s.isConnected());
+    EXPECT_EQ(oratest::firstValue(s, QStringLiteral("select count(*) from all_users where username = 'TAVN'"),
+                                  QStringLiteral("<no row>")),
+              QStringLiteral("1"));
     s.logOff();
     EXPECT_FALSE(s.isConnected());
     EXPECT_TRUE(TOracleSession::netServiceAliases().contains(standin::demoAlias()));

@@ -273,6 +273,8 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
             PQfinish(conn);
             throw EOracleError(1031, standardMessage(1031));
         }
+        // The administrator sees the dictionary as the Oracle users do.
+        Result path = wrap(PQexec(conn, "set search_path = oracompat, oracle, pg_catalog, public"));
     }
     Result setup = wrap(PQexec(conn, "set DateStyle = 'ISO, DMY'; set IntervalStyle = 'postgres'; "
                                      "set orafce.nls_date_format = 'DD.MM.YYYY'"));
