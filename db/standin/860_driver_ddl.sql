@@ -285,7 +285,7 @@ BEGIN
     FOR r IN SELECT p.oid::regprocedure AS proc, p.prokind FROM pg_proc p
               WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = lower(p_owner))
                 AND CASE WHEN p_package THEN p.proname LIKE lower(p_name) || '$%' ELSE p.proname = lower(p_name) END
-                -- the constants of the package's specification stay with it
+                -- the constants declared in the package header stay with it
                 AND obj_description(p.oid, 'pg_proc') IS DISTINCT FROM 'package constant' LOOP
         BEGIN
             EXECUTE format('DROP %s %s', CASE WHEN r.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.proc);

@@ -373,7 +373,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 ++k;
             }
         }
-        // the constants of the specification, named without the package's name in the body
+        // the constants of the package header, named without the package's name in the body
         const QString constants = catalog.lookup(
             QStringLiteral("select string_agg(upper(substr(p.proname, length($1) + 2)), ',') from pg_proc p "
                            "where p.proname like $1 || '$%' and obj_description(p.oid, 'pg_proc') = 'package constant' "
@@ -391,7 +391,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
         }
     } else if (u.type == u"PACKAGE") {
-        // The specification declares; the routines come with the body. Its constants are
+        // The package header declares; the routines come with the body. Its constants are
         // functions without arguments, as the callers write them: pck.c_name.
         out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
         while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
