@@ -1,5 +1,6 @@
 #include "platform/ora/pg/PgConnection.h"
 
+#include "platform/ora/pg/PgCursor.h"
 #include "platform/ora/pg/PgErrors.h"
 
 #include <QDir>
@@ -298,6 +299,7 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
 
 void PgConnection::logoff()
 {
+    collectReadAhead();
     std::lock_guard<std::mutex> guard(cancelLock_);
     if (cancel_)
         PQfreeCancel(cancel_);
@@ -314,17 +316,26 @@ void PgConnection::logoff()
 
 bool PgConnection::isConnected() const
 {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+    // While a page is read ahead the connection belongs to that thread, and it was fine.
+    return conn_ && (readingAhead_ || PQstatus(conn_) == CONNECTION_OK);
 }
 
-void PgConnection::requireConnection() const
+void PgConnection::collectReadAhead()
 {
+    if (readingAhead_)
+        readingAhead_->collectReadAhead();
+}
+
+void PgConnection::requireConnection()
+{
+    collectReadAhead();
     if (!conn_)
         throw EOracleError(3114, standardMessage(3114));
 }
 
 PGresult *PgConnection::exec(const char *sql)
 {
+    collectReadAhead();
     return PQexec(conn_, sql);
 }
 
@@ -342,6 +353,7 @@ void PgConnection::execOrThrow(const char *sql)
 PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
                                      const Translation *tr, const QString &source, int headerLength)
 {
+    collectReadAhead();
     const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     const int n = int(params.values.size());
     startedTransaction_ = false;
@@ -776,7 +788,7 @@ void PgConnection::rollbackToSavepoint(const QString &name)
 
 bool PgConnection::inTransaction()
 {
-    return conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE && written_;
+    return conn_ && written_ && PQtransactionStatus(conn_) != PQTRANS_IDLE;
 }
 
 void PgConnection::breakExecution()

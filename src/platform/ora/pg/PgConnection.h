@@ -11,6 +11,8 @@
 
 namespace ora::pg {
 
+class PgCursor;
+
 // The catalogue as the adapter asks it, cached for the session and forgotten after DDL.
 class PgCatalog : public Catalog {
 public:
@@ -70,7 +72,10 @@ private:
         void add(const Variable *var);
     };
 
-    void requireConnection() const;
+    // Throws ORA-03114 without a connection; waits for a page read ahead first, so that the
+    // connection is free.
+    void requireConnection();
+    void collectReadAhead();
     PGresult *exec(const char *sql);
     void execOrThrow(const char *sql);
     // Runs one statement: on its own when it needs no transaction and none is open, else in
@@ -103,6 +108,7 @@ private:
     int blockCounter_ = 0;
     quint64 txGeneration_ = 0; // counts ended transactions: paged cursors end with them
     int openCursors_ = 0;      // paged cursors open in the current transaction
+    PgCursor *readingAhead_ = nullptr; // the cursor whose next page is being read on another thread
     std::shared_ptr<char> alive_ = std::make_shared<char>(0); // paged cursors outliving us see it go
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/ora/pg/PgErrors.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace ora::pg {
@@ -45,11 +46,74 @@ private:
     bool done_ = false;
 };
 
+// Rows of more than one page seen as one: the rest of the page read ahead and the rows read
+// after it.
+class JoinedRows : public ResultSet {
+public:
+    struct Part {
+        std::shared_ptr<ResultSet> rows;
+        int from = 0;
+        int count = 0;
+    };
+    explicit JoinedRows(std::vector<Part> parts) : parts_(std::move(parts))
+    {
+        for (const Part &p : parts_)
+            rows_ += p.count;
+    }
+    int rowCount() const override { return rows_; }
+    int fieldCount() const override { return parts_.front().rows->fieldCount(); }
+    QString fieldName(int col) const override { return parts_.front().rows->fieldName(col); }
+    FieldKind fieldKind(int col) const override { return parts_.front().rows->fieldKind(col); }
+    bool isNull(int row, int col) const override
+    {
+        const Part &p = locate(row);
+        return p.rows->isNull(row, col);
+    }
+    QString text(int row, int col) const override
+    {
+        const Part &p = locate(row);
+        return p.rows->text(row, col);
+    }
+    QVariant value(int row, int col) const override
+    {
+        const Part &p = locate(row);
+        return p.rows->value(row, col);
+    }
+    void appendText(int row, int col, std::string &out) const override
+    {
+        const Part &p = locate(row);
+        p.rows->appendText(row, col, out);
+    }
+
+private:
+    // The part holding row; row becomes its index there.
+    const Part &locate(int &row) const
+    {
+        for (const Part &p : parts_) {
+            if (row < p.count) {
+                row += p.from;
+                return p;
+            }
+            row -= p.count;
+        }
+        throw EOracleError(1002, standardMessage(1002));
+    }
+
+    std::vector<Part> parts_;
+    int rows_ = 0;
+};
+
 std::atomic<int> cursorCounter{0};
 
 bool undeterminedParameter(const EOracleError &e)
 {
     return e.errorCode() == 0 && e.message().contains(QStringLiteral("could not determine data type of parameter"));
+}
+
+QByteArray fetchStatement(const QByteArray &cursor, int count)
+{
+    return count > 0 ? "FETCH FORWARD " + QByteArray::number(count) + " FROM \"" + cursor + '"'
+                     : "FETCH ALL FROM \"" + cursor + '"';
 }
 
 } // namespace
@@ -103,18 +167,60 @@ std::shared_ptr<ResultSet> PgCursor::fetch(int count)
         return std::make_shared<NoRows>(names_, kinds_);
     if (connAlive_.expired())
         throw EOracleError(3114, standardMessage(3114));
+    collectReadAhead();
     conn_.requireConnection();
-    if (!isOpenOnServer()) {
-        // The transaction of the cursor ended: open it again where the reader stopped.
-        open_ = false;
-        declare();
-        if (delivered_ > 0) {
-            const QByteArray move = "MOVE FORWARD " + QByteArray::number(delivered_) + " IN \"" + name_ + '"';
-            PQclear(conn_.runStatement(move, PgConnection::Params(), true, nullptr, QString()));
-        }
+    if (aheadError_) {
+        done_ = true;
+        const EOracleError e = *aheadError_;
+        aheadError_.reset();
+        throw e;
     }
-    const QByteArray sql = count > 0 ? "FETCH FORWARD " + QByteArray::number(count) + " FROM \"" + name_ + '"'
-                                     : "FETCH ALL FROM \"" + name_ + '"';
+    std::vector<JoinedRows::Part> parts;
+    int wanted = count;
+    if (ahead_) {
+        const int left = ahead_->rowCount() - aheadFrom_;
+        const int taken = count > 0 ? std::min(count, left) : left;
+        parts.push_back({ahead_, aheadFrom_, taken});
+        aheadFrom_ += taken;
+        if (aheadFrom_ >= ahead_->rowCount())
+            ahead_.reset();
+        wanted -= taken;
+    }
+    if ((count <= 0 || wanted > 0) && !serverDone_) {
+        std::shared_ptr<ResultSet> rows = fetchFromServer(count <= 0 ? 0 : wanted);
+        parts.push_back({rows, 0, rows->rowCount()});
+    }
+    done_ = serverDone_ && !ahead_;
+    std::shared_ptr<ResultSet> rows;
+    if (parts.empty())
+        rows = std::make_shared<NoRows>(names_, kinds_);
+    else if (parts.size() == 1 && parts[0].from == 0 && parts[0].count == parts[0].rows->rowCount())
+        rows = parts[0].rows;
+    else
+        rows = std::make_shared<JoinedRows>(std::move(parts));
+    delivered_ += rows->rowCount();
+    if (!done_ && !ahead_ && count > 0)
+        readAhead(count);
+    return rows;
+}
+
+void PgCursor::reopenIfEnded()
+{
+    if (isOpenOnServer())
+        return;
+    // The transaction of the cursor ended: open it again where the reading stopped.
+    open_ = false;
+    declare();
+    if (taken_ > 0) {
+        const QByteArray move = "MOVE FORWARD " + QByteArray::number(taken_) + " IN \"" + name_ + '"';
+        PQclear(conn_.runStatement(move, PgConnection::Params(), true, nullptr, QString()));
+    }
+}
+
+std::shared_ptr<ResultSet> PgCursor::fetchFromServer(int count)
+{
+    reopenIfEnded();
+    const QByteArray sql = fetchStatement(name_, count);
     PGresult *res = nullptr;
     try {
         if (conn_.written_) {
@@ -131,21 +237,85 @@ std::shared_ptr<ResultSet> PgCursor::fetch(int count)
         }
     } catch (const EOracleError &) {
         open_ = false; // a failed cursor cannot be read on
-        done_ = true;
+        done_ = serverDone_ = true;
         throw;
     }
     auto rows = std::make_shared<PgResultSet>(res, conn_.types_, conn_.dates_);
-    if (names_.isEmpty())
-        for (int c = 0; c < rows->fieldCount(); ++c) {
-            names_ << rows->fieldName(c);
-            kinds_.push_back(rows->fieldKind(c));
-        }
-    delivered_ += rows->rowCount();
+    rememberFields(*rows);
+    taken_ += rows->rowCount();
     if (count <= 0 || rows->rowCount() < count) {
-        done_ = true;
+        serverDone_ = true;
         closeOnServer();
     }
     return rows;
+}
+
+void PgCursor::readAhead(int count)
+{
+    // Only a transaction that holds nothing but cursors: a failure then ends no one's work.
+    if (conn_.written_ || conn_.readingAhead_ || !isOpenOnServer())
+        return;
+    PGconn *pg = conn_.conn_;
+    const QByteArray sql = fetchStatement(name_, count);
+    pendingCount_ = count;
+    pending_ = std::async(std::launch::async, [pg, sql]() -> PGresult * {
+        if (!PQsendQuery(pg, sql.constData()))
+            return nullptr;
+        PGresult *first = nullptr;
+        while (PGresult *r = PQgetResult(pg)) {
+            if (!first)
+                first = r;
+            else
+                PQclear(r);
+        }
+        return first;
+    });
+    conn_.readingAhead_ = this;
+}
+
+void PgCursor::collectReadAhead()
+{
+    if (!pending_.valid())
+        return;
+    PGresult *res = pending_.get();
+    conn_.readingAhead_ = nullptr;
+    if (res && PQresultStatus(res) == PGRES_TUPLES_OK) {
+        auto rows = std::make_shared<PgResultSet>(res, conn_.types_, conn_.dates_);
+        taken_ += rows->rowCount();
+        if (rows->rowCount() > 0) {
+            ahead_ = rows;
+            aheadFrom_ = 0;
+        }
+        if (rows->rowCount() < pendingCount_) {
+            serverDone_ = true;
+            closeOnServer();
+        }
+        return;
+    }
+    // Nothing was written: the failed transaction held only cursors.
+    PQclear(conn_.exec("ROLLBACK"));
+    conn_.afterTransactionEnd(false);
+    open_ = false;
+    serverDone_ = true;
+    if (!res) {
+        aheadError_ = EOracleError(3113, standardMessage(3113));
+        return;
+    }
+    try {
+        conn_.raise(res, nullptr, QString(), 0);
+    } catch (const EOracleError &e) {
+        aheadError_ = e;
+    }
+}
+
+void PgCursor::rememberFields(const ResultSet &rows)
+{
+    if (!names_.isEmpty())
+        return;
+    for (int c = 0; c < rows.fieldCount(); ++c) {
+        names_ << rows.fieldName(c);
+        kinds_.push_back(rows.fieldKind(c));
+    }
 }
 
 void PgCursor::closeOnServer()
@@ -163,8 +333,12 @@ void PgCursor::closeOnServer()
 void PgCursor::close()
 {
     done_ = true;
-    if (!connAlive_.expired())
-        closeOnServer();
+    if (connAlive_.expired())
+        return;
+    collectReadAhead();
+    ahead_.reset();
+    aheadError_.reset();
+    closeOnServer();
 }
 
 std::unique_ptr<RowCursor> PgConnection::openCursor(const QString &sql, QList<Variable> &vars)

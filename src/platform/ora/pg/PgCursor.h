@@ -1,13 +1,20 @@
 #pragma once
 
+#include "platform/ora/OracleError.h"
 #include "platform/ora/pg/PgConnection.h"
+
+#include <future>
+#include <optional>
 
 namespace ora::pg {
 
 // A query read in pages through a cursor declared on the server. The cursor lives in a
 // transaction (opened for it when none is open; ended again once the last such cursor is done
 // and nothing was written). When that transaction ends before all rows were read, the next
-// page declares the cursor again and passes the rows already delivered.
+// page declares the cursor again and passes the rows already taken from the server.
+//
+// While the reader works on a page, the next one is read ahead on another thread, as long as
+// the session has written nothing; every other use of the connection first waits for it.
 class PgCursor : public RowCursor {
 public:
     PgCursor(PgConnection &conn, const QString &source, const Translation &tr, const PgConnection::Params &params);
@@ -19,8 +26,17 @@ public:
     int rowsProcessed() const override { return delivered_; }
     void close() override;
 
+    // Waits for the page read ahead and keeps it for the next fetch (PgConnection calls it).
+    void collectReadAhead();
+
 private:
     bool isOpenOnServer() const;
+    void reopenIfEnded();
+    // Up to count rows (count <= 0: all that are left) straight from the server.
+    std::shared_ptr<ResultSet> fetchFromServer(int count);
+    std::shared_ptr<ResultSet> takeAhead(int count);
+    void readAhead(int count);
+    void rememberFields(const ResultSet &rows);
     void closeOnServer();
 
     PgConnection &conn_;
@@ -32,10 +48,18 @@ private:
     PGconn *declaredOn_ = nullptr;
     quint64 generation_ = 0;
     bool open_ = false;
-    bool done_ = false;
-    int delivered_ = 0;
+    bool serverDone_ = false; // the server has no row left
+    bool done_ = false;       // nor has the reader
+    int taken_ = 0;           // rows taken from the server
+    int delivered_ = 0;       // rows handed to the reader
     QStringList names_;
     std::vector<FieldKind> kinds_;
+
+    std::future<PGresult *> pending_; // the page being read ahead
+    int pendingCount_ = 0;
+    std::shared_ptr<ResultSet> ahead_; // the page read ahead, from row aheadFrom_ on
+    int aheadFrom_ = 0;
+    std::optional<EOracleError> aheadError_; // reading ahead failed: the next fetch reports it
 };
 
 } // namespace ora::pg

@@ -37,6 +37,7 @@ QString standardMessage(int code)
         {911, QStringLiteral("invalid character")},
         {942, QStringLiteral("table or view does not exist")},
         {955, QStringLiteral("name is already used by an existing object")},
+        {1002, QStringLiteral("fetch out of sequence")},
         {1008, QStringLiteral("not all variables bound")},
         {1013, QStringLiteral("user requested cancel of current operation")},
         {1017, QStringLiteral("invalid username/password; logon denied")},
