@@ -13,8 +13,6 @@
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 namespace {
-// The largest page a scrolling reader gets.
-const int kMaxPage = 50000;
 // The block size of the rows as read.
 const size_t kChunkSize = 256 * 1024;
 } // namespace
@@ -310,7 +308,7 @@ void TOracleDataSet::openCursor(const QString &text, QList<ora::Variable> vars)
         Guard g(session_->lock());
         try {
             cursor_ = session_->connection().openCursor(text, vars);
-            first = cursor_->fetch(readBuffer_);
+            first = cursor_->fetch(queryAllRecords_ ? 0 : readBuffer_);
         } catch (const EOracleError &e) {
             cursor_.reset();
             fail(e);
@@ -334,7 +332,6 @@ void TOracleDataSet::openCursor(const QString &text, QList<ora::Variable> vars)
     current_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
-    fetchStreak_ = 0;
     endResetModel();
     rowsProcessed_ = cursor_->rowsProcessed();
     parseUpdatingTable();
@@ -358,6 +355,7 @@ void TOracleDataSet::clearRows()
     chunkUsed_ = 0;
     editing_.reset();
     editingNewRow_ = false;
+    modified_ = false;
 }
 
 void TOracleDataSet::close()
@@ -591,6 +589,7 @@ void TOracleDataSet::setFieldValue(const QString &name, const QVariant &v)
     const bool empty = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
     editing_->values[size_t(c)] = empty ? QVariant() : v;
     editing_->changed.setBit(c);
+    modified_ = true;
     emit dataChanged(index(current_, c), index(current_, c));
     emit fieldChanged(c);
 }
@@ -617,11 +616,12 @@ bool TOracleDataSet::setCurrentRow(int row)
     if (row >= int(rows_.size()))
         return false;
     if (isEditing()) {
-        const bool wasNew = editingNewRow_;
-        const int at = current_;
-        post();
-        Q_UNUSED(wasNew);
-        Q_UNUSED(at);
+        checkBrowseMode();
+        // Dropping a new row above the target moves the target up.
+        if (row >= int(rows_.size()))
+            row = int(rows_.size()) - 1;
+        if (row < 0)
+            return false;
     }
     bof_ = eof_ = false;
     moveTo(row);
@@ -632,8 +632,8 @@ int TOracleDataSet::moveBy(int distance)
 {
     if (state_ == dsInactive || state_ == dsQBE)
         return 0;
-    if (isEditing() && distance != 0)
-        post();
+    if (distance != 0)
+        checkBrowseMode();
     if (rows_.empty()) {
         bof_ = eof_ = true;
         return 0;
@@ -655,12 +655,21 @@ int TOracleDataSet::moveBy(int distance)
     return moved;
 }
 
+void TOracleDataSet::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
 void TOracleDataSet::first()
 {
     if (state_ == dsInactive || state_ == dsQBE)
         return;
-    if (isEditing())
-        post();
+    checkBrowseMode();
     bof_ = true;
     eof_ = rows_.empty();
     if (!rows_.empty())
@@ -681,8 +690,7 @@ void TOracleDataSet::last()
 {
     if (state_ == dsInactive || state_ == dsQBE)
         return;
-    if (isEditing())
-        post();
+    checkBrowseMode();
     while (fetchRows(0) > 0) {
     }
     eof_ = true;
@@ -720,13 +728,13 @@ void TOracleDataSet::edit()
     }
     editing_ = std::make_unique<Change>(Change::Modified, fieldCount());
     editingNewRow_ = false;
+    modified_ = false;
     setState(dsEdit);
     emit afterEdit();
 }
 
-void TOracleDataSet::beginChange(bool inserting, int at)
+void TOracleDataSet::beginInsert(int at)
 {
-    Q_UNUSED(inserting);
     reshaping_ = true;
     beginInsertRows({}, at, at);
     rows_.insert(rows_.begin() + at, Row{});
@@ -735,6 +743,7 @@ void TOracleDataSet::beginChange(bool inserting, int at)
     current_ = at;
     editing_ = std::make_unique<Change>(Change::Inserted, fieldCount());
     editingNewRow_ = true;
+    modified_ = false;
     bof_ = eof_ = false;
     // A new detail row belongs to the master's current row.
     if (master_ && master_->isActive() && master_->currentRow() >= 0) {
@@ -757,20 +766,18 @@ void TOracleDataSet::insert()
 {
     if (!canModify())
         throw notModifiable();
-    if (isEditing())
-        post();
-    beginChange(true, current_ < 0 ? 0 : current_);
+    checkBrowseMode();
+    beginInsert(current_ < 0 ? 0 : current_);
 }
 
 void TOracleDataSet::append()
 {
     if (!canModify())
         throw notModifiable();
-    if (isEditing())
-        post();
+    checkBrowseMode();
     while (fetchRows(0) > 0) {
     }
-    beginChange(true, int(rows_.size()));
+    beginInsert(int(rows_.size()));
 }
 
 QString TOracleDataSet::rowidOf(int row) const
@@ -948,6 +955,7 @@ void TOracleDataSet::post()
     }
     editing_.reset();
     editingNewRow_ = false;
+    modified_ = false;
     setState(dsBrowse);
     emit dataChanged(index(row, 0), index(row, qMax(0, fieldCount() - 1)));
     emit fieldChanged(-1);
@@ -970,6 +978,7 @@ void TOracleDataSet::cancel()
     const bool wasNew = editingNewRow_;
     editing_.reset();
     editingNewRow_ = false;
+    modified_ = false;
     if (wasNew) {
         state_ = dsBrowse;
         reshaping_ = true;
@@ -1061,8 +1070,7 @@ bool TOracleDataSet::updatesPending() const
 
 void TOracleDataSet::applyUpdates(bool commit)
 {
-    if (isEditing())
-        post();
+    checkBrowseMode();
     struct Op {
         quint64 seq;
         int row;     // -1 for a deletion
@@ -1412,10 +1420,7 @@ void TOracleDataSet::fetchMore(const QModelIndex &parent)
     if (parent.isValid())
         return;
     try {
-        // A reader that keeps scrolling gets larger pages: fewer round trips to the end.
-        const int page = int(qMin<qint64>(qint64(readBuffer_) << qMin(fetchStreak_, 16), kMaxPage));
-        fetchRows(qMax(readBuffer_, page));
-        ++fetchStreak_;
+        fetchRows(readBuffer_);
     } catch (const EOracleError &e) {
         fail(e);
     }

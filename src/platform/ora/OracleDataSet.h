@@ -19,8 +19,7 @@
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsQBE };
 
 // The query-backed dataset: the rows of a query as a table model whose columns are the fields.
-// Rows are read from the server in pages of readBuffer() as they are shown or moved to (a view
-// that keeps scrolling gets pages twice as large each time, up to 50,000 rows). When the
+// Rows are read in pages of readBuffer() as they are shown or moved to. When the
 // query selects ROWID, the rows of its first table can be edited, inserted and deleted: each post
 // is written at once (update and delete by ROWID, the new ROWID read back), or, with cached
 // updates, kept until applyUpdates() or cancelUpdates(). A detail dataset re-opens with the
@@ -51,6 +50,9 @@ public:
     // Rows read per round trip.
     int readBuffer() const { return readBuffer_; }
     void setReadBuffer(int rows) { readBuffer_ = qMax(1, rows); }
+    // Every row is read when the query opens, not as the rows are shown.
+    bool queryAllRecords() const { return queryAllRecords_; }
+    void setQueryAllRecords(bool on) { queryAllRecords_ = on; }
     bool cachedUpdates() const { return cachedUpdates_; }
     // Switching cached updates off cancels the pending ones.
     void setCachedUpdates(bool on);
@@ -113,6 +115,12 @@ public:
     QString text(int row, int col) const;
 
     void edit();
+    // A field was set since the edit or insert began (values a new detail row takes from its
+    // master do not count).
+    bool modified() const { return modified_; }
+    // Leaves edit or insert state, as every move does first: a modified row is posted, an
+    // unmodified one cancelled (a new row is dropped).
+    void checkBrowseMode();
     // Inserts a blank row before the current one; append() after the last.
     void insert();
     void append();
@@ -195,7 +203,8 @@ private:
     QString displayText(const QVariant &v, int col) const;
     void setState(TDataSetState s);
     void moveTo(int row);
-    void beginChange(bool inserting, int at);
+    // A blank row at the position, in insert state.
+    void beginInsert(int at);
     QString rowidOf(int row) const;
     void parseUpdatingTable();
     QString columnRef(const QString &field) const;
@@ -215,6 +224,7 @@ private:
     QString sql_;
     QList<ora::Variable> vars_;
     int readBuffer_ = 25;
+    bool queryAllRecords_ = false;
     bool cachedUpdates_ = false;
     bool readOnly_ = false;
     QPointer<TOracleDataSet> master_;
@@ -243,7 +253,7 @@ private:
     // The change of the row being edited or inserted (before post).
     std::unique_ptr<Change> editing_;
     bool editingNewRow_ = false;
-    int fetchStreak_ = 0;    // pages read by fetchMore() since the open
+    bool modified_ = false;
     bool reshaping_ = false; // rows are being inserted or removed: views' moves are ignored
 
     QString table_;      // the updating table as written

@@ -232,8 +232,45 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
             model_->cancel();
             return;
         }
+        if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && event->modifiers() == Qt::NoModifier
+            && model_->state() != dsQBE) {
+            guarded([&] { event->key() == Qt::Key_Down ? nextRow() : priorRow(); });
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
+}
+
+bool TDBGrid::onUntouchedNewRow() const
+{
+    return model_->state() == dsInsert && !model_->modified();
+}
+
+bool TDBGrid::onUntouchedLastRow() const
+{
+    return onUntouchedNewRow() && model_->currentRow() == model_->recordCount() - 1 && model_->allRowsFetched();
+}
+
+void TDBGrid::nextRow()
+{
+    // An untouched new row at the end stays; one among the others is dropped.
+    if (onUntouchedNewRow()) {
+        if (!onUntouchedLastRow())
+            model_->cancel();
+        return;
+    }
+    model_->moveBy(1);
+    // Past the last row a grid that edits gets a new one.
+    if (model_->eof() && !readOnly() && model_->canModify())
+        model_->append();
+}
+
+void TDBGrid::priorRow()
+{
+    if (onUntouchedLastRow())
+        model_->cancel();
+    else
+        model_->moveBy(-1);
 }
 
 bool TDBGrid::drawTitle(QPainter *, const QRect &, int) const

@@ -39,7 +39,9 @@ private:
 // The data grid: the rows of a data source's dataset, the current row kept in step with the
 // dataset's, cells edited in place (the dataset goes into edit state by itself, and moving to
 // another row posts), an indicator column with the current-row arrow and the edit, insert and
-// multi-select marks. Keys: Insert inserts, Ctrl+Delete deletes, Escape cancels, Ctrl+Home and Ctrl+End go to the first and last row.
+// multi-select marks. Keys: Insert inserts, Ctrl+Delete deletes, Escape cancels, Ctrl+Home and
+// Ctrl+End go to the first and last row; Down past the last row of a grid that edits appends a
+// row, and Up or Down leave a new row nobody typed into.
 class TDBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -88,6 +90,12 @@ protected:
     TDBGridIndicator *indicator() const { return indicator_; }
 
 private:
+    // The Down and Up keys.
+    void nextRow();
+    void priorRow();
+    // The current row is a new one nobody typed into (and the last of all rows).
+    bool onUntouchedNewRow() const;
+    bool onUntouchedLastRow() const;
     void dataSetMoved();
     void modelWasReset();
     void applyWidths();

@@ -96,6 +96,26 @@ TEST_F(DataSetTest, ReadsALargeTableInPagesAsItIsShown)
     EXPECT_FALSE(session.inTransaction());
 }
 
+TEST_F(DataSetTest, QueryAllRecordsReadsEveryRowAtOpen)
+{
+    TOracleDataSet ds(&session);
+    ds.setReadBuffer(25);
+    ds.setQueryAllRecords(true);
+    ds.setSql(QStringLiteral("select rowid, b.* from ds_big b order by id"));
+    QSignalSpy inserted(&ds, &QAbstractItemModel::rowsInserted);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 10000);
+    EXPECT_TRUE(ds.allRowsFetched());
+    EXPECT_FALSE(ds.canFetchMore());
+    EXPECT_EQ(ds.text(9999, ds.fieldIndex(QStringLiteral("NAME"))), QStringLiteral("name 10000"));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_FALSE(session.inTransaction());
+    // Switched off, the next open reads the first page only.
+    ds.setQueryAllRecords(false);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 25);
+}
+
 TEST_F(DataSetTest, ThePagedCursorGoesOnAfterACommitAndARollback)
 {
     TOracleDataSet ds(&session);

@@ -88,12 +88,12 @@ TEST_F(DbControlsTest, TheGridReadsOnlyThePagesItShows)
     EXPECT_LE(ds.recordCount(), 50) << "only the first pages are read";
     EXPECT_FALSE(ds.allRowsFetched());
     EXPECT_GE(ds.recordCount(), w.grid->visibleRowCount());
-    // Scrolling to the bottom of what was read reads one more page, a larger one each time.
+    // Scrolling to the bottom of what was read reads one more page.
     int before = ds.recordCount();
     for (int page = 0; page < 3; ++page) {
         w.grid->verticalScrollBar()->setValue(w.grid->verticalScrollBar()->maximum());
         QApplication::processEvents();
-        EXPECT_GT(ds.recordCount() - before, 25 * page) << page;
+        EXPECT_EQ(ds.recordCount() - before, ds.readBuffer()) << page;
         before = ds.recordCount();
     }
     EXPECT_LT(ds.recordCount(), 1000);
@@ -138,6 +138,70 @@ TEST_F(DbControlsTest, CellsAreEditedInPlaceAndMovingAwayPosts)
     QTest::keyClick(w.grid, Qt::Key_Escape);
     EXPECT_EQ(ds.state(), dsBrowse);
     EXPECT_EQ(ds.fieldText(QStringLiteral("NAME")), QStringLiteral("row 4"));
+}
+
+TEST_F(DbControlsTest, DownPastTheLastRowAppendsAndUpLeavesAnUntouchedRow)
+{
+    ds.setSql(QStringLiteral("select rowid, r.id, r.name from w_rows r where id <= 3 or id > 20000 order by id"));
+    ds.open();
+    GridWindow w(&source);
+    QSignalSpy errors(w.grid, &TDBGrid::errorOccurred);
+    w.grid->setFocus();
+    QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(ds.currentRow(), 2);
+
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    EXPECT_EQ(ds.state(), dsInsert);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.currentRow(), 3);
+    EXPECT_EQ(w.grid->currentIndex().row(), 3);
+    // Down on the untouched new row stays there.
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    EXPECT_EQ(ds.state(), dsInsert);
+    EXPECT_EQ(ds.recordCount(), 4);
+    // Up drops it.
+    QTest::keyClick(w.grid, Qt::Key_Up);
+    EXPECT_EQ(ds.state(), dsBrowse);
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.currentRow(), 2);
+    EXPECT_EQ(w.grid->currentIndex().row(), 2);
+
+    // A new row typed into is posted by Down, which gives the next new row.
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    ASSERT_EQ(ds.state(), dsInsert);
+    ASSERT_TRUE(ds.setData(ds.index(3, ds.fieldIndex(QStringLiteral("ID"))), 20001));
+    ASSERT_TRUE(ds.setData(ds.index(3, ds.fieldIndex(QStringLiteral("NAME"))), QStringLiteral("typed")));
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select name from w_rows where id = 20001")), QStringLiteral("typed"));
+    EXPECT_EQ(ds.state(), dsInsert);
+    EXPECT_EQ(ds.recordCount(), 5);
+    QTest::keyClick(w.grid, Qt::Key_Escape);
+    EXPECT_EQ(ds.recordCount(), 4);
+
+    // A new row among the others that nobody typed into goes when the user moves on.
+    ds.setCurrentRow(1);
+    QTest::keyClick(w.grid, Qt::Key_Insert);
+    ASSERT_EQ(ds.state(), dsInsert);
+    ASSERT_EQ(ds.recordCount(), 5);
+    QTest::keyClick(w.grid, Qt::Key_Up);
+    EXPECT_EQ(ds.state(), dsBrowse);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.currentRow(), 0);
+    ds.insert();
+    ds.next();
+    EXPECT_EQ(ds.state(), dsBrowse);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.fieldText(QStringLiteral("ID")), QStringLiteral("2"));
+
+    // A grid that does not edit appends nothing.
+    w.grid->setReadOnly(true);
+    QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    EXPECT_EQ(ds.state(), dsBrowse);
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.currentRow(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from w_rows")), QStringLiteral("10001"));
 }
 
 TEST_F(DbControlsTest, TheNavigatorButtonsFollowTheDataSet)

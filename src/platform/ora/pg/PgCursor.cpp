@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace ora::pg {
 
@@ -105,6 +106,9 @@ private:
 
 std::atomic<int> cursorCounter{0};
 
+// The most rows read ahead at once.
+const int kLargestBlock = 10000;
+
 bool undeterminedParameter(const EOracleError &e)
 {
     return e.errorCode() == 0 && e.message().contains(QStringLiteral("could not determine data type of parameter"));
@@ -165,32 +169,39 @@ std::shared_ptr<ResultSet> PgCursor::fetch(int count)
 {
     if (done_)
         return std::make_shared<NoRows>(names_, kinds_);
-    if (connAlive_.expired())
+    // The block being read ahead is waited for only when its rows are needed.
+    if (connAlive_.expired() || !conn_.conn_)
         throw EOracleError(3114, standardMessage(3114));
-    collectReadAhead();
-    conn_.requireConnection();
-    if (aheadError_) {
-        done_ = true;
-        const EOracleError e = *aheadError_;
-        aheadError_.reset();
-        throw e;
-    }
     std::vector<JoinedRows::Part> parts;
-    int wanted = count;
-    if (ahead_) {
-        const int left = ahead_->rowCount() - aheadFrom_;
-        const int taken = count > 0 ? std::min(count, left) : left;
-        parts.push_back({ahead_, aheadFrom_, taken});
-        aheadFrom_ += taken;
-        if (aheadFrom_ >= ahead_->rowCount())
-            ahead_.reset();
+    int wanted = count > 0 ? count : std::numeric_limits<int>::max();
+    while (wanted > 0) {
+        if (ahead_.empty())
+            collectReadAhead();
+        if (ahead_.empty())
+            break;
+        const std::shared_ptr<ResultSet> &block = ahead_.front();
+        const int taken = std::min(wanted, block->rowCount() - aheadFrom_);
+        parts.push_back({block, aheadFrom_, taken});
         wanted -= taken;
+        aheadFrom_ += taken;
+        if (aheadFrom_ == block->rowCount()) {
+            ahead_.pop_front();
+            aheadFrom_ = 0;
+        }
     }
-    if ((count <= 0 || wanted > 0) && !serverDone_) {
-        std::shared_ptr<ResultSet> rows = fetchFromServer(count <= 0 ? 0 : wanted);
+    if (aheadError_) {
+        // The rows before the failure come first; the next page reports it.
+        if (parts.empty()) {
+            done_ = true;
+            const EOracleError e = *aheadError_;
+            aheadError_.reset();
+            throw e;
+        }
+    } else if (wanted > 0 && !serverDone_) {
+        std::shared_ptr<ResultSet> rows = fetchFromServer(count > 0 ? wanted : 0);
         parts.push_back({rows, 0, rows->rowCount()});
     }
-    done_ = serverDone_ && !ahead_;
+    done_ = serverDone_ && ahead_.empty() && !aheadError_;
     std::shared_ptr<ResultSet> rows;
     if (parts.empty())
         rows = std::make_shared<NoRows>(names_, kinds_);
@@ -199,7 +210,7 @@ std::shared_ptr<ResultSet> PgCursor::fetch(int count)
     else
         rows = std::make_shared<JoinedRows>(std::move(parts));
     delivered_ += rows->rowCount();
-    if (!done_ && !ahead_ && count > 0)
+    if (count > 0 && !done_)
         readAhead(count);
     return rows;
 }
@@ -250,14 +261,15 @@ std::shared_ptr<ResultSet> PgCursor::fetchFromServer(int count)
     return rows;
 }
 
-void PgCursor::readAhead(int count)
+void PgCursor::readAhead(int pageSize)
 {
     // Only a transaction that holds nothing but cursors: a failure then ends no one's work.
-    if (conn_.written_ || conn_.readingAhead_ || !isOpenOnServer())
+    if (serverDone_ || pending_.valid() || conn_.written_ || conn_.readingAhead_ || !isOpenOnServer())
         return;
+    blockSize_ = std::clamp(blockSize_ * 2, pageSize, std::max(pageSize, kLargestBlock));
     PGconn *pg = conn_.conn_;
-    const QByteArray sql = fetchStatement(name_, count);
-    pendingCount_ = count;
+    const QByteArray sql = fetchStatement(name_, blockSize_);
+    pendingCount_ = blockSize_;
     pending_ = std::async(std::launch::async, [pg, sql]() -> PGresult * {
         if (!PQsendQuery(pg, sql.constData()))
             return nullptr;
@@ -282,10 +294,8 @@ void PgCursor::collectReadAhead()
     if (res && PQresultStatus(res) == PGRES_TUPLES_OK) {
         auto rows = std::make_shared<PgResultSet>(res, conn_.types_, conn_.dates_);
         taken_ += rows->rowCount();
-        if (rows->rowCount() > 0) {
-            ahead_ = rows;
-            aheadFrom_ = 0;
-        }
+        if (rows->rowCount() > 0)
+            ahead_.push_back(rows);
         if (rows->rowCount() < pendingCount_) {
             serverDone_ = true;
             closeOnServer();
@@ -336,7 +346,8 @@ void PgCursor::close()
     if (connAlive_.expired())
         return;
     collectReadAhead();
-    ahead_.reset();
+    ahead_.clear();
+    aheadFrom_ = 0;
     aheadError_.reset();
     closeOnServer();
 }

@@ -3,6 +3,7 @@
 #include "platform/ora/OracleError.h"
 #include "platform/ora/pg/PgConnection.h"
 
+#include <deque>
 #include <future>
 #include <optional>
 
@@ -13,8 +14,9 @@ namespace ora::pg {
 // and nothing was written). When that transaction ends before all rows were read, the next
 // page declares the cursor again and passes the rows already taken from the server.
 //
-// While the reader works on a page, the next one is read ahead on another thread, as long as
-// the session has written nothing; every other use of the connection first waits for it.
+// While the session has written nothing, the rows after the reader's page are read ahead on
+// another thread, in blocks twice as large each time (up to 10,000 rows), and the reader's pages
+// come from them; every other use of the connection first waits for the block being read.
 class PgCursor : public RowCursor {
 public:
     PgCursor(PgConnection &conn, const QString &source, const Translation &tr, const PgConnection::Params &params);
@@ -26,7 +28,7 @@ public:
     int rowsProcessed() const override { return delivered_; }
     void close() override;
 
-    // Waits for the page read ahead and keeps it for the next fetch (PgConnection calls it).
+    // Waits for the block being read ahead and keeps it for the reader (PgConnection calls it).
     void collectReadAhead();
 
 private:
@@ -34,8 +36,8 @@ private:
     void reopenIfEnded();
     // Up to count rows (count <= 0: all that are left) straight from the server.
     std::shared_ptr<ResultSet> fetchFromServer(int count);
-    std::shared_ptr<ResultSet> takeAhead(int count);
-    void readAhead(int count);
+    // Starts reading the next block, twice as large as the last (at least pageSize rows).
+    void readAhead(int pageSize);
     void rememberFields(const ResultSet &rows);
     void closeOnServer();
 
@@ -55,9 +57,10 @@ private:
     QStringList names_;
     std::vector<FieldKind> kinds_;
 
-    std::future<PGresult *> pending_; // the page being read ahead
+    std::future<PGresult *> pending_; // the block being read ahead
     int pendingCount_ = 0;
-    std::shared_ptr<ResultSet> ahead_; // the page read ahead, from row aheadFrom_ on
+    int blockSize_ = 0;                             // of the last block read ahead
+    std::deque<std::shared_ptr<ResultSet>> ahead_; // blocks read ahead, the first from row aheadFrom_ on
     int aheadFrom_ = 0;
     std::optional<EOracleError> aheadError_; // reading ahead failed: the next fetch reports it
 };
