@@ -615,14 +615,12 @@ bool TOracleDataSet::setCurrentRow(int row)
     }
     if (row >= int(rows_.size()))
         return false;
-    if (isEditing()) {
-        checkBrowseMode();
-        // Dropping a new row above the target moves the target up.
-        if (row >= int(rows_.size()))
-            row = int(rows_.size()) - 1;
-        if (row < 0)
-            return false;
-    }
+    const size_t rowsBefore = rows_.size();
+    const int from = current_;
+    checkBrowseMode();
+    // A new row dropped above the target moved it up.
+    if (rows_.size() < rowsBefore && from < row)
+        --row;
     bof_ = eof_ = false;
     moveTo(row);
     return true;

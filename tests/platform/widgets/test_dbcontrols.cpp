@@ -193,6 +193,11 @@ TEST_F(DbControlsTest, DownPastTheLastRowAppendsAndUpLeavesAnUntouchedRow)
     EXPECT_EQ(ds.state(), dsBrowse);
     EXPECT_EQ(ds.recordCount(), 4);
     EXPECT_EQ(ds.fieldText(QStringLiteral("ID")), QStringLiteral("2"));
+    // Going to another row drops it too, and lands on the row chosen.
+    ds.insert();
+    ASSERT_TRUE(ds.setCurrentRow(3));
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(ds.fieldText(QStringLiteral("ID")), QStringLiteral("3"));
 
     // A grid that does not edit appends nothing.
     w.grid->setReadOnly(true);

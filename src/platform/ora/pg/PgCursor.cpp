@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <system_error>
 
 namespace ora::pg {
 
@@ -270,18 +271,22 @@ void PgCursor::readAhead(int pageSize)
     PGconn *pg = conn_.conn_;
     const QByteArray sql = fetchStatement(name_, blockSize_);
     pendingCount_ = blockSize_;
-    pending_ = std::async(std::launch::async, [pg, sql]() -> PGresult * {
-        if (!PQsendQuery(pg, sql.constData()))
-            return nullptr;
-        PGresult *first = nullptr;
-        while (PGresult *r = PQgetResult(pg)) {
-            if (!first)
-                first = r;
-            else
-                PQclear(r);
-        }
-        return first;
-    });
+    try {
+        pending_ = std::async(std::launch::async, [pg, sql]() -> PGresult * {
+            if (!PQsendQuery(pg, sql.constData()))
+                return nullptr;
+            PGresult *first = nullptr;
+            while (PGresult *r = PQgetResult(pg)) {
+                if (!first)
+                    first = r;
+                else
+                    PQclear(r);
+            }
+            return first;
+        });
+    } catch (const std::system_error &) {
+        return; // no thread to spare: the reader's pages come straight from the server
+    }
     conn_.readingAhead_ = this;
 }
 
