@@ -283,6 +283,37 @@ int ScriptRunner::countRows(const ScriptFilter &filter)
     return q.eof() ? 0 : int(q.fieldAsInteger(QStringLiteral("STEVEC")));
 }
 
+ScriptTally ScriptRunner::tally(const QString &script, const QString &owner)
+{
+    TOracleQuery q(&session_);
+    q.setSql(QStringLiteral("select script_counter, script_stat, script_err, script_cont from tavr_util.tavr_exs "
+                            "where script_name=:skripta and script_stat in ('X','E','N')")
+             + (ownerColumns_ ? QStringLiteral(" and (:lastnik='*' or script_owner=:lastnik)") : QString())
+             + QStringLiteral(" order by script_counter"));
+    q.declareVariable(QStringLiteral("skripta"), otString);
+    q.setVariable(QStringLiteral("skripta"), script);
+    if (ownerColumns_) {
+        q.declareVariable(QStringLiteral("lastnik"), otString);
+        q.setVariable(QStringLiteral("lastnik"), owner);
+    }
+    q.execute();
+    ScriptTally t;
+    for (; !q.eof(); q.next()) {
+        const QString stat = q.field(1);
+        if (stat == u"X") {
+            ++t.run;
+        } else if (stat == u"N") {
+            ++t.left;
+        } else if (DopustnaNapaka(q.field(3))) {
+            ++t.tolerated;
+        } else {
+            ++t.failed;
+            t.failures.append(QStringLiteral("row ") + q.field(0) + QStringLiteral(": ") + q.field(2));
+        }
+    }
+    return t;
+}
+
 ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnError,
                                      const std::function<void(int, const ScriptRow &)> &progress,
                                      const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done)

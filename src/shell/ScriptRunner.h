@@ -2,6 +2,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -44,6 +45,18 @@ struct ScriptRunReport {
     int failed = 0;              // rows that failed and were not tolerated
     bool stoppedOnError = false; // "Break on error" ended the run
     QString failedStatement;     // the statement of the row that stopped it
+};
+
+// How the stored rows of one script stand, as a batch SCRIPT line reports them. Rows in "D"
+// are not counted.
+struct ScriptTally {
+    int run = 0;          // rows in "X"
+    int tolerated = 0;    // rows in "E" whose failure the run tolerates (failed drops)
+    int failed = 0;       // rows in "E" that are not tolerated
+    int left = 0;         // rows still in "N"
+    QStringList failures; // "row <counter>: <error>" of every failed row, in counter order
+    // The script is in the database: nothing failed and nothing is left to run.
+    bool complete() const { return failed == 0 && left == 0; }
 };
 
 // The worker thread that runs one statement on the shared session (the "Thread" mode).
@@ -94,6 +107,9 @@ public:
     // The rows of a script in counter order, and the number of rows a run will take.
     QList<ScriptRow> rows(const ScriptFilter &filter);
     int countRows(const ScriptFilter &filter);
+    // The tally of a script's rows of one owner ("*" for every owner; the owner is not used
+    // without the owner column).
+    ScriptTally tally(const QString &script, const QString &owner);
 
     // Runs the rows the filter selects, in counter order, until the end, a stop request or,
     // with breakOnError, the first failure (which ends the run without a commit). progress

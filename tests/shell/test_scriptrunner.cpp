@@ -148,6 +148,48 @@ TEST_F(ScriptRunnerTest, ToleratedErrorsGoOnAndAStoppedRunResumes)
     EXPECT_EQ(value(QStringLiteral("select count(*) from all_tables where table_name = 'S_AFTER'")), QStringLiteral("1"));
 }
 
+TEST_F(ScriptRunnerTest, TheTallyCountsRowsByStateForOneOwner)
+{
+    loadText(QStringLiteral("drop index rt_no_such_index\n/\ncreate table rt_tally (id number(10))\n/\n"
+                            "drop table rt_no_such_table\n/\ninsert into rt_tally values (1)\n/\n"
+                            "insert into rt_tally values (2)\n/\ninsert into rt_tally values (3)\n/\n"),
+             QStringLiteral("RUN_TALLY"));
+    // Rows of another owner and rows set to "D" do not count for TAVN.
+    value(QStringLiteral("update tavr_util.tavr_exs set script_owner='FAKTUR' where script_name='RUN_TALLY' "
+                         "and script_cont like '%values (2)%'"));
+    value(QStringLiteral("update tavr_util.tavr_exs set script_stat='D' where script_name='RUN_TALLY' "
+                         "and script_cont like '%values (3)%'"));
+    runner.runAll(filter(QStringLiteral("RUN_TALLY")), true);
+    struct {
+        const char *owner;
+        int run, tolerated, failed, left;
+    } cases[] = {
+        {"TAVN", 1, 1, 1, 1},
+        {"FAKTUR", 0, 0, 0, 1},
+        {"*", 1, 1, 1, 2},
+    };
+    for (const auto &c : cases) {
+        const ScriptTally t = runner.tally(QStringLiteral("RUN_TALLY"), QString::fromLatin1(c.owner));
+        EXPECT_EQ(t.run, c.run) << c.owner;
+        EXPECT_EQ(t.tolerated, c.tolerated) << c.owner;
+        EXPECT_EQ(t.failed, c.failed) << c.owner;
+        EXPECT_EQ(t.left, c.left) << c.owner;
+        EXPECT_EQ(t.failures.size(), c.failed) << c.owner;
+        EXPECT_FALSE(t.complete()) << c.owner;
+    }
+    EXPECT_TRUE(runner.tally(QStringLiteral("RUN_TALLY"), QStringLiteral("TAVN")).failures.value(0).contains(
+        QStringLiteral("ORA-00942")));
+
+    // Once the rest has run, only the failed row keeps the script from being complete.
+    runner.runAll(filter(QStringLiteral("RUN_TALLY")), false);
+    value(QStringLiteral("update tavr_util.tavr_exs set script_stat='D' where script_name='RUN_TALLY' "
+                         "and script_cont like 'drop table%'"));
+    const ScriptTally done = runner.tally(QStringLiteral("RUN_TALLY"), QStringLiteral("*"));
+    EXPECT_TRUE(done.complete()) << done.failures.join(u';').toStdString();
+    EXPECT_EQ(done.run, 3);
+    EXPECT_EQ(done.tolerated, 1);
+}
+
 TEST_F(ScriptRunnerTest, StopLetsTheCurrentRowFinish)
 {
     loadText(QStringLiteral("create table s_stop (id number(10))\n/\ninsert into s_stop values (1)\n/\n"
