@@ -80,7 +80,7 @@ bool ScriptLoader::load(const QStringList &lines, const QString &scriptName)
     store_ = false;
     range_ = 0;
     k_ = 0;
-    committed_ = 0;
+    stored_ = 0;
     failedStatement_.clear();
     errorText_.clear();
 
@@ -94,7 +94,25 @@ bool ScriptLoader::load(const QStringList &lines, const QString &scriptName)
             buffer.append(line);
         }
     }
+    try {
+        session_.commit();
+    } catch (const EOracleError &e) {
+        abandon(QString(), e.message());
+        return false;
+    }
+    stored_ = k_;
     return true;
+}
+
+void ScriptLoader::abandon(const QString &statement, const QString &error)
+{
+    try {
+        session_.rollback();
+    } catch (const EOracleError &) {
+        // The server ends the transaction itself when the session is gone.
+    }
+    failedStatement_ = statement;
+    errorText_ = error;
 }
 
 ScriptLoader::Step ScriptLoader::processStatement(const QStringList &buffer, const QString &scriptName)
@@ -109,7 +127,7 @@ ScriptLoader::Step ScriptLoader::processStatement(const QStringList &buffer, con
 
     bool declaration = false;
     if (text.left(8).toUpper() == QLatin1String("#DECLARE")) {
-        QString rest = text.mid(9, 200);
+        QString rest = text.mid(9);
         int i = 0;
         while (i < rest.size() && rest[i] == QLatin1Char(' '))
             ++i;
@@ -182,15 +200,8 @@ ScriptLoader::Step ScriptLoader::processStatement(const QStringList &buffer, con
         ins.setVariable(QStringLiteral("script_cont"), text);
         try {
             ins.execute();
-            session_.commit();
-            ++committed_;
         } catch (const EOracleError &e) {
-            try {
-                session_.rollback();
-            } catch (const EOracleError &) {
-            }
-            failedStatement_ = buffer.join(kCrLf);
-            errorText_ = e.message();
+            abandon(buffer.join(kCrLf), e.message());
             return Step::Stop;
         }
     }
@@ -236,10 +247,6 @@ bool ScriptLoader::runCondition(const QString &condition, bool rezultat)
             result = false;
         }
     }
-    try {
-        session_.commit();
-    } catch (const EOracleError &) {
-    }
     return result;
 }
 
@@ -247,7 +254,7 @@ void ScriptLoader::rewritePlSqlFile(const QString &text) const
 {
     if (!venPodpicje_)
         return;
-    const QString path = win::localPath(text.mid(8, 100).trimmed());
+    const QString path = win::localPath(text.mid(8).trimmed());
     try {
         const win::TextFileContent file = win::readTextFile(path);
         const QString changed = venPodpicje_(file.text);

@@ -9,7 +9,8 @@ struct MainSettings;
 // Puts the lines of a script file into TAVR_UTIL.TAVR_EXS, one row per statement in state N,
 // evaluating the directives while it goes: #DECLARE and variable references, #IF / #IFNOT
 // ranges (conditions run on the session), and the rewrite of #PL/SQL# statement files.
-// Every stored row is committed at once, so a load that stops half way keeps what it stored.
+// A load is one transaction, its conditions included: it is committed once at its end, so a
+// load that stops half way, or a program killed while loading, leaves no row of the script.
 class ScriptLoader {
 public:
     ScriptLoader(TOracleSession &session, const MainSettings &settings);
@@ -21,14 +22,14 @@ public:
     // The final-semicolon remover applied to #PL/SQL# files.
     void setVenPodpicje(std::function<QString(const QString &)> f) { venPodpicje_ = std::move(f); }
 
-    // Loads the lines under the script name. False when an insert failed: the session is
-    // rolled back, the load stops and failedStatement() and errorText() tell why; the rows
-    // committed before stay.
+    // Loads the lines under the script name and commits. False when an insert failed: the
+    // session is rolled back, so no row of the load stays, and failedStatement() and
+    // errorText() tell why.
     bool load(const QStringList &lines, const QString &scriptName);
 
-    // Of the last load: rows stored and committed, the number the failed row would have had
+    // Of the last load: rows stored and committed (none when it failed), the number the failed row would have had
     // (k), the raw lines of the statement whose insert failed and the error text.
-    int stored() const { return committed_; }
+    int stored() const { return stored_; }
     int number() const { return k_; }
     QString failedStatement() const { return failedStatement_; }
     QString errorText() const { return errorText_; }
@@ -42,6 +43,8 @@ public:
 private:
     enum class Step { Go, Stop };
     Step processStatement(const QStringList &buffer, const QString &scriptName);
+    // Rolls the load back and keeps why it stopped.
+    void abandon(const QString &statement, const QString &error);
     QString replaceVariables(QString text) const;
     bool runCondition(const QString &condition, bool rezultat);
     void rewritePlSqlFile(const QString &text) const;
@@ -57,7 +60,7 @@ private:
     bool store_ = false; // S
     int range_ = 0;      // C
     int k_ = 0;
-    int committed_ = 0;
+    int stored_ = 0;
     QString failedStatement_;
     QString errorText_;
 };

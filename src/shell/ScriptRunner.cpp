@@ -65,7 +65,15 @@ QString ScriptRunner::f_pocistiNiz(const QString &niz)
     return niz;
 }
 
-void ScriptRunner::enableDisable(const QString &imeFile, const QString &stat)
+namespace {
+// A name from the dictionary as a quoted identifier, so that any letter case reaches the DDL.
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+} // namespace
+
+QString ScriptRunner::enableDisable(const QString &imeFile, const QString &stat)
 {
     QString owner;
     QString table;
@@ -94,19 +102,21 @@ void ScriptRunner::enableDisable(const QString &imeFile, const QString &stat)
         quAllFK.execute();
         for (; !quAllFK.eof(); quAllFK.next())
             keys.append({quAllFK.field(0), quAllFK.field(1), quAllFK.field(2)});
-    } catch (const EOracleError &) {
-        return;
+    } catch (const EOracleError &e) {
+        return e.message();
     }
+    QStringList errors;
     for (const Fk &fk : keys) {
         TOracleQuery quDyn(&session_);
-        quDyn.setSql(QStringLiteral("alter table ") + fk.owner + QLatin1Char('.') + fk.table + QLatin1Char(' ') + stat
-                     + QStringLiteral(" constraint ") + fk.name + QLatin1Char(' '));
+        quDyn.setSql(QStringLiteral("alter table ") + quotedName(fk.owner) + QLatin1Char('.') + quotedName(fk.table)
+                     + QLatin1Char(' ') + stat + QStringLiteral(" constraint ") + quotedName(fk.name) + QLatin1Char(' '));
         try {
             quDyn.execute();
-        } catch (const EOracleError &) {
-            // A key that cannot be switched is left as it is.
+        } catch (const EOracleError &e) {
+            errors.append(e.message());
         }
     }
+    return errors.join(QLatin1Char('\n'));
 }
 
 QString ScriptRunner::runOnWorker(const QString &sql)
@@ -125,18 +135,18 @@ QString ScriptRunner::runOnWorker(const QString &sql)
 ScriptOutcome ScriptRunner::executeStatement(const QString &statement)
 {
     attempts_ = 0;
-    if (statement.startsWith(QLatin1String("#ENABLE#"))) {
-        enableDisable(statement.mid(8).trimmed(), QStringLiteral("ENABLE"));
-        return {QStringLiteral("X"), QString(), true};
-    }
-    if (statement.startsWith(QLatin1String("#DISABLE#"))) {
-        enableDisable(statement.mid(9).trimmed(), QStringLiteral("DISABLE"));
-        return {QStringLiteral("X"), QString(), true};
+    const bool enable = statement.startsWith(QLatin1String("#ENABLE#"));
+    if (enable || statement.startsWith(QLatin1String("#DISABLE#"))) {
+        const QString err = enableDisable(statement.mid(enable ? 8 : 9).trimmed(),
+                                          enable ? QStringLiteral("ENABLE") : QStringLiteral("DISABLE"));
+        if (err.isEmpty())
+            return {QStringLiteral("X"), QString(), true};
+        return {QStringLiteral("E"), err, false};
     }
 
     QString sql;
     if (statement.startsWith(QLatin1String("#PL/SQL#"))) {
-        const QString file = statement.mid(8, 100).trimmed();
+        const QString file = statement.mid(8).trimmed();
         const QString path = win::localPath(file);
         const QString missing = file + QLatin1Char(' ')
                                 + (slovenian() ? QStringLiteral(" NE OBSTAJA !") : QStringLiteral(" DOESN'T  EXISTS !"));

@@ -126,8 +126,10 @@ public:
     // A statement read from a file: cut after the final ";" that closes a block.
     static QString f_pocistiNiz(const QString &niz);
     // Switches every foreign key that refers to the table's primary key ("ENABLE" or
-    // "DISABLE"); the table may carry its owner. Errors are ignored.
-    void enableDisable(const QString &imeFile, const QString &stat);
+    // "DISABLE"); the table may carry its owner. A key that cannot be switched does not stop
+    // the others; the result holds the Oracle errors, one a line, empty when all went well
+    // (also when no key refers to the table).
+    QString enableDisable(const QString &imeFile, const QString &stat);
 
     // SCRIPT_ERR's width.
     static constexpr int kErrLength = 2000;

@@ -778,32 +778,47 @@ void TfmScript::FormActivate()
     p_napaka = false;
     readLargeRB();
     if (p_auto) {
-        MainSettings &s = host_.settings();
-        int rows = 0;
-        try {
-            rows = countScript(s.currentScript);
-        } catch (const EOracleError &e) {
-            message(e.message(), mtError, 0);
-        }
-        if (rows > 0) {
+        if (batchDone_) {
             tiClose->start();
         } else {
-            btOpenClick();
-            const bool loaded = btScriptPutClick();
-            if (!loaded) {
-                // Half loaded or not loaded at all: nothing runs and the batch learns it failed.
-                p_napaka = true;
-                host_.setExecuteScriptNapaka(true);
-            } else if (p_auto) {
-                showPage(tabExec);
-                spExecAllScriptClick();
-            }
-            if (!p_napaka)
-                tiClose->start();
+            batchDone_ = true;
+            runBatch();
         }
     }
     napolniSkriptoIzTabele();
     activating_ = false;
+}
+
+void TfmScript::runBatch()
+{
+    int storedRows = 0;
+    try {
+        storedRows = countScript(host_.settings().currentScript);
+    } catch (const EOracleError &e) {
+        message(e.message(), mtError, 0);
+    }
+    if (storedRows == 0) {
+        if (!btOpenClick()) {
+            // No file: nothing is stored or recorded, the window closes and the batch fails.
+            host_.setExecuteScriptNapaka(true);
+            tiClose->start();
+            return;
+        }
+        if (!btScriptPutClick()) {
+            // Not loaded: nothing runs and the batch learns it failed.
+            p_napaka = true;
+            host_.setExecuteScriptNapaka(true);
+            return;
+        }
+    }
+    // A script loaded before (by a run that was killed or lost its server) goes on with the
+    // rows still in "N", in order, as "Execute All" does.
+    if (p_auto) {
+        spExecClick();
+        spExecAllScriptClick();
+    }
+    if (!p_napaka)
+        tiClose->start();
 }
 
 void TfmScript::closeEvent(QCloseEvent *event)
@@ -857,9 +872,9 @@ bool TfmScript::btOpenClick()
         loaded = loadFile(win::localPath(dir + QLatin1Char('\\') + name + QStringLiteral(".sql")));
     if (!loaded) {
         meVse->clear();
-        // Without a display nobody can choose: the dialog counts as cancelled.
+        // In a batch run, or without a display, nobody chooses: the file is missing.
         QString chosen;
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        if (!p_auto && QGuiApplication::platformName() != QLatin1String("offscreen"))
             chosen = QFileDialog::getOpenFileName(this, QString(), win::localPath(dir), QStringLiteral("*.sql;;*"));
         if (!chosen.isEmpty() && loadFile(chosen)) {
             loaded = true;
@@ -947,6 +962,8 @@ bool TfmScript::btScriptPutClick()
     s.currentScript = name;
     showPage(tabExec);
     btRefreshClick();
+    if (!ok)
+        return false;
     try {
         TfmtableUtil::ShraniLastVer(s, name);
         laVerzija->setText((slo() ? QStringLiteral("Zadnja verzija:") : QStringLiteral("Last version:")) + QLatin1Char(' ')

@@ -37,7 +37,9 @@ public:
     bool p_napaka = false;
 
     // ---- Entry points --------------------------------------------------------------
-    // The moment the window is activated: the batch flow when p_auto is set.
+    // The moment the window is activated: the batch flow when p_auto is set. It loads the
+    // script when it has no rows yet and runs the rows still in "N"; a file that cannot be
+    // loaded stores and records nothing, sets the main form's pExecuteScriptNapaka and closes.
     void FormActivate();
     // Takes the script list's text as the current script and shows its rows.
     void cbAllScriptsClick();
@@ -165,6 +167,8 @@ private:
     void showRunRows(qlonglong counter);
     void hideGridColumns(TDBGrid *grid, const QStringList &keep);
     bool loadFile(const QString &path);
+    // The batch flow's one pass: load when nothing is stored, run, start the close timer.
+    void runBatch();
     int message(const QString &text, int kind, int buttons);
     bool slo() const;
 
@@ -186,6 +190,8 @@ private:
     QString tekocaScr;
     QString p_zadVnosFilterSkripta;
     bool activating_ = false;
+    // The batch flow ran; later activations only close the window.
+    bool batchDone_ = false;
     bool running_ = false;
     bool shown_ = false;
     // The filters of the last refresh of the rows.

@@ -37,13 +37,14 @@ public:
     MainSettings &settings() override { return settings_; }
     QString hostAudit() const override { return QStringLiteral("Z"); }
     QString venPodpicje(const QString &niz) const override { return TfmMain::f_venPodpicje(niz); }
-    bool aliJeVecInstacijNaTrenutniInstanci(const QString &) override { return false; }
+    bool aliJeVecInstacijNaTrenutniInstanci(const QString &) override { return moreInstalls_; }
     void setExecuteScriptNapaka(bool napaka) override { napaka_ = napaka; }
     bool executeScriptNapaka() const override { return napaka_; }
 
     TOracleSession session_;
     MainSettings settings_;
     bool napaka_ = false;
+    bool moreInstalls_ = false;
 };
 
 class ScriptWindowTest : public ::testing::Test {
@@ -137,23 +138,75 @@ TEST_F(ScriptWindowTest, ABatchRunStoppedByAnErrorStaysOpenUntilActivatedAgain)
     EXPECT_EQ(states(QStringLiteral("AUTO_FAIL")), (QStringList{QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("N")}));
 }
 
-TEST_F(ScriptWindowTest, ABatchRunOfALoadedScriptRunsNothing)
+struct ResumeCase {
+    const char *name;
+    bool ownerRows;     // the server hosts several installations
+    const char *before; // states of the script's four rows before the run, by counter
+    const char *after;
+    bool napaka;
+};
+
+class BatchResume : public ScriptWindowTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+// A script already loaded (a run killed or cut off from its server) goes on with the rows
+// still in "N", in order; rows in "D", of another owner and of another script stay as they are.
+TEST_P(BatchResume, ABatchRunOfALoadedScriptRunsTheRowsStillNotExecuted)
 {
+    const ResumeCase &c = GetParam();
+    host.moreInstalls_ = c.ownerRows;
+    admin(QStringLiteral("delete from tavr_util.tavr_exs where script_name in ('AUTO_RESUME', 'AUTO_OTHER'); "
+                         "drop table if exists tavn.w_auto"));
     {
-        QPointer<TfmScript> first = batchWindow(QStringLiteral("AUTO_OK"));
-        first->FormActivate();
-        QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 10000);
+        auto *w = new TfmScript(host);
+        w->edSkripta->setText(QStringLiteral("AUTO_RESUME"));
+        w->meVse->setPlainText(QString::fromUtf8(readBytes(folder.file(QStringLiteral("auto_ok.sql")))));
+        host.settings_.currentScript.clear();
+        ASSERT_TRUE(w->btScriptPutClick());
+        delete w;
     }
-    host.session_.commit();
-    TOracleQuery reset(&host.session_);
-    reset.setSql(QStringLiteral("update tavr_util.tavr_exs set script_stat='N' where script_name='AUTO_OK'"));
-    reset.execute();
-    host.session_.commit();
-    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_OK"));
+    admin(QStringLiteral("update tavr_util.tavr_exs set script_stat = substr('%1', script_counter::int, 1) "
+                         "where script_name = 'AUTO_RESUME'")
+              .arg(QString::fromLatin1(c.before)));
+    // The first row's table exists when the first row counts as run.
+    if (c.before[0] != 'N')
+        admin(QStringLiteral("create table tavn.w_auto (id numeric); alter table tavn.w_auto owner to \"TAVN\""));
+    admin(QStringLiteral("insert into tavr_util.tavr_exs (script_name, script_counter, script_stat, script_cont, "
+                         "script_owner) values ('AUTO_RESUME', 9, 'N', 'insert into w_auto values (9)', 'FAKTUR'), "
+                         "('AUTO_OTHER', 1, 'N', 'insert into w_auto values (10)', 'TAVN')"));
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_RESUME"));
     w->FormActivate();
+    EXPECT_EQ(host.napaka_, c.napaka);
+    EXPECT_EQ(w->tiClose->isActive(), !c.napaka);
+    QString after;
+    for (const Row &r : storedRows(host.session_, QStringLiteral("AUTO_RESUME")))
+        after += r.stat;
+    EXPECT_EQ(after, QString::fromLatin1(c.after));
+    EXPECT_EQ(states(QStringLiteral("AUTO_OTHER")), QStringList{QStringLiteral("N")});
+    delete w;
+    admin(QStringLiteral("drop table if exists tavn.w_auto"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, BatchResume,
+    ::testing::Values(
+        // The other owner's row (counter 9) belongs to the script only on a single installation.
+        ResumeCase{"AllLeft", true, "NNNN", "XXEXN", false}, ResumeCase{"AllLeftOneInstallation", false, "NNNN", "XXEXX", false},
+        ResumeCase{"FirstRun", true, "XNNN", "XXEXN", false}, ResumeCase{"DeletedStays", true, "XNDN", "XXDXN", false},
+        ResumeCase{"AllRun", true, "XXXX", "XXXXN", false}, ResumeCase{"ErrorStays", true, "XEDN", "XEDXN", false}),
+    [](const ::testing::TestParamInfo<ResumeCase> &p) { return std::string(p.param.name); });
+
+TEST_F(ScriptWindowTest, ABatchRunWithoutItsFileStoresAndRecordsNothingAndCloses)
+{
+    host.settings_.currLastVer = QStringLiteral("#TAVRELO/TAVN/EARLIER#");
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_NO_FILE"));
+    w->FormActivate();
+    EXPECT_TRUE(host.napaka_);
+    EXPECT_TRUE(states(QStringLiteral("AUTO_NO_FILE")).isEmpty());
+    EXPECT_EQ(host.settings_.currLastVer, QStringLiteral("#TAVRELO/TAVN/EARLIER#"));
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("MONITOR.INI"))));
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+    ASSERT_TRUE(w);
     EXPECT_TRUE(w->tiClose->isActive());
-    EXPECT_EQ(states(QStringLiteral("AUTO_OK")),
-              (QStringList{QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N")}));
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
 }
 
@@ -170,7 +223,9 @@ TEST_F(ScriptWindowTest, ABatchLoadThatFailsRunsNothingAndReportsTheFailure)
     admin(QStringLiteral("drop trigger reject_third on tavr_util.tavr_exs"));
     EXPECT_TRUE(host.napaka_);
     EXPECT_FALSE(w->tiClose->isActive());
-    EXPECT_EQ(states(QStringLiteral("AUTO_HALF")), (QStringList{QStringLiteral("N"), QStringLiteral("N")}));
+    // The load takes back its rows and records no version: the next run loads it whole.
+    EXPECT_TRUE(states(QStringLiteral("AUTO_HALF")).isEmpty());
+    EXPECT_TRUE(host.settings_.currLastVer.isEmpty());
     const QString shown = TakeUnattendedMessages().join(QLatin1Char('\n'));
     EXPECT_TRUE(shown.contains(QStringLiteral("ERROR ON ADDING SCRIPT   Number:3\ndrop index w_no_such_index\nORA-20003: third row refused")))
         << shown.toStdString();

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("select ':VAR_B:' from dual"), QStringLiteral("select 'x' from dual")}}),
     [](const ::testing::TestParamInfo<FormatCase> &p) { return std::string(p.param.name); });
 
-TEST_F(ScriptLoaderTest, AFailedInsertStopsTheLoadAndKeepsTheCommittedRows)
+TEST_F(ScriptLoaderTest, AFailedInsertStopsTheLoadAndLeavesNoRowOfIt)
 {
     // A script name of 31 characters does not fit: the first insert fails.
     ScriptLoader l = loader();
@@ -151,19 +151,63 @@ TEST_F(ScriptLoaderTest, AFailedInsertStopsTheLoadAndKeepsTheCommittedRows)
     EXPECT_TRUE(l.errorText().startsWith(QStringLiteral("ORA-"))) << l.errorText().toStdString();
     EXPECT_FALSE(session.inTransaction());
 
-    // A failure half way keeps what was committed before it.
-    admin(QStringLiteral("create or replace function tavr_util.reject_second() returns trigger language plpgsql as $$ "
-                         "begin if new.script_name = 'LOAD_HALF' and new.script_counter = 2 then "
-                         "raise exception 'ORA-20002: second row refused'; end if; return new; end $$; "
-                         "create trigger reject_second before insert on tavr_util.tavr_exs for each row "
-                         "execute function tavr_util.reject_second()"));
-    EXPECT_FALSE(l.load(win::splitLines(QStringLiteral("select 1 from dual\n/\nselect 2 from dual\n/\nselect 3 from dual\n/\n")),
-                        QStringLiteral("LOAD_HALF")));
-    admin(QStringLiteral("drop trigger reject_second on tavr_util.tavr_exs"));
-    EXPECT_EQ(l.stored(), 1);
-    EXPECT_EQ(l.number(), 2);
-    EXPECT_EQ(l.errorText(), QStringLiteral("ORA-20002: second row refused"));
-    EXPECT_EQ(storedRows(session, QStringLiteral("LOAD_HALF")).size(), 1);
+    // A failure half way takes back the rows stored before it and what its conditions did.
+    admin(QStringLiteral("drop table if exists tavn.load_cond_mark; create table tavn.load_cond_mark (id numeric); alter table tavn.load_cond_mark owner to \"TAVN\""));
+    admin(QStringLiteral("create or replace function tavr_util.reject_third() returns trigger language plpgsql as $$ "
+                         "begin if new.script_name = 'LOAD_HALF' and new.script_counter = 3 then "
+                         "raise exception 'ORA-20002: third row refused'; end if; return new; end $$; "
+                         "create trigger reject_third before insert on tavr_util.tavr_exs for each row "
+                         "execute function tavr_util.reject_third()"));
+    const bool loaded = l.load(win::splitLines(QStringLiteral("select 1 from dual\n/\n"
+                                                              "#IF insert into tavn.load_cond_mark values (1)#ENDIF\n"
+                                                              "select 2 from dual\n/\nselect 3 from dual\n/\n")),
+                               QStringLiteral("LOAD_HALF"));
+    admin(QStringLiteral("drop trigger reject_third on tavr_util.tavr_exs"));
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(l.stored(), 0);
+    EXPECT_EQ(l.number(), 3);
+    EXPECT_EQ(l.errorText(), QStringLiteral("ORA-20002: third row refused"));
+    EXPECT_FALSE(session.inTransaction());
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'LOAD_HALF'")), "0");
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavn.load_cond_mark")), "0");
+    admin(QStringLiteral("drop table tavn.load_cond_mark"));
+}
+
+TEST_F(ScriptLoaderTest, ALoadIsCommittedOnceAtItsEndWithItsConditions)
+{
+    admin(QStringLiteral("drop table if exists tavn.load_cond_done; create table tavn.load_cond_done (id numeric); alter table tavn.load_cond_done owner to \"TAVN\""));
+    ScriptLoader l = loader();
+    ASSERT_TRUE(l.load(win::splitLines(QStringLiteral("#IF insert into tavn.load_cond_done values (1)#ENDIF\n"
+                                                      "select 1 from dual\n/\nselect 2 from dual\n/\n")),
+                       QStringLiteral("LOAD_ONCE")));
+    EXPECT_FALSE(session.inTransaction());
+    EXPECT_EQ(l.stored(), 2);
+    // Another session sees the rows and what the condition did.
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'LOAD_ONCE'")), "2");
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavn.load_cond_done")), "1");
+    admin(QStringLiteral("drop table tavn.load_cond_done"));
+}
+
+TEST_F(ScriptLoaderTest, DeclaredValuesAndStatementFileNamesAreTakenWhole)
+{
+    // A value of 300 characters and a statement file whose name is longer than 100.
+    const QString value = QStringLiteral("v") + QString(298, QLatin1Char('x')) + QStringLiteral("w");
+    const QString sub = QString(120, QLatin1Char('d'));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(sub));
+    const QString file = folder.path() + QLatin1Char('/') + sub + QStringLiteral("/statement.sql");
+    folder.write(sub + QStringLiteral("/statement.sql"), "insert into s_whole values (1);\r\n");
+    ScriptLoader l = loader();
+    ASSERT_TRUE(l.load(win::splitLines(QStringLiteral("#DECLARE VAR_LONG \"%1\"\n/\nselect ':VAR_LONG:' from dual\n/\n"
+                                                      "#PL/SQL# %2\n/\n")
+                                           .arg(value, file)),
+                       QStringLiteral("LOAD_WHOLE")));
+    EXPECT_EQ(l.variableValues(), QStringList{value});
+    const QList<Row> rows = storedRows(session, QStringLiteral("LOAD_WHOLE"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].cont, QStringLiteral("select '") + value + QStringLiteral("' from dual"));
+    EXPECT_EQ(rows[1].cont, QStringLiteral("#PL/SQL# ") + file);
+    // The file named in full lost its final semicolon.
+    EXPECT_EQ(readBytes(file), QByteArray("insert into s_whole values (1)\r\n"));
 }
 
 TEST_F(ScriptLoaderTest, SchemaNamesAreSubstitutedForAnotherInstallation)

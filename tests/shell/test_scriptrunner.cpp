@@ -370,4 +370,62 @@ TEST_F(ScriptRunnerTest, ForeignKeysThatReferToATableAreSwitched)
     EXPECT_EQ(value(status), QStringLiteral("ENABLED"));
 }
 
+TEST_F(ScriptRunnerTest, AKeyThatCannotBeSwitchedFailsItsRowWithTheOracleError)
+{
+    ASSERT_NO_THROW({
+        TOracleQuery q(&session);
+        for (const char *sql : {"create table s_fk_parent (id number(10) primary key)",
+                                "create table \"s_Fk Mixed\" (id number(10), parent_id number(10) "
+                                "constraint \"fk Mixed\" references s_fk_parent(id))",
+                                "create table s_fk_plain (parent_id number(10) constraint s_fk_plain_fk "
+                                "references s_fk_parent(id))",
+                                "insert into s_fk_parent values (1)"}) {
+            q.setSql(QString::fromLatin1(sql));
+            q.execute();
+        }
+        session.commit();
+    });
+    auto status = [&](const char *key) {
+        return value(QStringLiteral("select status from all_constraints where owner = 'TAVN' and constraint_name = '%1'")
+                         .arg(QString::fromLatin1(key)));
+    };
+    // Keys whose names are no plain identifiers are switched too.
+    const ScriptOutcome off = runner.executeStatement(QStringLiteral("#DISABLE# TAVN.S_FK_PARENT"));
+    EXPECT_EQ(off.stat, QStringLiteral("X")) << off.err.toStdString();
+    EXPECT_TRUE(off.ok);
+    EXPECT_EQ(status("FK MIXED"), QStringLiteral("DISABLED"));
+    EXPECT_EQ(status("S_FK_PLAIN_FK"), QStringLiteral("DISABLED"));
+
+    // An orphan row breaks one key: the row fails with the Oracle error, not tolerated, and
+    // the other key is switched on all the same.
+    ASSERT_NO_THROW({
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("insert into \"s_Fk Mixed\" values (1, 99)"));
+        q.execute();
+        session.commit();
+    });
+    loadText(QStringLiteral("#ENABLE# s_fk_parent\n/\n"), QStringLiteral("RUN_FK_ORPHAN"));
+    const ScriptRunReport r = runner.runAll(filter(QStringLiteral("RUN_FK_ORPHAN")), true);
+    EXPECT_TRUE(r.stoppedOnError);
+    const QList<Row> rows = storedRows(session, QStringLiteral("RUN_FK_ORPHAN"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].stat, QStringLiteral("E"));
+    EXPECT_TRUE(rows[0].err.startsWith(QStringLiteral("ORA-02298"))) << rows[0].err.toStdString();
+    EXPECT_TRUE(rows[0].err.contains(QStringLiteral("FK MIXED"))) << rows[0].err.toStdString();
+    EXPECT_EQ(status("FK MIXED"), QStringLiteral("DISABLED"));
+    EXPECT_EQ(status("S_FK_PLAIN_FK"), QStringLiteral("ENABLED"));
+    EXPECT_EQ(runner.tally(QStringLiteral("RUN_FK_ORPHAN"), QStringLiteral("TAVN")).failed, 1);
+}
+
+TEST_F(ScriptRunnerTest, AStatementFileIsFoundByItsWholeName)
+{
+    const QString sub = QString(120, QLatin1Char('d'));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(sub));
+    folder.write(sub + QStringLiteral("/create.sql"), "create table s_whole_name (id number(10))\r\n");
+    const ScriptOutcome o =
+        runner.executeStatement(QStringLiteral("#PL/SQL# ") + folder.path() + QLatin1Char('/') + sub + QStringLiteral("/create.sql"));
+    EXPECT_EQ(o.stat, QStringLiteral("X")) << o.err.toStdString();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from s_whole_name")), QStringLiteral("0"));
+}
+
 } // namespace

@@ -1,0 +1,209 @@
+// An unattended upgrade run by the program itself on a command file against the stand-in
+// server, without a display: killed while it runs its rows or while it loads them, then run
+// again from the same command file; a foreign key that cannot be switched on; a script file
+// that is not there.
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "platform/win/IniFile.h"
+#include "support/OraTestSession.h"
+#include "support/StandinDb.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using oratest::admin;
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    QString err;
+};
+
+class BatchResume : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        programFolder = new TestFolder;
+        const QString built = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_sql");
+        ASSERT_TRUE(QFile::copy(built, programFolder->file(QStringLiteral("tavr_sql")))) << built.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete programFolder;
+        programFolder = nullptr;
+    }
+    void SetUp() override
+    {
+        programFolder->write(QStringLiteral("MONITOR.INI"), "[PL/SQL]\r\n");
+        admin(QStringLiteral("delete from tavr_util.tavr_exs where script_name like 'BR\\_%'"));
+        admin(QStringLiteral("drop table if exists tavn.br_target, tavn.br_gate, tavn.br_child, tavn.br_parent"));
+        admin(QStringLiteral("create table tavn.br_target (id numeric); alter table tavn.br_target owner to \"TAVN\"; "
+                             "create table tavn.br_gate (id numeric); alter table tavn.br_gate owner to \"TAVN\"; "
+                             "insert into tavn.br_gate values (1)"));
+    }
+
+    // The script file <name>.sql and a command file that logs on and runs it.
+    QString upgrade(const QString &name, const QString &script)
+    {
+        if (!script.isEmpty())
+            work.write(name + QStringLiteral(".sql"), script.toUtf8());
+        return u'@'
+               + work.write(name + QStringLiteral(".txt"), QStringLiteral("CONNECT TAVN TAVN %1\r\nSCRIPT %2 \"%3\"\r\n")
+                                                               .arg(standin::demoAlias(), name, work.path())
+                                                               .toUtf8());
+    }
+
+    void start(QProcess &p, const QString &commandFile)
+    {
+        p.setWorkingDirectory(work.path());
+        p.start(programFolder->file(QStringLiteral("tavr_sql")), {commandFile});
+        ASSERT_TRUE(p.waitForStarted(30000));
+    }
+
+    RunResult run(const QString &commandFile)
+    {
+        QProcess p;
+        start(p, commandFile);
+        RunResult r;
+        // A safety net only: a run waiting for a person would never end.
+        if (!p.waitForFinished(600000)) {
+            p.kill();
+            p.waitForFinished(10000);
+            r.err = QStringLiteral("still running");
+            return r;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static void killNow(QProcess &p)
+    {
+        p.kill(); // SIGKILL
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    }
+
+    static QString rows(const QString &script, const QString &state)
+    {
+        return admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = '%1' and script_stat = '%2'")
+                         .arg(script, state));
+    }
+
+    // Every insert of the script is in the target table exactly once.
+    static void eachInsertOnce(int inserts)
+    {
+        EXPECT_EQ(admin(QStringLiteral("select count(*) from tavn.br_target")), QString::number(inserts));
+        EXPECT_EQ(admin(QStringLiteral("select count(distinct id) from tavn.br_target")), QString::number(inserts));
+        EXPECT_EQ(admin(QStringLiteral("select max(id) from tavn.br_target")), QString::number(inserts));
+    }
+
+    static QString inserts(int from, int to)
+    {
+        QString s;
+        for (int i = from; i <= to; ++i)
+            s += QStringLiteral("insert into br_target values (%1)\r\n/\r\n").arg(i);
+        return s;
+    }
+
+    static constexpr int kInserts = 2000;
+    static TestFolder *programFolder;
+    TestFolder work;
+};
+
+TestFolder *BatchResume::programFolder = nullptr;
+
+TEST_F(BatchResume, KilledWhileRunningTheRerunRunsEveryRowLeftOnce)
+{
+    const QString file = upgrade(QStringLiteral("BR_RUN"), inserts(1, kInserts));
+    QProcess p;
+    start(p, file);
+    ASSERT_TRUE(QTest::qWaitFor([] { return rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt() >= kInserts / 2; },
+                                300000));
+    killNow(p);
+    const int done = rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt();
+    ASSERT_LT(done, kInserts) << "the run ended before the kill";
+    EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("N")).toInt(), kInserts - done);
+
+    const RunResult r = run(file);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt(), kInserts);
+    eachInsertOnce(kInserts);
+}
+
+TEST_F(BatchResume, KilledWhileLoadingLeavesNoRowsAndTheRerunLoadsTheWholeScript)
+{
+    // Half way through the script a condition waits for the gate row, which this test holds.
+    const QString script = inserts(1, kInserts / 2 - 1)
+                           + QStringLiteral("#IF0 select id from br_gate for update#ENDIF\r\n")
+                           + inserts(kInserts / 2, kInserts);
+    const QString file = upgrade(QStringLiteral("BR_LOAD"), script);
+    TOracleSession gate;
+    oratest::logOn(gate);
+    TOracleQuery hold(&gate);
+    hold.setSql(QStringLiteral("update br_gate set id = 2"));
+    hold.execute();
+
+    QProcess p;
+    start(p, file);
+    const QString waiting = QStringLiteral("select pid from pg_stat_activity where wait_event_type = 'Lock' and "
+                                           "query ilike '%br_gate%' and pid <> pg_backend_pid()");
+    QString loader;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(loader = admin(waiting)).isEmpty(); }, 300000));
+    killNow(p);
+    // Let go of the gate: the killed program's server session ends without a commit.
+    gate.rollback();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + loader) == u"0"; }, 60000));
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'BR_LOAD'")), "0");
+
+    const RunResult r = run(file);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("BR_LOAD"), QStringLiteral("X")).toInt(), kInserts);
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'BR_LOAD'")),
+              QString::number(kInserts));
+    eachInsertOnce(kInserts);
+}
+
+TEST_F(BatchResume, AnEnableThatAnOrphanRowBreaksFailsTheRun)
+{
+    const QString file = upgrade(QStringLiteral("BR_FK"),
+                                 QStringLiteral("create table br_parent (id number(10) primary key)\r\n/\r\n"
+                                                "create table br_child (id number(10), parent_id number(10) "
+                                                "constraint br_child_fk references br_parent(id))\r\n/\r\n"
+                                                "#DISABLE# br_parent\r\n/\r\n"
+                                                "insert into br_child values (1, 99)\r\n/\r\n"
+                                                "#ENABLE# br_parent\r\n/\r\n"
+                                                "insert into br_target values (1)\r\n/\r\n"));
+    const RunResult r = run(file);
+    EXPECT_NE(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-02298"))) << r.err.toStdString();
+    EXPECT_EQ(admin(QStringLiteral("select script_stat || ' ' || script_err from tavr_util.tavr_exs "
+                                   "where script_name = 'BR_FK' and script_counter = 5"))
+                  .left(11),
+              QStringLiteral("E ORA-02298"));
+    TOracleSession tavn;
+    oratest::logOn(tavn);
+    EXPECT_EQ(oratest::firstValue(tavn, QStringLiteral("select status from all_constraints where owner = 'TAVN' and "
+                                                       "constraint_name = 'BR_CHILD_FK'")),
+              QStringLiteral("DISABLED"));
+    EXPECT_EQ(rows(QStringLiteral("BR_FK"), QStringLiteral("N")), "1");
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavn.br_target")), "0");
+}
+
+TEST_F(BatchResume, AScriptFileThatIsNotThereFailsAndStoresAndRecordsNothing)
+{
+    const RunResult r = run(upgrade(QStringLiteral("BR_MISSING"), QString()));
+    EXPECT_NE(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("BR_MISSING"))) << r.err.toStdString();
+    EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'BR_MISSING'")), "0");
+    EXPECT_TRUE(win::IniFile(programFolder->file(QStringLiteral("MONITOR.INI")))
+                    .readString(QStringLiteral("PL/SQL"), QStringLiteral("VER_LAST"))
+                    .isEmpty());
+}
+
+} // namespace
