@@ -27,8 +27,9 @@ public:
     // errorText() tell why.
     bool load(const QStringList &lines, const QString &scriptName);
 
-    // Of the last load: rows stored and committed (none when it failed), the number the failed row would have had
-    // (k), the raw lines of the statement whose insert failed and the error text.
+    // Of the last load: rows stored and committed (none when it failed), the number the
+    // failed row would have had (k), the raw lines of the statement whose insert failed and
+    // the error text.
     int stored() const { return stored_; }
     int number() const { return k_; }
     QString failedStatement() const { return failedStatement_; }

@@ -66,7 +66,8 @@ QString ScriptRunner::f_pocistiNiz(const QString &niz)
 }
 
 namespace {
-// A name from the dictionary as a quoted identifier, so that any letter case reaches the DDL.
+// A name from the dictionary as a quoted identifier: the DDL names the object exactly as the
+// dictionary spells it, whatever its letters.
 QString quotedName(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');

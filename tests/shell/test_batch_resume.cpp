@@ -90,7 +90,8 @@ protected:
 
     static QString rows(const QString &script, const QString &state)
     {
-        return admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = '%1' and script_stat = '%2'")
+        return admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = '%1' and "
+                                    "script_stat = '%2'")
                          .arg(script, state));
     }
 
@@ -122,8 +123,8 @@ TEST_F(BatchResume, KilledWhileRunningTheRerunRunsEveryRowLeftOnce)
     const QString file = upgrade(QStringLiteral("BR_RUN"), inserts(1, kInserts));
     QProcess p;
     start(p, file);
-    ASSERT_TRUE(QTest::qWaitFor([] { return rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt() >= kInserts / 2; },
-                                300000));
+    const auto halfRun = [] { return rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt() >= kInserts / 2; };
+    ASSERT_TRUE(QTest::qWaitFor(halfRun, 300000));
     killNow(p);
     const int done = rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt();
     ASSERT_LT(done, kInserts) << "the run ended before the kill";
@@ -157,8 +158,8 @@ TEST_F(BatchResume, KilledWhileLoadingLeavesNoRowsAndTheRerunLoadsTheWholeScript
     killNow(p);
     // Let go of the gate: the killed program's server session ends without a commit.
     gate.rollback();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + loader) == u"0"; }, 60000));
+    const auto ended = [&] { return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + loader) == u"0"; };
+    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
     EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'BR_LOAD'")), "0");
 
     const RunResult r = run(file);

@@ -142,9 +142,15 @@ struct ResumeCase {
     const char *name;
     bool ownerRows;     // the server hosts several installations
     const char *before; // states of the script's four rows before the run, by counter
+    bool tableThere;    // the table that the first row creates exists
     const char *after;
-    bool napaka;
+    bool napaka;        // the run stopped on an error
 };
+
+void PrintTo(const ResumeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BatchResume : public ScriptWindowTest, public ::testing::WithParamInterface<ResumeCase> {};
 
@@ -167,8 +173,7 @@ TEST_P(BatchResume, ABatchRunOfALoadedScriptRunsTheRowsStillNotExecuted)
     admin(QStringLiteral("update tavr_util.tavr_exs set script_stat = substr('%1', script_counter::int, 1) "
                          "where script_name = 'AUTO_RESUME'")
               .arg(QString::fromLatin1(c.before)));
-    // The first row's table exists when the first row counts as run.
-    if (c.before[0] != 'N')
+    if (c.tableThere)
         admin(QStringLiteral("create table tavn.w_auto (id numeric); alter table tavn.w_auto owner to \"TAVN\""));
     admin(QStringLiteral("insert into tavr_util.tavr_exs (script_name, script_counter, script_stat, script_cont, "
                          "script_owner) values ('AUTO_RESUME', 9, 'N', 'insert into w_auto values (9)', 'FAKTUR'), "
@@ -190,9 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
     States, BatchResume,
     ::testing::Values(
         // The other owner's row (counter 9) belongs to the script only on a single installation.
-        ResumeCase{"AllLeft", true, "NNNN", "XXEXN", false}, ResumeCase{"AllLeftOneInstallation", false, "NNNN", "XXEXX", false},
-        ResumeCase{"FirstRun", true, "XNNN", "XXEXN", false}, ResumeCase{"DeletedStays", true, "XNDN", "XXDXN", false},
-        ResumeCase{"AllRun", true, "XXXX", "XXXXN", false}, ResumeCase{"ErrorStays", true, "XEDN", "XEDXN", false}),
+        ResumeCase{"AllLeft", true, "NNNN", false, "XXEXN", false},
+        ResumeCase{"AllLeftOneInstallation", false, "NNNN", false, "XXEXX", false},
+        ResumeCase{"FirstRun", true, "XNNN", true, "XXEXN", false},
+        ResumeCase{"DeletedStays", true, "XNDN", true, "XXDXN", false},
+        ResumeCase{"AllRun", true, "XXXX", true, "XXXXN", false},
+        ResumeCase{"ErrorStays", true, "XEDN", true, "XEDXN", false},
+        ResumeCase{"StopsAtAFailure", true, "NNNN", true, "ENNNN", true}),
     [](const ::testing::TestParamInfo<ResumeCase> &p) { return std::string(p.param.name); });
 
 TEST_F(ScriptWindowTest, ABatchRunWithoutItsFileStoresAndRecordsNothingAndCloses)

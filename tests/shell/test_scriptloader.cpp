@@ -152,7 +152,8 @@ TEST_F(ScriptLoaderTest, AFailedInsertStopsTheLoadAndLeavesNoRowOfIt)
     EXPECT_FALSE(session.inTransaction());
 
     // A failure half way takes back the rows stored before it and what its conditions did.
-    admin(QStringLiteral("drop table if exists tavn.load_cond_mark; create table tavn.load_cond_mark (id numeric); alter table tavn.load_cond_mark owner to \"TAVN\""));
+    admin(QStringLiteral("drop table if exists tavn.load_cond_mark; create table tavn.load_cond_mark (id numeric); "
+                         "alter table tavn.load_cond_mark owner to \"TAVN\""));
     admin(QStringLiteral("create or replace function tavr_util.reject_third() returns trigger language plpgsql as $$ "
                          "begin if new.script_name = 'LOAD_HALF' and new.script_counter = 3 then "
                          "raise exception 'ORA-20002: third row refused'; end if; return new; end $$; "
@@ -175,7 +176,8 @@ TEST_F(ScriptLoaderTest, AFailedInsertStopsTheLoadAndLeavesNoRowOfIt)
 
 TEST_F(ScriptLoaderTest, ALoadIsCommittedOnceAtItsEndWithItsConditions)
 {
-    admin(QStringLiteral("drop table if exists tavn.load_cond_done; create table tavn.load_cond_done (id numeric); alter table tavn.load_cond_done owner to \"TAVN\""));
+    admin(QStringLiteral("drop table if exists tavn.load_cond_done; create table tavn.load_cond_done (id numeric); "
+                         "alter table tavn.load_cond_done owner to \"TAVN\""));
     ScriptLoader l = loader();
     ASSERT_TRUE(l.load(win::splitLines(QStringLiteral("#IF insert into tavn.load_cond_done values (1)#ENDIF\n"
                                                       "select 1 from dual\n/\nselect 2 from dual\n/\n")),

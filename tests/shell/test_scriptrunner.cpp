@@ -422,8 +422,8 @@ TEST_F(ScriptRunnerTest, AStatementFileIsFoundByItsWholeName)
     const QString sub = QString(120, QLatin1Char('d'));
     ASSERT_TRUE(QDir(folder.path()).mkpath(sub));
     folder.write(sub + QStringLiteral("/create.sql"), "create table s_whole_name (id number(10))\r\n");
-    const ScriptOutcome o =
-        runner.executeStatement(QStringLiteral("#PL/SQL# ") + folder.path() + QLatin1Char('/') + sub + QStringLiteral("/create.sql"));
+    const QString file = folder.path() + QLatin1Char('/') + sub + QStringLiteral("/create.sql");
+    const ScriptOutcome o = runner.executeStatement(QStringLiteral("#PL/SQL# ") + file);
     EXPECT_EQ(o.stat, QStringLiteral("X")) << o.err.toStdString();
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_whole_name")), QStringLiteral("0"));
 }
