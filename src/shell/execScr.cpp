@@ -1160,6 +1160,9 @@ void TfmScript::spExecAllScriptClick()
         if (runner_.threadMode())
             enDisButtons(true);
         running_ = false;
+        // The run did not reach its end (the server went away, a row could not be written).
+        p_napaka = true;
+        host_.setExecuteScriptNapaka(true);
         message(e.message(), mtError, 0);
         return;
     }

@@ -204,6 +204,26 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"StopsAtAFailure", true, "NNNN", true, "ENNNN", true}),
     [](const ::testing::TestParamInfo<ResumeCase> &p) { return std::string(p.param.name); });
 
+TEST_F(ScriptWindowTest, ABatchRunCutOffFromItsServerReportsTheFailure)
+{
+    // Writing the first row's outcome fails as it does when the server goes away.
+    admin(QStringLiteral("create or replace function tavr_util.lose_server() returns trigger language plpgsql as $$ "
+                         "begin if new.script_name = 'AUTO_LOST' then "
+                         "raise exception 'ORA-03113: end-of-file on communication channel'; end if; return new; end $$; "
+                         "create trigger lose_server before update on tavr_util.tavr_exs for each row "
+                         "execute function tavr_util.lose_server()"));
+    folder.write(QStringLiteral("AUTO_LOST.sql"), "select 1 from dual\r\n/\r\nselect 2 from dual\r\n/\r\n");
+    QPointer<TfmScript> w = batchWindow(QStringLiteral("AUTO_LOST"));
+    w->FormActivate();
+    admin(QStringLiteral("drop trigger lose_server on tavr_util.tavr_exs"));
+    EXPECT_TRUE(host.napaka_);
+    EXPECT_TRUE(w->p_napaka);
+    EXPECT_FALSE(w->tiClose->isActive());
+    EXPECT_EQ(states(QStringLiteral("AUTO_LOST")), (QStringList{QStringLiteral("N"), QStringLiteral("N")}));
+    EXPECT_TRUE(TakeUnattendedMessages().join(QLatin1Char('\n')).contains(QStringLiteral("ORA-03113")));
+    delete w;
+}
+
 TEST_F(ScriptWindowTest, ABatchRunWithoutItsFileStoresAndRecordsNothingAndCloses)
 {
     host.settings_.currLastVer = QStringLiteral("#TAVRELO/TAVN/EARLIER#");
