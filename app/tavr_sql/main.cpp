@@ -7,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    chooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
     setProgramArguments(QApplication::arguments().mid(1));
