@@ -421,8 +421,8 @@ TEST_P(MissingScriptFile, FailsTheLineAndRecordsNothing)
                                       "script_stat, script_cont) values ('BT_MISSING', 1, '%1', 'N', 'select 1 from dual')")
                            .arg(QString::fromUtf8(c.storedOwner)));
     const QString file = commandFile(QStringLiteral("missing.txt"),
-                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n") + QString::fromUtf8(c.line) +
-                                         QStringLiteral("\r\nSCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nSCRIPT BT_UPGRADE \"%DIR%\"\r\n") +
+                                         QString::fromUtf8(c.line) + QStringLiteral("\r\nOWNER FAKTUR\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     QString told = QString::fromUtf8(c.told);
@@ -432,23 +432,24 @@ TEST_P(MissingScriptFile, FailsTheLineAndRecordsNothing)
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs where script_name='BT_MISSING' and "
                              "script_owner='TAVN'"),
               "0");
-    EXPECT_FALSE(readBytes(programFolder->file(QStringLiteral("MONITOR.INI"))).contains("BT_MISSING"));
+    // The last script version is still the script before.
+    const QByteArray settings = readBytes(programFolder->file(QStringLiteral("MONITOR.INI")));
+    EXPECT_TRUE(settings.contains("BT_UPGRADE#")) << settings.toStdString();
+    EXPECT_FALSE(settings.contains("BT_MISSING")) << settings.toStdString();
     // The next line still ran.
-    EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs where script_name='BT_UPGRADE' and "
-                             "script_stat='X'"),
-              "3");
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" line 4: OWNER FAKTUR: done"))) << r.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, MissingScriptFile,
     ::testing::Values(MissingScriptCase{"NoRowsNoFile", "SCRIPT BT_MISSING \"%DIR%\"", nullptr,
-                                        " line 2: SCRIPT BT_MISSING %DIR%: failed: the script has no rows and its file "
+                                        " line 3: SCRIPT BT_MISSING %DIR%: failed: the script has no rows and its file "
                                         "%DIR%\\BT_MISSING.sql ("},
                       MissingScriptCase{"RowsOfAnotherOwnerOnly", "SCRIPT BT_MISSING \"%DIR%\"", "FAKTUR",
-                                        " line 2: SCRIPT BT_MISSING %DIR%: failed: the script has no rows and its file "
+                                        " line 3: SCRIPT BT_MISSING %DIR%: failed: the script has no rows and its file "
                                         "%DIR%\\BT_MISSING.sql ("},
                       MissingScriptCase{"NoFolder", "SCRIPT BT_MISSING", nullptr,
-                                        " line 2: SCRIPT BT_MISSING: failed: the script has no rows and its file "
+                                        " line 3: SCRIPT BT_MISSING: failed: the script has no rows and its file "
                                         "\\BT_MISSING.sql ("}),
     [](const ::testing::TestParamInfo<MissingScriptCase> &c) { return std::string(c.param.name); });
 
