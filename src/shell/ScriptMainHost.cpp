@@ -56,8 +56,9 @@ BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
         const QString file = l.p2 + u'\\' + l.p1 + QStringLiteral(".sql");
         const QString path = win::localPath(file);
         if (l.p1.isEmpty() || l.p2.isEmpty() || !QFileInfo(path).isFile())
-            return BatchOutcome::failed(QStringLiteral("the script has no rows and its file ") + file + QStringLiteral(" (") +
-                                        path + QStringLiteral(") does not exist; nothing is stored"));
+            return BatchOutcome::failed(QStringLiteral("the script has no rows and its file %1 (%2) does not "
+                                                       "exist; nothing is stored")
+                                            .arg(file, path));
     }
     auto *w = qobject_cast<TfmScript *>(windowregistry::create(QStringLiteral("TfmScript"), &main));
     if (!w)

@@ -680,7 +680,8 @@ BatchOutcome TBatchRun::largeRB(const TCommandLine &l)
         main_.currLargeRB = QStringLiteral("D");
     }
     switchLargeRB();
-    return BatchOutcome::done(main_.currLargeRBName + (l.p1 == u"OFF" ? QStringLiteral(" OFFLINE") : QStringLiteral(" ONLINE")));
+    return BatchOutcome::done(main_.currLargeRBName +
+                              (l.p1 == u"OFF" ? QStringLiteral(" OFFLINE") : QStringLiteral(" ONLINE")));
 }
 
 BatchOutcome TBatchRun::restrictedLogin(const TCommandLine &l)

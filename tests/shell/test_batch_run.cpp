@@ -418,7 +418,8 @@ TEST_P(MissingScriptFile, FailsTheLineAndRecordsNothing)
     const MissingScriptCase c = GetParam();
     if (c.storedOwner)
         oratest::admin(QStringLiteral("insert into tavr_util.tavr_exs (script_name, script_counter, script_owner, "
-                                      "script_stat, script_cont) values ('BT_MISSING', 1, '%1', 'N', 'select 1 from dual')")
+                                      "script_stat, script_cont) values ('BT_MISSING', 1, '%1', 'N', "
+                                      "'select 1 from dual')")
                            .arg(QString::fromUtf8(c.storedOwner)));
     const QString file = commandFile(QStringLiteral("missing.txt"),
                                      QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nSCRIPT BT_UPGRADE \"%DIR%\"\r\n") +
@@ -480,7 +481,8 @@ TEST_P(UnknownWord, IsToldWithItsLineNumberAndDoesNothing)
 {
     const UnknownWordCase c = GetParam();
     const QString file = commandFile(QStringLiteral("unknown.txt"),
-                                     QStringLiteral("LANGUAGE ANG\r\nCONNECT TAVN TAVN %ALIAS%\r\n\r\nSAVELOGINDATA\r\n") +
+                                     QStringLiteral("LANGUAGE ANG\r\nCONNECT TAVN TAVN %ALIAS%\r\n\r\n"
+                                                    "SAVELOGINDATA\r\n") +
                                          QString::fromUtf8(c.lines));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, c.status) << r.err.toStdString();
@@ -493,7 +495,8 @@ TEST_P(UnknownWord, IsToldWithItsLineNumberAndDoesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Words, UnknownWord,
-    ::testing::Values(UnknownWordCase{"MisspeltScript", "SCRPT BT_UPGRADE \"%DIR%\"\r\nOWNER TAVN\r\n", 0, "line 5: SCRPT"},
+    ::testing::Values(UnknownWordCase{"MisspeltScript", "SCRPT BT_UPGRADE \"%DIR%\"\r\nOWNER TAVN\r\n", 0,
+                                      "line 5: SCRPT"},
                       UnknownWordCase{"BeforeAFailingLine", "OWNER TAVN\r\nGRANTS TAVN FAKTUR\r\nSISTEM\r\n", 1,
                                       "line 6: GRANTS"}),
     [](const ::testing::TestParamInfo<UnknownWordCase> &c) { return std::string(c.param.name); });
@@ -514,7 +517,8 @@ TEST_P(WithoutDisplay, RunsUnattendedAndEndsWithItsStatus)
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromUtf8(name));
     const QString file = commandFile(QStringLiteral("nodisplay.txt"),
-                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n") + QString::fromUtf8(GetParam().lines));
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n") +
+                                         QString::fromUtf8(GetParam().lines));
     const RunResult r = run({u'@' + file}, environment);
     EXPECT_EQ(r.status, GetParam().status) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral(" line 2: SCRIPT BT_UPGRADE "))) << r.out.toStdString();
