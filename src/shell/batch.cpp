@@ -29,6 +29,13 @@ namespace {
 
 QStringList g_arguments;
 QHash<QString, BatchAction> g_actions; // the handlers of the window words
+PerInstallationRun g_perInstallation;
+bool g_requested = false;    // a command line was given
+bool g_succeeded = false;    // the run succeeded
+bool g_fileMissing = false;  // the command file named by the arguments could not be read
+QString g_fileError;
+
+const int kMaxServers = 20;
 
 // A window a handler opened is still working.
 bool batchWindowsWorking()
@@ -38,13 +45,6 @@ bool batchWindowsWorking()
             return true;
     return false;
 }
-PerInstallationRun g_perInstallation;
-bool g_requested = false;    // a command line was given
-bool g_succeeded = false;    // the run succeeded
-bool g_fileMissing = false;  // the command file named by the arguments could not be read
-QString g_fileError;
-
-const int kMaxServers = 20;
 
 QString arg(const QStringList &args, int i)
 {
@@ -519,6 +519,7 @@ bool TBatchRun::run()
             main_.connServer = servers[pass];
             main_.osOracle->logOff();
         }
+        server_ = main_.connServer;
         uspeh_ = false;
         if (main_.currMinimizedMain == u"D")
             main_.setCompactWindow(true);
@@ -530,7 +531,6 @@ bool TBatchRun::run()
         loaderFailed_ = false;
         k_ = 0;
         count_ = PassCount();
-        server_ = main_.connServer;
         const bool connected = main_.osOracle->isConnected();
         if (connected && main_.declRunParam && !runPass())
             return false;

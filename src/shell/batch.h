@@ -86,12 +86,14 @@ QString outputFileName(TfmMain &main, const QString &path, QString &folder, cons
 //     }
 //
 // A word of the table with no handler registered is "not available" and fails its line. The
-// handler runs within the dispatcher: it opens its window (runBatchWindow below), waits for it
-// where the word needs its result, reads the result back and says how the line ended. An
-// exception it throws ends the run as an error. Failed fails the pass (exit status 1); the text
-// goes into the line the run prints when the line ends, so it says what the line did or what
-// failed, in one line. A handler whose window keeps working after the line (a modeless window)
-// also gives windowsWorking: the program does not close while any handler says true.
+// handler runs within the dispatcher, on the main form: it creates its window through the
+// window registry, sets the fields the word fills in, shows it (modal windows through
+// runBatchWindow below), reads the result back where the word needs it and says how the line
+// ended. Done and Failed both carry a text for the line the run prints when the line ends (one
+// line: what the line did, or what failed); Failed also fails the pass, so the exit status is 1.
+// An exception the handler throws ends the run as an error. A word that leaves a modeless window
+// working (CHECK_TABLES) returns at once and gives windowsWorking: the closing timer asks every
+// handler, and the program does not close while one says true.
 
 // How one action line ended: Done or Failed, and the text the printed line shows after it.
 struct BatchOutcome {
