@@ -33,6 +33,8 @@ PerInstallationRun g_perInstallation;
 bool g_requested = false;    // a command line was given
 bool g_succeeded = false;    // the run succeeded
 bool g_fileMissing = false;  // the command file named by the arguments could not be read
+bool g_dispatched = false;   // the dispatcher ran
+QString g_firstServer;       // the server of the first logon
 QString g_fileError;
 
 const int kMaxServers = 20;
@@ -334,6 +336,7 @@ void readCommandLine(TfmMain &main, const QStringList &arguments)
             applyPasswordWord(main, password, saveBefore, useBefore);
         }
     }
+    g_firstServer = main.connServer;
     // A run per installation: without the file vecInstalacij, or without the per-installation
     // run, the command file runs as an ordinary one.
     if (g_perInstallation && main.runParamType.left(4).toUpper() == u"@MU_") {
@@ -427,7 +430,17 @@ void resetBatchState()
     g_requested = false;
     g_succeeded = false;
     g_fileMissing = false;
+    g_dispatched = false;
     g_fileError.clear();
+    g_firstServer.clear();
+}
+
+int finishBatchRun()
+{
+    // The program ended before its first logon let the dispatcher run.
+    if (g_requested && !g_dispatched && !g_fileMissing)
+        tell(g_firstServer + QStringLiteral(": not logged on: no line runs"));
+    return batchExitStatus();
 }
 
 namespace {
@@ -578,7 +591,7 @@ bool TBatchRun::runPass()
 void TBatchRun::summary(bool connected)
 {
     if (!connected) {
-        tell(server_ + QStringLiteral(": logon failed: no line runs"));
+        tell(server_ + QStringLiteral(": not logged on: no line runs"));
         return;
     }
     QString text = QStringLiteral("%1 lines done, %2 failed").arg(count_.done).arg(count_.failed);
@@ -773,6 +786,7 @@ void IzvediCeloSkripto(TfmMain &main)
     QPointer<TfmMain> self(&main);
     g_requested = true;
     g_succeeded = false;
+    g_dispatched = true;
     bool succeeded = false;
     if (main.currMoreInstall && g_perInstallation) {
         // The per-installation run leaves the program open.
@@ -782,7 +796,7 @@ void IzvediCeloSkripto(TfmMain &main)
     if (g_fileMissing) {
         tell(g_fileError);
     } else if (!main.osOracle->isConnected()) {
-        tell(main.connServer + QStringLiteral(": logon failed: no line runs"));
+        tell(main.connServer + QStringLiteral(": not logged on: no line runs"));
     } else {
         try {
             TBatchRun run(main);

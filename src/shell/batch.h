@@ -153,5 +153,9 @@ void IzvediCeloSkripto(TfmMain &main);
 // The outcome of the batch run for the program's exit status: 0 when no command line was
 // given or the run succeeded, 1 otherwise.
 int batchExitStatus();
+// The end of the program's batch run: tells, with the server's summary line, when the program
+// ended before the dispatcher could run (the first logon did not succeed), and gives the
+// exit status as batchExitStatus does. Called by main() after the event loop.
+int finishBatchRun();
 // Forgets the outcome (a new main form starts a new run).
 void resetBatchState();

@@ -177,6 +177,8 @@ TEST_F(BatchRun, PasswordCodeWithoutStoredPasswordTakesTheBuiltInOneAndTheLogonF
     const RunResult r = run({QStringLiteral("TAVN"), QStringLiteral("6"), standin::demoAlias()});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-01017"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Tavr_sql: TAVRELO: not logged on: no line runs\n")))
+        << r.err.toStdString();
 }
 
 TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
