@@ -414,7 +414,7 @@ void chooseOffscreenWithoutDisplay(int argc, char *argv[])
         return;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
-        if (a == "-platform" || a == "--platform" || a.startsWith("-platform=") || a.startsWith("--platform="))
+        if (a == "-platform" || a == "--platform")
             return;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
