@@ -7,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    chooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
     setProgramArguments(QApplication::arguments().mid(1));
@@ -17,5 +18,5 @@ int main(int argc, char *argv[])
     fmMain->show();
     const int status = QApplication::exec();
     // A batch run that did not succeed ends with a non-zero status.
-    return status != 0 ? status : batchExitStatus();
+    return status != 0 ? status : finishBatchRun();
 }

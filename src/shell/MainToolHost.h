@@ -23,5 +23,6 @@ private:
 IToolHost *mainToolHost(TfmMain *main);
 
 // Registers the factories of TfmCheckVersion and TfmGrantAll, which the main form's menus,
-// toolbar and batch actions open (at start-up, with the other windows of the program).
+// toolbar and batch actions open (at start-up, with the other windows of the program), and
+// the batch actions VERSION and GRANT.
 void registerVersionAndGrantWindows();

@@ -1,11 +1,20 @@
 #include "shell/ScriptMainHost.h"
 
+#include "platform/win/WinPath.h"
 #include "shell/Main.h"
+#include "shell/ScriptLoader.h"
+#include "shell/ScriptRunner.h"
 #include "shell/WindowRegistry.h"
+#include "shell/batch.h"
 #include "shell/execScr.h"
 #include "shell/tabUtil.h"
 
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -17,6 +26,64 @@ public:
     }
     TMainScriptHost host;
 };
+
+// The counts of a script's rows as a SCRIPT line reports them, and its failed rows.
+QString tallyText(const ScriptTally &t)
+{
+    QString text = QStringLiteral("rows %1 run, %2 tolerated, %3 failed, %4 left")
+                       .arg(t.run)
+                       .arg(t.tolerated)
+                       .arg(t.failed)
+                       .arg(t.left);
+    if (!t.failures.isEmpty())
+        text += QStringLiteral("; ") + t.failures.join(QStringLiteral("; "));
+    return text;
+}
+
+// The batch action SCRIPT (name, folder): puts the script file into the table when the script
+// has no rows of the logged-on user yet, runs its rows in the script window, and succeeds when
+// no row is left to run and none failed. A script without rows and without its file fails at
+// once: nothing is stored or recorded.
+BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
+{
+    const QString owner = main.connUser.toUpper();
+    ScriptRunner runner(*main.osOracle, main);
+    runner.setOwnerColumns(ScriptLoader::hasOwnerDateColumns(*main.osOracle));
+    ScriptFilter stored;
+    stored.script = l.p1;
+    stored.owner = owner;
+    if (runner.countRows(stored) == 0) {
+        const QString file = l.p2 + u'\\' + l.p1 + QStringLiteral(".sql");
+        const QString path = win::localPath(file);
+        if (l.p1.isEmpty() || l.p2.isEmpty() || !QFileInfo(path).isFile())
+            return BatchOutcome::failed(QStringLiteral("the script has no rows and its file %1 (%2) does not "
+                                                       "exist; nothing is stored")
+                                            .arg(file, path));
+    }
+    auto *w = qobject_cast<TfmScript *>(windowregistry::create(QStringLiteral("TfmScript"), &main));
+    if (!w)
+        return BatchOutcome::failed(QStringLiteral("the script window is not available"));
+    fmScript = w;
+    w->spOpenFileClick();
+    w->edSkripta->setText(l.p1);
+    w->cbAllScripts->setEditText(l.p1);
+    main.currentScript = l.p1;
+    w->edDir->setText(l.p2);
+    w->p_auto = true;
+    main.pExecuteScriptNapaka = false;
+    QPointer<TfmScript> window(w);
+    if (!runBatchWindow(
+            main, w, [window] { window->FormActivate(); },
+            [window] { return window->tiClose->isActive() || !window->threadNadaljuj(); }))
+        return BatchOutcome::failed(QStringLiteral("the program ends"));
+    const ScriptTally tally = runner.tally(l.p1, owner);
+    const QString text = tallyText(tally);
+    if (!tally.complete())
+        return BatchOutcome::failed(text);
+    if (main.pExecuteScriptNapaka)
+        return BatchOutcome::failed(text + QStringLiteral("; the script was not loaded or did not run"));
+    return BatchOutcome::done(text);
+}
 
 } // namespace
 
@@ -90,4 +157,5 @@ void registerScriptWindows()
         fmtableUtil = w;
         return w;
     });
+    registerBatchAction(QStringLiteral("SCRIPT"), {scriptAction, {}});
 }

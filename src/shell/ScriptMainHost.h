@@ -27,5 +27,5 @@ private:
 IScriptHost *mainScriptHost(TfmMain *main);
 
 // Registers the script window ("TfmScript", modeless, automation off) and the table
-// utilities ("TfmtableUtil") with the window registry.
+// utilities ("TfmtableUtil") with the window registry, and the batch action SCRIPT.
 void registerScriptWindows();

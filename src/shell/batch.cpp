@@ -9,24 +9,18 @@
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "shell/IExec.h"
-#include "shell/ScriptRunner.h"
 #include "shell/Main.h"
-#include "shell/WindowRegistry.h"
-#include "shell/allGrant.h"
-#include "shell/checkVer.h"
-#include "shell/execScr.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLineEdit>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -34,34 +28,89 @@
 namespace {
 
 QStringList g_arguments;
-IBatchActions *g_actions = nullptr;
+QHash<QString, BatchAction> g_actions; // the handlers of the window words
 PerInstallationRun g_perInstallation;
 bool g_requested = false;    // a command line was given
 bool g_succeeded = false;    // the run succeeded
 bool g_fileMissing = false;  // the command file named by the arguments could not be read
+bool g_dispatched = false;   // the dispatcher ran
+QString g_firstServer;       // the server of the first logon
 QString g_fileError;
 
 const int kMaxServers = 20;
+
+// A window a handler opened is still working.
+bool batchWindowsWorking()
+{
+    for (const BatchAction &action : std::as_const(g_actions))
+        if (action.windowsWorking && action.windowsWorking())
+            return true;
+    return false;
+}
 
 QString arg(const QStringList &args, int i)
 {
     return i < args.size() ? args[i] : QString();
 }
 
-// Writes one line of the run's outcome to standard error.
-void tell(const QString &text)
+// Writes one line of the run to a stream (standard output or standard error).
+void print(FILE *stream, const QString &text)
 {
     const QByteArray bytes = (QStringLiteral("Tavr_sql: ") + text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
+// Tells an error on standard error.
+void tell(const QString &text)
+{
+    print(stderr, text);
+}
+
+// The words the dispatcher runs itself.
+const QStringList &dispatcherWords()
+{
+    static const QStringList words{"LARGERB", "RESTRICTEDLOGIN", "CONNECT", "OWNER", "LASTVERSIONCHECK", "IMPORT"};
+    return words;
+}
+
+// The words of the dispatcher's table that registered handlers run.
+const QStringList &handlerWords()
+{
+    static const QStringList words{"SCRIPT",    "GRANT",     "VERSION", "COMPARE", "CHECK_TABLES",
+                                   "SISTEM",    "IZVEDISQL", "REFRESH", "ERRORS",  "SHOWLOG"};
+    return words;
+}
+
+// The words taken while the main form is created.
+const QStringList &startUpWords()
+{
+    static const QStringList words{"SAVELOGINDATA", "USELOGINDATA", "CLEARLOGINDATA", "LANGUAGE"};
+    return words;
+}
+
+// A parameter as the command file wrote it: in double quotes when it holds blanks.
+QString shownParameter(const QString &p)
+{
+    return p.contains(u' ') ? u'"' + p + u'"' : p;
+}
+
+// The line's word and parameters as printed: passwords shown as "****" (CONNECT's password
+// word, the password of a loader's USERID=user/password).
 QString lineText(const TCommandLine &l)
 {
+    static const QRegularExpression userId(QStringLiteral("(USERID=[^/ ]*/)[^@ ]*"));
     QString s = l.ukaz;
-    for (const QString *p : {&l.p1, &l.p2, &l.p3})
-        if (!p->isEmpty())
-            s += u' ' + *p;
+    for (const QString *p : {&l.p1, &l.p2, &l.p3}) {
+        if (p->isEmpty())
+            continue;
+        QString shown = *p;
+        if (l.ukaz == u"CONNECT" && p == &l.p2)
+            shown = QStringLiteral("****");
+        else if (l.ukaz == u"IMPORT")
+            shown.replace(userId, QStringLiteral("\\1****"));
+        s += u' ' + shownParameter(shown);
+    }
     return s;
 }
 
@@ -287,6 +336,7 @@ void readCommandLine(TfmMain &main, const QStringList &arguments)
             applyPasswordWord(main, password, saveBefore, useBefore);
         }
     }
+    g_firstServer = main.connServer;
     // A run per installation: without the file vecInstalacij, or without the per-installation
     // run, the command file runs as an ordinary one.
     if (g_perInstallation && main.runParamType.left(4).toUpper() == u"@MU_") {
@@ -318,19 +368,56 @@ void setPerInstallationRun(PerInstallationRun run)
     g_perInstallation = std::move(run);
 }
 
-void setBatchActions(IBatchActions *actions)
+void registerBatchAction(const QString &word, BatchAction action)
 {
-    g_actions = actions;
+    if (dispatcherWords().contains(word) || startUpWords().contains(word))
+        return;
+    g_actions.insert(word, std::move(action));
 }
 
-IBatchActions *batchActions()
+void unregisterBatchAction(const QString &word)
 {
-    return g_actions;
+    g_actions.remove(word);
+}
+
+bool runBatchWindow(TfmMain &main, QDialog *w, const std::function<void()> &activate,
+                    const std::function<bool()> &closesItself)
+{
+    QPointer<TfmMain> self(&main);
+    QPointer<QDialog> window(w);
+    if (batchUnattended()) {
+        activate();
+        if (window) {
+            if (closesItself()) {
+                window->exec();
+            } else {
+                window->close();
+                if (window)
+                    delete window.data();
+            }
+        }
+    } else {
+        window->exec();
+    }
+    return self && !main.terminating();
 }
 
 bool batchUnattended()
 {
     return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+void chooseOffscreenWithoutDisplay(int argc, char *argv[])
+{
+    if (argc < 2 || qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "-platform" || a == "--platform")
+            return;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 int batchExitStatus()
@@ -343,7 +430,17 @@ void resetBatchState()
     g_requested = false;
     g_succeeded = false;
     g_fileMissing = false;
+    g_dispatched = false;
     g_fileError.clear();
+    g_firstServer.clear();
+}
+
+int finishBatchRun()
+{
+    // The program ended before its first logon let the dispatcher run.
+    if (g_requested && !g_dispatched && !g_fileMissing)
+        tell(g_firstServer + QStringLiteral(": not logged on: no line runs"));
+    return batchExitStatus();
 }
 
 namespace {
@@ -357,23 +454,29 @@ public:
     bool run();
 
 private:
+    // What a pass's lines did, for its summary line.
+    struct PassCount {
+        int done = 0;
+        int failed = 0;
+        QString stoppedBy; // the line that ended the pass's list early
+    };
+
     bool alive() const { return self_ && !main_.terminating(); }
-    void fail(const QString &text)
-    {
-        tell(text);
-        uspeh_ = false;
-    }
+    // Runs the lines of one pass; false when the run ends at once.
+    bool runPass();
+    QStringList passLines();
+    void summary(bool connected);
     void runLine(const QString &text);
-    void largeRB(const TCommandLine &l);
+    // Prints how a line ended and counts it; a failed line fails the pass when failsPass.
+    void ended(const TCommandLine &l, const BatchOutcome &outcome, bool failsPass);
+    BatchOutcome largeRB(const TCommandLine &l);
     void switchLargeRB();
-    void restrictedLogin(const TCommandLine &l);
-    void connectLine(const TCommandLine &l);
-    void script(const TCommandLine &l);
-    void grant(const TCommandLine &l);
-    void lastVersionCheck(const TCommandLine &l);
-    void import(const TCommandLine &l);
-    void version(const TCommandLine &l);
-    void laterAction(const TCommandLine &l);
+    BatchOutcome restrictedLogin(const TCommandLine &l);
+    BatchOutcome connectLine(const TCommandLine &l);
+    BatchOutcome lastVersionCheck(const TCommandLine &l);
+    BatchOutcome import(const TCommandLine &l);
+    BatchOutcome handled(const TCommandLine &l);
+    BatchOutcome ownLine(const TCommandLine &l);
     void logon();
 
     TfmMain &main_;
@@ -383,6 +486,8 @@ private:
     bool loaderFailed_ = false;  // the last IMPORT of the pass failed
     bool terminated_ = false;    // the program ends at once
     int k_ = 0;
+    PassCount count_;
+    QString server_; // the pass's server, as the printed lines name it
 };
 
 void TBatchRun::logon()
@@ -391,6 +496,20 @@ void TBatchRun::logon()
     if (batchUnattended())
         main_.pAutoG = true;
     main_.tbConnectClick();
+}
+
+QStringList TBatchRun::passLines()
+{
+    if (!main_.runParamType.startsWith(u'@'))
+        return {main_.runParamType + u' ' + main_.runParamValue1 + u' ' + main_.runParamValue2 + u' ' +
+                main_.runParamValue3};
+    QStringList lines;
+    QString error;
+    if (!readCommandFile(main_.runParamType, lines, error)) {
+        tell(error);
+        lines.clear();
+    }
+    return lines;
 }
 
 bool TBatchRun::run()
@@ -413,6 +532,7 @@ bool TBatchRun::run()
             main_.connServer = servers[pass];
             main_.osOracle->logOff();
         }
+        server_ = main_.connServer;
         uspeh_ = false;
         if (main_.currMinimizedMain == u"D")
             main_.setCompactWindow(true);
@@ -423,31 +543,10 @@ bool TBatchRun::run()
         main_.meVhodParam->clear();
         loaderFailed_ = false;
         k_ = 0;
+        count_ = PassCount();
         const bool connected = main_.osOracle->isConnected();
-        if (!connected) {
-            tell(QStringLiteral("Logon to ") + main_.connServer + QStringLiteral(" failed: no line runs"));
-        } else if (main_.declRunParam) {
-            QStringList lines;
-            QString error;
-            if (main_.runParamType.startsWith(u'@')) {
-                if (!readCommandFile(main_.runParamType, lines, error)) {
-                    tell(error);
-                    lines.clear();
-                }
-            } else {
-                lines << main_.runParamType + u' ' + main_.runParamValue1 + u' ' + main_.runParamValue2 + u' ' +
-                             main_.runParamValue3;
-            }
-            main_.meVhodParam->setPlainText(lines.join(u'\n'));
-            uspeh_ = !lines.isEmpty();
-            for (const QString &line : lines) {
-                runLine(line);
-                if (terminated_ || !alive())
-                    return false;
-                if (stop_)
-                    break;
-            }
-        }
+        if (connected && main_.declRunParam && !runPass())
+            return false;
         if (main_.currLargeRB == u"D") {
             main_.currLargeRB = QStringLiteral("N");
             main_.menuAction(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
@@ -455,12 +554,75 @@ bool TBatchRun::run()
         }
         if (pass == passes - 1)
             succeeded = connected && uspeh_ && !loaderFailed_;
-        if (!uspeh_)
-            tell(QStringLiteral("The run on ") + main_.connServer + QStringLiteral(" did not succeed"));
-        else if (loaderFailed_)
-            tell(QStringLiteral("The last IMPORT on ") + main_.connServer + QStringLiteral(" failed"));
+        summary(connected);
     }
     return succeeded;
+}
+
+bool TBatchRun::runPass()
+{
+    const QStringList lines = passLines();
+    main_.meVhodParam->setPlainText(lines.join(u'\n'));
+    uspeh_ = !lines.isEmpty();
+    for (const QString &line : lines) {
+        try {
+            runLine(line);
+        } catch (const std::exception &e) {
+            // An exception of an action ends the run; its error is shown by the caller.
+            const QString message =
+                dynamic_cast<const EOracleError *>(&e) ? static_cast<const EOracleError &>(e).message()
+                                                       : QString::fromStdString(e.what());
+            ended(splitCommandLine(line), BatchOutcome::failed(message), true);
+            summary(true);
+            throw;
+        }
+        if (terminated_ || !alive()) {
+            summary(true);
+            return false;
+        }
+        if (stop_) {
+            count_.stoppedBy = QStringLiteral("line %1").arg(k_);
+            break;
+        }
+    }
+    return true;
+}
+
+void TBatchRun::summary(bool connected)
+{
+    if (!connected) {
+        tell(server_ + QStringLiteral(": not logged on: no line runs"));
+        return;
+    }
+    QString text = QStringLiteral("%1 lines done, %2 failed").arg(count_.done).arg(count_.failed);
+    if (!count_.stoppedBy.isEmpty())
+        text += QStringLiteral("; the list ended at ") + count_.stoppedBy;
+    if (terminated_)
+        text += QStringLiteral("; the program ends");
+    if (uspeh_ && loaderFailed_)
+        text += QStringLiteral("; the last IMPORT failed");
+    if (uspeh_ && !loaderFailed_ && !terminated_)
+        print(stdout, server_ + QStringLiteral(": succeeded: ") + text);
+    else
+        tell(server_ + QStringLiteral(": did not succeed: ") + text);
+}
+
+void TBatchRun::ended(const TCommandLine &l, const BatchOutcome &outcome, bool failsPass)
+{
+    const bool done = outcome.result == BatchOutcome::Done;
+    QString text = server_ + QStringLiteral(" line %1: ").arg(k_) + lineText(l) +
+                   (done ? QStringLiteral(": done") : QStringLiteral(": failed"));
+    if (!outcome.text.isEmpty())
+        text += QStringLiteral(": ") + outcome.text;
+    if (done) {
+        ++count_.done;
+        print(stdout, text);
+    } else {
+        ++count_.failed;
+        if (failsPass)
+            uspeh_ = false;
+        tell(text);
+    }
 }
 
 void TBatchRun::runLine(const QString &text)
@@ -468,28 +630,46 @@ void TBatchRun::runLine(const QString &text)
     const TCommandLine l = splitCommandLine(text);
     ++k_;
     const QString &w = l.ukaz;
+    if (dispatcherWords().contains(w)) {
+        const BatchOutcome outcome = ownLine(l);
+        // A failed IMPORT does not fail the pass by itself: the pass's last IMPORT decides.
+        ended(l, outcome, w != u"IMPORT");
+    } else if (handlerWords().contains(w) || g_actions.contains(w)) {
+        ended(l, handled(l), true);
+    } else if (!w.isEmpty() && !startUpWords().contains(w)) {
+        tell(server_ + QStringLiteral(" line %1: ").arg(k_) + w +
+             QStringLiteral(": no such command word; the line does nothing"));
+    }
+}
+
+BatchOutcome TBatchRun::ownLine(const TCommandLine &l)
+{
+    const QString &w = l.ukaz;
     if (w == u"LARGERB")
-        largeRB(l);
-    else if (w == u"RESTRICTEDLOGIN")
-        restrictedLogin(l);
-    else if (w == u"CONNECT") {
+        return largeRB(l);
+    if (w == u"RESTRICTEDLOGIN")
+        return restrictedLogin(l);
+    if (w == u"CONNECT") {
+        // The first two lines' CONNECT is the run's own logon.
         if (k_ > 2)
-            connectLine(l);
-    } else if (w == u"OWNER")
+            return connectLine(l);
+        return BatchOutcome::done(QStringLiteral("logged on as ") + main_.connUser + u'@' + main_.connServer);
+    }
+    if (w == u"OWNER") {
         main_.currOwner = l.p1;
-    else if (w == u"SCRIPT")
-        script(l);
-    else if (w == u"GRANT")
-        grant(l);
-    else if (w == u"COMPARE" || w == u"CHECK_TABLES" || w == u"SISTEM" || w == u"IZVEDISQL" || w == u"REFRESH" ||
-             w == u"ERRORS" || w == u"SHOWLOG")
-        laterAction(l);
-    else if (w == u"LASTVERSIONCHECK")
-        lastVersionCheck(l);
-    else if (w == u"IMPORT")
-        import(l);
-    else if (w == u"VERSION")
-        version(l);
+        return BatchOutcome::done(QStringLiteral("owner ") + l.p1);
+    }
+    if (w == u"LASTVERSIONCHECK")
+        return lastVersionCheck(l);
+    return import(l);
+}
+
+BatchOutcome TBatchRun::handled(const TCommandLine &l)
+{
+    const auto action = g_actions.constFind(l.ukaz);
+    if (action == g_actions.constEnd() || !action->run)
+        return BatchOutcome::failed(QStringLiteral("not available"));
+    return action->run(main_, l);
 }
 
 void TBatchRun::switchLargeRB()
@@ -500,7 +680,7 @@ void TBatchRun::switchLargeRB()
         main_.osOracle->commit();
 }
 
-void TBatchRun::largeRB(const TCommandLine &l)
+BatchOutcome TBatchRun::largeRB(const TCommandLine &l)
 {
     if (!l.p2.isEmpty())
         main_.currLargeRBName = l.p2;
@@ -513,31 +693,32 @@ void TBatchRun::largeRB(const TCommandLine &l)
         main_.currLargeRB = QStringLiteral("D");
     }
     switchLargeRB();
+    return BatchOutcome::done(main_.currLargeRBName +
+                              (l.p1 == u"OFF" ? QStringLiteral(" OFFLINE") : QStringLiteral(" ONLINE")));
 }
 
-void TBatchRun::restrictedLogin(const TCommandLine &l)
+BatchOutcome TBatchRun::restrictedLogin(const TCommandLine &l)
 {
     main_.setRestrictedSession(l.p1);
     if (l.p1 != u"ENABLE" || l.p2 != u"STOP")
-        return;
+        return BatchOutcome::done();
     for (;;) {
         const QString list = main_.listUnrestrictedSessions(QStringLiteral("K"));
         if (list.isEmpty())
-            return;
+            return BatchOutcome::done(QStringLiteral("no other sessions"));
         if (ShowMessageDialog(restrictedText(main_) + QStringLiteral("\r\n\r\n") + list, mtWarning, mbYes | mbNo) ==
             mrYes) {
             main_.setRestrictedSession(QStringLiteral("DISABLE"));
             stop_ = true;
-            tell(QStringLiteral("RESTRICTEDLOGIN: sessions without the restricted-session right remain; the list "
-                                "stops"));
-            return;
+            return BatchOutcome::done(QStringLiteral("sessions without the restricted-session right remain; the "
+                                                     "restricted session is off again and the list ends"));
         }
         if (!alive())
-            return;
+            return BatchOutcome::failed(QStringLiteral("the program ends"));
     }
 }
 
-void TBatchRun::connectLine(const TCommandLine &l)
+BatchOutcome TBatchRun::connectLine(const TCommandLine &l)
 {
     if (l.p3 == u"TAVRAUDT" && main_.osOracle->isConnected()) {
         QString num;
@@ -554,10 +735,9 @@ void TBatchRun::connectLine(const TCommandLine &l)
             num.clear();
         }
         if (num != u"2") {
-            tell(QStringLiteral("CONNECT TAVRAUDT: the audit database link is not set up; the program ends"));
             terminated_ = true;
             QMetaObject::invokeMethod(qApp, &QApplication::closeAllWindows, Qt::QueuedConnection);
-            return;
+            return BatchOutcome::failed(QStringLiteral("the audit database link is not set up; the program ends"));
         }
         main_.connServer = QStringLiteral("TAVRAUDT");
     }
@@ -566,171 +746,37 @@ void TBatchRun::connectLine(const TCommandLine &l)
     applyPasswordWord(main_, l.p2, main_.bSaveLoginData, main_.bUseLoginData);
     main_.pAutoG = true;
     logon();
-    if (alive() && !main_.osOracle->isConnected())
-        fail(QStringLiteral("CONNECT ") + main_.connUser + u'@' + main_.connServer + QStringLiteral(": logon failed"));
-}
-
-namespace {
-
-// Runs a batch-driven window modally. Without a display its activation runs at once, and a
-// window that would stay open waiting for a person is closed instead.
-void runBatchWindow(QDialog *w, const std::function<void()> &activate, const std::function<bool()> &closesItself)
-{
-    QPointer<QDialog> window(w);
-    if (batchUnattended()) {
-        activate();
-        if (!window)
-            return;
-        if (closesItself()) {
-            window->exec();
-        } else {
-            window->close();
-            if (window)
-                delete window.data();
-        }
-        return;
-    }
-    window->exec();
-}
-
-} // namespace
-
-void TBatchRun::script(const TCommandLine &l)
-{
-    auto *w = qobject_cast<TfmScript *>(windowregistry::create(QStringLiteral("TfmScript"), &main_));
-    if (!w) {
-        fail(QStringLiteral("SCRIPT: the script window is not available"));
-        return;
-    }
-    fmScript = w;
-    w->spOpenFileClick();
-    w->edSkripta->setText(l.p1);
-    w->cbAllScripts->setEditText(l.p1);
-    main_.currentScript = l.p1;
-    w->edDir->setText(l.p2);
-    w->p_auto = true;
-    main_.pExecuteScriptNapaka = false;
-    QPointer<TfmScript> window(w);
-    runBatchWindow(
-        w, [window] { window->FormActivate(); },
-        [window] { return window->tiClose->isActive() || !window->threadNadaljuj(); });
     if (!alive())
-        return;
-    // Rows left in error fail the run, and so does a script that could not be loaded. A failed
-    // drop that the script tolerates stays in error but counts as done.
-    QStringList errors;
-    try {
-        TOracleQuery q(main_.osOracle);
-        q.setSql(QStringLiteral("select script_counter, script_err, script_cont from tavr_util.tavr_exs "
-                                "where script_name=:ime and script_stat='E' order by script_counter"));
-        q.declareVariable(QStringLiteral("ime"), otString);
-        q.setVariable(QStringLiteral("ime"), l.p1);
-        q.execute();
-        for (; !q.eof(); q.next()) {
-            if (ScriptRunner::DopustnaNapaka(q.field(2)))
-                continue;
-            errors << QStringLiteral("SCRIPT ") + l.p1 + QStringLiteral(": row ") + q.field(0) +
-                          QStringLiteral(" in error: ") + q.field(1);
-        }
-    } catch (const std::exception &e) {
-        errors << QStringLiteral("SCRIPT ") + l.p1 + QStringLiteral(": ") + QString::fromStdString(e.what());
-    }
-    for (const QString &e : errors)
-        fail(e);
-    if (errors.isEmpty() && main_.pExecuteScriptNapaka)
-        fail(QStringLiteral("SCRIPT ") + l.p1 + QStringLiteral(": the script was not loaded or did not run"));
+        return BatchOutcome::failed(QStringLiteral("the program ends"));
+    if (!main_.osOracle->isConnected())
+        return BatchOutcome::failed(QStringLiteral("logon as ") + main_.connUser + u'@' + main_.connServer +
+                                    QStringLiteral(" failed"));
+    return BatchOutcome::done(QStringLiteral("logged on as ") + main_.connUser + u'@' + main_.connServer);
 }
 
-void TBatchRun::grant(const TCommandLine &l)
-{
-    auto *w = qobject_cast<TfmGrantAll *>(windowregistry::create(QStringLiteral("TfmGrantAll"), &main_));
-    if (!w) {
-        fail(QStringLiteral("GRANT: the grant window is not available"));
-        return;
-    }
-    fmGrantAll = w;
-    w->edFilter->setText(QStringLiteral("%"));
-    w->rbGrant->setChecked(true);
-    w->edOwner->setText(l.p1);
-    w->edUporabnik->setText(l.p2);
-    w->pAuto = true;
-    bool finished = false, ok = false;
-    QStringList failed;
-    QObject::connect(w, &TfmGrantAll::grantsFinished, w, [&, w](bool result) {
-        finished = true;
-        ok = result;
-        failed = w->failedNames;
-    });
-    w->exec();
-    if (!finished)
-        fail(QStringLiteral("GRANT ") + l.p1 + u' ' + l.p2 + QStringLiteral(": the grants did not run"));
-    else if (!ok)
-        fail(QStringLiteral("GRANT ") + l.p1 + u' ' + l.p2 + QStringLiteral(": failed on ") +
-             (failed.isEmpty() ? QStringLiteral("the owner or grantee") : failed.join(QStringLiteral(", "))));
-}
-
-void TBatchRun::lastVersionCheck(const TCommandLine &l)
+BatchOutcome TBatchRun::lastVersionCheck(const TCommandLine &l)
 {
     if (main_.lastVersionRan(l.p1 + u','))
-        return;
+        return BatchOutcome::done(QStringLiteral("a script of the list has run"));
     loaderFailed_ = false;
     uspeh_ = true;
     const QString path = win::localPath(QStringLiteral("c:\\prenos\\tavr_sql.err"));
     win::ensureParentFolder(path);
     win::writeTextFile(path, l.p1 + QStringLiteral("\r\n"), win::TextEncoding::Utf8);
-    tell(QStringLiteral("LASTVERSIONCHECK: none of ") + l.p1 + QStringLiteral(" has run; written to ") + path);
     stop_ = true;
+    return BatchOutcome::done(QStringLiteral("none of them has run; written to ") + path +
+                              QStringLiteral("; the list ends"));
 }
 
-void TBatchRun::import(const TCommandLine &l)
+BatchOutcome TBatchRun::import(const TCommandLine &l)
 {
     const QString command = main_.currLoader + u' ' + l.p1;
     const int code = runProcessAndWait(command);
     loaderFailed_ = code != 0;
-    if (loaderFailed_) {
-        tell(QStringLiteral("IMPORT: the loader returned %1").arg(code));
-        ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + command, mtError, mbOK);
-    }
-}
-
-void TBatchRun::version(const TCommandLine &l)
-{
-    main_.VersionOK = false;
-    auto *w = qobject_cast<TfmCheckVersion *>(windowregistry::create(QStringLiteral("TfmCheckVersion"), &main_));
-    if (!w) {
-        fail(QStringLiteral("VERSION: the version check window is not available"));
-        return;
-    }
-    fmCheckVersion = w;
-    w->pFile = l.p1 + QStringLiteral(".VER");
-    w->pUser = l.p2;
-    w->pObjects = l.p3.isEmpty() ? QStringLiteral("ALL") : l.p3;
-    w->pAuto = true;
-    QPointer<TfmCheckVersion> window(w);
-    runBatchWindow(
-        w, [window] { window->FormActivate(); }, [window] { return window->tiEnd->isActive(); });
-    if (!alive())
-        return;
-    if (main_.VersionOK) {
-        const QString ver = win::localPath(l.p1 + QStringLiteral(".VER"));
-        const QString cop = win::localPath(l.p1 + QStringLiteral(".COP"));
-        QFile::remove(cop);
-        if (!QFile::rename(ver, cop))
-            throw win::FileError(QStringLiteral("Cannot rename ") + ver + QStringLiteral(" to ") + cop);
-    } else {
-        fail(QStringLiteral("VERSION ") + l.p1 + QStringLiteral(": the versions do not agree"));
-    }
-}
-
-void TBatchRun::laterAction(const TCommandLine &l)
-{
-    IBatchActions::Result result = IBatchActions::NotAvailable;
-    if (g_actions)
-        result = g_actions->run(main_, l);
-    if (result == IBatchActions::NotAvailable)
-        fail(lineText(l) + QStringLiteral(": not available"));
-    else if (result == IBatchActions::Failed)
-        fail(lineText(l) + QStringLiteral(": failed"));
+    if (!loaderFailed_)
+        return BatchOutcome::done(QStringLiteral("the loader returned 0"));
+    ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + command, mtError, mbOK);
+    return BatchOutcome::failed(QStringLiteral("the loader returned %1").arg(code));
 }
 
 } // namespace
@@ -740,6 +786,7 @@ void IzvediCeloSkripto(TfmMain &main)
     QPointer<TfmMain> self(&main);
     g_requested = true;
     g_succeeded = false;
+    g_dispatched = true;
     bool succeeded = false;
     if (main.currMoreInstall && g_perInstallation) {
         // The per-installation run leaves the program open.
@@ -749,7 +796,7 @@ void IzvediCeloSkripto(TfmMain &main)
     if (g_fileMissing) {
         tell(g_fileError);
     } else if (!main.osOracle->isConnected()) {
-        tell(QStringLiteral("Logon failed: no line runs"));
+        tell(main.connServer + QStringLiteral(": not logged on: no line runs"));
     } else {
         try {
             TBatchRun run(main);
@@ -767,7 +814,7 @@ void IzvediCeloSkripto(TfmMain &main)
         // The closing timer: it waits while a window the run started is still working.
         QObject::disconnect(main.tiCloseForm, &QTimer::timeout, &main, nullptr);
         QObject::connect(main.tiCloseForm, &QTimer::timeout, &main, [&main] {
-            if (g_actions && g_actions->windowsWorking())
+            if (batchWindowsWorking())
                 return;
             main.tiCloseForm->stop();
             main.close();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+class QDialog;
 class TfmMain;
 
 // The command-line batch mode of the workbench: the command lines taken from the program's
@@ -64,19 +65,65 @@ void applyPasswordWord(TfmMain &main, QString word, bool saveBefore, bool useBef
 // identifier, with "!.txt" for the prefix "DF".
 QString outputFileName(TfmMain &main, const QString &path, QString &folder, const QString &prefix);
 
-// The actions whose windows belong to other parts of the workbench: COMPARE, CHECK_TABLES,
-// SISTEM, IZVEDISQL, REFRESH, ERRORS and SHOWLOG. Those parts register one implementation.
-class IBatchActions {
-public:
-    enum Result { Done, Failed, NotAvailable };
-    virtual ~IBatchActions() = default;
-    // Runs one line whose word is one of the actions above. Failed clears the pass's success.
-    virtual Result run(TfmMain &main, const TCommandLine &line) = 0;
-    // A window an action started (CHECK_TABLES) is still working: the program must not close.
-    virtual bool windowsWorking() const { return false; }
+// ---- Batch actions ------------------------------------------------------------------------
+//
+// The dispatcher runs its own words itself: LARGERB, RESTRICTEDLOGIN, CONNECT, OWNER,
+// LASTVERSIONCHECK and IMPORT. Every other word of its table opens a tool window (SCRIPT,
+// GRANT, VERSION, COMPARE, CHECK_TABLES, SISTEM, IZVEDISQL, REFRESH, ERRORS, SHOWLOG) and is
+// run by a handler that the window's registration function registers together with the
+// window's factory, so the shell never includes the window:
+//
+//     void registerErrorsWindows()
+//     {
+//         windowregistry::registerWindow(QStringLiteral("TfmErrors"), ...);
+//         registerBatchAction(QStringLiteral("ERRORS"),
+//                             {[](TfmMain &main, const TCommandLine &line) {
+//                                  ... open the window with the line's parameters, read back ...
+//                                  return invalid == 0 ? BatchOutcome::done(QStringLiteral("no invalid objects"))
+//                                                      : BatchOutcome::failed(QStringLiteral("%1 invalid objects left")
+//                                                                                 .arg(invalid));
+//                              }});
+//     }
+//
+// A word of the table with no handler registered is "not available" and fails its line. The
+// handler runs within the dispatcher, on the main form: it creates its window through the
+// window registry, sets the fields the word fills in, shows it (modal windows through
+// runBatchWindow below), reads the result back where the word needs it and says how the line
+// ended. Done and Failed both carry a text for the line the run prints when the line ends (one
+// line: what the line did, or what failed); Failed also fails the pass, so the exit status is 1.
+// An exception the handler throws ends the run as an error. A word that leaves a modeless window
+// working (CHECK_TABLES) returns at once and gives windowsWorking: the closing timer asks every
+// handler, and the program does not close while one says true.
+
+// How one action line ended: Done or Failed, and the text the printed line shows after it.
+struct BatchOutcome {
+    enum Result { Done, Failed };
+    Result result = Done;
+    QString text;
+    static BatchOutcome done(const QString &text = QString()) { return {Done, text}; }
+    static BatchOutcome failed(const QString &text) { return {Failed, text}; }
 };
-void setBatchActions(IBatchActions *actions);
-IBatchActions *batchActions();
+
+// The handler of one command word.
+struct BatchAction {
+    // Runs one line whose command word is the handler's word.
+    std::function<BatchOutcome(TfmMain &main, const TCommandLine &line)> run;
+    // Optional: a window the word opened is still working, so the program must not close yet.
+    std::function<bool()> windowsWorking;
+};
+
+// Registers the handler of a command word (upper case), replacing an earlier one. The
+// dispatcher's own words and the start-up words cannot be taken over.
+void registerBatchAction(const QString &word, BatchAction action);
+// Forgets the handler of a word: the word is "not available" again.
+void unregisterBatchAction(const QString &word);
+
+// Runs a window a handler opened, modally. Without a display its activation runs at once, and
+// a window that would stay open waiting for a person is closed instead. True when the main form
+// is still there afterwards and the program is not ending; otherwise the handler reads nothing
+// back and returns at once.
+bool runBatchWindow(TfmMain &main, QDialog *window, const std::function<void()> &activate,
+                    const std::function<bool()> &closesItself);
 
 // The run once per installation of an "@MU_" command file, which the installation tools
 // register. Without it such a file runs as an ordinary one.
@@ -85,15 +132,30 @@ void setPerInstallationRun(PerInstallationRun run);
 
 // True when nobody can answer: the program runs without a display.
 bool batchUnattended();
+// Called by main() before the application object exists: a program started with arguments
+// where no display is set (neither DISPLAY nor WAYLAND_DISPLAY) and no platform is chosen
+// (neither -platform nor QT_QPA_PLATFORM) runs on the offscreen platform, unattended.
+void chooseOffscreenWithoutDisplay(int argc, char *argv[]);
 
 // The dispatcher: runs the command lines once, or once per server of instance.txt, and
 // starts the closing timer when the run succeeded; with currMoreInstall it hands the run to
 // the per-installation run. Called at the main form's first activation
 // when a command line was given (also when the logon failed: the run then fails).
+// Each action line prints one line when it ends, and each pass one summary line for its server:
+//     Tavr_sql: TAVRELO line 4: SCRIPT UPGRADE C:\SQL: done: rows 12 run, 1 tolerated, 0 failed, 0 left
+//     Tavr_sql: TAVRELO: succeeded: 6 lines done, 0 failed
+// (CONNECT's password word and the password of IMPORT's USERID= shown as "****"). Lines that
+// did their work and the summary of a pass that succeeded go to standard output; failed lines,
+// unknown command words (with their line number) and the summary of a pass that did not
+// succeed go to standard error.
 void IzvediCeloSkripto(TfmMain &main);
 
 // The outcome of the batch run for the program's exit status: 0 when no command line was
 // given or the run succeeded, 1 otherwise.
 int batchExitStatus();
+// The end of the program's batch run: tells, with the server's summary line, when the program
+// ended before the dispatcher could run (the first logon did not succeed), and gives the
+// exit status as batchExitStatus does. Called by main() after the event loop.
+int finishBatchRun();
 // Forgets the outcome (a new main form starts a new run).
 void resetBatchState();

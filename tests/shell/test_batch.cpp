@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,5 +237,67 @@ TEST(ProcessRunner, ProcessKilledBySignal)
 {
     EXPECT_THROW(runProcessAndWait(QStringLiteral("sh -c \"kill -9 $$\"")), EExecError);
 }
+
+struct PlatformCase {
+    const char *name;
+    const char *display, *wayland, *platform; // the environment, nullptr when unset
+    std::vector<const char *> arguments;      // after the program
+    const char *chosen;                       // QT_QPA_PLATFORM afterwards, nullptr when unset
+};
+
+class PlatformWithoutDisplay : public ::testing::TestWithParam<PlatformCase> {
+protected:
+    void SetUp() override
+    {
+        for (const char *name : kNames)
+            saved.append(qgetenv(name));
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < 3; ++i)
+            setOrUnset(kNames[i], saved[i].isNull() ? nullptr : saved[i].constData());
+    }
+    static void setOrUnset(const char *name, const char *value)
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    static constexpr const char *kNames[3] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    QList<QByteArray> saved;
+};
+
+// The platform is chosen only for a command line where nothing shows and nothing was chosen.
+TEST_P(PlatformWithoutDisplay, OffscreenOnlyForACommandLineWithoutDisplayOrChoice)
+{
+    const PlatformCase c = GetParam();
+    setOrUnset("DISPLAY", c.display);
+    setOrUnset("WAYLAND_DISPLAY", c.wayland);
+    setOrUnset("QT_QPA_PLATFORM", c.platform);
+    std::vector<char *> argv{const_cast<char *>("tavr_sql")};
+    for (const char *a : c.arguments)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    chooseOffscreenWithoutDisplay(int(argv.size()) - 1, argv.data());
+    if (c.chosen)
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.chosen));
+    else
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, PlatformWithoutDisplay,
+    ::testing::Values(PlatformCase{"CommandFileNoDisplay", nullptr, nullptr, nullptr, {"@u.txt"}, "offscreen"},
+                      PlatformCase{"EmptyDisplay", "", "", nullptr, {"TAVN", "6", "PROD"}, "offscreen"},
+                      PlatformCase{"NoArguments", nullptr, nullptr, nullptr, {}, nullptr},
+                      PlatformCase{"X11Display", ":0", nullptr, nullptr, {"@u.txt"}, nullptr},
+                      PlatformCase{"WaylandDisplay", nullptr, "wayland-0", nullptr, {"@u.txt"}, nullptr},
+                      PlatformCase{"PlatformInEnvironment", nullptr, nullptr, "minimal", {"@u.txt"}, "minimal"},
+                      PlatformCase{"PlatformArgument", nullptr, nullptr, nullptr, {"-platform", "vnc", "@u.txt"},
+                                   nullptr},
+                      PlatformCase{"PlatformArgumentTwoDashes", nullptr, nullptr, nullptr,
+                                   {"@u.txt", "--platform", "vnc"}, nullptr}),
+    [](const ::testing::TestParamInfo<PlatformCase> &c) { return std::string(c.param.name); });
 
 } // namespace

@@ -22,6 +22,7 @@ namespace {
 
 struct RunResult {
     int status = -1;
+    QString out;
     QString err;
 };
 
@@ -81,9 +82,11 @@ protected:
         return work.write(name, text.toUtf8());
     }
 
-    RunResult run(const QStringList &args)
+    RunResult run(const QStringList &args,
+                  const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
+        p.setProcessEnvironment(environment);
         p.setWorkingDirectory(work.path());
         p.start(programFolder->file(QStringLiteral("tavr_sql")), args);
         RunResult r;
@@ -99,6 +102,7 @@ protected:
             return r;
         }
         r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
@@ -141,7 +145,9 @@ TEST_F(BatchRun, FailingScriptRowEndsWithNonZeroStatusNamingTheRow)
                                                                                 "OWNER TAVN\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("SCRIPT BT_FAILING: row 2 in error"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(" line 2: SCRIPT BT_FAILING ") + work.path().toUpper() +
+                               QStringLiteral(": failed: rows 1 run, 0 tolerated, 1 failed, 1 left; row 2: ORA-")))
+        << r.err.toStdString();
     EXPECT_EQ(scriptRows("X"), "1");
     EXPECT_EQ(scriptRows("E"), "1");
 }
@@ -171,6 +177,8 @@ TEST_F(BatchRun, PasswordCodeWithoutStoredPasswordTakesTheBuiltInOneAndTheLogonF
     const RunResult r = run({QStringLiteral("TAVN"), QStringLiteral("6"), standin::demoAlias()});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-01017"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Tavr_sql: TAVRELO: not logged on: no line runs\n")))
+        << r.err.toStdString();
 }
 
 TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
@@ -186,6 +194,11 @@ TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), "2");
+    // One summary line per server.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO: succeeded: 3 lines done, 0 failed\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO2: succeeded: 3 lines done, 0 failed\n")))
+        << r.out.toStdString();
 }
 
 TEST_F(BatchRun, LastVersionCheckWritesItsFileAndEndsTheList)
@@ -220,7 +233,9 @@ TEST_F(BatchRun, ConnectToTheAuditDatabaseWithoutItsLinkEndsTheProgram)
                                                                                  "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("CONNECT TAVRAUDT"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(
+        "line 3: CONNECT TAVN **** TAVRAUDT: failed: the audit database link is not set up; the program ends")))
+        << r.err.toStdString();
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
@@ -239,24 +254,24 @@ TEST_F(BatchRun, RestrictedSessionWithStopEndsTheListWhenOthersAreLoggedOn)
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
-// The actions of windows that other parts of the workbench bring, as the dispatcher reaches
+// Handlers of window words that other parts of the workbench bring, as the dispatcher reaches
 // them: the program itself, in this process.
-class LaterActions : public IBatchActions {
-public:
-    Result run(TfmMain &, const TCommandLine &l) override
+struct LaterActions {
+    BatchAction action()
     {
-        calls << QStringList{l.ukaz, l.p1, l.p2, l.p3}.join(u'|');
-        return result;
-    }
-    bool windowsWorking() const override
-    {
-        ++asked;
-        return working;
+        return {[this](TfmMain &, const TCommandLine &l) {
+                    calls << QStringList{l.ukaz, l.p1, l.p2, l.p3}.join(u'|');
+                    return outcome;
+                },
+                [this] {
+                    ++asked;
+                    return working;
+                }};
     }
     QStringList calls;
-    Result result = Done;
+    BatchOutcome outcome = BatchOutcome::done();
     bool working = false;
-    mutable int asked = 0;
+    int asked = 0;
 };
 
 class BatchActionsInProcess : public ::testing::Test {
@@ -264,7 +279,8 @@ protected:
     void SetUp() override
     {
         monitorini::setWorkbenchPath(folder.write(QStringLiteral("MONITOR.INI"), "[PL/SQL]\r\n"));
-        setBatchActions(&actions);
+        registerBatchAction(QStringLiteral("CHECK_TABLES"), actions.action());
+        registerBatchAction(QStringLiteral("SHOWLOG"), actions.action());
         const QString file = folder.write(QStringLiteral("later.txt"),
                                           QStringLiteral("CONNECT TAVN TAVN %1\r\nCHECK_TABLES TAVN \"t%\" CASCADE\r\n"
                                                          "SHOWLOG long\r\n")
@@ -276,7 +292,8 @@ protected:
     {
         if (main)
             delete main.data();
-        setBatchActions(nullptr);
+        unregisterBatchAction(QStringLiteral("CHECK_TABLES"));
+        unregisterBatchAction(QStringLiteral("SHOWLOG"));
         setProgramArguments({});
         monitorini::setWorkbenchPath(QString());
     }
@@ -305,7 +322,7 @@ TEST_F(BatchActionsInProcess, ClosingWaitsForTheWindowsTheRunStarted)
 
 TEST_F(BatchActionsInProcess, FailedActionFailsTheRunAndTheProgramEnds)
 {
-    actions.result = IBatchActions::Failed;
+    actions.outcome = BatchOutcome::failed(QStringLiteral("table T1 differs"));
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, 120000));
     EXPECT_EQ(actions.calls.size(), 2);
@@ -336,8 +353,9 @@ TEST_P(FailingAction, FailsTheRunWithNonZeroStatus)
 INSTANTIATE_TEST_SUITE_P(
     Actions, FailingAction,
     ::testing::Values(FailingCase{"VersionsDisagree", "VERSION WRONG TAVN PROCEDURE",
-                                  "VERSION WRONG: the versions do not agree"},
-                      FailingCase{"UnknownGrantee", "GRANT TAVN BT_NOBODY", "GRANT TAVN BT_NOBODY: failed on"},
+                                  "line 3: VERSION WRONG TAVN PROCEDURE: failed: the versions do not agree"},
+                      FailingCase{"UnknownGrantee", "GRANT TAVN BT_NOBODY",
+                                  "line 3: GRANT TAVN BT_NOBODY: failed: grants failed on"},
                       FailingCase{"LoaderThatCannotStart", "IMPORT X", "Ne morem štartati procesa."}),
     [](const ::testing::TestParamInfo<FailingCase> &c) { return std::string(c.param.name); });
 
@@ -382,7 +400,167 @@ TEST_F(BatchRun, ActionWithoutItsWindowIsNotAvailableAndFailsTheRun)
                                                                                  "SISTEM C:\\IZPIS\\S.TXT\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("SISTEM C:\\IZPIS\\S.TXT: not available"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: SISTEM C:\\IZPIS\\S.TXT: failed: not available")))
+        << r.err.toStdString();
+}
+
+struct MissingScriptCase {
+    const char *name;
+    const char *line;        // the SCRIPT line after the logon
+    const char *storedOwner; // the owner of rows of BT_MISSING stored before the run, or nullptr
+    const char *told;        // on standard error
+};
+
+class MissingScriptFile : public BatchRun, public ::testing::WithParamInterface<MissingScriptCase> {};
+
+// A script without rows of the logged-on user and without its file fails its line at once: no
+// file dialog, nothing stored, no last-script-version record, and the rest of the list runs.
+TEST_P(MissingScriptFile, FailsTheLineAndRecordsNothing)
+{
+    const MissingScriptCase c = GetParam();
+    if (c.storedOwner)
+        oratest::admin(QStringLiteral("insert into tavr_util.tavr_exs (script_name, script_counter, script_owner, "
+                                      "script_stat, script_cont) values ('BT_MISSING', 1, '%1', 'N', "
+                                      "'select 1 from dual')")
+                           .arg(QString::fromUtf8(c.storedOwner)));
+    const QString file = commandFile(QStringLiteral("missing.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nSCRIPT BT_UPGRADE \"%DIR%\"\r\n") +
+                                         QString::fromUtf8(c.line) + QStringLiteral("\r\nOWNER FAKTUR\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    QString told = QString::fromUtf8(c.told);
+    told.replace(QStringLiteral("%DIR%"), work.path().toUpper());
+    EXPECT_TRUE(r.err.contains(told)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("does not exist; nothing is stored"))) << r.err.toStdString();
+    EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs where script_name='BT_MISSING' and "
+                             "script_owner='TAVN'"),
+              "0");
+    // The last script version is still the script before.
+    const QByteArray settings = readBytes(programFolder->file(QStringLiteral("MONITOR.INI")));
+    EXPECT_TRUE(settings.contains("BT_UPGRADE#")) << settings.toStdString();
+    EXPECT_FALSE(settings.contains("BT_MISSING")) << settings.toStdString();
+    // The next line still ran.
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" line 4: OWNER FAKTUR: done"))) << r.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, MissingScriptFile,
+    ::testing::Values(MissingScriptCase{"NoRowsNoFile", "SCRIPT BT_MISSING \"%DIR%\"", nullptr,
+                                        " line 3: SCRIPT BT_MISSING %DIR%: failed: the script has no rows and its file "
+                                        "%DIR%\\BT_MISSING.sql ("},
+                      MissingScriptCase{"RowsOfAnotherOwnerOnly", "SCRIPT BT_MISSING \"%DIR%\"", "FAKTUR",
+                                        " line 3: SCRIPT BT_MISSING %DIR%: failed: the script has no rows and its file "
+                                        "%DIR%\\BT_MISSING.sql ("},
+                      MissingScriptCase{"NoFolder", "SCRIPT BT_MISSING", nullptr,
+                                        " line 3: SCRIPT BT_MISSING: failed: the script has no rows and its file "
+                                        "\\BT_MISSING.sql ("}),
+    [](const ::testing::TestParamInfo<MissingScriptCase> &c) { return std::string(c.param.name); });
+
+TEST_F(BatchRun, ScriptWithRowsOfTheUserNeedsNoFile)
+{
+    oratest::admin("insert into tavr_util.tavr_exs (script_name, script_counter, script_owner, script_stat, "
+                   "script_cont, script_err) values ('BT_MISSING', 1, 'TAVN', 'X', 'select 1 from dual', null)");
+    const QString file = commandFile(QStringLiteral("ran.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                               "SCRIPT BT_MISSING \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(": done: rows 1 run, 0 tolerated, 0 failed, 0 left\n")))
+        << r.out.toStdString();
+}
+
+struct UnknownWordCase {
+    const char *name;
+    const char *lines; // after the logon
+    int status;
+    const char *warned; // the one warning on standard error
+};
+
+class UnknownWord : public BatchRun, public ::testing::WithParamInterface<UnknownWordCase> {};
+
+// A word that matches no action does nothing and is told with its line number; empty lines,
+// start-up words and the first CONNECT line are not; the exit status is what the other lines make it.
+TEST_P(UnknownWord, IsToldWithItsLineNumberAndDoesNothing)
+{
+    const UnknownWordCase c = GetParam();
+    const QString file = commandFile(QStringLiteral("unknown.txt"),
+                                     QStringLiteral("LANGUAGE ANG\r\nCONNECT TAVN TAVN %ALIAS%\r\n\r\n"
+                                                    "SAVELOGINDATA\r\n") +
+                                         QString::fromUtf8(c.lines));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QStringLiteral("no such command word")), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Tavr_sql: TAVRELO ") + QString::fromUtf8(c.warned) +
+                               QStringLiteral(": no such command word; the line does nothing\n")))
+        << r.err.toStdString();
+    EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs where script_name='BT_UPGRADE'"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, UnknownWord,
+    ::testing::Values(UnknownWordCase{"MisspeltScript", "SCRPT BT_UPGRADE \"%DIR%\"\r\nOWNER TAVN\r\n", 0,
+                                      "line 5: SCRPT"},
+                      UnknownWordCase{"BeforeAFailingLine", "OWNER TAVN\r\nGRANTS TAVN FAKTUR\r\nSISTEM\r\n", 1,
+                                      "line 6: GRANTS"}),
+    [](const ::testing::TestParamInfo<UnknownWordCase> &c) { return std::string(c.param.name); });
+
+struct NoDisplayCase {
+    const char *name;
+    const char *lines; // after the logon
+    int status;
+};
+
+class WithoutDisplay : public BatchRun, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+// Started as cron or ssh start it, with no display and no platform given, the program runs the
+// file unattended and ends with its status.
+TEST_P(WithoutDisplay, RunsUnattendedAndEndsWithItsStatus)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromUtf8(name));
+    const QString file = commandFile(QStringLiteral("nodisplay.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n") +
+                                         QString::fromUtf8(GetParam().lines));
+    const RunResult r = run({u'@' + file}, environment);
+    EXPECT_EQ(r.status, GetParam().status) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(" line 2: SCRIPT BT_UPGRADE "))) << r.out.toStdString();
+    EXPECT_EQ(scriptRows("X"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"Succeeding", "SCRIPT BT_UPGRADE \"%DIR%\"\r\n", 0},
+                                           NoDisplayCase{"Failing", "SCRIPT BT_UPGRADE \"%DIR%\"\r\nSISTEM\r\n", 1}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase> &c) { return std::string(c.param.name); });
+
+// What a run prints: one line per action line with its outcome (passwords shown as "****") on
+// standard output, failed lines on standard error, and the summary of the pass.
+TEST_F(BatchRun, PrintsOneLinePerActionAndASummary)
+{
+    const QString file = commandFile(QStringLiteral("printed.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "OWNER TAVN\r\n"
+                                                    "CONNECT TAVN TAVN\r\n"
+                                                    "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"
+                                                    "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"
+                                                    "SISTEM C:\\S.TXT\r\n"
+                                                    "SCRIPT BT_FAILING \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    const QString dir = work.path().toUpper();
+    const QStringList out{
+        "Tavr_sql: TAVRELO line 1: CONNECT TAVN **** TAVRELO: done: logged on as TAVN@TAVRELO",
+        "Tavr_sql: TAVRELO line 2: OWNER TAVN: done: owner TAVN",
+        "Tavr_sql: TAVRELO line 3: CONNECT TAVN ****: done: logged on as TAVN@TAVRELO",
+        "Tavr_sql: TAVRELO line 4: SCRIPT BT_UPGRADE " + dir + ": done: rows 3 run, 0 tolerated, 0 failed, 0 left",
+        "Tavr_sql: TAVRELO line 5: IMPORT \"USERID=TAVN/****@TAVRELO FILE=LOAD.SQL\": done: the loader returned 0"};
+    EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts), out) << r.out.toStdString();
+    const QStringList err = r.err.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("Tavr_sql: TAVRELO"));
+    ASSERT_EQ(err.size(), 3) << r.err.toStdString();
+    EXPECT_EQ(err[0], "Tavr_sql: TAVRELO line 6: SISTEM C:\\S.TXT: failed: not available");
+    EXPECT_TRUE(err[1].startsWith("Tavr_sql: TAVRELO line 7: SCRIPT BT_FAILING " + dir +
+                                  ": failed: rows 1 run, 0 tolerated, 1 failed, 1 left; row 2: ORA-"))
+        << err[1].toStdString();
+    EXPECT_EQ(err[2], "Tavr_sql: TAVRELO: did not succeed: 5 lines done, 2 failed");
 }
 
 } // namespace
