@@ -3,9 +3,12 @@
 -- objects the current user may use, the USER_ views the user's own objects. Names and
 -- values are upper case, types carry Oracle's names and lengths.
 
--- Relations of the Oracle users' schemas.
+-- Relations of the Oracle users' schemas. A name made without quotes (lower case here) reads
+-- in upper case; a name made in quotes with lower-case letters ("Mixed") reads as made.
 CREATE OR REPLACE VIEW oracompat.ora_relations AS
-SELECT c.oid AS rel, u.username AS owner, upper(c.relname) AS name, c.relkind, c.reltuples, c.relpages
+SELECT c.oid AS rel, u.username AS owner,
+       CASE WHEN c.relname = lower(c.relname) THEN upper(c.relname) ELSE c.relname END AS name,
+       c.relkind, c.reltuples, c.relpages
   FROM pg_class c
   JOIN oracompat.ora_users u ON u.nsp = c.relnamespace
  WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'f');
