@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/inotify.h>
@@ -286,5 +287,46 @@ TEST_F(Settings, AWriteThatFailsLosesNothing)
                      win::FileError);
     }
     EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("MONITOR.INI")});
+}
+
+namespace {
+
+// scripts/ini-default, as scripts/run calls it for the loader of IMPORT.
+int putDefault(const QString &folder, const QString &value)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("TAVR_SOURCE_DIR") + QStringLiteral("/scripts/ini-default"),
+            {folder, QStringLiteral("CURR_LOADER"), value});
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+TEST_F(Settings, RunScriptNamesTheLoaderWhenTheFileHasNone)
+{
+    // No file: one is made that the program reads.
+    ASSERT_EQ(putDefault(dir.path(), QStringLiteral("/opt/tavrelo/tavr_loader")), 0);
+    MainSettings made;
+    readMonitorIni(made, win::IniFile(dir.file(QStringLiteral("MONITOR.INI"))), kScreen, kFormWidth);
+    EXPECT_EQ(made.currLoader, QStringLiteral("/opt/tavrelo/tavr_loader"));
+
+    // A hand-written Windows-1250 file without the key: the key joins its section, every
+    // other byte stays.
+    const QString path = copyFixture();
+    const QByteArray before = readBytes(path);
+    ASSERT_EQ(putDefault(dir.path(), QStringLiteral("/opt/tavrelo/tavr_loader")), 0);
+    QByteArray expected = before;
+    expected.insert(before.indexOf("CURR_PASSWORD=xxxxx\r\n") + 21, "CURR_LOADER=/opt/tavrelo/tavr_loader\r\n");
+    EXPECT_EQ(readBytes(path), expected);
+    MainSettings s;
+    readMonitorIni(s, win::IniFile(path), kScreen, kFormWidth);
+    EXPECT_EQ(s.currLoader, QStringLiteral("/opt/tavrelo/tavr_loader"));
+    EXPECT_EQ(s.currLanguage, QStringLiteral("SLO"));
+
+    // A loader named already stays.
+    ASSERT_EQ(putDefault(dir.path(), QStringLiteral("/elsewhere")), 0);
+    EXPECT_EQ(readBytes(path), expected);
     EXPECT_EQ(files(), QStringList{QStringLiteral("MONITOR.INI")});
 }
