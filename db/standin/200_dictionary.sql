@@ -22,7 +22,10 @@ SELECT r.owner, r.name
 
 -- Routines of the Oracle users' schemas: a routine owner.package$member is a member of a
 -- package; trigger functions belong to their triggers and are not objects of their own.
+-- The users are gathered once: joined row by row to the thousands of routines of the
+-- catalogue they made a query over all objects take a fifth of a second.
 CREATE OR REPLACE VIEW oracompat.ora_routines AS
+WITH u AS MATERIALIZED (SELECT username, nsp FROM oracompat.ora_users)
 SELECT p.oid AS proc, u.username AS owner,
        CASE WHEN strpos(p.proname, '$') > 0 THEN upper(split_part(p.proname, '$', 1)) END AS package_name,
        upper(CASE WHEN strpos(p.proname, '$') > 0 THEN substr(p.proname, strpos(p.proname, '$') + 1)
@@ -30,7 +33,7 @@ SELECT p.oid AS proc, u.username AS owner,
        CASE WHEN p.prokind = 'p' OR p.prorettype = 'void'::regtype THEN 'PROCEDURE' ELSE 'FUNCTION' END AS kind,
        p.prokind, p.prorettype
   FROM pg_proc p
-  JOIN oracompat.ora_users u ON u.nsp = p.pronamespace
+  JOIN u ON u.nsp = p.pronamespace
  WHERE p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype)
    AND p.prokind IN ('f', 'p');
 

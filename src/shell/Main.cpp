@@ -819,11 +819,13 @@ bool TfmMain::tbConnectClick()
         connectDialog_ = dlg;
         dlg->doaOracle = osOracle;
         dlg->connForm = this;
-        dlg->tiAuto->setInterval(1000);
+        // A batch run without a display has nobody to watch the dialog: it logs on at once,
+        // and a failed automatic logon closes the dialog.
+        const bool unattended = automatic && declRunParam && batchUnattended();
+        dlg->tiAuto->setInterval(unattended ? 0 : 1000);
         if (automatic)
             dlg->tiAuto->start();
-        // A batch run without a display: a failed automatic logon closes the dialog.
-        if (automatic && declRunParam && batchUnattended())
+        if (unattended)
             connect(
                 dlg->tiAuto, &QTimer::timeout, dlg,
                 [dlg] {
