@@ -1000,10 +1000,22 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 void TfmMain::FormClose()
 {
-    if (currLargeRB == QStringLiteral("D")) {
-        currLargeRB = QStringLiteral("N");
-        actions_.value(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
+    if (currLargeRB != QStringLiteral("D"))
+        return;
+    currLargeRB = QStringLiteral("N");
+    actions_.value(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
+    // Work still open ends with the program, rolled back; the switch must outlive it (on
+    // Oracle the switch is data definition and commits by itself).
+    try {
+        if (osOracle->isConnected() && osOracle->inTransaction()) {
+            osOracle->rollback();
+            ShowMessageDialog(QStringLiteral("The open work of the session is rolled back."), mtWarning, mbOK);
+        }
         mmActivateLargeRBClick();
+        if (osOracle->isConnected() && osOracle->inTransaction())
+            osOracle->commit();
+    } catch (const std::exception &e) {
+        showError(e);
     }
 }
 
