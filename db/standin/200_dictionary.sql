@@ -3,9 +3,12 @@
 -- objects the current user may use, the USER_ views the user's own objects. Names and
 -- values are upper case, types carry Oracle's names and lengths.
 
--- Relations of the Oracle users' schemas.
+-- Relations of the Oracle users' schemas. A name made without quotes (lower case here) reads
+-- in upper case; a name made in quotes with lower-case letters ("Mixed") reads as made.
 CREATE OR REPLACE VIEW oracompat.ora_relations AS
-SELECT c.oid AS rel, u.username AS owner, upper(c.relname) AS name, c.relkind, c.reltuples, c.relpages
+SELECT c.oid AS rel, u.username AS owner,
+       CASE WHEN c.relname = lower(c.relname) THEN upper(c.relname) ELSE c.relname END AS name,
+       c.relkind, c.reltuples, c.relpages
   FROM pg_class c
   JOIN oracompat.ora_users u ON u.nsp = c.relnamespace
  WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'f');
@@ -19,7 +22,10 @@ SELECT r.owner, r.name
 
 -- Routines of the Oracle users' schemas: a routine owner.package$member is a member of a
 -- package; trigger functions belong to their triggers and are not objects of their own.
+-- The users are gathered once: joined row by row to the thousands of routines of the
+-- catalogue they made a query over all objects take a fifth of a second.
 CREATE OR REPLACE VIEW oracompat.ora_routines AS
+WITH u AS MATERIALIZED (SELECT username, nsp FROM oracompat.ora_users)
 SELECT p.oid AS proc, u.username AS owner,
        CASE WHEN strpos(p.proname, '$') > 0 THEN upper(split_part(p.proname, '$', 1)) END AS package_name,
        upper(CASE WHEN strpos(p.proname, '$') > 0 THEN substr(p.proname, strpos(p.proname, '$') + 1)
@@ -27,7 +33,7 @@ SELECT p.oid AS proc, u.username AS owner,
        CASE WHEN p.prokind = 'p' OR p.prorettype = 'void'::regtype THEN 'PROCEDURE' ELSE 'FUNCTION' END AS kind,
        p.prokind, p.prorettype
   FROM pg_proc p
-  JOIN oracompat.ora_users u ON u.nsp = p.pronamespace
+  JOIN u ON u.nsp = p.pronamespace
  WHERE p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype)
    AND p.prokind IN ('f', 'p');
 

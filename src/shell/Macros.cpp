@@ -24,7 +24,7 @@ void MacroTables::parse()
             separator.clear();
         } else if (line.startsWith(u'/')) {
             kind = Popup;
-            mcMacroHeader.append(line.mid(1, 50));
+            mcMacroHeader.append(line.mid(1));
             stMacro.append(QString());
             separator.clear();
         } else {

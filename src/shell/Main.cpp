@@ -2,6 +2,7 @@
 
 #include "common/IDialogs.h"
 #include "common/iKript.h"
+#include "platform/ora/OracleNames.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/win/FileError.h"
@@ -35,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <stdexcept>
+#include <vector>
 
 TfmMain *fmMain = nullptr;
 
@@ -817,11 +819,13 @@ bool TfmMain::tbConnectClick()
         connectDialog_ = dlg;
         dlg->doaOracle = osOracle;
         dlg->connForm = this;
-        dlg->tiAuto->setInterval(1000);
+        // A batch run without a display has nobody to watch the dialog: it logs on at once,
+        // and a failed automatic logon closes the dialog.
+        const bool unattended = automatic && declRunParam && batchUnattended();
+        dlg->tiAuto->setInterval(unattended ? 0 : 1000);
         if (automatic)
             dlg->tiAuto->start();
-        // A batch run without a display: a failed automatic logon closes the dialog.
-        if (automatic && declRunParam && batchUnattended())
+        if (unattended)
             connect(
                 dlg->tiAuto, &QTimer::timeout, dlg,
                 [dlg] {
@@ -845,6 +849,11 @@ bool TfmMain::tbConnectClick()
     if (!runDialog(pAutoG))
         return false;
 
+    // Without a session the logon has shown its own error; the program ends.
+    if (!osOracle->isConnected()) {
+        close();
+        return false;
+    }
     // The data dictionary probe.
     try {
         TOracleQuery q(osOracle);
@@ -991,10 +1000,22 @@ void TfmMain::closeEvent(QCloseEvent *event)
 
 void TfmMain::FormClose()
 {
-    if (currLargeRB == QStringLiteral("D")) {
-        currLargeRB = QStringLiteral("N");
-        actions_.value(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
+    if (currLargeRB != QStringLiteral("D"))
+        return;
+    currLargeRB = QStringLiteral("N");
+    actions_.value(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
+    // Work still open ends with the program, rolled back; the switch must outlive it (on
+    // Oracle the switch is data definition and commits by itself).
+    try {
+        if (osOracle->isConnected() && osOracle->inTransaction()) {
+            osOracle->rollback();
+            ShowMessageDialog(QStringLiteral("The open work of the session is rolled back."), mtWarning, mbOK);
+        }
         mmActivateLargeRBClick();
+        if (osOracle->isConnected() && osOracle->inTransaction())
+            osOracle->commit();
+    } catch (const std::exception &e) {
+        showError(e);
     }
 }
 
@@ -1018,7 +1039,7 @@ void TfmMain::FileDirName(const QString &niz, QString &fileName, QString &FileDi
         return;
     }
     FileDir = niz.left(slash + 1);
-    fileName = niz.mid(slash + 1, 100);
+    fileName = niz.mid(slash + 1);
 }
 
 QString TfmMain::pretvoriDescriptor() const
@@ -1096,7 +1117,7 @@ bool TfmMain::changeDateFormat(TOracleSession *ds, const QString &dateFormat)
     bool ok = true;
     try {
         TOracleQuery q(ds);
-        q.setSql(QStringLiteral("alter session set nls_date_format=\"") + dateFormat + u'"');
+        q.setSql(QStringLiteral("alter session set nls_date_format=") + quotedLiteral(dateFormat));
         q.execute();
         setShortDateFormat(oracleToQtDateFormat(dateFormat));
     } catch (const std::exception &) {
@@ -1363,26 +1384,98 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
-// Replaces every occurrence of name that stands as a whole name (not inside another name).
+// Which characters of an SQL text are statement text, as opposed to the inside of a string
+// literal, a quoted name or a comment (their delimiters included).
+std::vector<bool> statementText(const QString &text)
+{
+    const qsizetype n = text.size();
+    std::vector<bool> code(static_cast<size_t>(n), true);
+    qsizetype i = 0;
+    auto markUntil = [&](qsizetype end) {
+        for (; i < end && i < n; ++i)
+            code[static_cast<size_t>(i)] = false;
+    };
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            qsizetype end = i + 1;
+            for (;;) {
+                end = text.indexOf(c, end);
+                if (end < 0) {
+                    end = n;
+                    break;
+                }
+                if (c == u'\'' && end + 1 < n && text[end + 1] == u'\'') {
+                    end += 2; // a doubled quote inside the literal
+                    continue;
+                }
+                ++end;
+                break;
+            }
+            markUntil(end);
+        } else if (c == u'-' && i + 1 < n && text[i + 1] == u'-') {
+            const qsizetype end = text.indexOf(u'\n', i);
+            markUntil(end < 0 ? n : end);
+        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            markUntil(end < 0 ? n : end + 2);
+        } else {
+            ++i;
+        }
+    }
+    return code;
+}
+
+// Position of the first occurrence of word (letter case ignored) at or after from that stands
+// as a whole word in statement text; -1 when there is none.
+qsizetype findWord(const QString &text, QStringView word, qsizetype from = 0)
+{
+    const std::vector<bool> code = statementText(text);
+    for (qsizetype at = text.indexOf(word, from, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(word, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + word.size();
+        if (code[static_cast<size_t>(at)] && (at == 0 || !isNameChar(text[at - 1])) &&
+            (end >= text.size() || !isNameChar(text[end])))
+            return at;
+    }
+    return -1;
+}
+
+bool wordAt(const QString &text, qsizetype pos, QStringView word)
+{
+    if (QStringView(text).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    return findWord(text, word, pos) == pos;
+}
+
+// Whether the words follow each other in statement text, separated by blank space only.
+bool containsPhrase(const QString &text, const QStringList &words)
+{
+    for (qsizetype at = findWord(text, words.first()); at >= 0; at = findWord(text, words.first(), at + 1)) {
+        qsizetype p = at + words.first().size();
+        bool all = true;
+        for (qsizetype k = 1; k < words.size() && all; ++k) {
+            while (p < text.size() && (isBlank(text[p]) || text[p] == u'\t'))
+                ++p;
+            all = wordAt(text, p, words[k]);
+            p += words[k].size();
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// Replaces every occurrence of name that stands as a whole name in statement text.
 QString replaceWholeName(const QString &text, const QString &name, const QString &by)
 {
     if (name.isEmpty())
         return text;
     QString out;
     qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype at = text.indexOf(name, i, Qt::CaseInsensitive);
-        if (at < 0)
-            break;
-        const bool startOk = at == 0 || !isNameChar(text[at - 1]);
-        const qsizetype end = at + name.size();
-        const bool endOk = end >= text.size() || !isNameChar(text[end]);
-        out += text.mid(i, at - i);
-        if (startOk && endOk)
-            out += by;
-        else
-            out += text.mid(at, name.size());
-        i = end;
+    for (qsizetype at = findWord(text, name); at >= 0; at = findWord(text, name, i)) {
+        out += text.mid(i, at - i) + by;
+        i = at + name.size();
     }
     out += text.mid(i);
     return out;
@@ -1397,13 +1490,13 @@ QString TfmMain::postaviLiveQuery(QObject *Sender, const QString &tekst)
     const QString upper = text.toUpper();
     if (!upper.startsWith(QStringLiteral("SELECT")))
         return text;
-    if (upper.contains(QStringLiteral("GROUP BY"))) {
+    if (containsPhrase(text, {QStringLiteral("GROUP"), QStringLiteral("BY")})) {
         ShowMessageDialog(QStringLiteral("SQL stavek z GROUP BY ukazom ne morem pretvoriti v LIVE"), mtInformation,
                           mbOK);
         return text;
     }
     const qsizetype n = text.size();
-    const qsizetype from = upper.indexOf(QStringLiteral("FROM"));
+    const qsizetype from = findWord(text, u"FROM");
     if (from < 0)
         return text;
     // 0-based index of the character after "FROM ".
@@ -1414,7 +1507,7 @@ QString TfmMain::postaviLiveQuery(QObject *Sender, const QString &tekst)
         ++p;
     while (p < n && isBlank(text[p]))
         ++p;
-    const bool hasRowid = upper.contains(QStringLiteral("ROWID"));
+    const bool hasRowid = findWord(text, u"ROWID") >= 0;
     if (p < n - 1 && text[p] != u',') {
         qsizetype e = p;
         while (e < n && !isSep(text[e]))
@@ -1439,8 +1532,7 @@ QString TfmMain::postaviLiveQuery(QObject *Sender, const QString &tekst)
         while (pos < text.size() && isBlank(text[pos]))
             ++pos;
         const qsizetype itemStart = pos;
-        while (pos < text.size() && !isSep(text[pos]) &&
-               text.mid(pos, 4).toUpper() != QStringLiteral("FROM"))
+        while (pos < text.size() && !isSep(text[pos]) && !wordAt(text, pos, u"FROM"))
             ++pos;
         if (pos >= text.size())
             break;
@@ -1451,13 +1543,13 @@ QString TfmMain::postaviLiveQuery(QObject *Sender, const QString &tekst)
         lastItemEnd = pos;
         while (pos < text.size() && isSep(text[pos]))
             ++pos;
-        if (text.mid(pos, 4).toUpper() == QStringLiteral("FROM"))
+        if (wordAt(text, pos, u"FROM"))
             break;
     }
     if (lastItemEnd < 0)
         return text;
     text.insert(lastItemEnd, QStringLiteral(",rowid"));
-    const qsizetype from2 = text.toUpper().indexOf(QStringLiteral("FROM"), lastItemEnd);
+    const qsizetype from2 = findWord(text, u"FROM", lastItemEnd);
     if (from2 < 0)
         return text;
     qsizetype t = from2 + 4;

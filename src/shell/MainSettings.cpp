@@ -134,8 +134,11 @@ void loadMonitorIni(MainSettings &settings, QSize screen, int mainFormWidth)
         ShowMessageDialog(problem, mtWarning, mbOK);
 }
 
-void writeMonitorIni(const MainSettings &s, win::IniFile &ini, const QString &minTop, const QString &minLeft,
-                     const QString &language)
+namespace {
+
+// Puts every key of the three sections into the file.
+void putMonitorIni(const MainSettings &s, win::IniFile &ini, const QString &minTop, const QString &minLeft,
+                   const QString &language)
 {
     auto put = [&ini](const QString &key, const QString &value) { ini.writeString(kPlSql, key, value); };
     put(QStringLiteral("CURR_DIR"), s.TmpCurrentEditInitDir);
@@ -180,4 +183,12 @@ void writeMonitorIni(const MainSettings &s, win::IniFile &ini, const QString &mi
     put(QStringLiteral("CURR_PASSWORDUTIL"), QStringLiteral("xxxxx"));
     ini.writeString(kMonitor, QStringLiteral("CURR_SHRANI"), s.currShrani);
     ini.writeString(kAlias, QStringLiteral("CURR_TAVRELO_DIR"), s.currTAVRELODir);
+}
+
+} // namespace
+
+void writeMonitorIni(const MainSettings &s, win::IniFile &ini, const QString &minTop, const QString &minLeft,
+                     const QString &language)
+{
+    ini.writeAll([&] { putMonitorIni(s, ini, minTop, minLeft, language); });
 }

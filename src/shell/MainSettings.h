@@ -87,6 +87,7 @@ void loadMonitorIni(MainSettings &settings, QSize screen, int mainFormWidth);
 
 // Writes every key of the three sections from the settings, except CURR_MIN_TOP,
 // CURR_MIN_LEFT and CURR_LANGUAGE, written as given (the settings dialog's edits). Lines
-// the program does not own stay. Throws win::FileError when the file cannot be written.
+// the program does not own stay. The file is replaced once, as a whole; when it cannot be
+// written it stays as it was and win::FileError is thrown.
 void writeMonitorIni(const MainSettings &settings, win::IniFile &ini, const QString &minTop,
                      const QString &minLeft, const QString &language);

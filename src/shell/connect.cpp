@@ -226,8 +226,10 @@ void TfmConnect::btConnectClick()
         if (cbConnect->isChecked()) {
             try {
                 win::IniFile ini(monitorini::workbenchPath());
-                ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_USER"), user);
-                ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_SERVER"), alias);
+                ini.writeAll([&] {
+                    ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_USER"), user);
+                    ini.writeString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_SERVER"), alias);
+                });
                 TKript::shraniGeslo(alias, user, fmMain->connUser, edPassword->text());
             } catch (const win::FileError &e) {
                 ShowMessageDialog(e.message(), mtError, mbOK);

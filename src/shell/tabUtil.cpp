@@ -2,6 +2,7 @@
 
 #include "common/IDialogs.h"
 #include "common/MonitorIni.h"
+#include "platform/ora/OracleNames.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/win/IniFile.h"
@@ -198,8 +199,8 @@ void TfmtableUtil::refreshReccounts()
     }
     for (const QString &t : tables) {
         TOracleQuery count(&session_);
-        count.setSql(QStringLiteral("select count(*) stevec from ") + owner + QLatin1Char('.') + t);
         try {
+            count.setSql(QStringLiteral("select count(*) stevec from ") + qualifiedName(owner, t));
             count.execute();
             const qlonglong n = count.fieldAsInteger(QStringLiteral("STEVEC"));
             if (n >= minimum)

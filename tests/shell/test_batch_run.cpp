@@ -67,7 +67,7 @@ protected:
     void writeSettings(const QString &extra, QString loader = QString())
     {
         if (loader.isEmpty())
-            loader = fixturePath(QStringLiteral("shell/batch/loader.sh"));
+            loader = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_loader");
         const QString text = QStringLiteral("[PL/SQL]\r\nCURR_LOADER=") + loader + QStringLiteral("\r\n") + extra;
         QFile f(programFolder->file(QStringLiteral("MONITOR.INI")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -187,6 +187,31 @@ TEST_F(Logon, WrongPasswordShowsTheOracleErrorAndStaysInTheDialog)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ACCESS DENIED \r\n\r\nORA-01017"))) << shown[0].toStdString();
 }
 
+TEST_F(Logon, FailedLogonShowsOnlyItsOwnErrorAndEndsTheProgram)
+{
+    // Counts the close requests the main form receives.
+    struct CloseCounter : QObject {
+        int closes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            closes += event->type() == QEvent::Close ? 1 : 0;
+            return false;
+        }
+    } counter;
+    main->installEventFilter(&counter);
+    whenDialogOpens([](TfmConnect *d) {
+        fillAndConnect(d, QStringLiteral("TAVN"), QStringLiteral("wrong"));
+        d->reject();
+    });
+    EXPECT_FALSE(main->tbConnectClick());
+    main->removeEventFilter(&counter);
+    EXPECT_FALSE(main->osOracle->isConnected());
+    EXPECT_EQ(counter.closes, 1);
+    const QStringList shown = TakeUnattendedMessages();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ACCESS DENIED \r\n\r\nORA-01017"))) << shown[0].toStdString();
+}
+
 TEST_F(Logon, SysdbaIsRefusedToAPlainUser)
 {
     runDialog([](TfmConnect *d) {
@@ -429,6 +454,12 @@ TEST_F(Logon, ServicesOnTheSession)
     EXPECT_FALSE(main->changeDateFormat(&loggedOff, QStringLiteral("DD.MM.YYYY")));
     EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Wrong DATE FORMAT")});
     EXPECT_EQ(shortDateFormat(), QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // A format with quoted text holding a quote of its own reaches the session whole.
+    EXPECT_TRUE(main->changeDateFormat(main->osOracle, QStringLiteral("DD.MM.YYYY \"o'clock\"")));
+    EXPECT_EQ(oratest::firstValue(*main->osOracle, QStringLiteral("select to_date('01.02.2026','DD.MM.YYYY') d from dual")),
+              QStringLiteral("01.02.2026 o'clock"));
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+    ASSERT_TRUE(main->changeDateFormat(main->osOracle, QStringLiteral("DD.MM.YYYY HH24:MI:SS")));
 
     // Tables and parameters.
     EXPECT_TRUE(main->tableExists(QStringLiteral("TAVN"), QStringLiteral("PR107PAR")));

@@ -37,13 +37,22 @@ TEST(Macros, ParsesKeyAndPopupMacros)
     EXPECT_EQ(more.mcKeys.size(), 2);
     EXPECT_EQ(more.mcKeys.at(0), u'W');
     EXPECT_EQ(more.mcMacro, (QStringList{"where\r\n  and", "x"}));
-    EXPECT_EQ(more.mcMacroHeader, (QStringList{QString(50, u'c'), "Empty"}));
+    EXPECT_EQ(more.mcMacroHeader, (QStringList{QString(60, u'c'), "Empty"}));
     EXPECT_EQ(more.stMacro, (QStringList{"a\r\n\r\nb", ""}));
     bool found = false;
     EXPECT_EQ(more.keyMacro(u'W', &found), QStringLiteral("where\r\n  and"));
     EXPECT_TRUE(found);
     more.keyMacro(u'Q', &found);
     EXPECT_FALSE(found);
+}
+
+TEST(Macros, PopupCaptionsAreTakenWhole)
+{
+    // Captions that differ only after their 50th character stay two captions.
+    const QString common = QStringLiteral("Insert the header of a monthly report for the customer ");
+    const MacroTables t = tablesOf({"/" + common + "A", "text a", "/" + common + "B", "text b"});
+    EXPECT_EQ(t.mcMacroHeader, (QStringList{common + "A", common + "B"}));
+    EXPECT_EQ(t.stMacro, (QStringList{"text a", "text b"}));
 }
 
 TEST(Macros, TablesGrowBeyondFiftyAndTwentyFive)

@@ -217,6 +217,11 @@ TEST(MainServices, FileDirName)
     TfmMain::FileDirName(QStringLiteral("A.SQL"), name, folder);
     EXPECT_EQ(name, QStringLiteral("A.SQL"));
     EXPECT_EQ(folder, QString());
+    // A long name is taken whole: a cut one would name another file.
+    const QString longName = QString(120, u'x') + QStringLiteral(".SQL");
+    TfmMain::FileDirName(QStringLiteral("C:\\SQL\\") + longName, name, folder);
+    EXPECT_EQ(name, longName);
+    EXPECT_EQ(folder, QStringLiteral("C:\\SQL\\"));
 }
 
 TEST_F(MainForm, PretvoriDescriptor)
@@ -272,6 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
         LiveCase{"select rowid, e.ename from emp e", "select rowid, e.ename from emp e"},
         LiveCase{"select rowid, ename from emp", "select rowid, ename from emp"},
         LiveCase{"update emp set sal=1", "update emp set sal=1"},
+        // Key words count only as whole words in statement text: not inside names, quoted
+        // names, literals or comments.
+        LiveCase{"select valid_from, valid_to from emp", "select xxx.valid_from, xxx.valid_to,rowid from emp xxx"},
+        LiveCase{"select e.valid_from from emp e\n", "select e.rowid,e.valid_from from emp e\n"},
+        LiveCase{"select e.\"FROM\" from emp e\n", "select e.rowid,e.\"FROM\" from emp e\n"},
+        LiveCase{"select ename from emp where job = 'FROM ROWID'",
+                 "select xxx.ename,rowid from emp xxx where job = 'FROM ROWID'"},
+        LiveCase{"select e.ename -- the rowid\n from emp e\n", "select e.rowid,e.ename -- the rowid\n from emp e\n"},
+        LiveCase{"select e.ename from emp e where e.note = 'group by'\n",
+                 "select e.rowid,e.ename from emp e where e.note = 'group by'\n"},
+        LiveCase{"select ename from emp where note = 'emp' /* emp */",
+                 "select xxx.ename,rowid from emp xxx where note = 'emp' /* emp */"},
+        LiveCase{"SELECT Ename FROM Emp WHERE Emp.x = 1", "SELECT xxx.Ename,rowid FROM Emp xxx WHERE xxx.x = 1"},
         // The table's name is replaced only as a whole name.
         LiveCase{"select ename from emp where emp.deptno in (select deptno from emp_dept)",
                  "select xxx.ename,rowid from emp xxx where xxx.deptno in (select deptno from emp_dept)"}));
@@ -279,10 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainForm, LiveQueryRefusesGroupBy)
 {
     TfmMain &m = create();
-    const QString sql = QStringLiteral("select deptno, count(*) from emp group by deptno");
-    EXPECT_EQ(m.postaviLiveQuery(nullptr, sql), sql);
-    EXPECT_EQ(TakeUnattendedMessages(),
-              QStringList{QStringLiteral("SQL stavek z GROUP BY ukazom ne morem pretvoriti v LIVE")});
+    for (const QString &sql : {QStringLiteral("select deptno, count(*) from emp group by deptno"),
+                               QStringLiteral("select deptno, count(*) from emp\r\nGROUP\r\n  BY deptno")}) {
+        EXPECT_EQ(m.postaviLiveQuery(nullptr, sql), sql);
+        EXPECT_EQ(TakeUnattendedMessages(),
+                  QStringList{QStringLiteral("SQL stavek z GROUP BY ukazom ne morem pretvoriti v LIVE")});
+    }
 }
 
 TEST_F(MainForm, SporociloAnswersYesOrNo)

@@ -9,7 +9,12 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +33,8 @@ protected:
         monitorini::setWorkbenchPath(QString());
         SetMessageDialogLanguage(QString());
     }
+    // The names of the files in the test folder.
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
     QString copyFixture() { return dir.write(QStringLiteral("MONITOR.INI"), readBytes(fixturePath("shell/MONITOR.INI"))); }
     TestFolder dir;
 };
@@ -188,4 +195,138 @@ TEST_F(Settings, FailedWriteIsReported)
     EXPECT_THROW(writeMonitorIni(s, ini, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("ANG")),
                  win::FileError);
     EXPECT_THROW(readMonitorIni(s, ini, kScreen, kFormWidth), win::FileError);
+}
+
+namespace {
+
+// Counts the times a file of a folder is put in place (created, or renamed over the old one).
+class PlacementCounter {
+public:
+    PlacementCounter(const QString &folder, QString name) : fd_(inotify_init1(IN_NONBLOCK)), name_(std::move(name))
+    {
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~PlacementCounter() { close(fd_); }
+    int count() const
+    {
+        int placed = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if (event->len > 0 && QFile::decodeName(event->name) == name_)
+                    ++placed;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return placed;
+    }
+
+private:
+    int fd_;
+    QString name_;
+};
+
+// Lets files of this process grow to at most limit bytes while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(Settings, SavingReplacesTheFileOnceAndLeavesNoTemporaryFile)
+{
+    const QString path = copyFixture();
+    const QByteArray before = readBytes(path);
+    win::IniFile ini(path);
+    MainSettings s;
+    readMonitorIni(s, ini, kScreen, kFormWidth);
+    s.currLoader = QStringLiteral("/opt/loader");
+    const PlacementCounter placements(dir.path(), QStringLiteral("MONITOR.INI"));
+    writeMonitorIni(s, ini, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("SLO"));
+    EXPECT_EQ(placements.count(), 1);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("MONITOR.INI")});
+    // Every key is in, the comment and the foreign sections kept, in CR LF lines.
+    const QByteArray after = readBytes(path);
+    EXPECT_TRUE(after.startsWith(before.left(before.indexOf('\n') + 1)));
+    EXPECT_EQ(after.count("\n"), after.count("\r\n"));
+    EXPECT_TRUE(after.contains("[SELECTED]\r\nTABELA=KR031ORG0\r\n"));
+    EXPECT_EQ(ini.readString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_LOADER")), QStringLiteral("/opt/loader"));
+    EXPECT_EQ(ini.readString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_LANGUAGE")), QStringLiteral("SLO"));
+    EXPECT_EQ(ini.keys(QStringLiteral("PL/SQL")).size(), 40); // each key of the section once
+}
+
+TEST_F(Settings, AWriteThatFailsLosesNothing)
+{
+    const QString path = copyFixture();
+    const QByteArray before = readBytes(path);
+    win::IniFile ini(path);
+    MainSettings s;
+    readMonitorIni(s, ini, kScreen, kFormWidth);
+    {
+        // Files may not grow past 64 bytes: the write fails part way through.
+        const FileSizeLimit limit(64);
+        EXPECT_THROW(writeMonitorIni(s, ini, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("ANG")),
+                     win::FileError);
+    }
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("MONITOR.INI")});
+}
+
+namespace {
+
+// scripts/ini-default, as scripts/run calls it for the loader of IMPORT.
+int putDefault(const QString &folder, const QString &value)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("TAVR_SOURCE_DIR") + QStringLiteral("/scripts/ini-default"),
+            {folder, QStringLiteral("CURR_LOADER"), value});
+    p.waitForFinished(30000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+TEST_F(Settings, RunScriptNamesTheLoaderWhenTheFileHasNone)
+{
+    // No file: one is made that the program reads.
+    ASSERT_EQ(putDefault(dir.path(), QStringLiteral("/opt/tavrelo/tavr_loader")), 0);
+    MainSettings made;
+    readMonitorIni(made, win::IniFile(dir.file(QStringLiteral("MONITOR.INI"))), kScreen, kFormWidth);
+    EXPECT_EQ(made.currLoader, QStringLiteral("/opt/tavrelo/tavr_loader"));
+
+    // A hand-written Windows-1250 file without the key: the key joins its section, every
+    // other byte stays.
+    const QString path = copyFixture();
+    const QByteArray before = readBytes(path);
+    ASSERT_EQ(putDefault(dir.path(), QStringLiteral("/opt/tavrelo/tavr_loader")), 0);
+    QByteArray expected = before;
+    expected.insert(before.indexOf("CURR_PASSWORD=xxxxx\r\n") + 21, "CURR_LOADER=/opt/tavrelo/tavr_loader\r\n");
+    EXPECT_EQ(readBytes(path), expected);
+    MainSettings s;
+    readMonitorIni(s, win::IniFile(path), kScreen, kFormWidth);
+    EXPECT_EQ(s.currLoader, QStringLiteral("/opt/tavrelo/tavr_loader"));
+    EXPECT_EQ(s.currLanguage, QStringLiteral("SLO"));
+
+    // A loader named already stays.
+    ASSERT_EQ(putDefault(dir.path(), QStringLiteral("/elsewhere")), 0);
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("MONITOR.INI")});
 }

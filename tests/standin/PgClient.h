@@ -80,10 +80,12 @@ public:
     std::string value(const std::string &sql, const std::vector<std::optional<std::string>> &params = {}) const
     {
         const Result r = run(sql, params);
+        // Appended in order: a text put before a temporary string trips GCC 12's -Wrestrict.
+        std::string text = "<";
         if (!r.ok)
-            return "<error: " + r.error + ">";
+            return text.append("error: ").append(r.error).append(">");
         if (r.rows.size() != 1 || r.columns.size() != 1)
-            return "<" + std::to_string(r.rows.size()) + " rows>";
+            return text.append(std::to_string(r.rows.size())).append(" rows>");
         return r.at(0, 0);
     }
 

@@ -32,6 +32,8 @@ IniFile::Line IniFile::parseLine(const QString &text)
 
 IniFile::Content IniFile::load() const
 {
+    if (pending_)
+        return *pending_;
     Content content;
     content.encoding = encoding_ == Encoding::Cp1250 ? TextEncoding::Cp1250 : TextEncoding::Utf8;
     if (!QFileInfo::exists(path_))
@@ -47,6 +49,32 @@ IniFile::Content IniFile::load() const
     for (const QString &lineText : splitLines(text))
         content.lines.push_back(parseLine(lineText));
     return content;
+}
+
+void IniFile::store(Content content)
+{
+    if (pending_)
+        *pending_ = std::move(content);
+    else
+        save(content);
+}
+
+void IniFile::writeAll(const std::function<void()> &writes)
+{
+    if (pending_) {
+        writes();
+        return;
+    }
+    pending_ = load();
+    try {
+        writes();
+    } catch (...) {
+        pending_.reset();
+        throw;
+    }
+    const Content content = std::move(*pending_);
+    pending_.reset();
+    save(content);
 }
 
 void IniFile::save(const Content &content) const
@@ -147,7 +175,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         Line line = parseLine(key + u'=' + value);
         content.lines.insert(content.lines.begin() + at, line);
     }
-    save(content);
+    store(std::move(content));
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -167,7 +195,7 @@ void IniFile::eraseKey(const QString &section, const QString &key)
     if (index < 0)
         return;
     content.lines.erase(content.lines.begin() + index);
-    save(content);
+    store(std::move(content));
 }
 
 void IniFile::eraseSection(const QString &section)
@@ -177,7 +205,7 @@ void IniFile::eraseSection(const QString &section)
     if (header < 0)
         return;
     content.lines.erase(content.lines.begin() + header, content.lines.begin() + sectionEnd(content, header));
-    save(content);
+    store(std::move(content));
 }
 
 bool IniFile::sectionExists(const QString &section) const

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace win {
@@ -41,6 +43,11 @@ public:
     void eraseKey(const QString &section, const QString &key);
     void eraseSection(const QString &section);
 
+    // Runs writes, which writes and erases through this object, and replaces the file once
+    // at its end with everything they changed; reads inside see the changes. When writes
+    // throws, or the file cannot be written, the file stays as it was.
+    void writeAll(const std::function<void()> &writes);
+
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
     QStringList sections() const;
@@ -60,7 +67,10 @@ private:
         TextEncoding encoding = TextEncoding::Utf8;
     };
 
+    // The content as it is on disk, or as writeAll has changed it so far.
     Content load() const;
+    // Replaces the file, or keeps the content for the end of writeAll.
+    void store(Content content);
     void save(const Content &content) const;
     static Line parseLine(const QString &text);
     // Index of the section header, or -1.
@@ -71,6 +81,7 @@ private:
 
     QString path_;
     Encoding encoding_;
+    std::optional<Content> pending_; // the content inside writeAll
 };
 
 } // namespace win

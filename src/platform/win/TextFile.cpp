@@ -41,7 +41,10 @@ void writeFileBytes(const QString &path, const QByteArray &bytes)
 {
     ensureParentFolder(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Unbuffered, so that a write the system cuts short (a full disk, a size limit) is seen
+    // here and the old file stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit())
         throw FileError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
 }
 

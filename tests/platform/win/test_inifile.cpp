@@ -131,6 +131,51 @@ TEST(IniFile, EraseKeyAndSection)
     EXPECT_EQ(readBytes(path), QByteArray("[B]\r\nk=3\r\n"));
 }
 
+TEST(IniFile, WriteAllChangesTheFileOnceAtItsEnd)
+{
+    TestFolder dir;
+    const QString path = dir.write("x.ini", kMonitor);
+    IniFile ini(path);
+    ini.writeAll([&] {
+        ini.writeString("PL/SQL", "CURR_USER", "FAKTUR");
+        ini.writeString("PL/SQL", "NEW_KEY", "1");
+        ini.eraseKey("monitor", "Broken");
+        ini.writeString("Other", "k", "v");
+        // Reads inside see the changes; the file does not yet.
+        EXPECT_EQ(ini.readString("pl/sql", "new_key"), QStringLiteral("1"));
+        EXPECT_EQ(readBytes(path), kMonitor);
+    });
+    EXPECT_EQ(readBytes(path), QByteArray("; settings of the workbench\r\n"
+                                          "[PL/SQL]\r\n"
+                                          "Curr_User=FAKTUR\r\n"
+                                          "CURR_USER=second\r\n"
+                                          "quoted=\"a b\"\r\n"
+                                          "odd line without equals\r\n"
+                                          "NEW_KEY=1\r\n"
+                                          "\r\n"
+                                          "[monitor]\r\n"
+                                          "Interval=15\r\n"
+                                          "\r\n"
+                                          "[Other]\r\n"
+                                          "k=v\r\n"));
+}
+
+TEST(IniFile, WriteAllThatThrowsChangesNothing)
+{
+    TestFolder dir;
+    const QString path = dir.write("x.ini", kMonitor);
+    IniFile ini(path);
+    EXPECT_THROW(ini.writeAll([&] {
+        ini.writeString("PL/SQL", "CURR_USER", "FAKTUR");
+        throw FileError(QStringLiteral("stopped"));
+    }),
+                 FileError);
+    EXPECT_EQ(readBytes(path), kMonitor);
+    // Later writes go to the file at once again.
+    ini.writeString("monitor", "Interval", "20");
+    EXPECT_EQ(IniFile(path).readString("monitor", "interval"), QStringLiteral("20"));
+}
+
 TEST(IniFile, ListsSectionsAndKeys)
 {
     TestFolder dir;
