@@ -1087,9 +1087,11 @@ void TfmScript::spExecOneClick()
     if (running_)
         return;
     running_ = true;
-    std::optional<TToolWork> work(std::in_place, *this, QList<QWidget *>{}, runCursor());
-    const bool ok = ExecScript();
-    work.reset();
+    bool ok = false;
+    {
+        TToolWork work(*this, {}, runCursor());
+        ok = ExecScript();
+    }
     running_ = false;
     message(ok ? nizEnaUspesno : nizEnaNeUspesno, ok ? mtInformation : mtError, 0);
     btCommitClick();

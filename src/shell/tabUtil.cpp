@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfmtableUtil *fmtableUtil = nullptr;
 
 namespace {
@@ -100,6 +102,7 @@ QString TfmtableUtil::GetLastVer(const MainSettings &settings)
 TfmtableUtil::TfmtableUtil(TOracleSession &session, MainSettings &settings, QWidget *parent)
     : TToolWindow(parent, Qt::Window), session_(session), settings_(settings)
 {
+    // Closing hides the window; the menu command makes a new one.
     setObjectName(QStringLiteral("fmtableUtil"));
     resize(640, 480);
     edOwner = new QLineEdit(settings_.currOwner.toUpper(), this);
