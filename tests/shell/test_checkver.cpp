@@ -325,6 +325,9 @@ TEST_F(CheckVersionTest, UnreadableFileInABatchRunEndsWithoutVersionOK)
     EXPECT_FALSE(host.versionOK);
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].contains(QStringLiteral("NONE.VER"))) << host.errors[0].toStdString();
+    // The error is shown with the cursor of the work already restored.
+    EXPECT_EQ(host.errorsUnderOverrideCursor, 0);
+    EXPECT_FALSE(toolwindowtest::overrideShape().has_value());
 }
 
 TEST_F(CheckVersionTest, ShowVersionListsObjectsWithTheTypeOnceAndLeavingEditsUpdatesDefaults)
