@@ -14,8 +14,8 @@ class TToolWindow : public QDialog {
 public:
     explicit TToolWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
-    // Work of the window runs.
-    bool working() const { return work_ > 0; }
+    // Work of the window runs; a window with work of its own kind adds it.
+    virtual bool working() const { return work_ > 0; }
     // Closes with the result unless work runs or the user keeps the window for unsaved work.
     void done(int result) override;
 

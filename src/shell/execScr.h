@@ -85,6 +85,8 @@ public:
 
     // The runner's worker is idle.
     bool threadNadaljuj() const { return runner_.threadNadaljuj(); }
+    // A run, or a worker of the runner, is under way.
+    bool working() const override { return TToolWindow::working() || running_ || !threadNadaljuj(); }
     ScriptRunner &runner() { return runner_; }
     bool ownerRows() const { return p_owner; }
 
