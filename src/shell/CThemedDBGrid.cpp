@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QWheelEvent>
 
@@ -124,10 +125,73 @@ void TThemedDBGrid::repaintCell(const QPoint &c)
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+void TThemedDBGrid::setTitleCaption(const QString &field, const QString &caption)
+{
+    captions_.insert(field, caption);
+    horizontalHeader()->viewport()->update();
+}
+
+QString TThemedDBGrid::titleCaption(int logical) const
+{
+    const QString field = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+    return captions_.value(field, field);
+}
+
+void TThemedDBGrid::showColumns(const QList<std::pair<QString, QString>> &fieldTitles)
+{
+    const TOracleDataSet *ds = dataSet();
+    if (!ds)
+        return;
+    QHash<QString, QString> titles;
+    for (const auto &[field, caption] : fieldTitles) {
+        titles.insert(field, caption);
+        setTitleCaption(field, caption);
+    }
+    QHeaderView *header = horizontalHeader();
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        const bool shown = titles.contains(ds->fieldName(i));
+        setColumnHidden(i, !shown);
+        if (!shown)
+            continue;
+        QStyleOptionHeader opt;
+        opt.initFrom(header);
+        opt.section = i;
+        opt.text = titleCaption(i);
+        const int titleWidth = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
+        setColumnWidth(i, std::max(sizeHintForColumn(i), titleWidth + 4));
+    }
+}
+
+int TThemedDBGrid::columnsWidth() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (indicator()->isVisible() || (options() & dgIndicator))
+        width += indicator()->maximumWidth();
+    const QHeaderView *header = horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        if (!header->isSectionHidden(i))
+            width += header->sectionSize(i);
+    return width;
+}
+
 bool TThemedDBGrid::drawTitle(QPainter *painter, const QRect &rect, int logical) const
 {
-    if (!stylesEnabled_ || !model())
+    if (!model())
         return false;
+    if (!stylesEnabled_) {
+        if (!captions_.contains(model()->headerData(logical, Qt::Horizontal).toString()))
+            return false;
+        // The plain header section, under the column's title.
+        QStyleOptionHeader opt;
+        opt.initFrom(horizontalHeader());
+        opt.rect = rect;
+        opt.section = logical;
+        opt.orientation = Qt::Horizontal;
+        opt.textAlignment = horizontalHeader()->defaultAlignment();
+        opt.text = titleCaption(logical);
+        style()->drawControl(QStyle::CE_Header, &opt, painter, horizontalHeader());
+        return true;
+    }
     const int col = titleColumn(logical);
     QStyleOptionHeader opt;
     opt.initFrom(horizontalHeader());
@@ -152,7 +216,7 @@ bool TThemedDBGrid::drawTitle(QPainter *painter, const QRect &rect, int logical)
     style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, horizontalHeader());
     painter->setFont(horizontalHeader()->font());
     painter->setPen(palette().buttonText().color());
-    const QString caption = model()->headerData(logical, Qt::Horizontal).toString();
+    const QString caption = titleCaption(logical);
     const Qt::Alignment align = Qt::Alignment(model()->data(model()->index(0, logical), Qt::TextAlignmentRole).toInt());
     if (align & Qt::AlignRight)
         painter->drawText(textRect.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, caption);

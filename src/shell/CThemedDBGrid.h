@@ -2,9 +2,11 @@
 
 #include "platform/widgets/DBGrid.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPoint>
 #include <array>
+#include <utility>
 
 // The mouse state of the themed grid's titles.
 struct TPaintInfo {
@@ -41,6 +43,15 @@ public:
     void setStylesEnabled(bool on);
     bool hasIndicatorImages() const { return !FOurIndicators[1].isNull(); }
 
+    // The title of a field's column; a field without one is titled with its name.
+    void setTitleCaption(const QString &field, const QString &caption);
+    QString titleCaption(int logical) const;
+    // Shows only the columns of the given fields, under the given titles, each as wide as its
+    // title and its rows need.
+    void showColumns(const QList<std::pair<QString, QString>> &fieldTitles);
+    // The width that shows every visible column whole, with the indicator and a scroll bar.
+    int columnsWidth() const;
+
     void drawIndicator(QPainter *painter, const QRect &rect, int row) const override;
     bool drawTitle(QPainter *painter, const QRect &rect, int column) const override;
 
@@ -67,6 +78,7 @@ private:
     bool FAllowTitleClick = true;
     bool stylesEnabled_ = true;
     int wheelRest_ = 0;
+    QHash<QString, QString> captions_;
 };
 
 // Makes a data grid for a window: the themed grid as a grid declared with the plain class gets it.

@@ -16,7 +16,7 @@
 TfmGrantAll *fmGrantAll = nullptr;
 
 TfmGrantAll::TfmGrantAll(IToolHost *host, QWidget *parent)
-    : QDialog(parent), work(host->mainSession()), host_(host)
+    : TToolWindow(parent), work(host->mainSession()), host_(host)
 {
     setObjectName(QStringLiteral("fmGrantAll"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -129,13 +129,13 @@ void TfmGrantAll::setLanguageTexts()
 
 void TfmGrantAll::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TToolWindow::showEvent(event);
     QTimer::singleShot(0, this, &TfmGrantAll::FormActivate);
 }
 
 void TfmGrantAll::FormActivate()
 {
-    if (pAuto && !busy_)
+    if (pAuto && !working())
         tiAuto->start();
 }
 
@@ -156,7 +156,7 @@ void TfmGrantAll::showErrors(const QString &text)
 
 void TfmGrantAll::btGranteeClick()
 {
-    if (busy_)
+    if (working())
         return;
     grantOK = false;
     failedNames.clear();
@@ -192,12 +192,12 @@ void TfmGrantAll::btGranteeClick()
     }
 
     laAction->setText(QStringLiteral("WORKING"));
-    busy_ = true;
-    btGrantee->setEnabled(false);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const TGrantResult result = work.run(choice);
-    busy_ = false;
-    btGrantee->setEnabled(true);
+    TGrantResult result;
+    {
+        TToolWork busy(*this, {btGrantee});
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        result = work.run(choice);
+    }
 
     grantOK = result.ok;
     failedNames = result.failed;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shell/ToolWindow.h"
 #include "shell/allGrantWork.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class IToolHost;
@@ -16,7 +16,7 @@ class QTimer;
 // Grants or revokes rights on every object of one owner whose name and type match, and
 // lists the objects for which the statement failed. Opened from the menu, a project, or the
 // batch action GRANT (modal, pAuto set: one run, then it closes); it frees itself when closed.
-class TfmGrantAll : public QDialog {
+class TfmGrantAll : public TToolWindow {
     Q_OBJECT
 public:
     explicit TfmGrantAll(IToolHost *host, QWidget *parent = nullptr);
@@ -67,7 +67,6 @@ private:
     void showErrors(const QString &text);
 
     IToolHost *host_;
-    bool busy_ = false;
     bool slo_ = false;
     QLabel *laOwner_ = nullptr;
     QLabel *laFilter_ = nullptr;

@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "platform/win/FileError.h"
 #include "shell/ToolHost.h"
+#include "shell/UpperCaseEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,7 +21,7 @@
 TfmCheckVersion *fmCheckVersion = nullptr;
 
 TfmCheckVersion::TfmCheckVersion(IToolHost *host, QWidget *parent)
-    : QDialog(parent), work(host->mainSession()), host_(host)
+    : TToolWindow(parent), work(host->mainSession()), host_(host)
 {
     setObjectName(QStringLiteral("fmCheckVersion"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -38,6 +39,7 @@ TfmCheckVersion::TfmCheckVersion(IToolHost *host, QWidget *parent)
     laType_ = new QLabel;
     edOwner = new QLineEdit(pUser);
     edOwner->setObjectName(QStringLiteral("edOwner"));
+    upperCaseEdit(edOwner);
     edFile = new QLineEdit(pFile);
     edFile->setObjectName(QStringLiteral("edFile"));
     edType = new QLineEdit(TVersionCheck::effectiveTypes(s.currVerType));
@@ -175,7 +177,7 @@ void TfmCheckVersion::setLanguageTexts()
 
 void TfmCheckVersion::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TToolWindow::showEvent(event);
     if (firstTime && !activationQueued_) {
         activationQueued_ = true;
         QTimer::singleShot(0, this, &TfmCheckVersion::FormActivate);
@@ -219,30 +221,28 @@ void TfmCheckVersion::showRows(const QList<TVerRow> &rows)
     sgResult->show();
 }
 
-void TfmCheckVersion::setBusy(bool busy)
+void TfmCheckVersion::startWork(std::optional<TToolWork> &busy)
 {
-    busy_ = busy;
-    for (QPushButton *b : {btStart, brShowVersion, btCrVerFile})
-        b->setEnabled(!busy);
-    if (busy)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    busy.emplace(*this, QList<QWidget *>{btStart, brShowVersion, btCrVerFile});
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfmCheckVersion::btStartClick()
 {
-    if (busy_)
+    if (working())
         return;
     sgResult->hide();
     resetGrid();
     laStatus->setText(nizPreparing);
-    setBusy(true);
+    std::optional<TToolWork> busy;
+    startWork(busy);
     QList<TVerRow> rows;
     try {
         work.readDatabase(edOwner->text(), edType->text());
         const QList<TVerFileLine> lines = TVersionCheck::readVersionFile(edFile->text());
         rows = work.compare(lines, edType->text(), cbTimestamp->isChecked(), nizNeObstaja);
     } catch (const std::exception &e) {
-        setBusy(false);
+        busy.reset();
         laStatus->clear();
         host_->showError(e);
         // A batch run ends without VersionOK rather than wait for a person.
@@ -250,7 +250,7 @@ void TfmCheckVersion::btStartClick()
             tiEnd->start();
         return;
     }
-    setBusy(false);
+    busy.reset();
     laStatus->clear();
     if (!rows.isEmpty()) {
         showRows(rows);
@@ -264,40 +264,42 @@ void TfmCheckVersion::btStartClick()
 
 void TfmCheckVersion::btCrVerFileClick()
 {
-    if (busy_)
+    if (working())
         return;
     if (ShowMessageDialog(MessCre, mtInformation, mbYes | mbNo) != mrYes)
         return;
     laStatus->setText(nizCreating);
-    setBusy(true);
+    std::optional<TToolWork> busy;
+    startWork(busy);
     try {
         work.readDatabase(edOwner->text(), edType->text());
         work.writeVersionFile(edFile->text());
     } catch (const std::exception &e) {
-        setBusy(false);
+        busy.reset();
         laStatus->clear();
         host_->showError(e);
         return;
     }
-    setBusy(false);
+    busy.reset();
     laStatus->clear();
     ShowMessageDialog(nizPrep, mtInformation, mbOK);
 }
 
 void TfmCheckVersion::brShowVersionClick()
 {
-    if (busy_)
+    if (working())
         return;
     sgResult->hide();
     resetGrid();
-    setBusy(true);
+    std::optional<TToolWork> busy;
+    startWork(busy);
     try {
         work.readDatabase(edOwner->text(), edType->text());
     } catch (const std::exception &e) {
-        setBusy(false);
+        busy.reset();
         host_->showError(e);
         return;
     }
-    setBusy(false);
+    busy.reset();
     showRows(work.versionList(edType->text()));
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "shell/ToolWindow.h"
 #include "shell/checkVerWork.h"
 
-#include <QDialog>
 #include <QString>
+#include <optional>
 
 class IToolHost;
 class QCheckBox;
@@ -17,7 +18,7 @@ class QTimer;
 // The version check: compares the PL/SQL objects of a schema with a version file, lists the
 // versions found in the database and writes a new version file. Opened modeless from the
 // menu, or modal by the batch action with pAuto set; it frees itself when closed.
-class TfmCheckVersion : public QDialog {
+class TfmCheckVersion : public TToolWindow {
     Q_OBJECT
 public:
     explicit TfmCheckVersion(IToolHost *host, QWidget *parent = nullptr);
@@ -66,10 +67,10 @@ private:
     void setLanguageTexts();
     void resetGrid();
     void showRows(const QList<TVerRow> &rows);
-    void setBusy(bool busy);
+    // The window's work for one action: its buttons off, the wait cursor, the status painted.
+    void startWork(std::optional<TToolWork> &busy);
 
     IToolHost *host_;
-    bool busy_ = false;
     bool activationQueued_ = false;
     QLabel *laNotYet_ = nullptr;
     QLabel *laOwner_ = nullptr;

@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TfmScript *fmScript = nullptr;
 
 namespace {
@@ -77,7 +79,7 @@ QVBoxLayout *pageLayout(QWidget *page)
 } // namespace
 
 TfmScript::TfmScript(IScriptHost &host, QWidget *parent)
-    : QDialog(parent, Qt::Window), host_(host), runner_(host.session(), host.settings())
+    : TToolWindow(parent, Qt::Window), host_(host), runner_(host.session(), host.settings())
 {
     setObjectName(QStringLiteral("fmScript"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -366,14 +368,15 @@ void TfmScript::buildExecPage()
     buttons2->addWidget(laType);
     buttons2->addWidget(cbShowType);
 
-    dbgSkripte = createDBGrid(tabExec);
+    dbgSkripte = TThemedDBGrid::createRedirected(tabExec);
     dbgSkripte->setObjectName(QStringLiteral("dbgSkripte"));
     dbgSkripte->setDataSource(dsSkripte);
     dbgSkripte->setReadOnly(true);
     dbgSkripte->setMinimumWidth(170);
     dbgSkripte->setMaximumWidth(230);
     connect(quSkripte, &TOracleDataSet::afterOpen, this, [this] {
-        hideGridColumns(dbgSkripte, {QStringLiteral("SCRIPT_COUNTER"), QStringLiteral("SCRIPT_STAT")});
+        dbgSkripte->showColumns({{QStringLiteral("SCRIPT_COUNTER"), QStringLiteral("COUNTER")},
+                                  {QStringLiteral("SCRIPT_STAT"), QStringLiteral("Stat")}});
     });
     connect(quSkripte, &TOracleDataSet::afterScroll, this, [this] {
         if (!running_)
@@ -461,13 +464,15 @@ void TfmScript::buildSearchPage()
     auto *btFind = new QPushButton(TabSearch);
     btFind->setObjectName(QStringLiteral("btFind"));
     connect(btFind, &QPushButton::clicked, this, &TfmScript::btFindClick);
-    dbgFind = createDBGrid(TabSearch);
+    dbgFind = TThemedDBGrid::createRedirected(TabSearch);
     dbgFind->setObjectName(QStringLiteral("dbgFind"));
     dbgFind->setDataSource(dsFind);
     dbgFind->setReadOnly(true);
-    dbgFind->setMaximumWidth(330);
     connect(quFind, &TOracleDataSet::afterOpen, this, [this] {
-        hideGridColumns(dbgFind, {QStringLiteral("SCRIPT_NAME"), QStringLiteral("SCRIPT_COUNTER"), QStringLiteral("SCRIPT_STAT")});
+        dbgFind->showColumns({{QStringLiteral("SCRIPT_NAME"), slo() ? QStringLiteral("Skripta") : QStringLiteral("Script")},
+                              {QStringLiteral("SCRIPT_COUNTER"), QStringLiteral("COUNTER")},
+                              {QStringLiteral("SCRIPT_STAT"), QStringLiteral("Stat")}});
+        dbgFind->setMinimumWidth(dbgFind->columnsWidth());
     });
     connect(quFind, &TOracleDataSet::afterScroll, this, &TfmScript::showFindRow);
     connect(dbgFind, &QAbstractItemView::doubleClicked, this, [this] { dbgFindDblClick(); });
@@ -629,6 +634,7 @@ void TfmScript::setLanguage()
     nizError = t("ERROR", "NAPAKA");
     nizDone = t("", "Narejeno.");
     nizNoneChosen = t("THERE ARE NO CHOOSEN SCRIPTS !", "NI IZBRANIH SKRIPT !");
+    nizSaveChanges = QStringLiteral("Save Changes");
     setRunningLook(false);
 }
 
@@ -715,16 +721,6 @@ QString TfmScript::textFilter() const
     return edFilter->text().trimmed().isEmpty() ? QStringLiteral("A") : edFilter->text();
 }
 
-void TfmScript::hideGridColumns(TDBGrid *grid, const QStringList &keep)
-{
-    const TOracleDataSet *ds = grid->dataSet();
-    if (!ds)
-        return;
-    for (int i = 0; i < ds->fieldCount(); ++i)
-        grid->setColumnHidden(i, !keep.contains(ds->fieldName(i)));
-    grid->resizeColumnsToContents();
-}
-
 ScriptRow TfmScript::currentRow() const
 {
     ScriptRow r;
@@ -759,7 +755,7 @@ int TfmScript::countScript(const QString &script)
 
 void TfmScript::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TToolWindow::showEvent(event);
     shown_ = true;
 }
 
@@ -821,13 +817,20 @@ void TfmScript::runBatch()
         tiClose->start();
 }
 
-void TfmScript::closeEvent(QCloseEvent *event)
+bool TfmScript::queryClose()
 {
-    if (!runner_.threadNadaljuj() || running_) {
-        event->ignore();
-        return;
+    meLongExit();
+    if (!meVse->document()->isModified() || meVse->toPlainText().trimmed().isEmpty())
+        return true;
+    switch (ShowMessageDialog(nizSaveChanges, mtConfirmation, mbYes | mbNo | mbCancel)) {
+    case mrYes:
+        btSaveClick();
+        return !meVse->document()->isModified();
+    case mrNo:
+        return true;
+    default:
+        return false;
     }
-    QDialog::closeEvent(event);
 }
 
 bool TfmScript::eventFilter(QObject *watched, QEvent *event)
@@ -854,6 +857,7 @@ bool TfmScript::loadFile(const QString &path)
     try {
         const win::TextFileContent f = win::readTextFile(path);
         meVse->setPlainText(f.text);
+        meVse->document()->setModified(false);
         currFile = path;
         return true;
     } catch (const win::FileError &) {
@@ -906,6 +910,7 @@ void TfmScript::btSaveClick()
         if (old.text.contains(QLatin1String("\r\n")))
             text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         win::writeTextFile(currFile, text, old.encoding);
+        meVse->document()->setModified(false);
         message(nizDone, mtInformation, 0);
         btSave->setEnabled(false);
     } catch (const win::FileError &e) {
@@ -1099,7 +1104,11 @@ void TfmScript::spExecOneClick()
     if (running_)
         return;
     running_ = true;
-    const bool ok = ExecScript();
+    bool ok = false;
+    {
+        TToolWork work(*this, {}, runCursor());
+        ok = ExecScript();
+    }
     running_ = false;
     message(ok ? nizEnaUspesno : nizEnaNeUspesno, ok ? mtInformation : mtError, 0);
     btCommitClick();
@@ -1112,6 +1121,7 @@ void TfmScript::spExecAllScriptClick()
         return;
     running_ = true;
     meLongExit();
+    std::optional<TToolWork> work(std::in_place, *this, QList<QWidget *>{}, runCursor());
     setRunningLook(true);
     const bool sl = slo();
     laErrors->setText((sl ? QStringLiteral("Napaka") : QStringLiteral("Errors:")) + QStringLiteral(" 0"));
@@ -1163,23 +1173,25 @@ void TfmScript::spExecAllScriptClick()
         // The run did not reach its end (the server went away, a row could not be written).
         p_napaka = true;
         host_.setExecuteScriptNapaka(true);
+        work.reset();
         message(e.message(), mtError, 0);
         return;
     }
     if (runner_.threadMode())
         enDisButtons(true);
 
+    // The grid shows the rows' new states before any message about them.
+    setRunningLook(false);
+    showRunRows(lastCounter);
+    work.reset();
     if (report.stoppedOnError) {
         if (cbMess->isChecked())
             message(nizError + QStringLiteral(":\n\n") + report.failedStatement, mtConfirmation, 1);
-        setRunningLook(false);
         p_napaka = true;
         host_.setExecuteScriptNapaka(true);
         running_ = false;
-        showRunRows(lastCounter);
         return;
     }
-    setRunningLook(false);
     btCommitClick();
     host_.setExecuteScriptNapaka(false);
     running_ = false;
@@ -1191,7 +1203,6 @@ void TfmScript::spExecAllScriptClick()
         message(nizNeuspesno, mtError, 0);
     }
     edSkripta->clear();
-    showRunRows(lastCounter);
 }
 
 void TfmScript::showRunRows(qlonglong counter)
@@ -1205,6 +1216,12 @@ void TfmScript::showRunRows(qlonglong counter)
     while (!quSkripte->eof() && quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong() < counter)
         quSkripte->next();
     napolniSkriptoIzTabele();
+}
+
+Qt::CursorShape TfmScript::runCursor() const
+{
+    // A worker leaves the window working for the user: only the busy arrow.
+    return cbThread->isChecked() ? Qt::BusyCursor : Qt::WaitCursor;
 }
 
 void TfmScript::btStopClick()

@@ -1,7 +1,7 @@
 #pragma once
 #include "shell/ScriptRunner.h"
+#include "shell/ToolWindow.h"
 
-#include <QDialog>
 #include <QString>
 
 class IScriptHost;
@@ -18,14 +18,14 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TDataSource;
-class TDBGrid;
 class TOracleDataSet;
+class TThemedDBGrid;
 
 // "EXECUTE SCRIPT": opens a script file, puts it into TAVR_UTIL.TAVR_EXS, runs it row by row,
 // and shows, filters, searches, resets, marks and deletes the stored rows of any script, with
 // statistics per script. A batch run sets p_auto and shows it modally: on activation it
 // loads and runs the script by itself and closes.
-class TfmScript : public QDialog {
+class TfmScript : public TToolWindow {
     Q_OBJECT
 public:
     explicit TfmScript(IScriptHost &host, QWidget *parent = nullptr);
@@ -87,6 +87,8 @@ public:
 
     // The runner's worker is idle.
     bool threadNadaljuj() const { return runner_.threadNadaljuj(); }
+    // A run, or a worker of the runner, is under way.
+    bool working() const override { return TToolWindow::working() || running_ || !threadNadaljuj(); }
     ScriptRunner &runner() { return runner_; }
     bool ownerRows() const { return p_owner; }
 
@@ -134,12 +136,14 @@ public:
     QWidget *tabStat;
     TOracleDataSet *quSkripte;
     TOracleDataSet *quFind;
-    TDBGrid *dbgSkripte;
-    TDBGrid *dbgFind;
+    TThemedDBGrid *dbgSkripte;
+    TThemedDBGrid *dbgFind;
     QTimer *tiClose;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Leaving the window writes an edited statement back, as leaving its editor does, and
+    // asks whether to save an edited script file.
+    bool queryClose() override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -155,6 +159,8 @@ private:
     void setLanguage();
     void showPage(QWidget *page);
     void setRunningLook(bool running);
+    // The cursor of a run: the wait cursor, or the busy arrow while a worker runs the rows.
+    Qt::CursorShape runCursor() const;
     void readLargeRB();
     int countScript(const QString &script);
     QString stateOf(const QComboBox *combo) const;
@@ -165,7 +171,6 @@ private:
     void deleteCurrentScript();
     void showFindRow();
     void showRunRows(qlonglong counter);
-    void hideGridColumns(TDBGrid *grid, const QStringList &keep);
     bool loadFile(const QString &path);
     // The batch flow's one pass: load when nothing is stored, run, start the close timer.
     void runBatch();
@@ -199,7 +204,7 @@ private:
     // Language texts.
     QString nizErrorAdd, nizActScript, nizSkrPrazna, nizRec, nizdelPerm, nizUspesno, nizNeuspesno, nizEnaUspesno,
         nizEnaNeUspesno, nizChange, nizNi, nizDelete, nizAll, nizNoFile, nizDoesntExist, nizError, nizDone,
-        nizNoneChosen, nizDeleteChosen;
+        nizNoneChosen, nizDeleteChosen, nizSaveChanges;
 };
 
 extern TfmScript *fmScript;

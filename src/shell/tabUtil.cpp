@@ -10,7 +10,7 @@
 #include "shell/UpperCaseEdit.h"
 
 #include <QApplication>
-#include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfmtableUtil *fmtableUtil = nullptr;
 
@@ -38,6 +40,29 @@ void bindOwnerTable(TOracleQuery &q, const QString &owner, const QString &table)
         q.declareVariable(QStringLiteral("tabela"), otString);
         q.setVariable(QStringLiteral("tabela"), table);
     }
+}
+
+// One line of a list: the name in a column as wide as the list's longest name, then the value.
+QString listLine(const QString &name, qsizetype nameWidth, const QString &value)
+{
+    return name.leftJustified(nameWidth + 3) + value;
+}
+
+qsizetype longest(const QStringList &names)
+{
+    qsizetype width = 0;
+    for (const QString &n : names)
+        width = std::max(width, n.size());
+    return width;
+}
+
+// A list in columns: a fixed-pitch font, read only.
+void makeList(QPlainTextEdit *list, const char *name)
+{
+    list->setObjectName(QLatin1String(name));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
 } // namespace
@@ -76,8 +101,9 @@ QString TfmtableUtil::GetLastVer(const MainSettings &settings)
 }
 
 TfmtableUtil::TfmtableUtil(TOracleSession &session, MainSettings &settings, QWidget *parent)
-    : QWidget(parent, Qt::Window), session_(session), settings_(settings)
+    : TToolWindow(parent, Qt::Window), session_(session), settings_(settings)
 {
+    // Closing hides the window; the menu command makes a new one.
     setObjectName(QStringLiteral("fmtableUtil"));
     resize(640, 480);
     edOwner = new QLineEdit(settings_.currOwner.toUpper(), this);
@@ -105,9 +131,7 @@ TfmtableUtil::TfmtableUtil(TOracleSession &session, MainSettings &settings, QWid
     pcPages = new QTabWidget(this);
     auto *recPage = new QWidget;
     meReccounts = new QPlainTextEdit(recPage);
-    meReccounts->setObjectName(QStringLiteral("meReccounts"));
-    meReccounts->setReadOnly(true);
-    meReccounts->setTabStopDistance(40);
+    makeList(meReccounts, "meReccounts");
     laMin = new QLabel(recPage);
     edMin = new QLineEdit(QStringLiteral("0"), recPage);
     edMin->setObjectName(QStringLiteral("edMin"));
@@ -126,9 +150,7 @@ TfmtableUtil::TfmtableUtil(TOracleSession &session, MainSettings &settings, QWid
 
     auto *updPage = new QWidget;
     meLastUpdates = new QPlainTextEdit(updPage);
-    meLastUpdates->setObjectName(QStringLiteral("meLastUpdates"));
-    meLastUpdates->setReadOnly(true);
-    meLastUpdates->setTabStopDistance(40);
+    makeList(meLastUpdates, "meLastUpdates");
     auto *updLayout = new QVBoxLayout(updPage);
     updLayout->addWidget(meLastUpdates);
     pcPages->addTab(updPage, QString());
@@ -157,12 +179,6 @@ void TfmtableUtil::setLanguage()
     errNumber = slo ? QStringLiteral("Številka je napačna") : QStringLiteral("Number is incorrect");
 }
 
-void TfmtableUtil::closeEvent(QCloseEvent *event)
-{
-    // Hidden, not freed: the menu command makes a new one.
-    event->accept();
-}
-
 void TfmtableUtil::btRefreshClick()
 {
     if (pcPages->currentIndex() == 0)
@@ -173,6 +189,8 @@ void TfmtableUtil::btRefreshClick()
 
 void TfmtableUtil::refreshReccounts()
 {
+    if (working())
+        return;
     bool ok = false;
     const qlonglong minimum = edMin->text().trimmed().toLongLong(&ok);
     meReccounts->clear();
@@ -197,6 +215,8 @@ void TfmtableUtil::refreshReccounts()
         ShowMessageDialog(e.message(), mtError, mbOK);
         return;
     }
+    TToolWork busy(*this, {btRefresh, btVseh});
+    const qsizetype width = longest(tables);
     for (const QString &t : tables) {
         TOracleQuery count(&session_);
         try {
@@ -204,9 +224,9 @@ void TfmtableUtil::refreshReccounts()
             count.execute();
             const qlonglong n = count.fieldAsInteger(QStringLiteral("STEVEC"));
             if (n >= minimum)
-                meReccounts->appendPlainText(t + QStringLiteral("\t\t\t") + QStringLiteral("%1").arg(n, 10));
+                meReccounts->appendPlainText(listLine(t, width, QStringLiteral("%1").arg(n, 10)));
         } catch (const EOracleError &e) {
-            meReccounts->appendPlainText(t + QStringLiteral("\t\t\t") + e.message());
+            meReccounts->appendPlainText(listLine(t, width, e.message()));
         }
         QApplication::processEvents();
     }
@@ -223,9 +243,16 @@ void TfmtableUtil::refreshLastUpdates()
                  + (table.isEmpty() ? QString() : QStringLiteral(" and object_name like :tabela || '%'"))
                  + QStringLiteral("  order by timestamp desc"));
         bindOwnerTable(q, owner, table);
+        TToolWork busy(*this, {btRefresh, btVseh});
         q.execute();
-        for (; !q.eof(); q.next())
-            meLastUpdates->appendPlainText(q.field(0) + QStringLiteral("\t\t\t") + q.field(1));
+        QStringList names, times;
+        for (; !q.eof(); q.next()) {
+            names.append(q.field(0));
+            times.append(q.field(1));
+        }
+        const qsizetype width = longest(names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            meLastUpdates->appendPlainText(listLine(names[i], width, times[i]));
     } catch (const EOracleError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
     }
@@ -260,6 +287,7 @@ void TfmtableUtil::btVsehClick()
     quVseh.declareVariable(QStringLiteral("retTabel"), otFloat);
     quVseh.declareVariable(QStringLiteral("retVseh"), otFloat);
     try {
+        TToolWork busy(*this, {btRefresh, btVseh});
         quVseh.execute();
     } catch (const EOracleError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);

@@ -1,5 +1,5 @@
 #pragma once
-#include <QWidget>
+#include "shell/ToolWindow.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -13,7 +13,7 @@ struct MainSettings;
 // "Tables-Utilities": row counts of one owner's tables, their last definition changes, and
 // the sum of the rows of the business system's two schemas. Beside it the record of the
 // last script version put into each server and user's database, kept in MONITOR.INI.
-class TfmtableUtil : public QWidget {
+class TfmtableUtil : public TToolWindow {
     Q_OBJECT
 public:
     TfmtableUtil(TOracleSession &session, MainSettings &settings, QWidget *parent = nullptr);
@@ -41,9 +41,6 @@ public:
     QPushButton *btVseh;
     QPushButton *btRefresh;
     QPushButton *btExit;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setLanguage();

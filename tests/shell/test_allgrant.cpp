@@ -2,14 +2,17 @@
 // privilege views: through DBMS_SQL for the logged-on owner, through the owner's
 // DODELIPRAVICE for another, the failure report, and the window's unattended run.
 #include "ToolHostStub.h"
+#include "ToolWindowTestSupport.h"
 #include "platform/ora/OracleQuery.h"
 #include "shell/allGrant.h"
 #include "support/OraTestSession.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -229,6 +232,25 @@ TEST_F(GrantAllTest, WindowShowsTheFailuresAndChecksNames)
     w.btGranteeClick();
     EXPECT_FALSE(w.grantOK);
     EXPECT_TRUE(w.meError->toPlainText().contains(QStringLiteral("Grantee")));
+}
+
+// "Start" shows the wait cursor while the block runs and leaves the focus on itself, so the
+// Enter that follows does not close the window through Exit.
+TEST_F(GrantAllTest, StartShowsTheWaitCursorAndKeepsTheFocus)
+{
+    TfmGrantAll w(&host);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.edFilter->setText(QStringLiteral("GA%"));
+    w.edTip->setText(QStringLiteral("TABLE,SEQUENCE"));
+    toolwindowtest::showActive(&w);
+    const toolwindowtest::ClickOutcome out = toolwindowtest::clickThenEnter(&w, w.btGrantee);
+    EXPECT_EQ(out.cursorDuring, Qt::WaitCursor);
+    EXPECT_FALSE(out.cursorAfter.has_value());
+    EXPECT_EQ(out.focusAfter, w.btGrantee) << (out.focusAfter ? out.focusAfter->objectName().toStdString() : "none");
+    EXPECT_TRUE(out.openAfterEnter);
+    EXPECT_EQ(w.laAction->text(), QStringLiteral("ERRORS"));
+    EXPECT_EQ(w.meError->toPlainText(), QStringLiteral("GA_SEQ"));
+    w.grab().save(QDir::home().filePath(QStringLiteral("fmGrantAll.png")));
 }
 
 TEST_F(GrantAllTest, LongFailureListKeepsEveryNameAndShowsTheFirst)

@@ -2,6 +2,7 @@
 // comparison with version files, the version list, a written version file read back, and
 // the window driven as the batch action drives it.
 #include "ToolHostStub.h"
+#include "ToolWindowTestSupport.h"
 #include "common/IDialogs.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/win/FileError.h"
@@ -16,6 +17,8 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPushButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -322,6 +325,9 @@ TEST_F(CheckVersionTest, UnreadableFileInABatchRunEndsWithoutVersionOK)
     EXPECT_FALSE(host.versionOK);
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors[0].contains(QStringLiteral("NONE.VER"))) << host.errors[0].toStdString();
+    // The error is shown with the cursor of the work already restored.
+    EXPECT_EQ(host.errorsUnderOverrideCursor, 0);
+    EXPECT_FALSE(toolwindowtest::overrideShape().has_value());
 }
 
 TEST_F(CheckVersionTest, ShowVersionListsObjectsWithTheTypeOnceAndLeavingEditsUpdatesDefaults)
@@ -342,6 +348,31 @@ TEST_F(CheckVersionTest, ShowVersionListsObjectsWithTheTypeOnceAndLeavingEditsUp
     for (const QStringList &r : rows)
         typeShown += r[0].isEmpty() ? 0 : 1;
     EXPECT_EQ(typeShown, 2);
+}
+
+// "Compare" and "Show Version" show the wait cursor while they read the database, and leave the
+// focus on their own button, so the Enter that follows does not close the window through Exit.
+// The owner is typed in capitals.
+TEST_F(CheckVersionTest, ActionsShowTheWaitCursorAndKeepTheFocusOnTheirButton)
+{
+    QPointer<TfmCheckVersion> w = new TfmCheckVersion(&host);
+    w->pFile = fixture("wrong.VER");
+    toolwindowtest::showActive(w);
+    (void)QTest::qWaitFor([&] { return !w->firstTime; });
+    w->edOwner->clear();
+    QTest::keyClicks(w->edOwner, QStringLiteral("faktur"));
+    EXPECT_EQ(w->edOwner->text(), QStringLiteral("FAKTUR"));
+    for (QPushButton *button : {w->btStart, w->brShowVersion}) {
+        const toolwindowtest::ClickOutcome out = toolwindowtest::clickThenEnter(w, button);
+        EXPECT_EQ(out.cursorDuring, Qt::WaitCursor) << button->objectName().toStdString();
+        EXPECT_FALSE(out.cursorAfter.has_value());
+        EXPECT_EQ(out.focusAfter, button) << (out.focusAfter ? out.focusAfter->objectName().toStdString() : "none");
+        EXPECT_TRUE(out.openAfterEnter);
+        ASSERT_FALSE(w.isNull());
+        EXPECT_GT(w->sgResult->rowCount(), 0);
+    }
+    w->grab().save(QDir::home().filePath(QStringLiteral("fmCheckVersion.png")));
+    delete w.data();
 }
 
 TEST(MainFormWindows, MenuOpensBothWindowsWithTheMainFormsDefaults)

@@ -3,6 +3,7 @@
 // (put into table, run, statistics, marks, resets, deletes, search) and the table
 // utilities with the last-script-version record.
 #include "ScriptTestSupport.h"
+#include "ToolWindowTestSupport.h"
 #include "common/IDialogs.h"
 #include "common/MonitorIni.h"
 #include "platform/win/IniFile.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,9 +25,13 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 #include "platform/ora/OracleDataSet.h"
 #include "platform/widgets/DBGrid.h"
+#include "shell/CThemedDBGrid.h"
 
 using namespace scripttest;
 
@@ -275,6 +281,11 @@ TEST_F(ScriptWindowTest, TheExecutionPageRunsMarksResetsAndDeletes)
     EXPECT_EQ(w->pcMain->currentWidget(), w->tabExec);
     EXPECT_EQ(w->quSkripte->recordCount(), 4);
     EXPECT_EQ(w->meLong->toPlainText(), QStringLiteral("create table w_run (id number(10))"));
+    // The grid's columns carry captions, not field names.
+    const int counterCol = w->quSkripte->fieldIndex(QStringLiteral("SCRIPT_COUNTER"));
+    const int statCol = w->quSkripte->fieldIndex(QStringLiteral("SCRIPT_STAT"));
+    EXPECT_EQ(w->dbgSkripte->titleCaption(counterCol), QStringLiteral("COUNTER"));
+    EXPECT_EQ(w->dbgSkripte->titleCaption(statCol), QStringLiteral("Stat"));
     // Loading it again is refused.
     EXPECT_FALSE(w->btScriptPutClick());
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("SCRIPT IS NOT EMPTY :4 RECORDS")));
@@ -298,6 +309,11 @@ TEST_F(ScriptWindowTest, TheExecutionPageRunsMarksResetsAndDeletes)
     EXPECT_FALSE(host.napaka_);
     EXPECT_EQ(w->quSkripte->recordCount(), 4);
     EXPECT_EQ(w->quSkripte->fieldValue(QStringLiteral("SCRIPT_COUNTER")).toLongLong(), 4);
+    // The grid shows the states the run wrote.
+    QStringList shownStates;
+    for (int r = 0; r < w->quSkripte->recordCount(); ++r)
+        shownStates << w->quSkripte->index(r, statCol).data().toString();
+    EXPECT_EQ(shownStates, (QStringList{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("X")}));
     w->quSkripte->prior();
     QApplication::processEvents();
     w->grab().save(QDir::home().filePath(QStringLiteral("fmScript_after_run.png")));
@@ -353,6 +369,15 @@ TEST_F(ScriptWindowTest, SearchFindsRowsOfEveryScriptAndShowsTheFoundRow)
     w->edFindText->setText(QStringLiteral("needle"));
     w->spSearchClick();
     ASSERT_EQ(w->quFind->recordCount(), 1);
+    // The result grid shows its three columns whole, under captions.
+    w->show();
+    QApplication::processEvents();
+    const int statCol = w->quFind->fieldIndex(QStringLiteral("SCRIPT_STAT"));
+    EXPECT_EQ(w->dbgFind->titleCaption(statCol), QStringLiteral("Stat"));
+    EXPECT_EQ(w->dbgFind->titleCaption(w->quFind->fieldIndex(QStringLiteral("SCRIPT_NAME"))), QStringLiteral("Script"));
+    EXPECT_LE(w->dbgFind->columnViewportPosition(statCol) + w->dbgFind->columnWidth(statCol),
+              w->dbgFind->viewport()->width());
+    w->grab().save(QDir::home().filePath(QStringLiteral("fmScript_search.png")));
     w->dbgFindDblClick();
     EXPECT_EQ(w->pcMain->currentWidget(), w->tabExec);
     EXPECT_EQ(w->quSkripte->recordCount(), 3);
@@ -439,6 +464,180 @@ TEST_F(ScriptWindowTest, TheWindowRefusesToCloseWhileAWorkerRuns)
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
 }
 
+// The ways a person closes a window.
+enum class CloseBy { Escape, FrameButton, Exit, Done };
+
+void tryToClose(TfmScript *w, CloseBy by)
+{
+    switch (by) {
+    case CloseBy::Escape:
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+        break;
+    case CloseBy::FrameButton:
+        w->windowHandle()->close();
+        break;
+    case CloseBy::Exit:
+        w->findChild<QToolButton *>(QStringLiteral("spExit"))->click();
+        break;
+    case CloseBy::Done:
+        w->done(0);
+        break;
+    }
+}
+
+struct CloseDuringRun {
+    const char *name;
+    bool thread;
+    CloseBy by;
+};
+
+class ScriptWindowCloseTest : public ScriptWindowTest, public ::testing::WithParamInterface<CloseDuringRun> {};
+
+// Every way of closing is refused while "Execute All" runs, with or without "Thread": the
+// window stays, the run writes every row, the cursor shows the run and is restored after it.
+// Idle again, the same way closes the window.
+TEST_P(ScriptWindowCloseTest, ClosingDuringARunIsRefusedAndTheRunEnds)
+{
+    const CloseDuringRun c = GetParam();
+    const QString name = QStringLiteral("WIN_CLOSE_") + QString::fromLatin1(c.name).toUpper();
+    QPointer<TfmScript> w = new TfmScript(host);
+    w->edSkripta->setText(name);
+    w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.2) from dual\n/\n").repeated(3));
+    host.settings_.currentScript.clear();
+    ASSERT_TRUE(w->btScriptPutClick());
+    w->cbThread->setChecked(c.thread);
+    toolwindowtest::showActive(w);
+    std::optional<Qt::CursorShape> cursorDuring;
+    bool openDuring = false;
+    QTimer::singleShot(100, w, [&] {
+        cursorDuring = toolwindowtest::overrideShape();
+        tryToClose(w, c.by);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openDuring = !w.isNull() && w->isVisible();
+    });
+    w->spExecAllScriptClick();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(openDuring);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(cursorDuring, c.thread ? Qt::BusyCursor : Qt::WaitCursor);
+    EXPECT_FALSE(toolwindowtest::overrideShape().has_value());
+    EXPECT_EQ(states(name), QStringList(3, QStringLiteral("X")));
+    tryToClose(w, c.by);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ScriptWindowCloseTest,
+                         ::testing::Values(CloseDuringRun{"escape", false, CloseBy::Escape},
+                                           CloseDuringRun{"escape_thread", true, CloseBy::Escape},
+                                           CloseDuringRun{"frame", false, CloseBy::FrameButton},
+                                           CloseDuringRun{"frame_thread", true, CloseBy::FrameButton},
+                                           CloseDuringRun{"exit", false, CloseBy::Exit},
+                                           CloseDuringRun{"exit_thread", true, CloseBy::Exit},
+                                           CloseDuringRun{"done", false, CloseBy::Done},
+                                           CloseDuringRun{"done_thread", true, CloseBy::Done}),
+                         [](const ::testing::TestParamInfo<CloseDuringRun> &run) { return std::string(run.param.name); });
+
+// Escape on an edited script asks "Save Changes": Cancel keeps the window and the edit, No
+// closes without writing the file, Yes writes it and closes. An unedited script closes
+// without a question.
+TEST_F(ScriptWindowTest, EscapeOnAnEditedScriptAsks)
+{
+    struct Case {
+        int answer;
+        bool stays;
+        bool written;
+    };
+    for (const Case &c : {Case{mrCancel, true, false}, Case{mrNo, false, false}, Case{mrYes, false, true}}) {
+        SCOPED_TRACE(c.answer);
+        const QString file = folder.write(QStringLiteral("EDITED.sql"), "select 1 from dual\r\n/\r\n");
+        QPointer<TfmScript> w = new TfmScript(host);
+        w->spOpenFileClick();
+        w->edSkripta->setText(QStringLiteral("EDITED"));
+        w->edDir->setText(folder.path());
+        ASSERT_TRUE(w->btOpenClick());
+        toolwindowtest::showActive(w);
+        w->meVse->setFocus();
+        w->meVse->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->meVse, QStringLiteral("select 2 from dual"));
+        TakeUnattendedMessages();
+        ScriptMessageDialogAnswers({c.answer});
+        QTest::keyClick(w->meVse, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QStringList asked = TakeUnattendedMessages();
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), QStringLiteral("Save Changes"));
+        EXPECT_EQ(!w.isNull() && w->isVisible(), c.stays);
+        EXPECT_EQ(QString::fromUtf8(readBytes(file)).contains(QStringLiteral("select 2 from dual")), c.written);
+        if (w) {
+            EXPECT_TRUE(w->meVse->toPlainText().contains(QStringLiteral("select 2 from dual")));
+        }
+        delete w.data();
+    }
+    QPointer<TfmScript> w = new TfmScript(host);
+    w->spOpenFileClick();
+    w->edSkripta->setText(QStringLiteral("EDITED"));
+    w->edDir->setText(folder.path());
+    ASSERT_TRUE(w->btOpenClick());
+    toolwindowtest::showActive(w);
+    QTest::keyClick(w->meVse, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+}
+
+// The statistics page: one row per script, newest first, with the number of its rows in each
+// state whenever they were stored; a checked box keeps the scripts with rows in that state.
+TEST_F(ScriptWindowTest, StatisticsCountTheRowsOfEachStatePerScript)
+{
+    admin(QStringLiteral(
+        "insert into tavr_util.tavr_exs (script_name, script_counter, script_stat, script_cont, script_date) values "
+        "('STAT_A', 1, 'X', 'x', '2026-01-02 10:00:00'), ('STAT_A', 2, 'X', 'x', '2026-01-02 10:00:00'), "
+        "('STAT_A', 3, 'N', 'x', '2026-01-02 10:00:00'), ('STAT_A', 4, 'X', 'x', '2026-01-02 10:00:05'), "
+        "('STAT_A', 5, 'E', 'x', '2026-01-02 10:00:05'), ('STAT_A', 6, 'D', 'x', '2026-01-02 10:00:05'), "
+        "('STAT_B', 1, 'N', 'x', '2026-01-01 09:00:00'), ('STAT_B', 2, 'N', 'x', '2026-01-01 09:00:00'), "
+        "('STAT_B', 3, 'X', 'x', null), "
+        "('STAT_C', 1, 'X', 'x', '2025-12-31 08:00:00'), ('STAT_C', 2, 'X', 'x', '2025-12-31 08:00:00')"));
+    const QStringList a = {QStringLiteral("STAT_A"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("1"),
+                           QStringLiteral("1")};
+    const QStringList b = {QStringLiteral("STAT_B"), QStringLiteral("1"), QStringLiteral("2"), QString(), QString()};
+    const QStringList cRow = {QStringLiteral("STAT_C"), QStringLiteral("2"), QString(), QString(), QString()};
+    struct Case {
+        bool n, e, d;
+        QList<QStringList> rows;
+    };
+    const QList<Case> cases = {
+        {false, false, false, {a, b, cRow}}, {true, false, false, {a, b}}, {false, true, false, {a}},
+        {false, false, true, {a}},           {true, true, true, {a, b}},
+    };
+    auto *w = new TfmScript(host);
+    w->edStatFilter->setText(QStringLiteral("STAT_"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("N %1 E %2 D %3").arg(c.n).arg(c.e).arg(c.d).toStdString());
+        w->cbStatN->setChecked(c.n);
+        w->cbStatE->setChecked(c.e);
+        w->cbStatD->setChecked(c.d);
+        w->btStatRefreshClick();
+        QList<QStringList> rows;
+        for (int r = 0; r < w->sgStat->rowCount(); ++r) {
+            QStringList row;
+            for (int col : {0, 3, 4, 5, 6})
+                row << (w->sgStat->item(r, col) ? w->sgStat->item(r, col)->text() : QString());
+            rows << row;
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+    EXPECT_FALSE(w->sgStat->item(0, 2)->text().isEmpty());
+    w->cbStatN->setChecked(false);
+    w->cbStatE->setChecked(false);
+    w->cbStatD->setChecked(false);
+    w->spStatClick();
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(QDir::home().filePath(QStringLiteral("fmScript_stat.png")));
+    delete w;
+    admin(QStringLiteral("delete from tavr_util.tavr_exs where script_name like 'STAT\\_%'"));
+}
+
 TEST(LastScriptVersion, OneEntryPerServerAndUserAtTheEndWrittenOnlyWhenItChanges)
 {
     TestFolder folder;
@@ -466,10 +665,12 @@ TEST(LastScriptVersion, OneEntryPerServerAndUserAtTheEndWrittenOnlyWhenItChanges
 TEST_F(ScriptWindowTest, TableUtilitiesCountRowsAndRefuseABadMinimum)
 {
     TOracleQuery q(&host.session_);
-    q.setSql(QStringLiteral("create table u_counted (id number(10))"));
-    q.execute();
-    q.setSql(QStringLiteral("insert into u_counted values (1)"));
-    q.execute();
+    for (const char *sql : {"create table u_counted (id number(10))", "insert into u_counted values (1)",
+                            "create table u_counted_more (id number(10))", "insert into u_counted_more values (1)",
+                            "insert into u_counted_more values (2)"}) {
+        q.setSql(QLatin1String(sql));
+        q.execute();
+    }
     host.session_.commit();
     TfmtableUtil u(host.session_, host.settings_);
     u.edOwner->setText(QStringLiteral("TAVN"));
@@ -478,14 +679,36 @@ TEST_F(ScriptWindowTest, TableUtilitiesCountRowsAndRefuseABadMinimum)
     u.refreshReccounts();
     EXPECT_TRUE(u.meReccounts->toPlainText().isEmpty());
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Number is incorrect")));
+    // In columns, in a fixed-pitch font: the names padded past the longest, the counts right-aligned.
+    EXPECT_TRUE(QFontInfo(u.meReccounts->font()).fixedPitch());
+    EXPECT_TRUE(QFontInfo(u.meLastUpdates->font()).fixedPitch());
     u.edMin->setText(QStringLiteral("1"));
+    std::optional<Qt::CursorShape> cursorDuring;
+    QTimer::singleShot(0, &u, [&] { cursorDuring = toolwindowtest::overrideShape(); });
     u.refreshReccounts();
-    EXPECT_EQ(u.meReccounts->toPlainText(), QStringLiteral("U_COUNTED\t\t\t         1"));
+    EXPECT_EQ(cursorDuring, Qt::WaitCursor);
+    EXPECT_FALSE(toolwindowtest::overrideShape().has_value());
+    EXPECT_EQ(u.meReccounts->toPlainText(), QStringLiteral("U_COUNTED                 1\n"
+                                                           "U_COUNTED_MORE            2"));
     u.edMin->setText(QStringLiteral("2"));
+    u.refreshReccounts();
+    EXPECT_EQ(u.meReccounts->toPlainText(), QStringLiteral("U_COUNTED_MORE            2"));
+    u.edMin->setText(QStringLiteral("3"));
     u.refreshReccounts();
     EXPECT_TRUE(u.meReccounts->toPlainText().isEmpty());
     u.refreshLastUpdates();
-    EXPECT_TRUE(u.meLastUpdates->toPlainText().startsWith(QStringLiteral("U_COUNTED\t\t\t")));
+    const QStringList updates = u.meLastUpdates->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(updates.size(), 2);
+    for (const QString &line : updates) {
+        EXPECT_TRUE(line.startsWith(QStringLiteral("U_COUNTED"))) << line.toStdString();
+        EXPECT_NE(line.at(17), QLatin1Char(' ')) << line.toStdString();
+        EXPECT_EQ(line.mid(14, 3), QStringLiteral("   ")) << line.toStdString();
+    }
+    u.edMin->setText(QStringLiteral("1"));
+    u.refreshReccounts();
+    u.show();
+    QApplication::processEvents();
+    u.grab().save(QDir::home().filePath(QStringLiteral("fmtableUtil.png")));
 }
 
 } // namespace

@@ -1,0 +1,57 @@
+#include "shell/ToolWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+
+TToolWindow::TToolWindow(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+
+void TToolWindow::done(int result)
+{
+    if (working() || !queryClose())
+        return;
+    QDialog::done(result);
+}
+
+void TToolWindow::closeEvent(QCloseEvent *event)
+{
+    // A visible dialog closes through done(), which asks; a hidden one only needs to be idle.
+    if (working()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TToolWindow::showEvent(QShowEvent *event)
+{
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+    QDialog::showEvent(event);
+}
+
+TToolWork::TToolWork(TToolWindow &window, const QList<QWidget *> &controls, Qt::CursorShape cursor)
+    : window_(&window), focus_(window.focusWidget())
+{
+    ++window.work_;
+    for (QWidget *w : controls) {
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            controls_.append(w);
+        }
+    }
+    QApplication::setOverrideCursor(cursor);
+}
+
+TToolWork::~TToolWork()
+{
+    QApplication::restoreOverrideCursor();
+    for (const QPointer<QWidget> &w : controls_)
+        if (w)
+            w->setEnabled(true);
+    if (!window_)
+        return;
+    --window_->work_;
+    if (focus_ && focus_->isEnabled() && focus_->isVisible() && window_->focusWidget() != focus_)
+        focus_->setFocus();
+}

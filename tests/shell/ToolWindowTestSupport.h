@@ -1,0 +1,52 @@
+#pragma once
+// Drives a tool window as a person does, for the tests of every tool window: the window shown
+// and active, a button clicked with the mouse while the cursor is noted as the work runs, and
+// the Enter that follows.
+#include "shell/ToolWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+namespace toolwindowtest {
+
+// The override cursor now, if any.
+inline std::optional<Qt::CursorShape> overrideShape()
+{
+    if (const QCursor *c = QGuiApplication::overrideCursor())
+        return c->shape();
+    return std::nullopt;
+}
+
+inline void showActive(QWidget *w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    (void)QTest::qWaitForWindowActive(w);
+}
+
+struct ClickOutcome {
+    std::optional<Qt::CursorShape> cursorDuring; // while the work ran (its first look at the events)
+    std::optional<Qt::CursorShape> cursorAfter;  // once the click returned
+    QWidget *focusAfter = nullptr;
+    bool openAfterEnter = false; // still shown after an Enter on the control with the focus
+};
+
+inline ClickOutcome clickThenEnter(QWidget *window, QAbstractButton *button)
+{
+    ClickOutcome out;
+    QTimer::singleShot(0, window, [&out] { out.cursorDuring = overrideShape(); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    out.cursorAfter = overrideShape();
+    out.focusAfter = QApplication::focusWidget();
+    QTest::keyClick(out.focusAfter ? out.focusAfter : window, Qt::Key_Return);
+    QApplication::processEvents();
+    out.openAfterEnter = window->isVisible();
+    return out;
+}
+
+} // namespace toolwindowtest
