@@ -8,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     chooseOffscreenWithoutDisplay(argc, argv);
+    quietenPlatformNotices(argc);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
     setProgramArguments(QApplication::arguments().mid(1));

@@ -15,6 +15,7 @@ END
 $$;
 
 -- The relation owner.name (only a table when p_tables_only); ORA-00942 when there is none.
+-- A name as the dictionary spells it (a quoted mixed-case name) is found before its upper case.
 CREATE OR REPLACE FUNCTION oracompat.existing_relation(p_owner text, p_name text, p_tables_only boolean DEFAULT false)
 RETURNS oracompat.ora_relations
 LANGUAGE plpgsql STABLE AS $$
@@ -22,7 +23,9 @@ DECLARE
     r oracompat.ora_relations;
 BEGIN
     SELECT * INTO r FROM oracompat.ora_relations x
-     WHERE x.owner = p_owner AND x.name = upper(p_name) AND (NOT p_tables_only OR x.relkind IN ('r', 'p'));
+     WHERE x.owner = p_owner AND x.name IN (p_name, upper(p_name)) AND (NOT p_tables_only OR x.relkind IN ('r', 'p'))
+     ORDER BY x.name = p_name DESC
+     LIMIT 1;
     IF NOT FOUND THEN
         RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = '42P01';
     END IF;

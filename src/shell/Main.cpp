@@ -849,9 +849,11 @@ bool TfmMain::tbConnectClick()
     if (!runDialog(pAutoG))
         return false;
 
-    // Without a session the logon has shown its own error; the program ends.
+    // Without a session the logon has shown its own error; the program ends, unless the logon
+    // was one pass's of a batch run, whose dispatcher goes on with the next server.
     if (!osOracle->isConnected()) {
-        close();
+        if (!batchPassesRunning())
+            close();
         return false;
     }
     // The data dictionary probe.

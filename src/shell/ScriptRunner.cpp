@@ -1,5 +1,6 @@
 #include "shell/ScriptRunner.h"
 
+#include "platform/ora/OracleNames.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/win/FileError.h"
@@ -65,15 +66,6 @@ QString ScriptRunner::f_pocistiNiz(const QString &niz)
     return niz;
 }
 
-namespace {
-// A name from the dictionary as a quoted identifier: the DDL names the object exactly as the
-// dictionary spells it, whatever its letters.
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-} // namespace
-
 QString ScriptRunner::enableDisable(const QString &imeFile, const QString &stat)
 {
     QString owner;
@@ -108,10 +100,11 @@ QString ScriptRunner::enableDisable(const QString &imeFile, const QString &stat)
     }
     QStringList errors;
     for (const Fk &fk : keys) {
+        // The DDL names each object exactly as the dictionary spells it, whatever its letters.
         TOracleQuery quDyn(&session_);
-        quDyn.setSql(QStringLiteral("alter table ") + quotedName(fk.owner) + QLatin1Char('.') + quotedName(fk.table)
-                     + QLatin1Char(' ') + stat + QStringLiteral(" constraint ") + quotedName(fk.name) + QLatin1Char(' '));
         try {
+            quDyn.setSql(QStringLiteral("alter table ") + qualifiedName(fk.owner, fk.table) + QLatin1Char(' ') + stat
+                         + QStringLiteral(" constraint ") + quotedIdentifier(fk.name) + QLatin1Char(' '));
             quDyn.execute();
         } catch (const EOracleError &e) {
             errors.append(e.message());

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -34,6 +35,7 @@ bool g_requested = false;    // a command line was given
 bool g_succeeded = false;    // the run succeeded
 bool g_fileMissing = false;  // the command file named by the arguments could not be read
 bool g_dispatched = false;   // the dispatcher ran
+bool g_passesRunning = false; // the dispatcher runs its passes
 QString g_firstServer;       // the server of the first logon
 QString g_fileError;
 
@@ -420,6 +422,37 @@ void chooseOffscreenWithoutDisplay(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+namespace {
+
+QtMessageHandler g_platformHandler = nullptr;
+
+// Notices of the offscreen platform that say nothing about the run.
+void dropPlatformNotices(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message == u"This plugin does not support propagateSizeHints()" ||
+        message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    if (g_platformHandler) {
+        g_platformHandler(type, context, message);
+        return;
+    }
+    const QByteArray bytes = (qFormatLogMessage(type, context, message) + u'\n').toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+} // namespace
+
+void quietenPlatformNotices(int argc)
+{
+    if (argc >= 2)
+        g_platformHandler = qInstallMessageHandler(dropPlatformNotices);
+}
+
+bool batchPassesRunning()
+{
+    return g_passesRunning;
+}
+
 int batchExitStatus()
 {
     return g_requested && !g_succeeded ? 1 : 0;
@@ -525,7 +558,8 @@ bool TBatchRun::run()
     }
     main_.meVhod->setPlainText(servers.join(u'\n'));
     const int passes = servers.isEmpty() ? 1 : int(servers.size());
-    bool succeeded = false;
+    // Every server's pass must succeed: a failure on one is not made good by the next.
+    bool succeeded = true;
     for (int pass = 0; pass < passes; ++pass) {
         stop_ = false;
         if (!servers.isEmpty()) {
@@ -552,8 +586,7 @@ bool TBatchRun::run()
             main_.menuAction(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
             switchLargeRB();
         }
-        if (pass == passes - 1)
-            succeeded = connected && uspeh_ && !loaderFailed_;
+        succeeded = succeeded && connected && uspeh_ && !loaderFailed_;
         summary(connected);
     }
     return succeeded;
@@ -800,6 +833,8 @@ void IzvediCeloSkripto(TfmMain &main)
     } else {
         try {
             TBatchRun run(main);
+            g_passesRunning = true;
+            const auto running = qScopeGuard([] { g_passesRunning = false; });
             succeeded = run.run();
         } catch (const EOracleError &e) {
             ShowMessageDialog(e.message(), mtError, mbOK);

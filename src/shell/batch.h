@@ -136,6 +136,9 @@ bool batchUnattended();
 // where no display is set (neither DISPLAY nor WAYLAND_DISPLAY) and no platform is chosen
 // (neither -platform nor QT_QPA_PLATFORM) runs on the offscreen platform, unattended.
 void chooseOffscreenWithoutDisplay(int argc, char *argv[]);
+// With a command line, standard error carries the run's own lines: the notices the offscreen
+// platform gives on every window (size hints, the runtime folder) are left out.
+void quietenPlatformNotices(int argc);
 
 // The dispatcher: runs the command lines once, or once per server of instance.txt, and
 // starts the closing timer when the run succeeded; with currMoreInstall it hands the run to
@@ -149,6 +152,10 @@ void chooseOffscreenWithoutDisplay(int argc, char *argv[]);
 // unknown command words (with their line number) and the summary of a pass that did not
 // succeed go to standard error.
 void IzvediCeloSkripto(TfmMain &main);
+
+// True while the dispatcher runs its passes: a logon of a pass that fails leaves that pass
+// without lines, and the dispatcher, not the logon, decides when the program ends.
+bool batchPassesRunning();
 
 // The outcome of the batch run for the program's exit status: 0 when no command line was
 // given or the run succeeded, 1 otherwise.

@@ -52,7 +52,7 @@ TEST(BatchClosing, TheLargeRollbackSegmentGoesOffLineWhenARunEndsEarly)
                                                        standin::demoAlias()});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("CONNECT TAVRAUDT"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("TAVRAUDT: failed: the audit database link is not set up"))) << err.toStdString();
     EXPECT_EQ(oratest::admin("select string_agg(status, ',' order by n) from public.rb_states"),
               QStringLiteral("ONLINE,OFFLINE"))
         << err.toStdString();

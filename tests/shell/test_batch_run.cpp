@@ -201,6 +201,24 @@ TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
         << r.out.toStdString();
 }
 
+TEST_F(BatchRun, AServerWhosePassFailedFailsTheRunThoughTheLastSucceeds)
+{
+    QFile f(programFolder->file(QStringLiteral("instance.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("NO_SUCH_ALIAS\nTAVRELO\n");
+    f.close();
+    const QString file =
+        commandFile(QStringLiteral("two.txt"),
+                    QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nOWNER TAVN\r\n"
+                                   "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("NO_SUCH_ALIAS"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO: succeeded: 3 lines done, 0 failed\n")))
+        << r.out.toStdString();
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), "1");
+}
+
 TEST_F(BatchRun, LastVersionCheckWritesItsFileAndEndsTheList)
 {
     const QString file = commandFile(QStringLiteral("last.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
