@@ -14,7 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -680,8 +680,11 @@ TEST_F(ScriptWindowTest, TableUtilitiesCountRowsAndRefuseABadMinimum)
     EXPECT_TRUE(u.meReccounts->toPlainText().isEmpty());
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Number is incorrect")));
     // In columns, in a fixed-pitch font: the names padded past the longest, the counts right-aligned.
-    EXPECT_TRUE(QFontInfo(u.meReccounts->font()).fixedPitch());
-    EXPECT_TRUE(QFontInfo(u.meLastUpdates->font()).fixedPitch());
+    // Every character takes the same width, so the columns line up.
+    for (const QWidget *list : {static_cast<QWidget *>(u.meReccounts), static_cast<QWidget *>(u.meLastUpdates)}) {
+        const QFontMetrics metrics(list->font());
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiiiiiii")), metrics.horizontalAdvance(QStringLiteral("WWWWWWWW")));
+    }
     u.edMin->setText(QStringLiteral("1"));
     std::optional<Qt::CursorShape> cursorDuring;
     QTimer::singleShot(0, &u, [&] { cursorDuring = toolwindowtest::overrideShape(); });
