@@ -1,6 +1,7 @@
 #include "platform/ora/pg/DialectAdapter.h"
 
 #include "platform/ora/pg/OracleRules.h"
+#include "platform/ora/pg/PgErrors.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -145,6 +146,9 @@ public:
         }
         skip_.assign(tok_.size(), false);
         suffix_.resize(sig_.size());
+        nextKind_.assign(tok_.size() + 1, SqlToken::Space);
+        for (int i = int(tok_.size()) - 1; i >= 0; --i)
+            nextKind_[i] = isSignificant(tok_[i]) ? tok_[i].kind : nextKind_[i + 1];
     }
 
     void run(StatementKind kind)
@@ -171,15 +175,14 @@ public:
             const SqlToken &t = tok_[i];
             switch (t.kind) {
             case SqlToken::Space:
-                put(t.text(sql_), t.pos);
-                break;
             case SqlToken::LineComment:
             case SqlToken::BlockComment:
-                put(u" ", t.pos);
+                putGap(i);
                 break;
             case SqlToken::String:
                 putString(t);
-                break;
+                lastKind_ = SqlToken::String;
+                continue;
             case SqlToken::QuotedIdent:
                 putQuoted(t);
                 atStart_ = false;
@@ -203,6 +206,8 @@ public:
             }
             if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty())
                 put(suffix_[sigOf_[i]], t.pos + t.len);
+            if (isSignificant(t))
+                lastKind_ = t.kind;
         }
         tr_.sql = std::move(out_);
     }
@@ -229,8 +234,15 @@ private:
         return isWord(k) && text(k).compare(w, Qt::CaseInsensitive) == 0;
     }
 
+    // Appends a piece of the translation; a blank keeps it from joining the text before it.
     void put(QStringView s, int src)
     {
+        if (s.isEmpty())
+            return;
+        if (!out_.isEmpty() && wouldJoin(out_.back(), s.front())) {
+            tr_.map.add(int(out_.size()), src);
+            out_ += u' ';
+        }
         tr_.map.add(int(out_.size()), src);
         out_ += s;
     }
@@ -319,10 +331,11 @@ private:
         QString name;
         for (int k = a; k <= b; ++k)
             name += tok_[sig_[k]].text(sql_).toString().toUpper();
-        name.replace(u'"', QStringLiteral("\"\""));
+        // the server keeps 63 bytes of a name
         QByteArray utf8 = name.toUtf8();
         if (utf8.size() > 63)
             name = QString::fromUtf8(utf8.left(63)).remove(QChar::ReplacementCharacter);
+        name.replace(u'"', QStringLiteral("\"\""));
         suffix_[size_t(b)] += QStringLiteral(" AS \"") + name + u'"';
     }
 
@@ -397,25 +410,27 @@ private:
     }
 
     // --- tokens ---------------------------------------------------------------------------
+    // Blanks and comments: blanks as written (those PostgreSQL does not know as blanks
+    // become spaces), a comment a space. Between two strings a space alone: PostgreSQL
+    // would join strings that only blanks with a line break separate.
+    void putGap(int i)
+    {
+        const SqlToken &t = tok_[i];
+        if (t.kind != SqlToken::Space || (lastKind_ == SqlToken::String && nextKind_[i] == SqlToken::String)) {
+            put(u" ", t.pos);
+            return;
+        }
+        QString gap = t.text(sql_).toString();
+        for (QChar &c : gap)
+            if (c != u'\n' && c != u'\t' && c != u'\r' && c != u'\f')
+                c = u' ';
+        put(gap, t.pos);
+    }
+
+    // A string in PostgreSQL's standard form; Oracle's empty string is NULL.
     void putString(const SqlToken &t)
     {
-        QStringView s = t.text(sql_);
-        if (s.startsWith(u'n') || s.startsWith(u'N'))
-            s = s.mid(1);
-        if (s.startsWith(u'q') || s.startsWith(u'Q')) {
-            QStringView inner = s.size() >= 5 ? s.mid(3, s.size() - 5) : QStringView();
-            if (inner.isEmpty()) {
-                put(u"NULL", t.pos);
-            } else {
-                QString quoted = inner.toString();
-                quoted.replace(u'\'', QStringLiteral("''"));
-                put(u'\'' + quoted + u'\'', t.pos);
-            }
-        } else if (s == u"''") {
-            put(u"NULL", t.pos);
-        } else {
-            put(s, t.pos);
-        }
+        put(sqlLiteralOrNull(stringValue(t.text(sql_))), t.pos);
         atStart_ = false;
     }
 
@@ -795,6 +810,8 @@ private:
     std::vector<int> match_;
     std::vector<bool> skip_;
     std::vector<QString> suffix_;
+    std::vector<SqlToken::Kind> nextKind_; // kind of the first significant token from each token on
+    SqlToken::Kind lastKind_ = SqlToken::Space; // kind of the last significant token written
     std::vector<QString> clause_;
     std::vector<bool> caseStack_;
     QString out_;
@@ -917,10 +934,64 @@ QString DialectAdapter::blockTransactionParameter()
     return QStringLiteral("tavr$tx");
 }
 
-Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
+QString DialectAdapter::dollarTag(QStringView body)
+{
+    // Of the tags $tavr$, $tavr1$, ... one of the first (occurrences of "$tavr" + 1) is free.
+    static const QString stem = QStringLiteral("$tavr");
+    std::vector<bool> used(size_t(body.count(stem)) + 1, false);
+    for (qsizetype at = body.indexOf(stem); at >= 0; at = body.indexOf(stem, at + 1)) {
+        qsizetype end = at + stem.size();
+        while (end < body.size() && body[end].isDigit() && end - at - stem.size() < 9)
+            ++end;
+        if (end >= body.size() || body[end] != u'$')
+            continue;
+        const qsizetype n = end == at + stem.size() ? 0 : body.mid(at + stem.size(), end - at - stem.size()).toLongLong();
+        if (n < qsizetype(used.size()) && (n != 0 || end == at + stem.size()))
+            used[size_t(n)] = true;
+    }
+    size_t n = 0;
+    while (used[n])
+        ++n;
+    return n == 0 ? stem + u'$' : stem + QString::number(n) + u'$';
+}
+
+namespace {
+
+[[noreturn]] void refuseAt(const QString &sql, int offset, int code)
+{
+    int line = 0, column = 0;
+    lineAndColumn(sql, offset, line, column);
+    throw EOracleError(code, standardMessage(code), line, column);
+}
+
+// Oracle's error for a text its reader stops in: an unterminated string, quoted name or
+// comment, an empty quoted name, or a character that is no part of the language (among them
+// "$", which PostgreSQL would read as the start of a dollar quote or a parameter).
+void refuseUnreadable(const QString &sql, const std::vector<SqlToken> &tokens)
+{
+    for (const SqlToken &t : tokens) {
+        if (t.open)
+            refuseAt(sql, t.pos, t.kind == SqlToken::String ? 1756 : t.kind == SqlToken::QuotedIdent ? 1740 : 1742);
+        if (t.kind == SqlToken::QuotedIdent && t.len == 2)
+            refuseAt(sql, t.pos, 1741);
+        if (t.kind == SqlToken::Symbol) {
+            const QChar c = sql[t.pos];
+            if (c == u'$' || c.unicode() < 0x20 || c.unicode() > 0x7e)
+                refuseAt(sql, t.pos, 911);
+        }
+    }
+    const qsizetype nul = sql.indexOf(QChar(0));
+    if (nul >= 0)
+        refuseAt(sql, int(nul), 911);
+}
+
+} // namespace
+
+Translation translateWithRules(const QString &sql, Catalog &catalog, const std::vector<StatementRule> &rules)
 {
     Translation tr;
     const std::vector<SqlToken> tokens = tokenize(sql);
+    refuseUnreadable(sql, tokens);
     std::vector<int> sig;
     sig.reserve(tokens.size());
     for (int i = 0; i < int(tokens.size()); ++i)
@@ -931,7 +1002,7 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
         if (tokens[size_t(sig[k])].kind == SqlToken::Word)
             upper[k] = tokens[size_t(sig[k])].text(sql).toString().toUpper();
     const RuleInput in{sql, tokens, sig, upper};
-    for (const StatementRule &rule : rules_)
+    for (const StatementRule &rule : rules)
         if (rule(in, catalog, tr))
             return tr;
 
@@ -956,6 +1027,11 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
     }
     Translator(in, catalog, tr).run(tr.kind);
     return tr;
+}
+
+Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
+{
+    return translateWithRules(sql, catalog, rules_);
 }
 
 } // namespace ora::pg

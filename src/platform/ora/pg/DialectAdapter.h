@@ -98,7 +98,9 @@ struct RuleInput {
 using StatementRule = std::function<bool(const RuleInput &, Catalog &, Translation &)>;
 
 // Rewrites Oracle SQL and PL/SQL into what PostgreSQL with orafce runs, token by token and
-// never inside string literals or quoted names.
+// never inside string literals or quoted names. Every text ends in time linear in its length,
+// translated or refused with Oracle's error (EOracleError); a translation keeps every string
+// literal and quoted name as written and adds no statement, comment or quote boundary.
 class DialectAdapter {
 public:
     DialectAdapter();
@@ -114,6 +116,8 @@ public:
     static QString blockParameter(const QString &bind);
     // Name of the procedure parameter that carries COMMIT (1) or ROLLBACK (2) out of a block.
     static QString blockTransactionParameter();
+    // The tag of a dollar quote around body: $tavr$, or $tavrN$ when the body holds that.
+    static QString dollarTag(QStringView body);
 
 private:
     std::vector<StatementRule> rules_;

@@ -86,7 +86,7 @@ QString parameters(const Src &s, int a, int b)
             continue;
         // one parameter: start..k-1
         int j = start;
-        const QString name = s.text(j, j);
+        const QString name = plainText(s.in, j, j);
         ++j;
         bool in = false, outMode = false;
         for (; j < k; ++j) {
@@ -101,12 +101,10 @@ QString parameters(const Src &s, int a, int b)
         while (typeEnd < k && s.w(typeEnd) != u"DEFAULT" && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":=")
             ++typeEnd;
         QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
-                    + pgType(s.text(j, typeEnd - 1));
+                    + pgType(plainText(s.in, j, typeEnd - 1));
         if (typeEnd < k) {
-            QString def = s.text(typeEnd + 1, k - 1).trimmed();
-            if (def == u"''")
-                def = QStringLiteral("NULL");
-            else if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
+            QString def = plainText(s.in, typeEnd + 1, k - 1).trimmed();
+            if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
         }
@@ -139,7 +137,8 @@ int blockEnd(const Src &s, int k)
         const QString &w = s.w(k);
         if (!begun && depth == 0 && (w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
             Routine r;
-            readRoutine(s, k, r);
+            if (!readRoutine(s, k, r) && r.is >= 0)
+                return -1; // a routine inside that does not end: neither does the block
             if (r.semi > k) {
                 k = r.semi;
                 continue;
@@ -184,7 +183,7 @@ bool readRoutine(const Src &s, int k, Routine &r)
         while (t < s.n && s.w(t) != u"IS" && s.w(t) != u"AS" && !s.sym(t, u';') && s.w(t) != u"DETERMINISTIC"
                && s.w(t) != u"PIPELINED" && s.w(t) != u"PARALLEL_ENABLE" && s.w(t) != u"RESULT_CACHE")
             ++t;
-        r.returns = pgType(s.text(j + 1, t - 1));
+        r.returns = pgType(plainText(s.in, j + 1, t - 1));
         j = t;
     }
     while (j < s.n && s.w(j) != u"IS" && s.w(j) != u"AS" && !s.sym(j, u';'))
@@ -280,7 +279,7 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
     edit.replace(s.end(r.end), int(s.in.sql.size()) - s.end(r.end), QStringLiteral(";"));
     PositionMap map;
     const QString text = edit.apply(map);
-    return translateAgain(text, map, catalog);
+    return translateAgain(text, map, catalog, RewrittenBy::UnitRule);
 }
 
 QString routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
@@ -293,9 +292,10 @@ QString routineStatement(Output &out, const Src &s, const Routine &r, const QStr
             at);
     if (r.function)
         out.add(QStringLiteral(" RETURNS ") + r.returns, at);
-    out.add(QStringLiteral(" LANGUAGE plpgsql AS $tavr$\nDECLARE tavr$tx integer;\nBEGIN\n"), at);
+    const QString tag = DialectAdapter::dollarTag(body.sql);
+    out.add(QStringLiteral(" LANGUAGE plpgsql AS %1\nDECLARE tavr$tx integer;\nBEGIN\n").arg(tag), at);
     out.addTranslated(body);
-    out.add(QStringLiteral("\nEND\n$tavr$;\n"), s.pos(r.end));
+    out.add(QStringLiteral("\nEND\n%1;\n").arg(tag), s.pos(r.end));
     return QString();
 }
 
@@ -363,8 +363,10 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     kinds.insert(lowerName + u'$' + r.name.toLower(), r.function ? 'f' : 'p');
                     if (!siblings.contains(r.name.toUpper()))
                         siblings << r.name.toUpper();
+                } else if (r.is >= 0) {
+                    return false; // a member without its end
                 }
-                k = r.semi + 1;
+                k = std::max(k, r.semi) + 1;
                 declStart = k;
             } else if (w == u"BEGIN" || w == u"END") {
                 flushDecls(k);
@@ -414,16 +416,16 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 if (s.w(typeEnd - 1) == u"NULL" && s.w(typeEnd - 2) == u"NOT")
                     typeEnd -= 2;
                 if (value < k) {
-                    const QString type = pgType(s.text(start + 2, typeEnd - 1));
+                    const QString type = pgType(plainText(s.in, start + 2, typeEnd - 1));
                     DialectAdapter adapter;
                     const Translation expr = adapter.translate(QStringLiteral("SELECT ") + s.text(value + 1, k - 1)
                                                                    + QStringLiteral(" FROM dual"),
                                                                catalog);
                     const QString fn = schemaName + u'"' + lowerName + u'$' + oracleName(s.in, start).toLower() + u'"';
                     out.add(QStringLiteral("DROP FUNCTION IF EXISTS %1();\nCREATE FUNCTION %1() RETURNS %2 LANGUAGE sql "
-                                           "STABLE AS $tavr$ SELECT (%3)::%2 FROM (%4) tavr_c(v) $tavr$;\n"
+                                           "STABLE AS %5 SELECT (%3)::%2 FROM (%4) tavr_c(v) %5;\n"
                                            "COMMENT ON FUNCTION %1() IS 'package constant';\n")
-                                .arg(fn, type, QStringLiteral("v"), expr.sql),
+                                .arg(fn, type, QStringLiteral("v"), expr.sql, DialectAdapter::dollarTag(expr.sql)),
                             s.pos(start));
                 }
             }
@@ -438,7 +440,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         int after = objectName(s.in, on + 1, tOwner, table);
         if (after < 0)
             return false;
-        const QString timing = s.text(k, on - 1);
+        const QString timing = plainText(s.in, k, on - 1);
         bool eachRow = false;
         QString when;
         QHash<QString, QString> rowNames; // REFERENCING NEW AS n OLD AS o
@@ -459,7 +461,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     else if (s.sym(close, u')') && --depth == 0)
                         break;
                 }
-                when = s.text(body + 1, close);
+                when = plainText(s.in, body + 1, std::min(close, s.n - 1));
                 body = close;
             }
             ++body;
@@ -474,14 +476,15 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
                                  + table.toLower() + u'"';
-        out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $tavr$\n"
-                               "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn),
+        const QString tag = DialectAdapter::dollarTag(bodyTr.sql);
+        out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS %2\n"
+                               "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn, tag),
                 s.pos(body));
         out.addTranslated(bodyTr);
-        out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n$tavr$;\n"
+        out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n%7;\n"
                                "DROP TRIGGER IF EXISTS \"%1\" ON %2;\nCREATE TRIGGER \"%1\" %3 ON %2%4%5 EXECUTE FUNCTION %6();\n")
                     .arg(lowerName, tableSql, timing, eachRow ? QStringLiteral(" FOR EACH ROW") : QString(),
-                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn),
+                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn, tag),
                 s.pos(u.typeToken));
         tableOwner = tOwner.isEmpty() ? ownerSql(u.owner) : sqlLiteral(tOwner);
         tableName = sqlLiteral(table);
