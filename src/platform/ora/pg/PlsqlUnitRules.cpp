@@ -505,10 +505,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
     tr.failureSql = QStringLiteral("CALL oracompat.plsql_unit_failed(%1, %2, %3, "
                                    "convert_from(decode('%4', 'base64'), 'UTF8'), $1::integer, $2::integer, $3, %5, %6, %7, %8)")
                         .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
-                             QString::fromLatin1(source.toUtf8().toBase64()))
-                        .arg(startLine)
-                        .arg(startColumn)
-                        .arg(tableOwner, tableName);
+                             QString::fromLatin1(source.toUtf8().toBase64()), QString::number(startLine),
+                             QString::number(startColumn), tableOwner, tableName);
     return true;
 }
 
@@ -613,9 +611,8 @@ bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
                                         "$1::integer, $2::integer, 'PLS-00103: Encountered the symbol \"end-of-file\"', "
                                         "%5, %6, NULL, NULL)")
                              .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
-                                  QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()))
-                             .arg(line)
-                             .arg(column);
+                                  QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()), QString::number(line),
+                                  QString::number(column));
     }
     return true;
 }

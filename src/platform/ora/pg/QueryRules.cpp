@@ -438,12 +438,17 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     QString startCond;
     if (b.start >= 0)
         startCond = QStringLiteral(" WHERE ") + c.text(b.start + 2, b.clauseEnd(b.start) - 1);
-    // The item once, so that a hierarchy inside it is not written twice.
-    const QString cte = QStringLiteral("WITH RECURSIVE tavr_cbs AS (SELECT * FROM %1), "
-                                       "tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM tavr_cbs %2%3 "
-                                       "UNION ALL SELECT %2.*, tavr_cb.level + 1, array_append(tavr_cb.tavr_path, row_number() OVER ()) "
-                                       "FROM tavr_cbs %2 JOIN tavr_cb ON %4) ")
-                            .arg(item, alias, startCond, cond.trimmed());
+    // A table is read twice by its name; a subquery is written once, so that the text does
+    // not double with each hierarchy inside it.
+    bool table = true;
+    for (int t = from->first; t <= from->last && table; ++t)
+        table = !isSymbol(c.in, t, u'(');
+    const QString source = table ? item : QStringLiteral("tavr_cbs ") + alias;
+    const QString cte = QStringLiteral("WITH RECURSIVE %5tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM %1%3 "
+                                       "UNION ALL SELECT %2.*, tavr_cb.level + 1, array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM %1 "
+                                       "JOIN tavr_cb ON %4) ")
+                            .arg(source, alias, startCond, cond.trimmed(),
+                                 table ? QString() : QStringLiteral("tavr_cbs AS (SELECT * FROM %1), ").arg(item));
     // The block: WITH first, reading the rows of the hierarchy in its order.
     edit.insert(c.pos(b.select), cte);
     edit.replace(c.pos(from->first), c.end(from->last) - c.pos(from->first), QStringLiteral("tavr_cb ") + alias);
