@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select * from a, b where a.k = 1 and a.x = b.x(+) and a.y = b.y(+)", 0},
         Case{"select * from a,, b where a.x = b.x(+)", 903}, Case{"select * from where a.x = b.x(+)", 903},
         Case{"select * where rownum < 2", 923},
+        // clauses out of Oracle's order, which a rewrite would cut through
+        Case{"select ename from emp order by sal, 'x' where rownum <= 5", 933},
         Case{"select * from (select * from t where rownum < 3) x connect by prior id = pid", 0},
         Case{"create procedure p(a varchar2 -- c\n) is begin x := ';drop table t;--'; end;", 0},
         Case{"create procedure p(a number default q'[it's]') return varchar2 /* r */ is begin null; end;", 0},

@@ -473,15 +473,20 @@ int pendingForms(const RuleInput &in)
     return forms;
 }
 
-// A query block's clauses in Oracle's order: FROM before the others.
-void requireFromFirst(const Block &b)
+// A query block's clauses in Oracle's order: FROM, WHERE, START WITH and CONNECT BY (either
+// first), GROUP BY and HAVING (either first), ORDER BY. The rewrites rely on it.
+void requireClauseOrder(const Block &b)
 {
-    int first = -1;
-    for (int x : {b.where, b.connect, b.start, b.group, b.having, b.order})
-        if (x >= 0 && (first < 0 || x < first))
-            first = x;
-    if (first >= 0 && (b.from < 0 || b.from > first))
-        refuse(923);
+    const std::pair<int, int> clauses[] = {{b.where, 1}, {b.connect, 2}, {b.start, 2}, {b.group, 3}, {b.having, 3}, {b.order, 4}};
+    for (const auto &[at, rank] : clauses) {
+        if (at < 0)
+            continue;
+        if (b.from < 0 || b.from > at)
+            refuse(923);
+        for (const auto &[other, otherRank] : clauses)
+            if (other > at && otherRank < rank)
+                refuse(933);
+    }
 }
 
 // One pass: the edits of one rewrite; false when nothing is left to rewrite.
@@ -509,7 +514,7 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
         if (in.word(s) != u"SELECT")
             continue;
         const Block b = blockAt(c, s);
-        requireFromFirst(b);
+        requireClauseOrder(b);
         if (rewriteOuterJoin(c, b, edit) || rewriteConnectBy(c, b, edit) || rewriteRownum(c, b, edit, false))
             return true;
     }
