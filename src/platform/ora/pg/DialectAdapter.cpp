@@ -25,6 +25,16 @@ int PositionMap::sourceOffset(int outPos) const
     return src;
 }
 
+TokenizedText::TokenizedText(QString text) : sql(std::move(text)), tokens(tokenize(sql))
+{
+    significant.reserve(tokens.size());
+    for (int i = 0; i < int(tokens.size()); ++i)
+        if (isSignificant(tokens[size_t(i)])) {
+            significant.push_back(i);
+            upper.push_back(upperWord(sql, tokens[size_t(i)]));
+        }
+}
+
 const QString &RuleInput::word(int k) const
 {
     static const QString none;
@@ -990,18 +1000,9 @@ void refuseUnreadable(const QString &sql, const std::vector<SqlToken> &tokens)
 Translation translateWithRules(const QString &sql, Catalog &catalog, const std::vector<StatementRule> &rules)
 {
     Translation tr;
-    const std::vector<SqlToken> tokens = tokenize(sql);
-    refuseUnreadable(sql, tokens);
-    std::vector<int> sig;
-    sig.reserve(tokens.size());
-    for (int i = 0; i < int(tokens.size()); ++i)
-        if (isSignificant(tokens[i]))
-            sig.push_back(i);
-    std::vector<QString> upper(sig.size());
-    for (size_t k = 0; k < sig.size(); ++k)
-        if (tokens[size_t(sig[k])].kind == SqlToken::Word)
-            upper[k] = tokens[size_t(sig[k])].text(sql).toString().toUpper();
-    const RuleInput in{sql, tokens, sig, upper};
+    const TokenizedText text(sql);
+    refuseUnreadable(sql, text.tokens);
+    const RuleInput in = text.input();
     for (const StatementRule &rule : rules)
         if (rule(in, catalog, tr))
             return tr;

@@ -93,6 +93,17 @@ struct RuleInput {
     const QString &word(int k) const;
 };
 
+// A text with its tokens, the indexes of the significant ones and their upper-cased words.
+struct TokenizedText {
+    explicit TokenizedText(QString text);
+    RuleInput input() const { return RuleInput{sql, tokens, significant, upper}; }
+
+    QString sql;
+    std::vector<SqlToken> tokens;
+    std::vector<int> significant;
+    std::vector<QString> upper;
+};
+
 // A statement rule takes a whole statement the general translation cannot (Oracle DDL that
 // PostgreSQL lacks, session settings) and fills the translation; false leaves it to the next.
 using StatementRule = std::function<bool(const RuleInput &, Catalog &, Translation &)>;

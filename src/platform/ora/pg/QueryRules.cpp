@@ -541,31 +541,13 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
     return done;
 }
 
-// A text of a pass with its tokens, as the input of the next.
-struct PassText {
-    explicit PassText(QString text) : sql(std::move(text)), tokens(tokenize(sql))
-    {
-        for (int i = 0; i < int(tokens.size()); ++i)
-            if (isSignificant(tokens[size_t(i)])) {
-                significant.push_back(i);
-                upper.push_back(upperWord(sql, tokens[size_t(i)]));
-            }
-    }
-    RuleInput input() const { return RuleInput{sql, tokens, significant, upper}; }
-
-    QString sql;
-    std::vector<SqlToken> tokens;
-    std::vector<int> significant;
-    std::vector<QString> upper;
-};
-
 } // namespace
 
 bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     if (pendingForms(in) == 0)
         return false;
-    std::optional<PassText> text;
+    std::optional<TokenizedText> text;
     PositionMap map;
     for (;;) {
         const RuleInput current = text ? text->input() : in;
