@@ -444,14 +444,20 @@ private:
         atStart_ = false;
     }
 
-    void putQuoted(const SqlToken &t)
+    // A name as PostgreSQL reads it: a quoted upper-case name in lower case, a word that
+    // holds "#" (no name character there) quoted.
+    QString pgName(const SqlToken &t) const
     {
-        QStringView inner = t.text(sql_).mid(1, std::max(0, t.len - 2));
-        if (isAllUpperName(inner))
-            put(u'"' + inner.toString().toLower() + u'"', t.pos);
-        else
-            put(t.text(sql_), t.pos);
+        if (t.kind == SqlToken::QuotedIdent) {
+            QStringView inner = t.text(sql_).mid(1, std::max(0, t.len - 2));
+            return isAllUpperName(inner) ? u'"' + inner.toString().toLower() + u'"' : t.text(sql_).toString();
+        }
+        if (t.text(sql_).contains(u'#'))
+            return u'"' + t.text(sql_).toString().toLower() + u'"';
+        return t.text(sql_).toString();
     }
+
+    void putQuoted(const SqlToken &t) { put(pgName(t), t.pos); }
 
     void putBind(const SqlToken &t)
     {
@@ -626,11 +632,7 @@ private:
         if (!qualified && nameChain(i, k, start))
             return;
 
-        if (w.contains(u'#')) {
-            put(u'"' + t.text(sql_).toString().toLower() + u'"', t.pos);
-            return;
-        }
-        put(t.text(sql_), t.pos);
+        put(pgName(t), t.pos);
     }
 
     // PL/SQL words that differ in PL/pgSQL; true when handled.
@@ -747,7 +749,7 @@ private:
             QStringList names;
             for (int p = 0; p < n - 1; ++p)
                 names << nameOf(parts[p]);
-            put(lastUp.toLower() + QStringLiteral("('") + names.join(u'.') + QStringLiteral("')"), tok_[i].pos);
+            put(lastUp.toLower() + u'(' + sqlLiteral(names.join(u'.')) + u')', tok_[i].pos);
             skipChain();
             return true;
         }
@@ -789,12 +791,14 @@ private:
             const char kind = cat_.routineKind(schema, routine);
             {
                 put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
-                if (member)
+                if (member) {
                     put(written, tok_[i].pos);
-                else
-                    put(QStringView(sql_).mid(tok_[i].pos, tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len
-                                                               - tok_[i].pos),
-                        tok_[i].pos);
+                } else {
+                    QStringList names;
+                    for (int p : parts)
+                        names << pgName(tok_[sig_[p]]);
+                    put(names.join(u'.'), tok_[i].pos);
+                }
                 if (!isSym(next, u'('))
                     put(u"()", tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len);
                 skipChain();
