@@ -125,6 +125,15 @@ QString blockType(const QString &upper)
     return QString();
 }
 
+// A name for PostgreSQL: as it is when it is a plain lower-case name, else quoted.
+QString pgIdentifier(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name.front().isDigit() && name.front() != u'$';
+    for (QChar c : name)
+        plain = plain && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$');
+    return plain ? name : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 bool isAllUpperName(QStringView s)
 {
     if (s.isEmpty())
@@ -760,10 +769,10 @@ private:
         if (n == 3 && cat_.isPackage(nameOf(parts[0]), nameOf(parts[1]))) {
             schema = nameOf(parts[0]);
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
-            written = schema + u'.' + routine;
+            written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
             routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
-            written = routine;
+            written = pgIdentifier(routine);
         } else if (n == 3 && !(block_ && start && (isSym(next, u'(') || isSym(next, u';')))) {
             return false;
         } else if (n == 3) {
@@ -771,7 +780,7 @@ private:
             // so that the server names what is missing.
             schema = nameOf(parts[0]);
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
-            written = schema + u'.' + routine;
+            written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         }
         const bool member = !written.isEmpty();
 
