@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select * from a, b where a.k = 1 and a.x = b.x(+) and a.y = b.y(+)", 0},
         Case{"select * from a,, b where a.x = b.x(+)", 903}, Case{"select * from where a.x = b.x(+)", 903},
         Case{"select * where rownum < 2", 923},
+        Case{"delete emp'x' where rownum < 6", 933}, Case{"delete from emp e where e.k = 'x' and rownum < 6", 0},
         // clauses out of Oracle's order, which a rewrite would cut through
         Case{"select ename from emp order by sal, 'x' where rownum <= 5", 933},
         Case{"select * from (select * from t where rownum < 3) x connect by prior id = pid", 0},

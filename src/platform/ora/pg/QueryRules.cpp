@@ -363,13 +363,14 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
         return false;
     if (isDelete) {
         // DELETE [FROM] t WHERE ... AND ROWNUM < n: the rows by their place.
-        int t = c.w(1) == u"FROM" ? 2 : 1;
-        QString table = c.text(t, t);
-        int last = t;
-        while (isSymbol(c.in, last + 1, u'.') && !c.in.word(last + 2).isEmpty()) {
-            table = c.text(t, last + 2);
-            last += 2;
-        }
+        // the target: [owner.]table [alias]
+        const int t = c.w(1) == u"FROM" ? 2 : 1;
+        if (t >= b.where)
+            refuse(903);
+        for (int k = t; k < b.where; ++k)
+            if (!isName(c.in, k) && !isSymbol(c.in, k, u'.'))
+                refuse(933);
+        const QString table = c.text(t, b.where - 1);
         const QString rest = keptWhere(c, conj, remove);
         edit.replace(c.pos(0), c.end(conj.back().second) - c.pos(0),
                      QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1%2 LIMIT %3)").arg(table, rest, limit));
