@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         // two quoted names one after the other stay two
         Case{"select \"a\"\"b\" from t", 0},
         // a bind next to a word, a Unicode prefix, blanks PostgreSQL does not know as blanks
-        Case{"select a:b from t", 0}, Case{"select u&'\\0041' from t", 0}, Case{"select\u00a0a\u2003from t", 0},
+        Case{"select a:b from t", 0}, Case{"begin :x#$y$ := 1; end;", 0}, Case{"create view v as select :x#$y$ a from t", 1027}, Case{"select u&'\\0041' from t", 0}, Case{"select\u00a0a\u2003from t", 0},
         // a long column name cut where a quote is doubled
         Case{"select \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" || 'x\"' from t", 0}));
 

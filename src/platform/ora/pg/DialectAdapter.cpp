@@ -125,6 +125,14 @@ QString blockType(const QString &upper)
     return QString();
 }
 
+// Oracle's error of that code at an offset of the caller's text.
+[[noreturn]] void refuseAt(const QString &sql, int offset, int code)
+{
+    int line = 0, column = 0;
+    lineAndColumn(sql, offset, line, column);
+    throw EOracleError(code, standardMessage(code), line, column);
+}
+
 // A name for PostgreSQL: as it is when it is a plain lower-case name, else quoted.
 QString pgIdentifier(const QString &name)
 {
@@ -470,10 +478,8 @@ private:
 
     void putBind(const SqlToken &t)
     {
-        if (!bindsAllowed_) {
-            put(t.text(sql_), t.pos);
-            return;
-        }
+        if (!bindsAllowed_)
+            refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
         const QString name = t.text(sql_).mid(1).toString().toUpper();
         if (block_) {
             if (!tr_.binds.contains(name))
@@ -949,7 +955,7 @@ void DialectAdapter::addStatementRule(StatementRule rule)
 
 QString DialectAdapter::blockParameter(const QString &bind)
 {
-    return QStringLiteral("b$") + bind.toLower();
+    return pgIdentifier(QStringLiteral("b$") + bind.toLower());
 }
 
 QString DialectAdapter::blockTransactionParameter()
@@ -979,13 +985,6 @@ QString DialectAdapter::dollarTag(QStringView body)
 }
 
 namespace {
-
-[[noreturn]] void refuseAt(const QString &sql, int offset, int code)
-{
-    int line = 0, column = 0;
-    lineAndColumn(sql, offset, line, column);
-    throw EOracleError(code, standardMessage(code), line, column);
-}
 
 // Oracle's error for a text its reader stops in: an unterminated string, quoted name or
 // comment, an empty quoted name, or a character that is no part of the language (among them

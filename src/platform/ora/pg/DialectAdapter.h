@@ -123,7 +123,7 @@ public:
     // A rule for the adapters of every session created from now on (register at start-up).
     static void registerStatementRule(StatementRule rule);
 
-    // Parameter name of a bind inside a block procedure.
+    // Parameter name of a bind inside a block procedure (quoted when the bind's name holds "#").
     static QString blockParameter(const QString &bind);
     // Name of the procedure parameter that carries COMMIT (1) or ROLLBACK (2) out of a block.
     static QString blockTransactionParameter();

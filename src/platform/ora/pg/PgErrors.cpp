@@ -45,6 +45,7 @@ QString standardMessage(int code)
         {1008, QStringLiteral("not all variables bound")},
         {1013, QStringLiteral("user requested cancel of current operation")},
         {1017, QStringLiteral("invalid username/password; logon denied")},
+        {1027, QStringLiteral("bind variables not allowed for data definition operations")},
         {1031, QStringLiteral("insufficient privileges")},
         {1035, QStringLiteral("ORACLE only available to users with RESTRICTED SESSION privilege")},
         {1400, QStringLiteral("cannot insert NULL")},
