@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"create trigger tr before insert --c\n on t for each row when (new.x = q'{a'b}') begin null; end;", 0},
         Case{"create or replace package pk is c constant varchar2(9) := 'x$tavr$'; end;", 0},
         Case{"create package body pk is procedure a is procedure b is procedure c is", 0},
+        Case{"create package body \"p'k\" is procedure a is begin b; end; procedure b is begin null; end; end;", 0},
         // names PostgreSQL reads otherwise: "#" in a called routine's name, a quote in a sequence's
         Case{"begin pk.x#y; ere.ki#.d; end;", 0}, Case{"select \"s'q\".nextval from dual", 0},
         Case{"explain plan for select '$1', :a from t", 0}, Case{"create table t (a number) tablespace", 0}));

@@ -260,6 +260,10 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
         edit.replace(0, s.pos(from), QString());
     else
         edit.replace(0, s.end(from), QStringLiteral("DECLARE ") + packageDecls);
+    // the package as the caller wrote it: a name of another form only in double quotes
+    const TokenizedText written(package);
+    const bool word = written.tokens.size() == 1 && written.tokens.front().kind == SqlToken::Word && package == package.toUpper();
+    const QString packageRef = word ? package : u'"' + package + u'"';
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         if (trigger && t.kind == SqlToken::Bind) {
@@ -272,7 +276,7 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
             edit.replace(t.pos, t.len, QStringLiteral("(TG_OP = '%1')").arg(s.w(k).chopped(3)));
         } else if (!package.isEmpty() && t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.')
                    && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.')) {
-            edit.insert(t.pos, package + u'.');
+            edit.insert(t.pos, packageRef + u'.');
         }
     }
     // END [name]; : the name goes, PL/pgSQL takes it for a label
