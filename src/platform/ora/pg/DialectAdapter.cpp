@@ -208,8 +208,7 @@ public:
                 break;
             case SqlToken::String:
                 putString(t);
-                lastKind_ = SqlToken::String;
-                continue;
+                break;
             case SqlToken::QuotedIdent:
                 putQuoted(t);
                 atStart_ = false;
@@ -231,10 +230,12 @@ public:
                 symbol(i);
                 break;
             }
-            if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty())
-                put(suffix_[sigOf_[i]], t.pos + t.len);
             if (isSignificant(t))
                 lastKind_ = t.kind;
+            if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty()) {
+                put(suffix_[sigOf_[i]], t.pos + t.len);
+                lastKind_ = SqlToken::Symbol;
+            }
         }
         tr_.sql = std::move(out_);
     }
