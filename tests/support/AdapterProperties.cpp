@@ -162,6 +162,16 @@ void scanPg(const QString &sql, PgContent &out, int depth)
     }
 }
 
+// A package member is the routine package$member.
+bool isMemberName(const PgContent &pg, const QString &name)
+{
+    const QString suffix = u'$' + name.toLower();
+    for (auto it = pg.names.cbegin(); it != pg.names.cend(); ++it)
+        if (it.key().endsWith(suffix))
+            return true;
+    return false;
+}
+
 bool isAllUpper(const QString &s)
 {
     for (QChar c : s)
@@ -217,7 +227,7 @@ QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr)
         } else if (t.kind == SqlToken::QuotedIdent) {
             const QString name = t.text(oracle).mid(1, t.len - 2).toString();
             if (pg.names.value(name.toLower()) <= 0 && pg.strings.value(name) <= 0
-                && !(isAllUpper(name) && pg.strings.value(name.toLower()) > 0))
+                && !(isAllUpper(name) && pg.strings.value(name.toLower()) > 0) && !isMemberName(pg, name))
                 return QStringLiteral("the name %1 missing from %2").arg(t.text(oracle), tr.sql);
         }
     }

@@ -12,7 +12,8 @@ namespace adaptertest {
 // comment, escape string, bit string, Unicode string or string continuation, and with no
 // statement boundary the caller's text lacked; every string literal of the caller's text
 // is a string of the translation with the same characters, and every quoted name a quoted
-// name or string of it (PostgreSQL's case of an upper-case Oracle name allowed).
+// name or string of it (PostgreSQL's case of an upper-case Oracle name allowed, a package's
+// member as the routine package$member).
 QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr);
 
 } // namespace adaptertest

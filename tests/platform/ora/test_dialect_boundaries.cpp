@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"create package body pk is procedure a is procedure b is procedure c is", 0},
         Case{"create package body \"p'k\" is procedure a is begin b; end; procedure b is begin null; end; end;", 0},
         // names PostgreSQL reads otherwise: "#" in a called routine's name, a quote in a sequence's
-        Case{"begin pk.x#y; ere.ki#.d; end;", 0}, Case{"select \"s'q\".nextval from dual", 0},
+        Case{"begin pk.x#y; ere.ki#.d; pk.\"UP~PER\"; end;", 0}, Case{"select \"s'q\".nextval from dual", 0},
         Case{"explain plan for select '$1', :a from t", 0}, Case{"create table t (a number) tablespace", 0}));
 
 // libpq ends a statement at a NUL character: a text holding one is refused.
