@@ -94,6 +94,7 @@ const Case kCases[] = {
     {"select count(*), sysdate, t.a, b, t.*, 1 + 1, x y, tavn.pckTavrLog.logOut from t",
      "select count(*) AS \"COUNT(*)\", date_trunc('second', statement_timestamp()::timestamp)::oracle.date AS \"SYSDATE\", "
      "t.a, b, t.*, 1 + 1 AS \"1+1\", x y, tavn.pcktavrlog$logout() AS \"TAVN.PCKTAVRLOG.LOGOUT\" from t", ""},
+    {"select 'x', n'y' || q'[it's]' from dual", "select 'x' AS \"'X'\", 'y' || 'it''s' AS \"N'Y'||Q'[IT'S]'\" from dual", ""},
     {"select distinct upper(a) from t union select b from u",
      "select distinct upper(a) AS \"UPPER(A)\" from t union select b from u", ""},
     // RETURNING ... INTO

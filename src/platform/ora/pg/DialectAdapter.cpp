@@ -1,6 +1,7 @@
 #include "platform/ora/pg/DialectAdapter.h"
 
 #include "platform/ora/pg/OracleRules.h"
+#include "platform/ora/pg/PgErrors.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -22,6 +23,16 @@ int PositionMap::sourceOffset(int outPos) const
     if (it != anchors_.end() && it->second > a.second)
         src = std::min(src, it->second - 1);
     return src;
+}
+
+TokenizedText::TokenizedText(QString text) : sql(std::move(text)), tokens(tokenize(sql))
+{
+    significant.reserve(tokens.size());
+    for (int i = 0; i < int(tokens.size()); ++i)
+        if (isSignificant(tokens[size_t(i)])) {
+            significant.push_back(i);
+            upper.push_back(upperWord(sql, tokens[size_t(i)]));
+        }
 }
 
 const QString &RuleInput::word(int k) const
@@ -114,6 +125,23 @@ QString blockType(const QString &upper)
     return QString();
 }
 
+// Oracle's error of that code at an offset of the caller's text.
+[[noreturn]] void refuseAt(const QString &sql, int offset, int code)
+{
+    int line = 0, column = 0;
+    lineAndColumn(sql, offset, line, column);
+    throw EOracleError(code, standardMessage(code), line, column);
+}
+
+// A name for PostgreSQL: as it is when it is a plain lower-case name, else quoted.
+QString pgIdentifier(const QString &name)
+{
+    bool plain = !name.isEmpty() && !name.front().isDigit() && name.front() != u'$';
+    for (QChar c : name)
+        plain = plain && ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$');
+    return plain ? name : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
 bool isAllUpperName(QStringView s)
 {
     if (s.isEmpty())
@@ -145,6 +173,9 @@ public:
         }
         skip_.assign(tok_.size(), false);
         suffix_.resize(sig_.size());
+        nextKind_.assign(tok_.size() + 1, SqlToken::Space);
+        for (int i = int(tok_.size()) - 1; i >= 0; --i)
+            nextKind_[i] = isSignificant(tok_[i]) ? tok_[i].kind : nextKind_[i + 1];
     }
 
     void run(StatementKind kind)
@@ -171,11 +202,9 @@ public:
             const SqlToken &t = tok_[i];
             switch (t.kind) {
             case SqlToken::Space:
-                put(t.text(sql_), t.pos);
-                break;
             case SqlToken::LineComment:
             case SqlToken::BlockComment:
-                put(u" ", t.pos);
+                putGap(i);
                 break;
             case SqlToken::String:
                 putString(t);
@@ -201,8 +230,12 @@ public:
                 symbol(i);
                 break;
             }
-            if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty())
+            if (isSignificant(t))
+                lastKind_ = t.kind;
+            if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty()) {
                 put(suffix_[sigOf_[i]], t.pos + t.len);
+                lastKind_ = SqlToken::Symbol;
+            }
         }
         tr_.sql = std::move(out_);
     }
@@ -229,8 +262,15 @@ private:
         return isWord(k) && text(k).compare(w, Qt::CaseInsensitive) == 0;
     }
 
+    // Appends a piece of the translation; a blank keeps it from joining the text before it.
     void put(QStringView s, int src)
     {
+        if (s.isEmpty())
+            return;
+        if (!out_.isEmpty() && wouldJoin(out_.back(), s.front())) {
+            tr_.map.add(int(out_.size()), src);
+            out_ += u' ';
+        }
         tr_.map.add(int(out_.size()), src);
         out_ += s;
     }
@@ -319,10 +359,11 @@ private:
         QString name;
         for (int k = a; k <= b; ++k)
             name += tok_[sig_[k]].text(sql_).toString().toUpper();
-        name.replace(u'"', QStringLiteral("\"\""));
+        // the server keeps 63 bytes of a name
         QByteArray utf8 = name.toUtf8();
         if (utf8.size() > 63)
             name = QString::fromUtf8(utf8.left(63)).remove(QChar::ReplacementCharacter);
+        name.replace(u'"', QStringLiteral("\"\""));
         suffix_[size_t(b)] += QStringLiteral(" AS \"") + name + u'"';
     }
 
@@ -397,43 +438,49 @@ private:
     }
 
     // --- tokens ---------------------------------------------------------------------------
+    // Blanks and comments: blanks as written (those PostgreSQL does not know as blanks
+    // become spaces), a comment a space. Between two strings a space alone: PostgreSQL
+    // would join strings that only blanks with a line break separate.
+    void putGap(int i)
+    {
+        const SqlToken &t = tok_[i];
+        if (t.kind != SqlToken::Space || (lastKind_ == SqlToken::String && nextKind_[i] == SqlToken::String)) {
+            put(u" ", t.pos);
+            return;
+        }
+        QString gap = t.text(sql_).toString();
+        for (QChar &c : gap)
+            if (c != u'\n' && c != u'\t' && c != u'\r' && c != u'\f')
+                c = u' ';
+        put(gap, t.pos);
+    }
+
+    // A string in PostgreSQL's standard form; Oracle's empty string is NULL.
     void putString(const SqlToken &t)
     {
-        QStringView s = t.text(sql_);
-        if (s.startsWith(u'n') || s.startsWith(u'N'))
-            s = s.mid(1);
-        if (s.startsWith(u'q') || s.startsWith(u'Q')) {
-            QStringView inner = s.size() >= 5 ? s.mid(3, s.size() - 5) : QStringView();
-            if (inner.isEmpty()) {
-                put(u"NULL", t.pos);
-            } else {
-                QString quoted = inner.toString();
-                quoted.replace(u'\'', QStringLiteral("''"));
-                put(u'\'' + quoted + u'\'', t.pos);
-            }
-        } else if (s == u"''") {
-            put(u"NULL", t.pos);
-        } else {
-            put(s, t.pos);
-        }
+        put(sqlLiteralOrNull(stringValue(t.text(sql_))), t.pos);
         atStart_ = false;
     }
 
-    void putQuoted(const SqlToken &t)
+    // A name as PostgreSQL reads it: a quoted upper-case name in lower case, a word that
+    // holds "#" (no name character there) quoted.
+    QString pgName(const SqlToken &t) const
     {
-        QStringView inner = t.text(sql_).mid(1, std::max(0, t.len - 2));
-        if (isAllUpperName(inner))
-            put(u'"' + inner.toString().toLower() + u'"', t.pos);
-        else
-            put(t.text(sql_), t.pos);
+        if (t.kind == SqlToken::QuotedIdent) {
+            QStringView inner = t.text(sql_).mid(1, std::max(0, t.len - 2));
+            return isAllUpperName(inner) ? u'"' + inner.toString().toLower() + u'"' : t.text(sql_).toString();
+        }
+        if (t.text(sql_).contains(u'#'))
+            return u'"' + t.text(sql_).toString().toLower() + u'"';
+        return t.text(sql_).toString();
     }
+
+    void putQuoted(const SqlToken &t) { put(pgName(t), t.pos); }
 
     void putBind(const SqlToken &t)
     {
-        if (!bindsAllowed_) {
-            put(t.text(sql_), t.pos);
-            return;
-        }
+        if (!bindsAllowed_)
+            refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
         const QString name = t.text(sql_).mid(1).toString().toUpper();
         if (block_) {
             if (!tr_.binds.contains(name))
@@ -601,11 +648,7 @@ private:
         if (!qualified && nameChain(i, k, start))
             return;
 
-        if (w.contains(u'#')) {
-            put(u'"' + t.text(sql_).toString().toLower() + u'"', t.pos);
-            return;
-        }
-        put(t.text(sql_), t.pos);
+        put(pgName(t), t.pos);
     }
 
     // PL/SQL words that differ in PL/pgSQL; true when handled.
@@ -722,7 +765,7 @@ private:
             QStringList names;
             for (int p = 0; p < n - 1; ++p)
                 names << nameOf(parts[p]);
-            put(lastUp.toLower() + QStringLiteral("('") + names.join(u'.') + QStringLiteral("')"), tok_[i].pos);
+            put(lastUp.toLower() + u'(' + sqlLiteral(names.join(u'.')) + u')', tok_[i].pos);
             skipChain();
             return true;
         }
@@ -733,10 +776,10 @@ private:
         if (n == 3 && cat_.isPackage(nameOf(parts[0]), nameOf(parts[1]))) {
             schema = nameOf(parts[0]);
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
-            written = schema + u'.' + routine;
+            written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
             routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
-            written = routine;
+            written = pgIdentifier(routine);
         } else if (n == 3 && !(block_ && start && (isSym(next, u'(') || isSym(next, u';')))) {
             return false;
         } else if (n == 3) {
@@ -744,7 +787,7 @@ private:
             // so that the server names what is missing.
             schema = nameOf(parts[0]);
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
-            written = schema + u'.' + routine;
+            written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         }
         const bool member = !written.isEmpty();
 
@@ -764,12 +807,14 @@ private:
             const char kind = cat_.routineKind(schema, routine);
             {
                 put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
-                if (member)
+                if (member) {
                     put(written, tok_[i].pos);
-                else
-                    put(QStringView(sql_).mid(tok_[i].pos, tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len
-                                                               - tok_[i].pos),
-                        tok_[i].pos);
+                } else {
+                    QStringList names;
+                    for (int p : parts)
+                        names << pgName(tok_[sig_[p]]);
+                    put(names.join(u'.'), tok_[i].pos);
+                }
                 if (!isSym(next, u'('))
                     put(u"()", tok_[sig_[parts.back()]].pos + tok_[sig_[parts.back()]].len);
                 skipChain();
@@ -795,6 +840,8 @@ private:
     std::vector<int> match_;
     std::vector<bool> skip_;
     std::vector<QString> suffix_;
+    std::vector<SqlToken::Kind> nextKind_; // kind of the first significant token from each token on
+    SqlToken::Kind lastKind_ = SqlToken::Space; // kind of the last significant token written
     std::vector<QString> clause_;
     std::vector<bool> caseStack_;
     QString out_;
@@ -909,7 +956,7 @@ void DialectAdapter::addStatementRule(StatementRule rule)
 
 QString DialectAdapter::blockParameter(const QString &bind)
 {
-    return QStringLiteral("b$") + bind.toLower();
+    return pgIdentifier(QStringLiteral("b$") + bind.toLower());
 }
 
 QString DialectAdapter::blockTransactionParameter()
@@ -917,21 +964,59 @@ QString DialectAdapter::blockTransactionParameter()
     return QStringLiteral("tavr$tx");
 }
 
-Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
+QString DialectAdapter::dollarTag(QStringView body)
+{
+    // Of the tags $tavr$, $tavr1$, ... one of the first (occurrences of "$tavr" + 1) is free.
+    static const QString stem = QStringLiteral("$tavr");
+    std::vector<bool> used(size_t(body.count(stem)) + 1, false);
+    for (qsizetype at = body.indexOf(stem); at >= 0; at = body.indexOf(stem, at + 1)) {
+        qsizetype end = at + stem.size();
+        while (end < body.size() && body[end].isDigit() && end - at - stem.size() < 9)
+            ++end;
+        if (end >= body.size() || body[end] != u'$')
+            continue;
+        const qsizetype n = end == at + stem.size() ? 0 : body.mid(at + stem.size(), end - at - stem.size()).toLongLong();
+        if (n < qsizetype(used.size()) && (n != 0 || end == at + stem.size()))
+            used[size_t(n)] = true;
+    }
+    size_t n = 0;
+    while (used[n])
+        ++n;
+    return n == 0 ? stem + u'$' : stem + QString::number(n) + u'$';
+}
+
+namespace {
+
+// Oracle's error for a text its reader stops in: an unterminated string, quoted name or
+// comment, an empty quoted name, or a character that is no part of the language (among them
+// "$", which PostgreSQL would read as the start of a dollar quote or a parameter).
+void refuseUnreadable(const QString &sql, const std::vector<SqlToken> &tokens)
+{
+    for (const SqlToken &t : tokens) {
+        if (t.open)
+            refuseAt(sql, t.pos, t.kind == SqlToken::String ? 1756 : t.kind == SqlToken::QuotedIdent ? 1740 : 1742);
+        if (t.kind == SqlToken::QuotedIdent && t.len == 2)
+            refuseAt(sql, t.pos, 1741);
+        if (t.kind == SqlToken::Symbol) {
+            const QChar c = sql[t.pos];
+            if (c == u'$' || c.unicode() < 0x20 || c.unicode() > 0x7e)
+                refuseAt(sql, t.pos, 911);
+        }
+    }
+    const qsizetype nul = sql.indexOf(QChar(0));
+    if (nul >= 0)
+        refuseAt(sql, int(nul), 911);
+}
+
+} // namespace
+
+Translation translateWithRules(const QString &sql, Catalog &catalog, const std::vector<StatementRule> &rules)
 {
     Translation tr;
-    const std::vector<SqlToken> tokens = tokenize(sql);
-    std::vector<int> sig;
-    sig.reserve(tokens.size());
-    for (int i = 0; i < int(tokens.size()); ++i)
-        if (isSignificant(tokens[i]))
-            sig.push_back(i);
-    std::vector<QString> upper(sig.size());
-    for (size_t k = 0; k < sig.size(); ++k)
-        if (tokens[size_t(sig[k])].kind == SqlToken::Word)
-            upper[k] = tokens[size_t(sig[k])].text(sql).toString().toUpper();
-    const RuleInput in{sql, tokens, sig, upper};
-    for (const StatementRule &rule : rules_)
+    const TokenizedText text(sql);
+    refuseUnreadable(sql, text.tokens);
+    const RuleInput in = text.input();
+    for (const StatementRule &rule : rules)
         if (rule(in, catalog, tr))
             return tr;
 
@@ -956,6 +1041,11 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
     }
     Translator(in, catalog, tr).run(tr.kind);
     return tr;
+}
+
+Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
+{
+    return translateWithRules(sql, catalog, rules_);
 }
 
 } // namespace ora::pg

@@ -93,12 +93,25 @@ struct RuleInput {
     const QString &word(int k) const;
 };
 
+// A text with its tokens, the indexes of the significant ones and their upper-cased words.
+struct TokenizedText {
+    explicit TokenizedText(QString text);
+    RuleInput input() const { return RuleInput{sql, tokens, significant, upper}; }
+
+    QString sql;
+    std::vector<SqlToken> tokens;
+    std::vector<int> significant;
+    std::vector<QString> upper;
+};
+
 // A statement rule takes a whole statement the general translation cannot (Oracle DDL that
 // PostgreSQL lacks, session settings) and fills the translation; false leaves it to the next.
 using StatementRule = std::function<bool(const RuleInput &, Catalog &, Translation &)>;
 
 // Rewrites Oracle SQL and PL/SQL into what PostgreSQL with orafce runs, token by token and
-// never inside string literals or quoted names.
+// never inside string literals or quoted names. Every text ends in time linear in its length,
+// translated or refused with Oracle's error (EOracleError); a translation keeps every string
+// literal and quoted name as written and adds no statement, comment or quote boundary.
 class DialectAdapter {
 public:
     DialectAdapter();
@@ -110,10 +123,12 @@ public:
     // A rule for the adapters of every session created from now on (register at start-up).
     static void registerStatementRule(StatementRule rule);
 
-    // Parameter name of a bind inside a block procedure.
+    // Parameter name of a bind inside a block procedure (quoted when the bind's name holds "#").
     static QString blockParameter(const QString &bind);
     // Name of the procedure parameter that carries COMMIT (1) or ROLLBACK (2) out of a block.
     static QString blockTransactionParameter();
+    // The tag of a dollar quote around body: $tavr$, or $tavrN$ when the body holds that.
+    static QString dollarTag(QStringView body);
 
 private:
     std::vector<StatementRule> rules_;

@@ -45,8 +45,8 @@ QString valueOf(const RuleInput &in, int k)
         return QString();
     const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
     QString v = t.text(in.sql).toString();
-    if (t.kind == SqlToken::String && v.size() >= 2)
-        return v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (t.kind == SqlToken::String)
+        return stringValue(v);
     if (t.kind == SqlToken::QuotedIdent && v.size() >= 2)
         return v.mid(1, v.size() - 2);
     return v;
@@ -130,7 +130,7 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
         edit.replace(pos(close), 1, QString());
         PositionMap map;
         const QString text = edit.apply(map);
-        out = translateAgain(text, map, catalog);
+        out = translateAgain(text, map, catalog, RewrittenBy::DdlRule);
         return true;
     }
     return false;
@@ -270,10 +270,16 @@ bool explainPlan(const RuleInput &in, Catalog &catalog, Translation &out)
     const QString statement = restOf(in, k + 1);
     DialectAdapter adapter;
     const Translation inner = adapter.translate(statement, catalog);
-    QString sql = inner.sql;
     // The plan of a statement with binds: the binds as unknown values.
-    for (int b = int(inner.binds.size()); b >= 1; --b)
-        sql.replace(u'$' + QString::number(b), QStringLiteral("NULL"));
+    QString sql;
+    const std::vector<SqlToken> tokens = tokenize(inner.sql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const bool parameter = tokens[i].kind == SqlToken::Symbol && tokens[i].text(inner.sql) == u"$" && i + 1 < tokens.size()
+                               && tokens[i + 1].kind == SqlToken::Number;
+        if (parameter)
+            ++i;
+        sql += parameter ? QStringLiteral("NULL") : tokens[i].text(inner.sql).toString();
+    }
     return call(out, QStringLiteral("CALL oracompat.explain_plan(%1, %2, %3, %4)")
                          .arg(sqlLiteralOrNull(id), ownerValue(owner), sqlLiteral(table), sqlLiteral(sql)),
                 StatementKind::Dml);
@@ -370,8 +376,8 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
         } else if ((w == u"CHAR" || w == u"BYTE") && isSymbol(in, k + 1, u')') && k > 0
                    && in.tokens[size_t(in.significant[size_t(k - 1)])].kind == SqlToken::Number) {
             edit.replace(pos(k), end(k) - pos(k), QString());
-        } else if (w == u"TABLESPACE" || w == u"PCTFREE" || w == u"PCTUSED" || w == u"INITRANS"
-                   || w == u"MAXTRANS") {
+        } else if ((w == u"TABLESPACE" || w == u"PCTFREE" || w == u"PCTUSED" || w == u"INITRANS"
+                    || w == u"MAXTRANS") && k + 1 < n) {
             edit.replace(pos(k), end(k + 1) - pos(k), QString());
             ++k;
         } else if (w == u"STORAGE" && isSymbol(in, k + 1, u'(')) {
@@ -396,7 +402,7 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
         return false;
     PositionMap map;
     const QString text = edit.apply(map);
-    out = translateAgain(text, map, catalog);
+    out = translateAgain(text, map, catalog, RewrittenBy::DdlRule);
     return true;
 }
 

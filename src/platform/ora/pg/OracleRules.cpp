@@ -1,5 +1,7 @@
 #include "platform/ora/pg/OracleRules.h"
 
+#include "platform/ora/pg/PgErrors.h"
+
 namespace ora::pg {
 
 void addOracleRules(std::vector<StatementRule> &rules)
@@ -14,24 +16,36 @@ void TextEdit::replace(int pos, int len, const QString &text)
     edits_.push_back(Edit{pos, len, text});
 }
 
+namespace {
+
+// Appends a piece that stands at src in the source, with a blank before it when needed.
+void appendPiece(QString &out, PositionMap &map, QStringView piece, int src)
+{
+    if (piece.isEmpty())
+        return;
+    if (!out.isEmpty() && wouldJoin(out.back(), piece.front())) {
+        map.add(int(out.size()), src);
+        out += u' ';
+    }
+    map.add(int(out.size()), src);
+    out += piece;
+}
+
+} // namespace
+
 QString TextEdit::apply(PositionMap &map) const
 {
     QString out;
     out.reserve(source_.size() + 64);
     int at = 0;
     for (const Edit &e : edits_) {
-        if (e.pos > at) {
-            map.add(int(out.size()), at);
-            out += QStringView(source_).mid(at, e.pos - at);
-        }
-        map.add(int(out.size()), e.pos);
-        out += e.text;
-        at = std::max(at, e.pos + e.len);
+        if (e.pos < at)
+            refuse(933); // a statement whose clauses stand where no rule expects them
+        appendPiece(out, map, QStringView(source_).mid(at, e.pos - at), at);
+        appendPiece(out, map, e.text, e.pos);
+        at = e.pos + e.len;
     }
-    if (at < source_.size()) {
-        map.add(int(out.size()), at);
-        out += QStringView(source_).mid(at);
-    }
+    appendPiece(out, map, QStringView(source_).mid(at), at);
     return out;
 }
 
@@ -46,20 +60,29 @@ void appendMap(PositionMap &target, const PositionMap &piece, int length, int ou
     }
 }
 
-Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog)
+Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog, RewrittenBy by)
 {
-    DialectAdapter adapter;
-    Translation tr = adapter.translate(text, catalog);
+    std::vector<StatementRule> rules;
+    if (by == RewrittenBy::UnitRule)
+        rules.push_back(&oracleDdlRule);
+    if (by != RewrittenBy::QueryRule)
+        rules.push_back(&queryRewriteRule);
+    Translation tr = translateWithRules(text, catalog, rules);
+    tr.map = composeMaps(map, tr.map, int(tr.sql.size()));
+    return tr;
+}
+
+PositionMap composeMaps(const PositionMap &outer, const PositionMap &inner, int length)
+{
     PositionMap composed;
     int previous = -2;
-    for (int o = 0; o <= tr.sql.size(); ++o) {
-        const int s = map.sourceOffset(tr.map.sourceOffset(o));
+    for (int o = 0; o <= length; ++o) {
+        const int s = outer.sourceOffset(inner.sourceOffset(o));
         if (s != previous + 1)
             composed.add(o, s);
         previous = s;
     }
-    tr.map = composed;
-    return tr;
+    return composed;
 }
 
 QString sqlLiteral(const QString &text)
@@ -72,6 +95,31 @@ QString sqlLiteral(const QString &text)
 QString sqlLiteralOrNull(const QString &text)
 {
     return text.isEmpty() ? QStringLiteral("NULL") : sqlLiteral(text);
+}
+
+QString plainText(const RuleInput &in, int a, int b)
+{
+    QString out;
+    PositionMap unused;
+    if (a > b || a < 0 || b >= int(in.significant.size()))
+        return out;
+    for (int i = in.significant[size_t(a)]; i <= in.significant[size_t(b)]; ++i) {
+        const SqlToken &t = in.tokens[size_t(i)];
+        if (!isSignificant(t))
+            appendPiece(out, unused, u" ", t.pos);
+        else if (t.kind == SqlToken::String)
+            appendPiece(out, unused, sqlLiteralOrNull(stringValue(t.text(in.sql))), t.pos);
+        else if (t.kind == SqlToken::Word && t.text(in.sql).contains(u'#'))
+            appendPiece(out, unused, u'"' + t.text(in.sql).toString().toLower() + u'"', t.pos); // # is no name character there
+        else
+            appendPiece(out, unused, t.text(in.sql), t.pos);
+    }
+    return out;
+}
+
+void refuse(int code)
+{
+    throw EOracleError(code, standardMessage(code));
 }
 
 QStringView tokenText(const RuleInput &in, int k)

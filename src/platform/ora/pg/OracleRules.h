@@ -3,7 +3,8 @@
 // The statement rules of the Oracle dialect that the general translation leaves to others:
 // Oracle data definition PostgreSQL lacks, PL/SQL units, outer joins written with (+),
 // ROWNUM, CONNECT BY and name@link. Rules that rewrite a statement hand the rewritten
-// Oracle text to the general translation again, so positions still lead to the caller's text.
+// Oracle text to the rules after them and the general translation, so positions still lead
+// to the caller's text; no rule sees a text it wrote itself.
 #include "platform/ora/pg/DialectAdapter.h"
 
 #include <QString>
@@ -21,11 +22,13 @@ bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out);
 bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out);
 
 // Edits of a text: ranges replaced in increasing order, the rest kept. The result remembers
-// where each piece came from.
+// where each piece came from; a blank goes between a piece and its neighbour wherever the
+// two could be read as one token or as the start of a comment or a quote.
 class TextEdit {
 public:
     explicit TextEdit(const QString &source) : source_(source) {}
-    // Replaces [pos, pos + len) by text; ranges must not overlap and come in increasing order.
+    // Replaces [pos, pos + len) by text; ranges must not overlap and come in increasing order
+    // (apply() refuses the statement with ORA-00933 when they do).
     void replace(int pos, int len, const QString &text);
     void insert(int pos, const QString &text) { replace(pos, 0, text); }
     bool isEmpty() const { return edits_.empty(); }
@@ -42,9 +45,23 @@ private:
     std::vector<Edit> edits_;
 };
 
-// Translates an Oracle text by the general translation and every rule; map leads from the
-// text to the caller's text, and the translation's map is made to lead there too.
-Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog);
+// The rule that rewrote a text.
+enum class RewrittenBy { UnitRule, DdlRule, QueryRule };
+
+// Translates an Oracle text that a rule rewrote by the rules after that rule and the general
+// translation; map leads from the text to the caller's text, and the translation's map is
+// made to lead there too.
+Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog, RewrittenBy by);
+
+// Translates a text by the rules given, in order, then by the general translation; a text
+// Oracle's reader stops in is refused with Oracle's error.
+Translation translateWithRules(const QString &sql, Catalog &catalog, const std::vector<StatementRule> &rules);
+
+// Throws Oracle's error of that code with its standard text.
+[[noreturn]] void refuse(int code);
+
+// A map of offsets 0..length that leads through inner, then through outer.
+PositionMap composeMaps(const PositionMap &outer, const PositionMap &inner, int length);
 
 // The offsets a map gives for offsets 0..length, as a map of its own shifted by outShift and
 // srcShift (for pieces put into a larger text).
@@ -54,6 +71,9 @@ void appendMap(PositionMap &target, const PositionMap &piece, int length, int ou
 QString sqlLiteral(const QString &text);
 // An SQL string literal, or NULL for an empty text.
 QString sqlLiteralOrNull(const QString &text);
+// Tokens a..b (significant token indexes) as PostgreSQL reads them: comments and line breaks
+// as blanks, strings in standard form (Oracle's empty string NULL), names holding "#" quoted.
+QString plainText(const RuleInput &in, int a, int b);
 
 // A name of the statement: NAME of a word (upper-cased) or of a quoted name (as written).
 QString oracleName(const RuleInput &in, int k);

@@ -29,8 +29,6 @@ void ignoreNotice(void *, const char *)
 {
 }
 
-const char *const kSavepoint = "tavr$s";
-
 // The SQL type of a variable inside a block procedure.
 QString blockTypeOf(TOracleType t)
 {
@@ -627,11 +625,12 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
     QString proc = blocks_.value(key);
     if (proc.isEmpty()) {
         proc = QStringLiteral("tavr_blk_") + QString::number(++blockCounter_);
+        const QString tag = DialectAdapter::dollarTag(tr.sql);
         const QString header = QStringLiteral("CREATE PROCEDURE pg_temp.") + proc + u'(' + signature + QStringLiteral("INOUT ")
-                               + DialectAdapter::blockTransactionParameter()
-                               + QStringLiteral(" integer) LANGUAGE plpgsql AS $tavr$");
+                               + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS ")
+                               + tag;
         const bool inTx = PQtransactionStatus(conn_) != PQTRANS_IDLE;
-        PQclear(runStatement((header + tr.sql + QStringLiteral("\n$tavr$")).toUtf8(), Params(), false, &tr, source,
+        PQclear(runStatement((header + tr.sql + u'\n' + tag).toUtf8(), Params(), false, &tr, source,
                              int(header.size())));
         blocks_.insert(key, proc);
         if (inTx)
@@ -849,8 +848,8 @@ QString PgConnection::translate(const QString &sql)
         for (const QString &b : tr.binds)
             params += QStringLiteral("INOUT ") + DialectAdapter::blockParameter(b) + QStringLiteral(" ..., ");
         return QStringLiteral("CREATE PROCEDURE pg_temp.tavr_blk_n(") + params + QStringLiteral("INOUT ")
-               + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS $tavr$")
-               + tr.sql + QStringLiteral("\n$tavr$");
+               + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS ")
+               + DialectAdapter::dollarTag(tr.sql) + tr.sql + u'\n' + DialectAdapter::dollarTag(tr.sql);
     }
     case StatementKind::Query:
     case StatementKind::Dml:

@@ -86,7 +86,7 @@ QString parameters(const Src &s, int a, int b)
             continue;
         // one parameter: start..k-1
         int j = start;
-        const QString name = s.text(j, j);
+        const QString name = plainText(s.in, j, j);
         ++j;
         bool in = false, outMode = false;
         for (; j < k; ++j) {
@@ -101,12 +101,10 @@ QString parameters(const Src &s, int a, int b)
         while (typeEnd < k && s.w(typeEnd) != u"DEFAULT" && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":=")
             ++typeEnd;
         QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
-                    + pgType(s.text(j, typeEnd - 1));
+                    + pgType(plainText(s.in, j, typeEnd - 1));
         if (typeEnd < k) {
-            QString def = s.text(typeEnd + 1, k - 1).trimmed();
-            if (def == u"''")
-                def = QStringLiteral("NULL");
-            else if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
+            QString def = plainText(s.in, typeEnd + 1, k - 1).trimmed();
+            if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
         }
@@ -139,7 +137,8 @@ int blockEnd(const Src &s, int k)
         const QString &w = s.w(k);
         if (!begun && depth == 0 && (w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
             Routine r;
-            readRoutine(s, k, r);
+            if (!readRoutine(s, k, r) && r.is >= 0)
+                return -1; // a routine inside that does not end: neither does the block
             if (r.semi > k) {
                 k = r.semi;
                 continue;
@@ -184,7 +183,7 @@ bool readRoutine(const Src &s, int k, Routine &r)
         while (t < s.n && s.w(t) != u"IS" && s.w(t) != u"AS" && !s.sym(t, u';') && s.w(t) != u"DETERMINISTIC"
                && s.w(t) != u"PIPELINED" && s.w(t) != u"PARALLEL_ENABLE" && s.w(t) != u"RESULT_CACHE")
             ++t;
-        r.returns = pgType(s.text(j + 1, t - 1));
+        r.returns = pgType(plainText(s.in, j + 1, t - 1));
         j = t;
     }
     while (j < s.n && s.w(j) != u"IS" && s.w(j) != u"AS" && !s.sym(j, u';'))
@@ -261,6 +260,10 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
         edit.replace(0, s.pos(from), QString());
     else
         edit.replace(0, s.end(from), QStringLiteral("DECLARE ") + packageDecls);
+    // the package as the caller wrote it: a name of another form only in double quotes
+    const TokenizedText written(package);
+    const bool word = written.tokens.size() == 1 && written.tokens.front().kind == SqlToken::Word && package == package.toUpper();
+    const QString packageRef = word ? package : u'"' + package + u'"';
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         if (trigger && t.kind == SqlToken::Bind) {
@@ -273,14 +276,14 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
             edit.replace(t.pos, t.len, QStringLiteral("(TG_OP = '%1')").arg(s.w(k).chopped(3)));
         } else if (!package.isEmpty() && t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.')
                    && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.')) {
-            edit.insert(t.pos, package + u'.');
+            edit.insert(t.pos, packageRef + u'.');
         }
     }
     // END [name]; : the name goes, PL/pgSQL takes it for a label
     edit.replace(s.end(r.end), int(s.in.sql.size()) - s.end(r.end), QStringLiteral(";"));
     PositionMap map;
     const QString text = edit.apply(map);
-    return translateAgain(text, map, catalog);
+    return translateAgain(text, map, catalog, RewrittenBy::UnitRule);
 }
 
 QString routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
@@ -293,9 +296,10 @@ QString routineStatement(Output &out, const Src &s, const Routine &r, const QStr
             at);
     if (r.function)
         out.add(QStringLiteral(" RETURNS ") + r.returns, at);
-    out.add(QStringLiteral(" LANGUAGE plpgsql AS $tavr$\nDECLARE tavr$tx integer;\nBEGIN\n"), at);
+    const QString tag = DialectAdapter::dollarTag(body.sql);
+    out.add(QStringLiteral(" LANGUAGE plpgsql AS %1\nDECLARE tavr$tx integer;\nBEGIN\n").arg(tag), at);
     out.addTranslated(body);
-    out.add(QStringLiteral("\nEND\n$tavr$;\n"), s.pos(r.end));
+    out.add(QStringLiteral("\nEND\n%1;\n").arg(tag), s.pos(r.end));
     return QString();
 }
 
@@ -363,8 +367,10 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     kinds.insert(lowerName + u'$' + r.name.toLower(), r.function ? 'f' : 'p');
                     if (!siblings.contains(r.name.toUpper()))
                         siblings << r.name.toUpper();
+                } else if (r.is >= 0) {
+                    return false; // a member without its end
                 }
-                k = r.semi + 1;
+                k = std::max(k, r.semi) + 1;
                 declStart = k;
             } else if (w == u"BEGIN" || w == u"END") {
                 flushDecls(k);
@@ -414,16 +420,16 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 if (s.w(typeEnd - 1) == u"NULL" && s.w(typeEnd - 2) == u"NOT")
                     typeEnd -= 2;
                 if (value < k) {
-                    const QString type = pgType(s.text(start + 2, typeEnd - 1));
+                    const QString type = pgType(plainText(s.in, start + 2, typeEnd - 1));
                     DialectAdapter adapter;
                     const Translation expr = adapter.translate(QStringLiteral("SELECT ") + s.text(value + 1, k - 1)
                                                                    + QStringLiteral(" FROM dual"),
                                                                catalog);
                     const QString fn = schemaName + u'"' + lowerName + u'$' + oracleName(s.in, start).toLower() + u'"';
                     out.add(QStringLiteral("DROP FUNCTION IF EXISTS %1();\nCREATE FUNCTION %1() RETURNS %2 LANGUAGE sql "
-                                           "STABLE AS $tavr$ SELECT (%3)::%2 FROM (%4) tavr_c(v) $tavr$;\n"
+                                           "STABLE AS %5 SELECT (%3)::%2 FROM (%4) tavr_c(v) %5;\n"
                                            "COMMENT ON FUNCTION %1() IS 'package constant';\n")
-                                .arg(fn, type, QStringLiteral("v"), expr.sql),
+                                .arg(fn, type, QStringLiteral("v"), expr.sql, DialectAdapter::dollarTag(expr.sql)),
                             s.pos(start));
                 }
             }
@@ -438,7 +444,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         int after = objectName(s.in, on + 1, tOwner, table);
         if (after < 0)
             return false;
-        const QString timing = s.text(k, on - 1);
+        const QString timing = plainText(s.in, k, on - 1);
         bool eachRow = false;
         QString when;
         QHash<QString, QString> rowNames; // REFERENCING NEW AS n OLD AS o
@@ -459,7 +465,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     else if (s.sym(close, u')') && --depth == 0)
                         break;
                 }
-                when = s.text(body + 1, close);
+                when = plainText(s.in, body + 1, std::min(close, s.n - 1));
                 body = close;
             }
             ++body;
@@ -474,14 +480,15 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
                                  + table.toLower() + u'"';
-        out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $tavr$\n"
-                               "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn),
+        const QString tag = DialectAdapter::dollarTag(bodyTr.sql);
+        out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS %2\n"
+                               "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn, tag),
                 s.pos(body));
         out.addTranslated(bodyTr);
-        out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n$tavr$;\n"
+        out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n%7;\n"
                                "DROP TRIGGER IF EXISTS \"%1\" ON %2;\nCREATE TRIGGER \"%1\" %3 ON %2%4%5 EXECUTE FUNCTION %6();\n")
                     .arg(lowerName, tableSql, timing, eachRow ? QStringLiteral(" FOR EACH ROW") : QString(),
-                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn),
+                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn, tag),
                 s.pos(u.typeToken));
         tableOwner = tOwner.isEmpty() ? ownerSql(u.owner) : sqlLiteral(tOwner);
         tableName = sqlLiteral(table);
@@ -502,10 +509,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
     tr.failureSql = QStringLiteral("CALL oracompat.plsql_unit_failed(%1, %2, %3, "
                                    "convert_from(decode('%4', 'base64'), 'UTF8'), $1::integer, $2::integer, $3, %5, %6, %7, %8)")
                         .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
-                             QString::fromLatin1(source.toUtf8().toBase64()))
-                        .arg(startLine)
-                        .arg(startColumn)
-                        .arg(tableOwner, tableName);
+                             QString::fromLatin1(source.toUtf8().toBase64()), QString::number(startLine),
+                             QString::number(startColumn), tableOwner, tableName);
     return true;
 }
 
@@ -610,9 +615,8 @@ bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
                                         "$1::integer, $2::integer, 'PLS-00103: Encountered the symbol \"end-of-file\"', "
                                         "%5, %6, NULL, NULL)")
                              .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
-                                  QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()))
-                             .arg(line)
-                             .arg(column);
+                                  QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()), QString::number(line),
+                                  QString::number(column));
     }
     return true;
 }

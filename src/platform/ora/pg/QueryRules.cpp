@@ -1,6 +1,8 @@
 // Oracle query forms PostgreSQL lacks, rewritten into Oracle text that the general
 // translation takes: name@link, outer joins written with (+), ROWNUM and CONNECT BY. Each
-// pass rewrites one query block; the text then goes through all rules again.
+// pass rewrites one query block, the innermost first, and leaves fewer of those forms than it
+// found (a statement whose forms no pass can lessen is refused); the text then goes to the
+// general translation once.
 #include "platform/ora/pg/OracleRules.h"
 
 #include "platform/ora/OracleError.h"
@@ -106,7 +108,8 @@ Block blockAt(const Ctx &c, int s)
     return b;
 }
 
-// The items of a list [a, e) separated by commas or a word at depth d.
+// The items of a list [a, e) separated by commas or a word at depth d; a list with an empty
+// item is refused with Oracle's error (an empty list is none).
 std::vector<std::pair<int, int>> split(const Ctx &c, int a, int e, int d, const char16_t *word = nullptr)
 {
     std::vector<std::pair<int, int>> items;
@@ -116,12 +119,16 @@ std::vector<std::pair<int, int>> split(const Ctx &c, int a, int e, int d, const 
             continue;
         const bool sep = word ? c.w(k) == QStringView(word) : isSymbol(c.in, k, u',');
         if (sep) {
+            if (k == start)
+                refuse(word ? 936 : 903);
             items.emplace_back(start, k - 1);
             start = k + 1;
         }
     }
     if (start < e)
         items.emplace_back(start, e - 1);
+    else if (!items.empty())
+        refuse(word ? 936 : 903);
     return items;
 }
 
@@ -155,11 +162,16 @@ void removeConjuncts(const Ctx &c, TextEdit &edit, const Block &b, const std::ve
         edit.replace(c.pos(b.where), c.end(last) - c.pos(b.where), QString());
         return;
     }
-    // A removed conjunct goes with the AND after it, or the last one with the AND before it.
+    // A removed conjunct goes with the AND after it, or one after the last kept one with the
+    // AND before it.
+    size_t lastKept = 0;
+    for (size_t i = 0; i < conj.size(); ++i)
+        if (!remove[i])
+            lastKept = i;
     for (size_t i = 0; i < conj.size(); ++i) {
         if (!remove[i])
             continue;
-        if (i + 1 < conj.size())
+        if (i < lastKept)
             edit.replace(c.pos(conj[i].first), c.pos(conj[i + 1].first) - c.pos(conj[i].first), QString());
         else
             edit.replace(c.end(conj[i - 1].second), c.end(conj[i].second) - c.end(conj[i - 1].second), QString());
@@ -171,14 +183,15 @@ bool rewriteLinks(const Ctx &c, Catalog &catalog, TextEdit &edit)
 {
     bool done = false;
     for (int k = 1; k + 1 < c.n; ++k) {
-        if (!isSymbol(c.in, k, u'@') || !isName(c.in, k - 1) || c.end(k - 1) != c.pos(k) || !isName(c.in, k + 1))
+        // a link's name is made of words
+        if (!isSymbol(c.in, k, u'@') || !isName(c.in, k - 1) || c.end(k - 1) != c.pos(k) || c.in.word(k + 1).isEmpty())
             continue;
         int first = k - 1;
         if (isSymbol(c.in, k - 2, u'.') && isName(c.in, k - 3))
             first = k - 3;
         int last = k + 1;
         QString link = c.in.word(k + 1);
-        while (isSymbol(c.in, last + 1, u'.') && isName(c.in, last + 2)) {
+        while (isSymbol(c.in, last + 1, u'.') && !c.in.word(last + 2).isEmpty()) {
             link += u'.' + c.in.word(last + 2);
             last += 2;
         }
@@ -193,6 +206,29 @@ bool rewriteLinks(const Ctx &c, Catalog &catalog, TextEdit &edit)
 }
 
 // --- (+) -----------------------------------------------------------------------------------
+[[noreturn]] void invalidIdentifier(const QString &name)
+{
+    throw EOracleError(904, EOracleError::format(904, QStringLiteral("%1: invalid identifier").arg(name)));
+}
+
+// The alias of the table a marked column belongs to (upper case): its qualifier, or the
+// only table of the FROM clause. A column of several tables without a qualifier, and a
+// qualifier that is no table of the FROM clause, are refused.
+QString markedTable(const Ctx &c, int mark, const std::vector<QString> &aliases)
+{
+    const bool qualified = mark >= 3 && isSymbol(c.in, mark - 2, u'.') && isName(c.in, mark - 3);
+    const QString column = mark >= 1 && isName(c.in, mark - 1) ? oracleName(c.in, mark - 1) : QString();
+    if (!qualified) {
+        if (aliases.size() == 1)
+            return aliases.front();
+        invalidIdentifier(u'"' + column + u'"');
+    }
+    const QString table = c.text(mark - 3, mark - 3).toUpper();
+    if (std::find(aliases.begin(), aliases.end(), table) == aliases.end())
+        invalidIdentifier(QStringLiteral("\"%1\".\"%2\"").arg(oracleName(c.in, mark - 3), column));
+    return table;
+}
+
 bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
 {
     if (b.from < 0 || b.where < 0)
@@ -201,9 +237,13 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
     bool marked = false;
     for (int k = b.where + 1; k < whereEnd && !marked; ++k)
         marked = c.depth[size_t(k)] == b.d && c.plusMark(k);
-    if (!marked || hasOrAt(c, b.where + 1, whereEnd, b.d))
+    if (!marked)
         return false;
+    if (hasOrAt(c, b.where + 1, whereEnd, b.d))
+        refuse(1719);
     const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
+    if (items.empty())
+        refuse(903);
     const auto conj = split(c, b.where + 1, whereEnd, b.d, u"AND");
     std::vector<QString> aliases;
     for (const auto &it : items)
@@ -214,14 +254,11 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
     for (size_t i = 0; i < conj.size(); ++i) {
         QString table;
         for (int k = conj[i].first; k <= conj[i].second; ++k)
-            if (c.plusMark(k) && k >= 3 && isSymbol(c.in, k - 2, u'.'))
-                table = c.text(k - 3, k - 3).toUpper();
+            if (c.plusMark(k))
+                table = markedTable(c, k, aliases);
         if (table.isEmpty())
             continue;
-        const auto found = std::find(aliases.begin(), aliases.end(), table);
-        if (found == aliases.end())
-            continue;
-        const size_t t = size_t(found - aliases.begin());
+        const size_t t = size_t(std::find(aliases.begin(), aliases.end(), table) - aliases.begin());
         QString cond;
         int from = conj[i].first;
         for (int k = conj[i].first; k <= conj[i].second; ++k)
@@ -240,12 +277,17 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
     for (size_t t = 0; t < items.size(); ++t)
         if (!optional[t])
             fromList += (fromList.isEmpty() ? QString() : QStringLiteral(" CROSS JOIN ")) + c.text(items[t].first, items[t].second);
+    if (fromList.isEmpty()) {
+        // every table is the optional one: the marks say nothing
+        for (int k = b.where + 1; k < whereEnd; ++k)
+            if (c.plusMark(k))
+                edit.replace(c.pos(k), c.end(k + 2) - c.pos(k), QString());
+        return true;
+    }
     for (size_t t = 0; t < items.size(); ++t)
         if (optional[t])
             fromList += QStringLiteral(" LEFT JOIN ") + c.text(items[t].first, items[t].second) + QStringLiteral(" ON (")
                         + on[t] + u')';
-    if (fromList.isEmpty())
-        return false;
     edit.replace(c.pos(items.front().first), c.end(items.back().second) - c.pos(items.front().first), fromList);
     removeConjuncts(c, edit, b, conj, remove);
     return true;
@@ -321,13 +363,14 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
         return false;
     if (isDelete) {
         // DELETE [FROM] t WHERE ... AND ROWNUM < n: the rows by their place.
-        int t = c.w(1) == u"FROM" ? 2 : 1;
-        QString table = c.text(t, t);
-        int last = t;
-        while (isSymbol(c.in, last + 1, u'.') && isName(c.in, last + 2)) {
-            table = c.text(t, last + 2);
-            last += 2;
-        }
+        // the target: [owner.]table [alias]
+        const int t = c.w(1) == u"FROM" ? 2 : 1;
+        if (t >= b.where)
+            refuse(903);
+        for (int k = t; k < b.where; ++k)
+            if (!isName(c.in, k) && !isSymbol(c.in, k, u'.'))
+                refuse(933);
+        const QString table = c.text(t, b.where - 1);
         const QString rest = keptWhere(c, conj, remove);
         edit.replace(c.pos(0), c.end(conj.back().second) - c.pos(0),
                      QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1%2 LIMIT %3)").arg(table, rest, limit));
@@ -363,6 +406,8 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     const auto from = soleFromItem(c, b);
     if (!from || from->alias.isEmpty())
         return false;
+    if (b.from > b.connect || (b.start >= 0 && b.from > b.start) || (b.where >= 0 && b.where > b.connect))
+        refuse(933);
     const QString &item = from->text;
     const QString &alias = from->alias;
     // The condition: PRIOR names the parent's column, other bare names the child's.
@@ -394,10 +439,17 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     QString startCond;
     if (b.start >= 0)
         startCond = QStringLiteral(" WHERE ") + c.text(b.start + 2, b.clauseEnd(b.start) - 1);
-    const QString cte = QStringLiteral("WITH RECURSIVE tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM %1%3 "
+    // A table is read twice by its name; a subquery is written once, so that the text does
+    // not double with each hierarchy inside it.
+    bool table = true;
+    for (int t = from->first; t <= from->last && table; ++t)
+        table = !isSymbol(c.in, t, u'(');
+    const QString source = table ? item : QStringLiteral("tavr_cbs ") + alias;
+    const QString cte = QStringLiteral("WITH RECURSIVE %5tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM %1%3 "
                                        "UNION ALL SELECT %2.*, tavr_cb.level + 1, array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM %1 "
                                        "JOIN tavr_cb ON %4) ")
-                            .arg(item, alias, startCond, cond.trimmed());
+                            .arg(source, alias, startCond, cond.trimmed(),
+                                 table ? QString() : QStringLiteral("tavr_cbs AS (SELECT * FROM %1), ").arg(item));
     // The block: WITH first, reading the rows of the hierarchy in its order.
     edit.insert(c.pos(b.select), cte);
     edit.replace(c.pos(from->first), c.end(from->last) - c.pos(from->first), QStringLiteral("tavr_cb ") + alias);
@@ -408,68 +460,112 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     return true;
 }
 
+// The forms a pass rewrites that the text still holds: name@link, (+), CONNECT BY, ROWNUM
+// and USERENV('SCHEMAID') outside TO_NUMBER.
+int pendingForms(const RuleInput &in)
+{
+    int forms = 0;
+    for (int k = 0; k < int(in.significant.size()); ++k) {
+        const QString &w = in.word(k);
+        forms += isSymbol(in, k, u'@') || (isSymbol(in, k, u'(') && isSymbol(in, k + 1, u'+') && isSymbol(in, k + 2, u')'))
+                 || (w == u"CONNECT" && in.word(k + 1) == u"BY") || (w == u"ROWNUM" && !isSymbol(in, k - 1, u'.'))
+                 || (w == u"USERENV" && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER"));
+    }
+    return forms;
+}
+
+// A query block's clauses in Oracle's order: FROM, WHERE, START WITH and CONNECT BY (either
+// first), GROUP BY and HAVING (either first), ORDER BY. The rewrites rely on it.
+void requireClauseOrder(const Block &b)
+{
+    const std::pair<int, int> clauses[] = {{b.where, 1}, {b.connect, 2}, {b.start, 2}, {b.group, 3}, {b.having, 3}, {b.order, 4}};
+    for (const auto &[at, rank] : clauses) {
+        if (at < 0)
+            continue;
+        if (b.from < 0 || b.from > at)
+            refuse(923);
+        for (const auto &[other, otherRank] : clauses)
+            if (other > at && otherRank < rank)
+                refuse(933);
+    }
+}
+
+// One pass: the edits of one rewrite; false when nothing is left to rewrite.
+bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
+{
+    const Ctx c(in);
+    if (rewriteLinks(c, catalog, edit))
+        return true;
+    if (in.word(0) == u"DELETE") {
+        Block b;
+        b.select = 0;
+        b.end = c.n;
+        for (int k = 1; k < c.n; ++k)
+            if (c.depth[size_t(k)] == 0 && in.word(k) == u"WHERE") {
+                b.where = k;
+                break;
+            }
+        while (b.end > 0 && isSymbol(in, b.end - 1, u';'))
+            --b.end;
+        if (rewriteRownum(c, b, edit, true))
+            return true;
+    }
+    // the innermost blocks first: a block that takes another into its text takes it rewritten
+    for (int s = c.n - 1; s >= 0; --s) {
+        if (in.word(s) != u"SELECT")
+            continue;
+        const Block b = blockAt(c, s);
+        requireClauseOrder(b);
+        if (rewriteOuterJoin(c, b, edit) || rewriteConnectBy(c, b, edit) || rewriteRownum(c, b, edit, false))
+            return true;
+    }
+    // USERENV('SCHEMAID') is a number on Oracle, text on the stand-in
+    bool done = false;
+    for (int k = 0; k + 3 < c.n; ++k)
+        if (in.word(k) == u"USERENV" && isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')')
+            && tokenText(in, k + 2).compare(QStringLiteral("'SCHEMAID'"), Qt::CaseInsensitive) == 0
+            && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER")) {
+            edit.insert(c.pos(k), QStringLiteral("to_number("));
+            edit.insert(c.end(k + 3), QStringLiteral(")"));
+            done = true;
+        }
+    if (done)
+        return true;
+    // ROWNUM as a column: the row's number in the result
+    for (int k = 0; k < c.n; ++k)
+        if (in.word(k) == u"ROWNUM" && !isSymbol(in, k - 1, u'.')) {
+            const bool item = isSymbol(in, k + 1, u',') || in.word(k + 1) == u"FROM";
+            edit.replace(c.pos(k), c.end(k) - c.pos(k),
+                         item ? QStringLiteral("row_number() OVER () AS \"ROWNUM\"") : QStringLiteral("row_number() OVER ()"));
+            done = true;
+        }
+    return done;
+}
+
 } // namespace
 
 bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
-    bool candidate = false;
-    for (int k = 0; k < int(in.significant.size()) && !candidate; ++k) {
-        const QString &w = in.word(k);
-        candidate = w == u"ROWNUM" || w == u"CONNECT" || w == u"USERENV" || isSymbol(in, k, u'@') || isSymbol(in, k, u'+');
-    }
-    if (!candidate)
+    if (pendingForms(in) == 0)
         return false;
-    const Ctx c(in);
-    TextEdit edit(in.sql);
-    bool done = rewriteLinks(c, catalog, edit);
-    if (!done) {
-        const bool isDelete = in.word(0) == u"DELETE";
-        if (isDelete) {
-            Block b;
-            b.select = 0;
-            b.end = c.n;
-            for (int k = 1; k < c.n; ++k)
-                if (c.depth[size_t(k)] == 0 && in.word(k) == u"WHERE") {
-                    b.where = k;
-                    break;
-                }
-            while (b.end > 0 && isSymbol(in, b.end - 1, u';'))
-                --b.end;
-            done = rewriteRownum(c, b, edit, true);
-        }
-        for (int s = 0; s < c.n && !done; ++s) {
-            if (in.word(s) != u"SELECT")
-                continue;
-            const Block b = blockAt(c, s);
-            done = rewriteOuterJoin(c, b, edit) || rewriteConnectBy(c, b, edit) || rewriteRownum(c, b, edit, false);
-        }
-    }
-    if (!done) {
-        // USERENV('SCHEMAID') is a number on Oracle, text on the stand-in
-        for (int k = 0; k + 3 < c.n; ++k)
-            if (in.word(k) == u"USERENV" && isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')')
-                && tokenText(in, k + 2).compare(QStringLiteral("'SCHEMAID'"), Qt::CaseInsensitive) == 0
-                && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER")) {
-                edit.insert(c.pos(k), QStringLiteral("to_number("));
-                edit.insert(c.end(k + 3), QStringLiteral(")"));
-                done = true;
-            }
-    }
-    if (!done) {
-        // ROWNUM as a column: the row's number in the result
-        for (int k = 0; k < c.n; ++k)
-            if (in.word(k) == u"ROWNUM" && !isSymbol(in, k - 1, u'.')) {
-                const bool item = isSymbol(in, k + 1, u',') || in.word(k + 1) == u"FROM";
-                edit.replace(c.pos(k), c.end(k) - c.pos(k),
-                             item ? QStringLiteral("row_number() OVER () AS \"ROWNUM\"") : QStringLiteral("row_number() OVER ()"));
-                done = true;
-            }
-    }
-    if (!done)
-        return false;
+    std::optional<TokenizedText> text;
     PositionMap map;
-    const QString text = edit.apply(map);
-    out = translateAgain(text, map, catalog);
+    for (;;) {
+        const RuleInput current = text ? text->input() : in;
+        TextEdit edit(current.sql);
+        if (!rewriteOnce(current, catalog, edit))
+            break;
+        PositionMap piece;
+        QString rewritten = edit.apply(piece);
+        const int before = pendingForms(current);
+        map = text ? composeMaps(map, piece, int(rewritten.size())) : piece;
+        text.emplace(std::move(rewritten));
+        if (pendingForms(text->input()) >= before)
+            refuse(933);
+    }
+    if (!text)
+        return false;
+    out = translateAgain(text->sql, map, catalog, RewrittenBy::QueryRule);
     return true;
 }
 

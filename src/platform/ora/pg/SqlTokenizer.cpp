@@ -45,6 +45,7 @@ std::vector<SqlToken> tokenize(const QString &sql)
         const int start = i;
         const QChar c = s[i];
         SqlToken::Kind kind;
+        bool open = false;
         if (c.isSpace()) {
             while (i < n && s[i].isSpace())
                 ++i;
@@ -57,6 +58,7 @@ std::vector<SqlToken> tokenize(const QString &sql)
             i += 2;
             while (i < n && !(s[i] == u'*' && at(i + 1) == u'/'))
                 ++i;
+            open = i >= n;
             i = qMin(n, i + 2);
             kind = SqlToken::BlockComment;
         } else if ((c == u'q' || c == u'Q') && at(i + 1) == u'\'' && i + 2 < n) {
@@ -64,6 +66,7 @@ std::vector<SqlToken> tokenize(const QString &sql)
             i += 3;
             while (i < n && !(s[i] == close && at(i + 1) == u'\''))
                 ++i;
+            open = i >= n;
             i = qMin(n, i + 2);
             kind = SqlToken::String;
         } else if ((c == u'n' || c == u'N') && at(i + 1) == u'\'') {
@@ -71,6 +74,7 @@ std::vector<SqlToken> tokenize(const QString &sql)
             continue; // the string token below starts at the N
         } else if (c == u'\'') {
             ++i;
+            open = true;
             while (i < n) {
                 if (s[i] == u'\'') {
                     if (at(i + 1) == u'\'') {
@@ -78,6 +82,7 @@ std::vector<SqlToken> tokenize(const QString &sql)
                         continue;
                     }
                     ++i;
+                    open = false;
                     break;
                 }
                 ++i;
@@ -87,6 +92,7 @@ std::vector<SqlToken> tokenize(const QString &sql)
             ++i;
             while (i < n && s[i] != u'"')
                 ++i;
+            open = i >= n;
             i = qMin(n, i + 1);
             kind = SqlToken::QuotedIdent;
         } else if (isDigit(c) || (c == u'.' && isDigit(at(i + 1)))) {
@@ -129,9 +135,36 @@ std::vector<SqlToken> tokenize(const QString &sql)
         if (kind == SqlToken::String && start > 0 && (s[start - 1] == u'n' || s[start - 1] == u'N')
             && (out.empty() || out.back().pos + out.back().len <= start - 1))
             tokenStart = start - 1;
-        out.push_back(SqlToken{kind, tokenStart, i - tokenStart});
+        out.push_back(SqlToken{kind, tokenStart, i - tokenStart, open});
     }
     return out;
+}
+
+QString stringValue(QStringView token)
+{
+    if (token.startsWith(u'n') || token.startsWith(u'N'))
+        token = token.mid(1);
+    if (token.startsWith(u'q') || token.startsWith(u'Q'))
+        return token.size() >= 5 ? token.mid(3, token.size() - 5).toString() : QString();
+    if (token.size() < 2)
+        return QString();
+    return token.mid(1, token.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+}
+
+bool wouldJoin(QChar before, QChar after)
+{
+    // PostgreSQL takes every character past ASCII into a name.
+    auto nameChar = [](QChar c) { return isWordChar(c) || c.unicode() > 127; };
+    auto operatorChar = [](QChar c) { return QStringView(u"+-*/<>=~!@#%^&|`?:").contains(c); };
+    if (nameChar(before))
+        return nameChar(after) || after == u'\'' || after == u'"';
+    if (before == u'\'' || before == u'"' || before == u'&')
+        return after == u'\'' || after == u'"' || nameChar(after);
+    if (operatorChar(before))
+        return operatorChar(after);
+    if (before == u'.')
+        return isDigit(after) || after == u'.';
+    return false;
 }
 
 QString upperWord(const QString &sql, const SqlToken &t)

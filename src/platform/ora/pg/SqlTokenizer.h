@@ -23,6 +23,7 @@ struct SqlToken {
     Kind kind;
     int pos; // offset in the text
     int len;
+    bool open; // a string, quoted name or comment that the text ends before closing
 
     QStringView text(const QString &sql) const { return QStringView(sql).mid(pos, len); }
 };
@@ -30,6 +31,14 @@ struct SqlToken {
 // Splits a text into tokens; the tokens cover the text without gaps. An unterminated string,
 // quoted name or comment runs to the end of the text (the server reports it).
 std::vector<SqlToken> tokenize(const QString &sql);
+
+// The text of a String token: without its N, q quote or doubled quotes.
+QString stringValue(QStringView token);
+
+// True when a text ending in before followed by a text beginning with after could be read,
+// by Oracle or by PostgreSQL, as one token, or as the start of a comment or a quote, where
+// the two texts were two tokens: the two then need a blank between them.
+bool wouldJoin(QChar before, QChar after);
 
 // The word of a Word token, upper-cased; empty for other tokens.
 QString upperWord(const QString &sql, const SqlToken &t);

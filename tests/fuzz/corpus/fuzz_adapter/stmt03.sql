@@ -1,0 +1,1 @@
+select level, ename from emp start with mgr is null connect by prior empno = mgr

@@ -1,0 +1,1 @@
+select ename from emp@remote where ename like 'A%' || q'[it's]'

@@ -1,0 +1,1 @@
+insert into emp (empno, ename, hiredate) values (:1, N'Ana', sysdate) returning rowid into :rid

@@ -1,0 +1,1 @@
+delete emp where rownum < 3

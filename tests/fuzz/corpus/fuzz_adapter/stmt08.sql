@@ -1,0 +1,1 @@
+declare n number := 0; begin for r in (select * from emp) loop n := n + 1; end loop; :cnt := n; commit; end;

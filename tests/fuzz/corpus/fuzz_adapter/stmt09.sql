@@ -1,0 +1,1 @@
+create or replace procedure raise_sal(p_id in number, p_pct number default 10) is begin update emp set sal = sal * (1 + p_pct / 100) where empno = p_id; if sql%rowcount = 0 then raise no_data_found; end if; end raise_sal;

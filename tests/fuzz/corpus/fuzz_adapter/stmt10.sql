@@ -1,0 +1,1 @@
+create or replace package body pk is function f(x varchar2) return varchar2 is begin return 'pk:' || x; end; procedure p is begin null; end; end pk;

@@ -1,0 +1,1 @@
+create or replace trigger emp_biu before insert or update on emp for each row when (new.sal > 0) begin :new.ename := upper(:new.ename); end;

@@ -1,0 +1,1 @@
+create table t_notes (id number(10) primary key, note varchar2(200 char) default 'none', made date default sysdate)

@@ -1,0 +1,1 @@
+select "Mixed Case", "UPPER" from "Tab" where x = 'it''s' -- end

@@ -1,0 +1,1 @@
+select a connect by b(+) from t

@@ -1,0 +1,1 @@
+create package body pk is procedure x is begin null;

@@ -1,0 +1,1 @@
+select q@in'abc''' from t
