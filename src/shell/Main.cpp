@@ -12,6 +12,7 @@
 #include "shell/TavnServices.h"
 #include "shell/WindowRegistry.h"
 #include "shell/about.h"
+#include "shell/ToolWindow.h"
 #include "shell/batch.h"
 #include "shell/comments.h"
 #include "shell/connect.h"
@@ -986,6 +987,12 @@ QString TfmMain::probeAuditDatabase(const QString &user)
 
 void TfmMain::closeEvent(QCloseEvent *event)
 {
+    // The tool windows close with the main form: not while one of them is working.
+    for (const TToolWindow *w : findChildren<TToolWindow *>())
+        if (w->working()) {
+            event->ignore();
+            return;
+        }
     if (bClearLoginData) {
         try {
             ClearLoginData();

@@ -814,6 +814,28 @@ BatchOutcome TBatchRun::import(const TCommandLine &l)
 
 } // namespace
 
+namespace {
+
+// How often a closing that a working window holds up is tried again.
+const int kRetryClosing = 100;
+
+// The closing timer: it closes the main form once no window the run started is working, and
+// tries again at its next tick while the form refuses to close.
+void closeWhenIdle(TfmMain &main, int interval)
+{
+    QObject::disconnect(main.tiCloseForm, &QTimer::timeout, &main, nullptr);
+    QObject::connect(main.tiCloseForm, &QTimer::timeout, &main, [&main] {
+        if (batchWindowsWorking())
+            return;
+        main.tiCloseForm->stop();
+        if (!main.close())
+            main.tiCloseForm->start(kRetryClosing);
+    });
+    main.tiCloseForm->start(interval);
+}
+
+} // namespace
+
 void IzvediCeloSkripto(TfmMain &main)
 {
     QPointer<TfmMain> self(&main);
@@ -845,18 +867,9 @@ void IzvediCeloSkripto(TfmMain &main)
     g_succeeded = succeeded;
     if (!self || main.terminating())
         return;
-    if (succeeded) {
-        // The closing timer: it waits while a window the run started is still working.
-        QObject::disconnect(main.tiCloseForm, &QTimer::timeout, &main, nullptr);
-        QObject::connect(main.tiCloseForm, &QTimer::timeout, &main, [&main] {
-            if (batchWindowsWorking())
-                return;
-            main.tiCloseForm->stop();
-            main.close();
-        });
-        main.tiCloseForm->start();
-    } else if (batchUnattended()) {
+    if (succeeded)
+        closeWhenIdle(main, main.tiCloseForm->interval());
+    else if (batchUnattended())
         // Nobody can look at a run that failed: the program ends with its status.
-        QMetaObject::invokeMethod(&main, &QWidget::close, Qt::QueuedConnection);
-    }
+        closeWhenIdle(main, kRetryClosing);
 }

@@ -141,7 +141,8 @@ void chooseOffscreenWithoutDisplay(int argc, char *argv[]);
 void quietenPlatformNotices(int argc);
 
 // The dispatcher: runs the command lines once, or once per server of instance.txt, and
-// starts the closing timer when the run succeeded; with currMoreInstall it hands the run to
+// starts the closing timer when the run succeeded (unattended, also when it failed; the
+// timer closes the program once no window the run opened is working); with currMoreInstall it hands the run to
 // the per-installation run. Called at the main form's first activation
 // when a command line was given (also when the logon failed: the run then fails).
 // Each action line prints one line when it ends, and each pass one summary line for its server:

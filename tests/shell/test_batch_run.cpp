@@ -338,13 +338,16 @@ TEST_F(BatchActionsInProcess, ClosingWaitsForTheWindowsTheRunStarted)
     EXPECT_EQ(batchExitStatus(), 0);
 }
 
-TEST_F(BatchActionsInProcess, FailedActionFailsTheRunAndTheProgramEnds)
+TEST_F(BatchActionsInProcess, FailedActionFailsTheRunAndTheProgramEndsOnceItsWindowsAreIdle)
 {
     actions.outcome = BatchOutcome::failed(QStringLiteral("table T1 differs"));
+    actions.working = true;
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.asked >= 2; }, 120000));
     EXPECT_EQ(actions.calls.size(), 2);
-    EXPECT_EQ(actions.asked, 0);
+    ASSERT_FALSE(main.isNull());
+    actions.working = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.isNull(); }, 60000));
     EXPECT_EQ(batchExitStatus(), 1);
 }
 

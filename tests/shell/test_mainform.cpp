@@ -5,6 +5,7 @@
 #include "platform/win/TextFile.h"
 #include "shell/IFileInfo.h"
 #include "shell/Main.h"
+#include "shell/ToolWindow.h"
 #include "shell/WindowRegistry.h"
 #include "shell/about.h"
 #include "shell/comments.h"
@@ -190,6 +191,22 @@ TEST_F(MainForm, CompactStateTogglesThePicture)
     EXPECT_FALSE(m.compact());
     EXPECT_EQ(m.height(), full);
     m.hide();
+}
+
+TEST_F(MainForm, RefusesToCloseWhileAToolWindowWorks)
+{
+    TfmMain &m = create();
+    m.show();
+    auto *tool = new TToolWindow(&m);
+    tool->show();
+    {
+        TToolWork work(*tool);
+        EXPECT_FALSE(m.close());
+        EXPECT_TRUE(m.isVisible());
+        EXPECT_TRUE(tool->isVisible());
+    }
+    EXPECT_TRUE(m.close());
+    EXPECT_FALSE(m.isVisible());
 }
 
 TEST_F(MainForm, StartsCompactWhenTheSettingSaysSo)
