@@ -927,7 +927,13 @@ bool TfmScript::shraniVTabelo()
     QString name = edSkripta->text().trimmed().toUpper();
     if (name.isEmpty())
         name = host_.settings().currentScript.toUpper();
-    if (!loader.load(win::splitLines(meVse->toPlainText()), name)) {
+    bool loaded = false;
+    {
+        // A long script takes a while to store: the wait cursor, and no closing meanwhile.
+        TToolWork work(*this);
+        loaded = loader.load(win::splitLines(meVse->toPlainText()), name);
+    }
+    if (!loaded) {
         message(nizErrorAdd + QString::number(loader.number()) + QLatin1Char('\n') + loader.failedStatement()
                     + QLatin1Char('\n') + loader.errorText(),
                 mtError, 0);

@@ -264,6 +264,9 @@ TEST_F(ScriptWindowTest, ABatchLoadThatFailsRunsNothingAndReportsTheFailure)
     const QString shown = TakeUnattendedMessages().join(QLatin1Char('\n'));
     EXPECT_TRUE(shown.contains(QStringLiteral("ERROR ON ADDING SCRIPT   Number:3\ndrop index w_no_such_index\nORA-20003: third row refused")))
         << shown.toStdString();
+    // The load's wait cursor is gone, and the window may close again.
+    EXPECT_FALSE(toolwindowtest::overrideShape().has_value());
+    EXPECT_FALSE(w->working());
     delete w;
 }
 
