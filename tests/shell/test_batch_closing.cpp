@@ -1,11 +1,10 @@
 // The program's closing after an unattended run that ended before its own end: the large
 // rollback segment a line switched on is switched off again.
+#include "BatchProgram.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
-#include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,9 +35,9 @@ TEST(BatchClosing, TheLargeRollbackSegmentGoesOffLineWhenARunEndsEarly)
     oratest::admin("update oracompat.rollback_segments set status = 'OFFLINE' where name = 'LARGERB'");
     oratest::admin("delete from public.rb_states");
     // The program in a folder of its own, with the settings beside it.
-    TestFolder program, work;
-    const QString built = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_sql");
-    ASSERT_TRUE(QFile::copy(built, program.file(QStringLiteral("tavr_sql"))));
+    const batchprogram::Program program;
+    ASSERT_TRUE(program.copied());
+    TestFolder work;
     // The audit database's link is not set up on the stand-in: that CONNECT ends the program.
     const QString file = work.write(QStringLiteral("early.txt"), QStringLiteral("CONNECT TAVN TAVN %1\r\n"
                                                                                "LARGERB ON LARGERB\r\n"
@@ -46,12 +45,8 @@ TEST(BatchClosing, TheLargeRollbackSegmentGoesOffLineWhenARunEndsEarly)
                                                                                "LARGERB OFF\r\n")
                                                                      .arg(standin::demoAlias())
                                                                      .toUtf8());
-    QProcess p;
-    p.setWorkingDirectory(work.path());
-    p.start(program.file(QStringLiteral("tavr_sql")), {u'@' + file, QStringLiteral("TAVN"), QStringLiteral("TAVN"),
-                                                       standin::demoAlias()});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const QString err =
+        program.run(work.path(), {u'@' + file, QStringLiteral("TAVN"), QStringLiteral("TAVN"), standin::demoAlias()}).err;
     EXPECT_TRUE(err.contains(QStringLiteral("TAVRAUDT: failed: the audit database link is not set up"))) << err.toStdString();
     EXPECT_EQ(oratest::admin("select string_agg(status, ',' order by n) from public.rb_states"),
               QStringLiteral("ONLINE,OFFLINE"))

@@ -2,6 +2,7 @@
 // server, without a display: killed while it runs its rows or while it loads them, then run
 // again from the same command file; a foreign key that cannot be switched on; a script file
 // that is not there.
+#include "BatchProgram.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/win/IniFile.h"
@@ -9,7 +10,6 @@
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -18,18 +18,14 @@ using oratest::admin;
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    QString err;
-};
+using batchprogram::RunResult;
 
 class BatchResume : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        programFolder = new TestFolder;
-        const QString built = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_sql");
-        ASSERT_TRUE(QFile::copy(built, programFolder->file(QStringLiteral("tavr_sql")))) << built.toStdString();
+        programFolder = new batchprogram::Program;
+        ASSERT_TRUE(programFolder->copied());
     }
     static void TearDownTestSuite()
     {
@@ -59,27 +55,10 @@ protected:
 
     void start(QProcess &p, const QString &commandFile)
     {
-        p.setWorkingDirectory(work.path());
-        p.start(programFolder->file(QStringLiteral("tavr_sql")), {commandFile});
-        ASSERT_TRUE(p.waitForStarted(30000));
+        ASSERT_TRUE(programFolder->start(p, work.path(), {commandFile}));
     }
 
-    RunResult run(const QString &commandFile)
-    {
-        QProcess p;
-        start(p, commandFile);
-        RunResult r;
-        // A safety net only: a run waiting for a person would never end.
-        if (!p.waitForFinished(600000)) {
-            p.kill();
-            p.waitForFinished(10000);
-            r.err = QStringLiteral("still running");
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    RunResult run(const QString &commandFile) { return programFolder->run(work.path(), {commandFile}); }
 
     static void killNow(QProcess &p)
     {
@@ -112,11 +91,11 @@ protected:
     }
 
     static constexpr int kInserts = 2000;
-    static TestFolder *programFolder;
+    static batchprogram::Program *programFolder;
     TestFolder work;
 };
 
-TestFolder *BatchResume::programFolder = nullptr;
+batchprogram::Program *BatchResume::programFolder = nullptr;
 
 TEST_F(BatchResume, KilledWhileRunningTheRerunRunsEveryRowLeftOnce)
 {

@@ -1,6 +1,7 @@
 // The program itself run on command files against the stand-in server, without a display and
 // without a person: what it leaves in the database and in files, its exit status and what it
 // tells on standard error.
+#include "BatchProgram.h"
 #include "common/MonitorIni.h"
 #include "common/iKript.h"
 #include "shell/Main.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using batchprogram::RunResult;
 
 // The program in a folder of its own (its settings and instance.txt lie beside it) and a work
 // folder as its current folder.
@@ -32,9 +29,8 @@ class BatchRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        programFolder = new TestFolder;
-        const QString built = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_sql");
-        ASSERT_TRUE(QFile::copy(built, programFolder->file(QStringLiteral("tavr_sql")))) << built.toStdString();
+        programFolder = new batchprogram::Program;
+        ASSERT_TRUE(programFolder->copied());
     }
     static void TearDownTestSuite()
     {
@@ -69,9 +65,7 @@ protected:
         if (loader.isEmpty())
             loader = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_loader");
         const QString text = QStringLiteral("[PL/SQL]\r\nCURR_LOADER=") + loader + QStringLiteral("\r\n") + extra;
-        QFile f(programFolder->file(QStringLiteral("MONITOR.INI")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
+        programFolder->write(QStringLiteral("MONITOR.INI"), text.toUtf8());
     }
 
     // A command file in the work folder; %DIR% stands for the work folder.
@@ -85,26 +79,19 @@ protected:
     RunResult run(const QStringList &args,
                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        QProcess p;
-        p.setProcessEnvironment(environment);
-        p.setWorkingDirectory(work.path());
-        p.start(programFolder->file(QStringLiteral("tavr_sql")), args);
-        RunResult r;
-        if (!p.waitForStarted(30000)) {
-            r.err = QStringLiteral("did not start");
-            return r;
-        }
-        // A safety net only: a run waiting for a person would never end.
-        if (!p.waitForFinished(300000)) {
-            p.kill();
-            p.waitForFinished(10000);
-            r.err = QStringLiteral("still running; stderr: ") + QString::fromUtf8(p.readAllStandardError());
-            return r;
-        }
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return programFolder->run(work.path(), args, environment);
+    }
+
+    // instance.txt beside the program with the servers, and a run of a command file that logs on,
+    // sets the owner and imports one row on each of them.
+    RunResult runOnServers(const QByteArray &servers)
+    {
+        programFolder->write(QStringLiteral("instance.txt"), servers);
+        const QString file =
+            commandFile(QStringLiteral("two.txt"),
+                        QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nOWNER TAVN\r\n"
+                                       "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"));
+        return run({u'@' + file});
     }
 
     QString scriptRows(const char *state)
@@ -113,11 +100,11 @@ protected:
                               .arg(QString::fromUtf8(state)));
     }
 
-    static TestFolder *programFolder;
+    static batchprogram::Program *programFolder;
     TestFolder work;
 };
 
-TestFolder *BatchRun::programFolder = nullptr;
+batchprogram::Program *BatchRun::programFolder = nullptr;
 
 TEST_F(BatchRun, UpgradeFileRunsEndToEndAndClosesWithStatusZero)
 {
@@ -183,15 +170,7 @@ TEST_F(BatchRun, PasswordCodeWithoutStoredPasswordTakesTheBuiltInOneAndTheLogonF
 
 TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
 {
-    QFile f(programFolder->file(QStringLiteral("instance.txt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("TAVRELO\nTAVRELO2\n");
-    f.close();
-    const QString file =
-        commandFile(QStringLiteral("two.txt"),
-                    QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nOWNER TAVN\r\n"
-                                   "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"));
-    const RunResult r = run({u'@' + file});
+    const RunResult r = runOnServers("TAVRELO\nTAVRELO2\n");
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), "2");
     // One summary line per server.
@@ -203,15 +182,7 @@ TEST_F(BatchRun, EveryServerOfInstanceTxtRunsTheList)
 
 TEST_F(BatchRun, AServerWhosePassFailedFailsTheRunThoughTheLastSucceeds)
 {
-    QFile f(programFolder->file(QStringLiteral("instance.txt")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("NO_SUCH_ALIAS\nTAVRELO\n");
-    f.close();
-    const QString file =
-        commandFile(QStringLiteral("two.txt"),
-                    QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nOWNER TAVN\r\n"
-                                   "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"));
-    const RunResult r = run({u'@' + file});
+    const RunResult r = runOnServers("NO_SUCH_ALIAS\nTAVRELO\n");
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("NO_SUCH_ALIAS"))) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO: succeeded: 3 lines done, 0 failed\n")))

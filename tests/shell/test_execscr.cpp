@@ -551,15 +551,20 @@ TEST_F(ScriptWindowTest, EscapeOnAnEditedScriptAsks)
         bool stays;
         bool written;
     };
-    for (const Case &c : {Case{mrCancel, true, false}, Case{mrNo, false, false}, Case{mrYes, false, true}}) {
-        SCOPED_TRACE(c.answer);
-        const QString file = folder.write(QStringLiteral("EDITED.sql"), "select 1 from dual\r\n/\r\n");
+    // The script EDITED.sql opened from its file in a window on the screen.
+    const auto openEdited = [&] {
         QPointer<TfmScript> w = new TfmScript(host);
         w->spOpenFileClick();
         w->edSkripta->setText(QStringLiteral("EDITED"));
         w->edDir->setText(folder.path());
-        ASSERT_TRUE(w->btOpenClick());
+        EXPECT_TRUE(w->btOpenClick());
         toolwindowtest::showActive(w);
+        return w;
+    };
+    for (const Case &c : {Case{mrCancel, true, false}, Case{mrNo, false, false}, Case{mrYes, false, true}}) {
+        SCOPED_TRACE(c.answer);
+        const QString file = folder.write(QStringLiteral("EDITED.sql"), "select 1 from dual\r\n/\r\n");
+        QPointer<TfmScript> w = openEdited();
         w->meVse->setFocus();
         w->meVse->moveCursor(QTextCursor::End);
         QTest::keyClicks(w->meVse, QStringLiteral("select 2 from dual"));
@@ -577,12 +582,7 @@ TEST_F(ScriptWindowTest, EscapeOnAnEditedScriptAsks)
         }
         delete w.data();
     }
-    QPointer<TfmScript> w = new TfmScript(host);
-    w->spOpenFileClick();
-    w->edSkripta->setText(QStringLiteral("EDITED"));
-    w->edDir->setText(folder.path());
-    ASSERT_TRUE(w->btOpenClick());
-    toolwindowtest::showActive(w);
+    QPointer<TfmScript> w = openEdited();
     QTest::keyClick(w->meVse, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
     EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
