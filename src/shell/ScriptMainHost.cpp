@@ -80,6 +80,9 @@ BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
     const QString text = tallyText(tally);
     if (!tally.complete())
         return BatchOutcome::failed(text);
+    // The window found rows of other owners and stored none of the user's: nothing ran for him.
+    if (runner.countRows(stored) == 0)
+        return BatchOutcome::failed(text + QStringLiteral("; no row of the script belongs to ") + owner);
     if (main.pExecuteScriptNapaka)
         return BatchOutcome::failed(text + QStringLiteral("; the script was not loaded or did not run"));
     return BatchOutcome::done(text);

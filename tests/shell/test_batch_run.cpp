@@ -460,6 +460,21 @@ TEST_F(BatchRun, ScriptWithRowsOfTheUserNeedsNoFile)
         << r.out.toStdString();
 }
 
+// Rows of another owner keep the script window from loading the file: nothing ran for the
+// logged-on user, and the line must not say it succeeded.
+TEST_F(BatchRun, ScriptWithRowsOfAnotherOwnerOnlyDoesNotSucceedForTheUser)
+{
+    oratest::admin("insert into tavr_util.tavr_exs (script_name, script_counter, script_owner, script_stat, "
+                   "script_cont, script_err) values ('BT_UPGRADE', 1, 'FAKTUR', 'X', 'select 1 from dual', null)");
+    const QString file = commandFile(QStringLiteral("other.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                 "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": failed: rows 0 run, 0 tolerated, 0 failed, 0 left; no row of the "
+                                              "script belongs to TAVN\n")))
+        << r.err.toStdString();
+}
+
 struct UnknownWordCase {
     const char *name;
     const char *lines; // after the logon
