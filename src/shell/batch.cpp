@@ -97,11 +97,18 @@ QString shownParameter(const QString &p)
     return p.contains(u' ') ? u'"' + p + u'"' : p;
 }
 
+// A loader's arguments with the password of USERID=user/password shown as "****".
+QString maskedLoaderArguments(QString text)
+{
+    static const QRegularExpression userId(QStringLiteral("(USERID=[^/ ]*/)[^@ ]*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return text.replace(userId, QStringLiteral("\\1****"));
+}
+
 // The line's word and parameters as printed: passwords shown as "****" (CONNECT's password
 // word, the password of a loader's USERID=user/password).
 QString lineText(const TCommandLine &l)
 {
-    static const QRegularExpression userId(QStringLiteral("(USERID=[^/ ]*/)[^@ ]*"));
     QString s = l.ukaz;
     for (const QString *p : {&l.p1, &l.p2, &l.p3}) {
         if (p->isEmpty())
@@ -110,7 +117,7 @@ QString lineText(const TCommandLine &l)
         if (l.ukaz == u"CONNECT" && p == &l.p2)
             shown = QStringLiteral("****");
         else if (l.ukaz == u"IMPORT")
-            shown.replace(userId, QStringLiteral("\\1****"));
+            shown = maskedLoaderArguments(shown);
         s += u' ' + shownParameter(shown);
     }
     return s;
@@ -808,7 +815,8 @@ BatchOutcome TBatchRun::import(const TCommandLine &l)
     loaderFailed_ = code != 0;
     if (!loaderFailed_)
         return BatchOutcome::done(QStringLiteral("the loader returned 0"));
-    ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + command, mtError, mbOK);
+    // The message may end up in the log of an unattended run: no password in it.
+    ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + maskedLoaderArguments(command), mtError, mbOK);
     return BatchOutcome::failed(QStringLiteral("the loader returned %1").arg(code));
 }
 

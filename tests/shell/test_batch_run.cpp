@@ -370,6 +370,9 @@ TEST_P(ImportRun, TheLastLoaderOfThePassDecides)
     if (GetParam().status != 0) {
         EXPECT_TRUE(r.err.contains(QStringLiteral("NAPAČEN LOAD UKAZ: "))) << r.err.toStdString();
     }
+    // The loader's password reaches neither the printed lines nor the message.
+    EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("TAVN/TAVN@"))) << (r.out + r.err).toStdString();
+    EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("USERID=TAVN/****@"))) << (r.out + r.err).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, ImportRun,
