@@ -17,9 +17,12 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'raw' AND typnamespace = 'oracompat'::regnamespace) THEN
         CREATE DOMAIN oracompat.raw AS bytea;
     END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_type WHERE typname = 'ora_rowid' AND typnamespace = 'oracompat'::regnamespace) THEN
+        CREATE DOMAIN oracompat.ora_rowid AS text;
+    END IF;
 END
 $$;
-GRANT USAGE ON DOMAIN oracompat.long, oracompat.long_raw, oracompat.raw TO PUBLIC;
+GRANT USAGE ON DOMAIN oracompat.long, oracompat.long_raw, oracompat.raw, oracompat.ora_rowid TO PUBLIC;
 
 -- Per-database settings of the stand-in. RELEASE is the Oracle release that V$VERSION
 -- and the parameter "compatible" report (19.0.0.0.0 takes the scheduler path of the
@@ -74,6 +77,8 @@ BEGIN
         data_type := 'LONG RAW'; data_length := 0; RETURN;
     ELSIF t.nsp = 'oracompat' AND t.typname = 'raw' THEN
         data_type := 'RAW'; data_length := 2000; RETURN;
+    ELSIF t.nsp = 'oracompat' AND t.typname = 'ora_rowid' THEN
+        data_type := 'ROWID'; data_length := 10; RETURN;
     ELSIF t.nsp = 'oracle' AND t.typname = 'date' THEN
         data_type := 'DATE'; data_length := 7; RETURN;
     END IF;

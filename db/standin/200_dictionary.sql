@@ -43,7 +43,7 @@ SELECT t.oid AS trg, r.owner, upper(t.tgname) AS trigger_name, r.owner AS table_
        t.tgtype, t.tgenabled, t.tgfoid, r.rel
   FROM pg_trigger t
   JOIN oracompat.ora_relations r ON r.rel = t.tgrelid
- WHERE NOT t.tgisinternal;
+ WHERE NOT t.tgisinternal AND t.tgname NOT LIKE 'tavr$%';
 
 -- Tables ------------------------------------------------------------------------------
 CREATE OR REPLACE VIEW oracompat.dba_tables AS
@@ -69,20 +69,33 @@ SELECT r.owner, r.name AS table_name, 'USERS'::text AS tablespace_name,
  WHERE r.relkind IN ('r', 'p');
 
 -- Columns of tables and views ----------------------------------------------------------
+-- A column default as Oracle keeps it: SYSDATE, literals without PostgreSQL's casts.
+CREATE OR REPLACE FUNCTION oracompat.ora_default(p_expr text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+SELECT regexp_replace(
+         regexp_replace(
+           regexp_replace(p_expr,
+             '\(date_trunc\(''second''::text, \((statement|clock)_timestamp\(\)\)::timestamp without time zone\)\)::(oracle\.)?date',
+             'SYSDATE', 'g'),
+           '''(-?[0-9]+(\.[0-9]+)?)''::(numeric|integer|bigint|smallint)', '\1', 'g'),
+         '(''([^'']|'''')*'')::(character varying|text|bpchar|(oracle\.)?date|numeric)(\([0-9, ]+\))?', '\1', 'g')
+$$;
+
 CREATE OR REPLACE VIEW oracompat.dba_tab_columns AS
 SELECT r.owner, r.name AS table_name, upper(a.attname) AS column_name,
        t.data_type, NULL::text AS data_type_mod, NULL::text AS data_type_owner,
        t.data_length, t.data_precision, t.data_scale,
        CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END AS nullable,
        row_number() OVER (PARTITION BY a.attrelid ORDER BY a.attnum)::integer AS column_id,
-       length(pg_get_expr(d.adbin, d.adrelid)) AS default_length,
-       pg_get_expr(d.adbin, d.adrelid) AS data_default,
+       length(oracompat.ora_default(pg_get_expr(d.adbin, d.adrelid))) AS default_length,
+       oracompat.ora_default(pg_get_expr(d.adbin, d.adrelid)) AS data_default,
        NULL::bigint AS num_distinct, NULL::numeric AS density, NULL::bigint AS num_nulls,
        NULL::timestamp(0) AS last_analyzed,
        CASE WHEN t.data_type IN ('VARCHAR2', 'CHAR', 'CLOB', 'LONG') THEN 'CHAR_CS' END AS character_set_name,
        t.char_length AS char_col_decl_length, NULL::integer AS avg_col_len,
        coalesce(t.char_length, 0) AS char_length,
-       CASE WHEN t.char_length IS NOT NULL THEN 'B' END AS char_used
+       CASE WHEN t.char_length IS NOT NULL THEN 'B' END AS char_used,
+       CASE WHEN a.attidentity <> '' THEN 'YES' ELSE 'NO' END AS identity_column
   FROM oracompat.ora_relations r
   JOIN pg_attribute a ON a.attrelid = r.rel AND a.attnum > 0 AND NOT a.attisdropped
   LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
@@ -182,7 +195,8 @@ SELECT r.owner, d.constraint_name, d.constraint_type, r.name, d.search_condition
 
 CREATE OR REPLACE VIEW oracompat.dba_constraints AS
 SELECT owner, constraint_name, constraint_type, table_name, search_condition, r_owner, r_constraint_name,
-       delete_rule, status, "deferrable", deferred, validated, 'USER NAME'::text AS generated,
+       delete_rule, status, "deferrable", deferred, validated,
+       CASE WHEN constraint_name ~ '^SYS_C[0-9]+$' THEN 'GENERATED NAME' ELSE 'USER NAME' END AS generated,
        NULL::text AS bad, NULL::text AS rely, last_change, index_owner, index_name,
        NULL::text AS invalid, NULL::text AS view_related
   FROM oracompat.ora_constraints;
@@ -373,7 +387,7 @@ SELECT r.owner, r.name AS mview_name, r.name AS container_name, pg_get_viewdef(r
 CREATE OR REPLACE VIEW oracompat.dba_sequences AS
 SELECT r.owner AS sequence_owner, r.name AS sequence_name, s.seqmin AS min_value, s.seqmax AS max_value,
        s.seqincrement AS increment_by, CASE WHEN s.seqcycle THEN 'Y' ELSE 'N' END AS cycle_flag,
-       'N'::text AS order_flag, s.seqcache AS cache_size,
+       'N'::text AS order_flag, CASE WHEN s.seqcache > 1 THEN s.seqcache ELSE 0 END AS cache_size,
        coalesce(ps.last_value + s.seqincrement, s.seqstart) AS last_number
   FROM oracompat.ora_relations r
   JOIN pg_sequence s ON s.seqrelid = r.rel

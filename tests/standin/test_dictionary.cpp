@@ -120,7 +120,7 @@ TEST_F(Dictionary, TableColumnsCarryOracleTypesLengthsAndDefaults)
     }
     EXPECT_EQ(tavn.value("select data_default from all_tab_columns where table_name = 'DICT_CHILD' and "
                          "column_name = 'KIND'"),
-              "'ABC'::bpchar");
+              "'ABC'");
     EXPECT_EQ(tavn.value("select comments from all_col_comments where owner = 'TAVN' and table_name = 'DICT_CHILD' "
                          "and column_name = 'NAME'"),
               "Ime otroka");

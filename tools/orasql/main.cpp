@@ -158,7 +158,7 @@ int main(int argc, char **argv)
         QStringList names;
         for (const auto &t : tokens)
             if (t.kind == ora::pg::SqlToken::Bind) {
-                const QString name = t.text(sql).mid(1).toString().toUpper();
+                const QString name = ora::pg::bindName(t.text(sql));
                 if (!names.contains(name))
                     names << name;
             }

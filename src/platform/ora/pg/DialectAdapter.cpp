@@ -94,6 +94,18 @@ const QSet<QString> &plsqlStatementWords()
     return s;
 }
 
+// Oracle's SQL/JSON functions, which the stand-in's server lacks.
+const QSet<QString> &jsonFunctions()
+{
+    static const QSet<QString> s{QStringLiteral("JSON_TABLE"),     QStringLiteral("JSON_VALUE"),
+                                 QStringLiteral("JSON_QUERY"),     QStringLiteral("JSON_EXISTS"),
+                                 QStringLiteral("JSON_OBJECT"),    QStringLiteral("JSON_ARRAY"),
+                                 QStringLiteral("JSON_OBJECTAGG"), QStringLiteral("JSON_ARRAYAGG"),
+                                 QStringLiteral("JSON_SERIALIZE"), QStringLiteral("JSON_MERGEPATCH"),
+                                 QStringLiteral("JSON_TRANSFORM")};
+    return s;
+}
+
 // Oracle type names and what PostgreSQL calls them; empty for other words. Compared by
 // hand: this runs for every word of every statement.
 QString blockType(const QString &upper)
@@ -348,7 +360,7 @@ private:
             const int n = (b - a) / 2 + 1;
             const QString &lastWord = up(b);
             // (seq.NEXTVAL comes back as NEXTVAL, as on Oracle)
-            bool rewritten = n == 1 && lastWord == u"SYSDATE";
+            bool rewritten = n == 1 && (lastWord == u"SYSDATE" || lastWord == u"UID");
             if (n == 3)
                 rewritten = rewritten || cat_.isPackage(nameOf(a), nameOf(a + 2));
             if (n == 2)
@@ -358,7 +370,7 @@ private:
         }
         QString name;
         for (int k = a; k <= b; ++k)
-            name += tok_[sig_[k]].text(sql_).toString().toUpper();
+            name += tok_[sig_[k]].kind == SqlToken::Bind ? u':' + bindName(text(k)) : text(k).toString().toUpper();
         // the server keeps 63 bytes of a name
         QByteArray utf8 = name.toUtf8();
         if (utf8.size() > 63)
@@ -388,7 +400,7 @@ private:
                 }
                 int j = k + 1;
                 while (valid(j) && tok_[sig_[j]].kind == SqlToken::Bind) {
-                    tr_.returningInto << text(j).mid(1).toString().toUpper();
+                    tr_.returningInto << bindName(text(j));
                     if (isSym(j + 1, u','))
                         j += 2;
                     else {
@@ -481,7 +493,7 @@ private:
     {
         if (!bindsAllowed_)
             refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
-        const QString name = t.text(sql_).mid(1).toString().toUpper();
+        const QString name = bindName(t.text(sql_));
         if (block_) {
             if (!tr_.binds.contains(name))
                 tr_.binds << name;
@@ -608,6 +620,8 @@ private:
                 t.pos);
             return;
         }
+        if (!qualified && !isSym(k + 1, u'.') && oracleOnlyWord(i, k, w))
+            return;
         if (w == u"ROWID") {
             const bool listItem = clause() == u"SELECT"
                                   && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
@@ -649,6 +663,88 @@ private:
             return;
 
         put(pgName(t), t.pos);
+    }
+
+    // Oracle's words of SQL that PostgreSQL names otherwise or lacks; true when handled.
+    bool oracleOnlyWord(int i, int k, const QString &w)
+    {
+        if (w.size() < 2 || w.size() > 15)
+            return false;
+        const SqlToken &t = tok_[i];
+        const bool call = isSym(k + 1, u'(');
+        switch (w.front().unicode()) {
+        case u'U':
+            if (w == u"UID" && !call) {
+                put(u"oracompat.uid()", t.pos);
+                return true;
+            }
+            break;
+        case u'G':
+            if (w == u"GROUPING_ID" && call) {
+                put(u"GROUPING", t.pos);
+                return true;
+            }
+            break;
+        case u'L':
+            if (w == u"LISTAGG" && call && match_[k + 1] > 0 && isWithinGroup(match_[k + 1] + 1)) {
+                listagg(i, k);
+                return true;
+            }
+            break;
+        case u'I':
+            // IS [NOT] JSON: no condition of the stand-in's server
+            if (w == u"IS" && (up(k + 1) == u"JSON" || (up(k + 1) == u"NOT" && up(k + 2) == u"JSON")))
+                refuseAt(sql_, t.pos, 3001);
+            break;
+        case u'J':
+            if (call && w.startsWith(u"JSON_") && jsonFunctions().contains(w))
+                refuseAt(sql_, t.pos, 3001);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    // WITHIN GROUP ( ORDER BY at significant token k.
+    bool isWithinGroup(int k) const
+    {
+        return up(k) == u"WITHIN" && up(k + 1) == u"GROUP" && isSym(k + 2, u'(') && up(k + 3) == u"ORDER";
+    }
+
+    // LISTAGG([DISTINCT] value [, separator] [ON OVERFLOW ...]) WITHIN GROUP (ORDER BY ...)
+    //   ->  string_agg([DISTINCT] (value)::text, separator ORDER BY ...)
+    // Text has no length limit on the stand-in, so the overflow clause has nothing to do.
+    void listagg(int i, int k)
+    {
+        const int open = k + 1;
+        const int close = match_[open];
+        const int within = close + 1;
+        if (match_[within + 2] < 0 || up(match_[within + 2] + 1) == u"OVER")
+            refuseAt(sql_, tok_[i].pos, 3001); // aggregate ORDER BY in a window
+        const bool distinct = up(open + 1) == u"DISTINCT";
+        int valueEnd = close, overflow = close;
+        for (int j = open + 1; j < close; ++j) {
+            if (isSym(j, u'(') && match_[j] > j)
+                j = match_[j];
+            else if (isSym(j, u',') && valueEnd == close)
+                valueEnd = j;
+            else if (up(j) == u"ON" && up(j + 1) == u"OVERFLOW") {
+                overflow = j;
+                break;
+            }
+        }
+        valueEnd = std::min(valueEnd, overflow);
+        put(u"string_agg", tok_[i].pos);
+        if (!distinct) {
+            suffix_[size_t(open)] += u'(';
+            suffix_[size_t(valueEnd - 1)] += QStringLiteral(")::text");
+        }
+        if (valueEnd == overflow)
+            suffix_[size_t(valueEnd - 1)] += QStringLiteral(", ''");
+        // the overflow clause, the closing parenthesis and WITHIN GROUP (
+        for (int j = overflow; j <= within + 2; ++j)
+            skip_[size_t(sig_[size_t(j)])] = true;
     }
 
     // PL/SQL words that differ in PL/pgSQL; true when handled.

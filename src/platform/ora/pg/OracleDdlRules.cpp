@@ -57,6 +57,113 @@ QString valueOf(const RuleInput &in, int k)
     throw EOracleError(905, EOracleError::format(905, QStringLiteral("missing keyword")));
 }
 
+// Where significant token j begins and ends in the caller's text.
+int startOf(const RuleInput &in, int j)
+{
+    return in.tokens[size_t(in.significant[size_t(j)])].pos;
+}
+
+int endOf(const RuleInput &in, int j)
+{
+    const SqlToken &t = in.tokens[size_t(in.significant[size_t(j)])];
+    return t.pos + t.len;
+}
+
+// The significant token that closes the parenthesis at k, -1 when none does.
+int closingParen(const RuleInput &in, int k)
+{
+    int depth = 0;
+    for (int j = k; j < int(in.significant.size()); ++j) {
+        if (isSymbol(in, j, u'('))
+            ++depth;
+        else if (isSymbol(in, j, u')') && --depth == 0)
+            return j;
+    }
+    return -1;
+}
+
+bool fitsBigint(QStringView number)
+{
+    bool fits = false;
+    (void)number.toLongLong(&fits);
+    return fits;
+}
+
+// Oracle's sequence options in tokens [from, to) as PostgreSQL words them: NOCACHE,
+// NOCYCLE, NOMAXVALUE, NOMINVALUE; ORDER and the like, which a server of its own has no
+// use for, go; limits past PostgreSQL's 64-bit range are its limits.
+void sequenceOptions(const RuleInput &in, int from, int to, TextEdit &edit)
+{
+    for (int k = from; k < to; ++k) {
+        const QString &w = in.word(k);
+        QString replacement;
+        if (w == u"NOCACHE")
+            replacement = QStringLiteral("CACHE 1");
+        else if (w == u"NOCYCLE" || w == u"NOMAXVALUE" || w == u"NOMINVALUE")
+            replacement = QStringLiteral("NO ") + w.mid(2);
+        else if (w != u"ORDER" && w != u"NOORDER" && w != u"KEEP" && w != u"NOKEEP" && w != u"SCALE"
+                 && w != u"NOSCALE" && w != u"SESSION" && w != u"GLOBAL") {
+            const bool negative = isSymbol(in, k + 1, u'-');
+            const int number = negative ? k + 2 : k + 1;
+            if ((w == u"MAXVALUE" || w == u"MINVALUE") && number < to
+                && in.tokens[size_t(in.significant[size_t(number)])].kind == SqlToken::Number && !fitsBigint(tokenText(in, number)))
+                edit.replace(startOf(in, k + 1), endOf(in, number) - startOf(in, k + 1),
+                             negative ? QStringLiteral("-9223372036854775808") : QStringLiteral("9223372036854775807"));
+            continue;
+        }
+        edit.replace(startOf(in, k), endOf(in, k) - startOf(in, k), replacement);
+    }
+}
+
+// Names the constraints a table definition gives without a name, as Oracle's server does:
+// SYS_C followed by a number. Sees the tokens at the depth of the definition's items, in
+// order; names nothing when the server gives no name.
+class ConstraintNamer {
+public:
+    ConstraintNamer(const RuleInput &in, Catalog &catalog) : in_(in), catalog_(catalog) {}
+
+    void visit(int k, TextEdit &edit)
+    {
+        if (isSymbol(in_, k, u','))
+            foreignKey_ = false;
+        const QString &w = in_.word(k);
+        const bool constraint = (w == u"PRIMARY" && in_.word(k + 1) == u"KEY") || w == u"UNIQUE"
+                                || (w == u"CHECK" && isSymbol(in_, k + 1, u'('))
+                                || (w == u"FOREIGN" && in_.word(k + 1) == u"KEY") || (w == u"REFERENCES" && !foreignKey_);
+        foreignKey_ = foreignKey_ || w == u"FOREIGN";
+        if (!constraint || in_.word(k - 2) == u"CONSTRAINT" || exhausted_)
+            return;
+        const QString name = catalog_.lookup(QStringLiteral("select oracompat.next_constraint_name()"), {});
+        exhausted_ = name.isEmpty();
+        if (!exhausted_)
+            edit.insert(startOf(in_, k), QStringLiteral("CONSTRAINT ") + name + u' ');
+    }
+
+private:
+    const RuleInput &in_;
+    Catalog &catalog_;
+    bool foreignKey_ = false; // the item began FOREIGN KEY: its REFERENCES belongs to it
+    bool exhausted_ = false;
+};
+
+// Statements to run after a data definition: added to its translation.
+void appendStatements(Translation &out, const QStringList &statements)
+{
+    if (statements.isEmpty())
+        return;
+    out.sql += QStringLiteral("; ") + statements.join(QStringLiteral("; "));
+    out.multipleStatements = true;
+}
+
+// The statement the edits make of the caller's text, translated by the rules after this one.
+bool retranslate(Catalog &catalog, const TextEdit &edit, Translation &out)
+{
+    PositionMap map;
+    const QString text = edit.apply(map);
+    out = translateAgain(text, map, catalog, RewrittenBy::DdlRule);
+    return true;
+}
+
 // ALTER TRIGGER [owner.]name ENABLE | DISABLE
 bool alterTrigger(const RuleInput &in, Translation &out)
 {
@@ -69,6 +176,105 @@ bool alterTrigger(const RuleInput &in, Translation &out)
         return false; // COMPILE belongs to the PL/SQL units
     return call(out, QStringLiteral("CALL oracompat.alter_trigger(%1, %2, %3)")
                          .arg(ownerValue(owner), sqlLiteral(name), action == u"ENABLE" ? u"true" : u"false"));
+}
+
+// ALTER TABLE t MODIFY [(] column GENERATED [ALWAYS | BY DEFAULT [ON NULL]] AS IDENTITY
+// [(START WITH n INCREMENT BY n ...)] [)]: an identity column's generation.
+bool modifyIdentity(const RuleInput &in, const QString &owner, const QString &table, int k, Translation &out)
+{
+    const int c = isSymbol(in, k + 1, u'(') ? k + 2 : k + 1;
+    if (!isName(in, c) || in.word(c + 1) != u"GENERATED")
+        return false;
+    int j = c + 2;
+    QString generated = QStringLiteral("ALWAYS");
+    if (in.word(j) == u"ALWAYS") {
+        ++j;
+    } else if (in.word(j) == u"BY" && in.word(j + 1) == u"DEFAULT") {
+        generated = QStringLiteral("BY DEFAULT");
+        j += 2;
+    }
+    const bool onNull = in.word(j) == u"ON" && in.word(j + 1) == u"NULL";
+    if (onNull)
+        j += 2;
+    if (in.word(j) != u"AS" || in.word(j + 1) != u"IDENTITY")
+        missingKeyword();
+    // START WITH and INCREMENT BY: a number, signed or not
+    QString start = QStringLiteral("NULL"), increment = QStringLiteral("NULL");
+    const int open = j + 2;
+    const int close = isSymbol(in, open, u'(') ? closingParen(in, open) : -1;
+    for (int t = open + 1; t + 2 < close; ++t) {
+        QString *value = in.word(t) == u"START" && in.word(t + 1) == u"WITH"       ? &start
+                         : in.word(t) == u"INCREMENT" && in.word(t + 1) == u"BY" ? &increment
+                                                                                   : nullptr;
+        const bool minus = isSymbol(in, t + 2, u'-');
+        const int number = minus ? t + 3 : t + 2;
+        if (value && number < close && in.tokens[size_t(in.significant[size_t(number)])].kind == SqlToken::Number)
+            *value = (minus ? QStringLiteral("-") : QString()) + tokenText(in, number).toString();
+    }
+    return call(out, QStringLiteral("CALL oracompat.modify_identity(%1, %2, %3, %4, %5, %6, %7)")
+                         .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c)), sqlLiteral(generated),
+                              onNull ? u"true" : u"false", start, increment));
+}
+
+// Words of an index's physical attributes after USING INDEX (no index name).
+bool isIndexAttribute(const QString &w)
+{
+    static const QSet<QString> words{QStringLiteral("TABLESPACE"), QStringLiteral("PCTFREE"),  QStringLiteral("INITRANS"),
+                                     QStringLiteral("MAXTRANS"),   QStringLiteral("STORAGE"),  QStringLiteral("LOGGING"),
+                                     QStringLiteral("NOLOGGING"),  QStringLiteral("COMPUTE"),  QStringLiteral("LOCAL"),
+                                     QStringLiteral("GLOBAL"),     QStringLiteral("REVERSE"),  QStringLiteral("COMPRESS"),
+                                     QStringLiteral("NOCOMPRESS"), QStringLiteral("PARALLEL"), QStringLiteral("NOPARALLEL"),
+                                     QStringLiteral("ENABLE"),     QStringLiteral("DISABLE"),  QStringLiteral("VALIDATE"),
+                                     QStringLiteral("NOVALIDATE"), QStringLiteral("ONLINE"),   QStringLiteral("VISIBLE"),
+                                     QStringLiteral("INVISIBLE"),  QStringLiteral("NOSORT"),   QStringLiteral("SORT")};
+    return words.contains(w);
+}
+
+// ALTER TABLE t ADD CONSTRAINT c PRIMARY KEY | UNIQUE (columns) [USING INDEX [index]]: an
+// existing unique index of the key's name (or the one named) on these columns becomes the
+// key's index, as Oracle adopts it. Other keys added without a name get Oracle's name.
+bool addConstraint(const RuleInput &in, Catalog &catalog, const QString &owner, const QString &table, int k, Translation &out)
+{
+    TextEdit edit(in.sql);
+    const bool primary = in.word(k + 3) == u"PRIMARY" && in.word(k + 4) == u"KEY";
+    const int open = primary ? k + 5 : k + 4;
+    const int close = in.word(k + 1) == u"CONSTRAINT" && isName(in, k + 2) && (primary || in.word(k + 3) == u"UNIQUE")
+                              && isSymbol(in, open, u'(')
+                          ? closingParen(in, open)
+                          : -1;
+    if (close > 0) {
+        QStringList columns;
+        for (int j = open + 1; j < close; j += 2)
+            columns << oracleName(in, j);
+        int last = close;
+        int indexToken = k + 2;
+        if (in.word(close + 1) == u"USING" && in.word(close + 2) == u"INDEX" && isName(in, close + 3)
+            && !isIndexAttribute(in.word(close + 3))) {
+            QString indexOwner, index;
+            last = objectName(in, close + 3, indexOwner, index) - 1;
+            indexToken = last;
+        }
+        if (catalog.lookup(QStringLiteral("select oracompat.adoptable_key_index($1, $2, $3, $4)"),
+                           {owner, table, oracleName(in, indexToken), columns.join(u',')})
+            == u"Y") {
+            edit.replace(startOf(in, open), endOf(in, last) - startOf(in, open),
+                         QStringLiteral("USING INDEX ") + tokenText(in, indexToken).toString());
+            return retranslate(catalog, edit, out);
+        }
+    }
+    ConstraintNamer namer(in, catalog);
+    int depth = 0;
+    for (int j = k + 1; j < int(in.significant.size()); ++j) {
+        if (isSymbol(in, j, u'('))
+            ++depth;
+        else if (isSymbol(in, j, u')'))
+            --depth;
+        else if (depth == 0)
+            namer.visit(j, edit);
+    }
+    if (edit.isEmpty())
+        return false;
+    return retranslate(catalog, edit, out);
 }
 
 // ALTER TABLE [owner.]t DISABLE | ENABLE [VALIDATE | NOVALIDATE] CONSTRAINT c [CASCADE] [KEEP INDEX],
@@ -92,6 +298,14 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
         return call(out, QStringLiteral("CALL oracompat.%1_constraint(coalesce(%2, session_user::text), %3, %4)")
                              .arg(action.toLower(), ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c + 1))));
     }
+    if (action == u"DROP" && in.word(k + 1) == u"CONSTRAINT" && isName(in, k + 2))
+        return call(out, QStringLiteral("CALL oracompat.drop_constraint(%1, %2, %3, %4)")
+                             .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, k + 2)),
+                                  in.word(k + 3) == u"CASCADE" ? u"true" : u"false"));
+    if (action == u"MODIFY" && modifyIdentity(in, owner, table, k, out))
+        return true;
+    if (action == u"ADD" && !isSymbol(in, k + 1, u'('))
+        return addConstraint(in, catalog, owner, table, k, out);
     // ADD ( ... ) and MODIFY ( ... ): one clause per column, as PostgreSQL writes it.
     if ((action == u"ADD" || action == u"MODIFY") && isSymbol(in, k + 1, u'(')) {
         TextEdit edit(in.sql);
@@ -110,6 +324,7 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
         auto pos = [&](int j) { return in.tokens[size_t(in.significant[size_t(j)])].pos; };
         const bool modify = action == u"MODIFY";
         const QString lead = modify ? QStringLiteral("ALTER COLUMN ") : QStringLiteral("ADD ");
+        ConstraintNamer namer(in, catalog);
         edit.replace(pos(k), pos(k + 2) - pos(k), lead);
         depth = 0;
         bool columnStart = false;
@@ -120,6 +335,8 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
             }
             if (modify && depth == 0 && isName(in, j) && isName(in, j - 1) == false && (j == k + 2 || isSymbol(in, j - 1, u',')))
                 edit.insert(pos(j + 1), QStringLiteral("TYPE "));
+            if (!modify && depth == 0)
+                namer.visit(j, edit);
             if (isSymbol(in, j, u'('))
                 ++depth;
             else if (isSymbol(in, j, u')'))
@@ -128,10 +345,7 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
                 columnStart = true;
         }
         edit.replace(pos(close), 1, QString());
-        PositionMap map;
-        const QString text = edit.apply(map);
-        out = translateAgain(text, map, catalog, RewrittenBy::DdlRule);
-        return true;
+        return retranslate(catalog, edit, out);
     }
     return false;
 }
@@ -341,15 +555,53 @@ bool databaseLink(const RuleInput &in, Translation &out)
                               sqlLiteralOrNull(host), isPublic ? u"true" : u"false"));
 }
 
+// A column of a table definition that is an identity column: its type becomes one that
+// PostgreSQL numbers, ON NULL is noted (a statement after the table's does it) and the
+// sequence options are PostgreSQL's. k is GENERATED, item the column's name; the last
+// token of the clause is returned.
+int identityColumn(const RuleInput &in, int item, int k, TextEdit &edit, QStringList &onNull)
+{
+    static const QSet<QString> numberTypes{QStringLiteral("NUMBER"), QStringLiteral("INTEGER"), QStringLiteral("INT"),
+                                           QStringLiteral("SMALLINT"), QStringLiteral("NUMERIC"), QStringLiteral("DECIMAL")};
+    if (k - 1 > item && numberTypes.contains(in.word(item + 1)))
+        edit.replace(startOf(in, item + 1), endOf(in, k - 1) - startOf(in, item + 1), QStringLiteral("bigint"));
+    int j = k + 1;
+    if (in.word(j) == u"ALWAYS")
+        ++j;
+    else if (in.word(j) == u"BY" && in.word(j + 1) == u"DEFAULT")
+        j += 2;
+    if (in.word(j) == u"ON" && in.word(j + 1) == u"NULL") {
+        edit.replace(startOf(in, j), endOf(in, j + 1) - startOf(in, j), QString());
+        onNull << oracleName(in, item);
+        j += 2;
+    }
+    if (in.word(j) != u"AS" || in.word(j + 1) != u"IDENTITY")
+        return k;
+    const int close = isSymbol(in, j + 2, u'(') ? closingParen(in, j + 2) : -1;
+    if (close < 0)
+        return j + 1;
+    sequenceOptions(in, j + 3, close, edit);
+    return close;
+}
+
 // Oracle's storage clauses of CREATE TABLE / INDEX, which PostgreSQL has no use for, and
-// Oracle's types that PostgreSQL names otherwise.
+// Oracle's types that PostgreSQL names otherwise. In a table definition also constraints
+// without a name, identity columns, ROWID columns and ORGANIZATION INDEX | HEAP (a table
+// on the stand-in is a heap with an index for its key).
 bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     const int n = int(in.significant.size());
-    auto pos = [&](int j) { return in.tokens[size_t(in.significant[size_t(j)])].pos; };
-    auto end = [&](int j) { return pos(j) + in.tokens[size_t(in.significant[size_t(j)])].len; };
+    auto pos = [&](int j) { return startOf(in, j); };
+    auto end = [&](int j) { return endOf(in, j); };
+    const bool temporary = in.word(1) == u"GLOBAL";
+    const bool table = in.word(temporary ? 3 : 1) == u"TABLE";
+    QString owner, name;
+    const int tableOpen = table ? objectName(in, temporary ? 4 : 2, owner, name) : -1;
+    ConstraintNamer namer(in, catalog);
+    QStringList onNull;
     TextEdit edit(in.sql);
     int depth = 0;
+    int item = -1; // first token of the table definition's current item
     bool query = false;
     for (int k = 3; k < n; ++k) {
         const QString &w = in.word(k);
@@ -361,8 +613,21 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
             query = true; // CREATE TABLE ... AS SELECT: the query is translated as any other
         if (query)
             continue;
+        if (table && depth == 1 && (k == tableOpen || isSymbol(in, k, u','))) {
+            item = k + 1;
+            continue;
+        }
+        if (table && depth == 1)
+            namer.visit(k, edit);
         const bool qualified = isSymbol(in, k - 1, u'.');
-        if (!qualified && w == u"LONG" && in.word(k + 1) == u"RAW") {
+        if (table && depth == 1 && w == u"GENERATED" && item >= 0) {
+            k = identityColumn(in, item, k, edit, onNull);
+        } else if (table && depth == 1 && k == item + 1 && w == u"ROWID") {
+            edit.replace(pos(k), end(k) - pos(k), QStringLiteral("oracompat.ora_rowid"));
+        } else if (table && depth == 0 && w == u"ORGANIZATION" && (in.word(k + 1) == u"INDEX" || in.word(k + 1) == u"HEAP")) {
+            edit.replace(pos(k), end(k + 1) - pos(k), QString());
+            ++k;
+        } else if (!qualified && w == u"LONG" && in.word(k + 1) == u"RAW") {
             edit.replace(pos(k), end(k + 1) - pos(k), QStringLiteral("oracompat.long_raw"));
             ++k;
         } else if (!qualified && w == u"LONG") {
@@ -377,7 +642,7 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
                    && in.tokens[size_t(in.significant[size_t(k - 1)])].kind == SqlToken::Number) {
             edit.replace(pos(k), end(k) - pos(k), QString());
         } else if ((w == u"TABLESPACE" || w == u"PCTFREE" || w == u"PCTUSED" || w == u"INITRANS"
-                    || w == u"MAXTRANS") && k + 1 < n) {
+                    || w == u"MAXTRANS" || (depth == 0 && (w == u"PCTTHRESHOLD" || w == u"INCLUDING"))) && k + 1 < n) {
             edit.replace(pos(k), end(k + 1) - pos(k), QString());
             ++k;
         } else if (w == u"STORAGE" && isSymbol(in, k + 1, u'(')) {
@@ -391,7 +656,8 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
             edit.replace(pos(k), end(std::min(j, n - 1)) - pos(k), QString());
             k = j;
         } else if (depth == 0 && (w == u"LOGGING" || w == u"NOLOGGING" || w == u"NOCOMPRESS" || w == u"NOCACHE"
-                                  || w == u"MONITORING" || w == u"NOMONITORING" || w == u"NOPARALLEL")) {
+                                  || w == u"MONITORING" || w == u"NOMONITORING" || w == u"NOPARALLEL"
+                                  || w == u"OVERFLOW")) {
             edit.replace(pos(k), end(k) - pos(k), QString());
         } else if (w == u"USING" && in.word(k + 1) == u"INDEX") {
             edit.replace(pos(k), end(k + 1) - pos(k), QString());
@@ -400,10 +666,74 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
     }
     if (edit.isEmpty())
         return false;
-    PositionMap map;
-    const QString text = edit.apply(map);
-    out = translateAgain(text, map, catalog, RewrittenBy::DdlRule);
+    retranslate(catalog, edit, out);
+    QStringList identities;
+    for (const QString &column : std::as_const(onNull))
+        identities << QStringLiteral("CALL oracompat.modify_identity(%1, %2, %3, 'BY DEFAULT', true)")
+                          .arg(ownerValue(owner), sqlLiteral(name), sqlLiteral(column));
+    appendStatements(out, identities);
     return true;
+}
+
+// CREATE | ALTER SEQUENCE with Oracle's options.
+bool sequence(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    TextEdit edit(in.sql);
+    sequenceOptions(in, 3, int(in.significant.size()), edit);
+    if (edit.isEmpty())
+        return false;
+    return retranslate(catalog, edit, out);
+}
+
+// CREATE [OR REPLACE] ... VIEW v ... WITH READ ONLY | WITH CHECK OPTION [CONSTRAINT c]: a
+// check option as PostgreSQL words it, a read-only view refusing changes of its rows.
+bool createView(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    int view = 1;
+    while (view < 6 && in.word(view) != u"VIEW")
+        ++view;
+    QString owner, name;
+    if (view == 6 || objectName(in, view + 1, owner, name) < 0)
+        return false;
+    int last = int(in.significant.size()) - 1;
+    while (last > 0 && isSymbol(in, last, u';'))
+        --last;
+    int with = last;
+    if (in.word(last - 1) == u"CONSTRAINT")
+        with -= 2;
+    const bool readOnly = in.word(with - 1) == u"READ" && in.word(with) == u"ONLY";
+    const bool checkOption = in.word(with - 1) == u"CHECK" && in.word(with) == u"OPTION";
+    with -= 2;
+    if ((!readOnly && !checkOption) || in.word(with) != u"WITH")
+        return false;
+    TextEdit edit(in.sql);
+    const int from = readOnly ? with : with + 3;
+    if (from <= last)
+        edit.replace(startOf(in, from), endOf(in, last) - startOf(in, from), QString());
+    if (edit.isEmpty())
+        return false;
+    retranslate(catalog, edit, out);
+    if (readOnly)
+        appendStatements(out, {QStringLiteral("CALL oracompat.make_view_read_only(%1, %2)").arg(ownerValue(owner), sqlLiteral(name))});
+    return true;
+}
+
+// DROP TABLE [owner.]t [CASCADE CONSTRAINTS] [PURGE]
+bool dropTable(const RuleInput &in, Translation &out)
+{
+    QString owner, table;
+    int k = objectName(in, 2, owner, table);
+    if (k < 0)
+        return false;
+    const bool cascade = in.word(k) == u"CASCADE" && (in.word(k + 1) == u"CONSTRAINTS" || in.word(k + 1) == u"CONSTRAINT");
+    if (cascade)
+        k += 2;
+    if (in.word(k) == u"PURGE")
+        ++k;
+    if (k != int(in.significant.size()))
+        return false;
+    return call(out, QStringLiteral("CALL oracompat.drop_table(%1, %2, %3)")
+                         .arg(ownerValue(owner), sqlLiteral(table), cascade ? u"true" : u"false"));
 }
 
 } // namespace
@@ -421,6 +751,8 @@ bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
             return user(in, out);
         if (second == u"SYSTEM")
             return alterSystem(in, out);
+        if (second == u"SEQUENCE")
+            return sequence(in, catalog, out);
         if (second == u"ROLLBACK" && in.word(2) == u"SEGMENT" && isName(in, 3))
             return call(out, QStringLiteral("CALL oracompat.alter_rollback_segment(%1, %2)")
                                  .arg(sqlLiteral(oracleName(in, 3)), sqlLiteral(in.word(4))));
@@ -432,11 +764,17 @@ bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
         if (second == u"TABLE" || (second == u"GLOBAL" && in.word(2) == u"TEMPORARY") || second == u"INDEX"
             || (second == u"UNIQUE" && in.word(2) == u"INDEX"))
             return createTable(in, catalog, out);
+        if (second == u"SEQUENCE")
+            return sequence(in, catalog, out);
+        if (createView(in, catalog, out))
+            return true;
         return databaseLink(in, out);
     }
     if (first == u"DROP") {
         if (second == u"USER")
             return user(in, out);
+        if (second == u"TABLE")
+            return dropTable(in, out);
         return databaseLink(in, out);
     }
     if (first == u"GRANT" || first == u"REVOKE")

@@ -535,6 +535,9 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
         rollbackToSavepoint(tr.argument);
         return out;
     case StatementKind::SessionSetting: {
+        // The stand-in answers in one language and territory: their settings are taken as they are.
+        if (tr.argument == u"NLS_LANGUAGE" || tr.argument == u"NLS_TERRITORY")
+            return out;
         if (tr.argument != u"NLS_DATE_FORMAT")
             throw EOracleError(2248, standardMessage(2248));
         const QByteArray v = tr.value.toUtf8();

@@ -63,6 +63,7 @@ QString standardMessage(int code)
         {1722, QStringLiteral("invalid number")},
         {1861, QStringLiteral("literal does not match format string")},
         {2248, QStringLiteral("invalid option for ALTER SESSION")},
+        {3001, QStringLiteral("unimplemented feature")},
         {3113, QStringLiteral("end-of-file on communication channel")},
         {3114, QStringLiteral("not connected to ORACLE")},
         {4043, QStringLiteral("object does not exist")},
@@ -167,6 +168,8 @@ OracleText oracleText(const PGresult *res, bool dropStatement)
         return make(1438, QStringLiteral("value larger than specified precision allowed for this column"));
     if (state == u"23514")
         return make(2290, QStringLiteral("check constraint (%1) violated").arg(upperName(schema, constraint)));
+    if (state == u"44000")
+        return make(1402, QStringLiteral("view WITH CHECK OPTION where-clause violation"));
     if (state == u"40P01")
         return make(60, QStringLiteral("deadlock detected while waiting for resource"));
     if (state.startsWith(QStringLiteral("08")))

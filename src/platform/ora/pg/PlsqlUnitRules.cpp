@@ -267,7 +267,7 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         if (trigger && t.kind == SqlToken::Bind) {
-            const QString b = t.text(s.in.sql).mid(1).toString().toUpper();
+            const QString b = bindName(t.text(s.in.sql));
             if (rowNames.contains(b))
                 edit.replace(t.pos, t.len, rowNames.value(b));
             else if (b == u"NEW" || b == u"OLD")

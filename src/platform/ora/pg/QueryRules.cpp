@@ -236,7 +236,25 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
     const int whereEnd = b.clauseEnd(b.where);
     bool marked = false;
     for (int k = b.where + 1; k < whereEnd && !marked; ++k)
-        marked = c.depth[size_t(k)] == b.d && c.plusMark(k);
+        marked = c.plusMark(k);
+    if (!marked)
+        return false;
+    const auto conj = split(c, b.where + 1, whereEnd, b.d, u"AND");
+    // a conjunct in parentheses counts as written without them
+    auto inner = conj;
+    for (auto &[first, last] : inner)
+        while (isSymbol(c.in, first, u'(') && c.match[size_t(first)] == last) {
+            ++first;
+            --last;
+        }
+    marked = false;
+    for (const auto &[first, last] : inner)
+        for (int k = first; k <= last; ++k)
+            if (c.depth[size_t(k)] == c.depth[size_t(first)] && c.plusMark(k)) {
+                marked = true;
+                if (hasOrAt(c, first, last + 1, c.depth[size_t(first)]))
+                    refuse(1719);
+            }
     if (!marked)
         return false;
     if (hasOrAt(c, b.where + 1, whereEnd, b.d))
@@ -244,7 +262,6 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
     const auto items = split(c, b.from + 1, b.clauseEnd(b.from), b.d);
     if (items.empty())
         refuse(903);
-    const auto conj = split(c, b.where + 1, whereEnd, b.d, u"AND");
     std::vector<QString> aliases;
     for (const auto &it : items)
         aliases.push_back(itemAlias(c, it.first, it.second).toUpper());
@@ -252,23 +269,24 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
     std::vector<QString> on(items.size());
     std::vector<bool> optional(items.size(), false), remove(conj.size(), false);
     for (size_t i = 0; i < conj.size(); ++i) {
+        const auto [first, last] = inner[i];
         QString table;
-        for (int k = conj[i].first; k <= conj[i].second; ++k)
+        for (int k = first; k <= last; ++k)
             if (c.plusMark(k))
                 table = markedTable(c, k, aliases);
         if (table.isEmpty())
             continue;
         const size_t t = size_t(std::find(aliases.begin(), aliases.end(), table) - aliases.begin());
         QString cond;
-        int from = conj[i].first;
-        for (int k = conj[i].first; k <= conj[i].second; ++k)
+        int from = first;
+        for (int k = first; k <= last; ++k)
             if (c.plusMark(k)) {
                 cond += c.in.sql.mid(c.pos(from), c.pos(k) - c.pos(from));
                 from = k + 3;
                 k += 2;
             }
-        if (from <= conj[i].second)
-            cond += c.text(from, conj[i].second);
+        if (from <= last)
+            cond += c.text(from, last);
         on[t] += (on[t].isEmpty() ? QString() : QStringLiteral(" AND ")) + cond;
         optional[t] = true;
         remove[i] = true;

@@ -31,6 +31,16 @@ QChar closingQuote(QChar open)
     }
 }
 
+// Where the name of a bind whose colon stands at i begins: Oracle takes blanks between the
+// colon and the name.
+int bindNameStart(const QChar *s, int n, int i)
+{
+    ++i;
+    while (i < n && (s[i] == u' ' || s[i] == u'\t'))
+        ++i;
+    return i;
+}
+
 } // namespace
 
 std::vector<SqlToken> tokenize(const QString &sql)
@@ -114,8 +124,8 @@ std::vector<SqlToken> tokenize(const QString &sql)
             while (i < n && isWordChar(s[i]))
                 ++i;
             kind = SqlToken::Word;
-        } else if (c == u':' && (isWordStart(at(i + 1)) || isDigit(at(i + 1)))) {
-            ++i;
+        } else if (c == u':' && (isWordStart(at(bindNameStart(s, n, i))) || isDigit(at(bindNameStart(s, n, i))))) {
+            i = bindNameStart(s, n, i);
             while (i < n && isWordChar(s[i]))
                 ++i;
             kind = SqlToken::Bind;
@@ -165,6 +175,11 @@ bool wouldJoin(QChar before, QChar after)
     if (before == u'.')
         return isDigit(after) || after == u'.';
     return false;
+}
+
+QString bindName(QStringView token)
+{
+    return token.mid(1).trimmed().toString().toUpper();
 }
 
 QString upperWord(const QString &sql, const SqlToken &t)

@@ -17,7 +17,7 @@ struct SqlToken {
         QuotedIdent,  // "Name"
         String,       // 'text', N'text', q'[text]'
         Number,       // 12, 1.5, .5, 1e10
-        Bind,         // :name or :1
+        Bind,         // :name or :1, also with blanks after the colon (": name")
         Symbol        // operators and punctuation, longest match (:=, =>, ||, .., <=, >=, <>, !=)
     };
     Kind kind;
@@ -39,6 +39,9 @@ QString stringValue(QStringView token);
 // by Oracle or by PostgreSQL, as one token, or as the start of a comment or a quote, where
 // the two texts were two tokens: the two then need a blank between them.
 bool wouldJoin(QChar before, QChar after);
+
+// The name of a Bind token, upper-cased, without its colon and blanks.
+QString bindName(QStringView token);
 
 // The word of a Word token, upper-cased; empty for other tokens.
 QString upperWord(const QString &sql, const SqlToken &t);
