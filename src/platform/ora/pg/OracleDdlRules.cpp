@@ -246,14 +246,16 @@ bool addConstraint(const RuleInput &in, Catalog &catalog, const QString &owner, 
         QStringList columns;
         for (int j = open + 1; j < close; j += 2)
             columns << oracleName(in, j);
-        int last = close;
         int indexToken = k + 2;
         if (in.word(close + 1) == u"USING" && in.word(close + 2) == u"INDEX" && isName(in, close + 3)
             && !isIndexAttribute(in.word(close + 3))) {
             QString indexOwner, index;
-            last = objectName(in, close + 3, indexOwner, index) - 1;
-            indexToken = last;
+            indexToken = objectName(in, close + 3, indexOwner, index) - 1;
         }
+        // the index's attributes and the key's state go with the index
+        int last = int(in.significant.size()) - 1;
+        while (last > close && isSymbol(in, last, u';'))
+            --last;
         if (catalog.lookup(QStringLiteral("select oracompat.adoptable_key_index($1, $2, $3, $4)"),
                            {owner, table, oracleName(in, indexToken), columns.join(u',')})
             == u"Y") {

@@ -168,6 +168,8 @@ OracleText oracleText(const PGresult *res, bool dropStatement)
         return make(1438, QStringLiteral("value larger than specified precision allowed for this column"));
     if (state == u"23514")
         return make(2290, QStringLiteral("check constraint (%1) violated").arg(upperName(schema, constraint)));
+    if (state == u"428C9")
+        return make(32795, QStringLiteral("cannot insert into a generated always identity column"));
     if (state == u"44000")
         return make(1402, QStringLiteral("view WITH CHECK OPTION where-clause violation"));
     if (state == u"40P01")
