@@ -106,7 +106,7 @@ const Case kCases[] = {
     {"select listagg(a, ', ') within group (order by b) l from t",
      "select string_agg((a)::text, ', '   order by b) l from t", ""},
     {"select listagg(a on overflow truncate '...' with count) within group (order by a) l from t",
-     "select string_agg((a)::text, ''         order by a) l from t", ""},
+     "select string_agg((a)::text, '' || left('...', 0)         order by a) l from t", ""},
     {"select grouping_id(a, b) g from t group by cube(a, b)", "select GROUPING(a, b) g from t group by cube(a, b)", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Statements, Translate, ::testing::ValuesIn(kCases));

@@ -714,7 +714,8 @@ private:
 
     // LISTAGG([DISTINCT] value [, separator] [ON OVERFLOW ...]) WITHIN GROUP (ORDER BY ...)
     //   ->  string_agg([DISTINCT] (value)::text, separator ORDER BY ...)
-    // Text has no length limit on the stand-in, so the overflow clause has nothing to do.
+    // Text has no length limit on the stand-in, so the overflow clause has nothing to do
+    // (its indicator is kept as a literal that adds nothing).
     void listagg(int i, int k)
     {
         const int open = k + 1;
@@ -742,6 +743,10 @@ private:
         }
         if (valueEnd == overflow)
             suffix_[size_t(valueEnd - 1)] += QStringLiteral(", ''");
+        // the truncation indicator stays in the text, adding nothing to the separator
+        for (int j = overflow; j < close; ++j)
+            if (tok_[size_t(sig_[size_t(j)])].kind == SqlToken::String)
+                suffix_[size_t(overflow - 1)] += QStringLiteral(" || left(%1, 0)").arg(sqlLiteral(stringValue(text(j))));
         // the overflow clause, the closing parenthesis and WITHIN GROUP (
         for (int j = overflow; j <= within + 2; ++j)
             skip_[size_t(sig_[size_t(j)])] = true;
