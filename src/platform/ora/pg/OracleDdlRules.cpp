@@ -339,6 +339,8 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
                 edit.insert(pos(j + 1), QStringLiteral("TYPE "));
             if (!modify && depth == 0)
                 namer.visit(j, edit);
+            if (depth == 0 && in.word(j) == u"ROWID" && (j == k + 3 || isSymbol(in, j - 2, u',')))
+                edit.replace(pos(j), endOf(in, j) - pos(j), QStringLiteral("oracompat.ora_rowid"));
             if (isSymbol(in, j, u'('))
                 ++depth;
             else if (isSymbol(in, j, u')'))
