@@ -721,7 +721,7 @@ private:
         const int open = k + 1;
         const int close = match_[open];
         const int within = close + 1;
-        if (match_[within + 2] < 0 || up(match_[within + 2] + 1) == u"OVER")
+        if (match_[within + 2] > 0 && up(match_[within + 2] + 1) == u"OVER")
             refuseAt(sql_, tok_[i].pos, 3001); // aggregate ORDER BY in a window
         const bool distinct = up(open + 1) == u"DISTINCT";
         int valueEnd = close, overflow = close;

@@ -82,11 +82,18 @@ int closingParen(const RuleInput &in, int k)
     return -1;
 }
 
-bool fitsBigint(QStringView number)
+// MAXVALUE or MINVALUE at k with a limit past PostgreSQL's 64-bit range: that range's limit.
+void clampLimit(const RuleInput &in, int k, int to, TextEdit &edit)
 {
+    const bool negative = isSymbol(in, k + 1, u'-');
+    const int number = negative ? k + 2 : k + 1;
+    if (number >= to || in.tokens[size_t(in.significant[size_t(number)])].kind != SqlToken::Number)
+        return;
     bool fits = false;
-    (void)number.toLongLong(&fits);
-    return fits;
+    (void)tokenText(in, number).toLongLong(&fits);
+    if (!fits)
+        edit.replace(startOf(in, k + 1), endOf(in, number) - startOf(in, k + 1),
+                     negative ? QStringLiteral("-9223372036854775808") : QStringLiteral("9223372036854775807"));
 }
 
 // Oracle's sequence options in tokens [from, to) as PostgreSQL words them: NOCACHE,
@@ -94,24 +101,20 @@ bool fitsBigint(QStringView number)
 // use for, go; limits past PostgreSQL's 64-bit range are its limits.
 void sequenceOptions(const RuleInput &in, int from, int to, TextEdit &edit)
 {
+    static const QSet<QString> dropped{QStringLiteral("ORDER"), QStringLiteral("NOORDER"), QStringLiteral("KEEP"),
+                                       QStringLiteral("NOKEEP"), QStringLiteral("SCALE"), QStringLiteral("NOSCALE"),
+                                       QStringLiteral("SESSION"), QStringLiteral("GLOBAL")};
+    auto replaceWord = [&](int k, const QString &text) { edit.replace(startOf(in, k), endOf(in, k) - startOf(in, k), text); };
     for (int k = from; k < to; ++k) {
         const QString &w = in.word(k);
-        QString replacement;
         if (w == u"NOCACHE")
-            replacement = QStringLiteral("CACHE 1");
+            replaceWord(k, QStringLiteral("CACHE 1"));
         else if (w == u"NOCYCLE" || w == u"NOMAXVALUE" || w == u"NOMINVALUE")
-            replacement = QStringLiteral("NO ") + w.mid(2);
-        else if (w != u"ORDER" && w != u"NOORDER" && w != u"KEEP" && w != u"NOKEEP" && w != u"SCALE"
-                 && w != u"NOSCALE" && w != u"SESSION" && w != u"GLOBAL") {
-            const bool negative = isSymbol(in, k + 1, u'-');
-            const int number = negative ? k + 2 : k + 1;
-            if ((w == u"MAXVALUE" || w == u"MINVALUE") && number < to
-                && in.tokens[size_t(in.significant[size_t(number)])].kind == SqlToken::Number && !fitsBigint(tokenText(in, number)))
-                edit.replace(startOf(in, k + 1), endOf(in, number) - startOf(in, k + 1),
-                             negative ? QStringLiteral("-9223372036854775808") : QStringLiteral("9223372036854775807"));
-            continue;
-        }
-        edit.replace(startOf(in, k), endOf(in, k) - startOf(in, k), replacement);
+            replaceWord(k, QStringLiteral("NO ") + w.mid(2));
+        else if (dropped.contains(w))
+            replaceWord(k, QString());
+        else if (w == u"MAXVALUE" || w == u"MINVALUE")
+            clampLimit(in, k, to, edit);
     }
 }
 
