@@ -156,7 +156,8 @@ SELECT 'Y'
  LIMIT 1
 $$;
 
--- A view made WITH READ ONLY refuses every change of its rows.
+-- A view made WITH READ ONLY refuses every change of its rows (made again, it keeps one
+-- trigger).
 CREATE OR REPLACE FUNCTION oracompat.read_only_view() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -170,6 +171,7 @@ DECLARE
     r oracompat.ora_relations;
 BEGIN
     r := oracompat.existing_relation(upper(coalesce(p_owner, session_user::text)), p_view);
+    EXECUTE format('DROP TRIGGER IF EXISTS "tavr$read_only" ON %s', r.rel::regclass);
     EXECUTE format('CREATE TRIGGER "tavr$read_only" INSTEAD OF INSERT OR UPDATE OR DELETE ON %s '
                    'FOR EACH ROW EXECUTE FUNCTION oracompat.read_only_view()', r.rel::regclass);
 END
