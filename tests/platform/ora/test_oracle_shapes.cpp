@@ -37,6 +37,10 @@ const Shape shapes[] = {
     // --- SQL the adapter rewrites ------------------------------------------------------
     {"SubqueryWithoutAliasBeforeOrderBy", {}, "select x from (select 1 x from dual union all select 2 from dual)order by x desc", {},
      nullptr, "2\n1"},
+    {"SubqueryWithoutAliasLimitedByRownum", {}, "select * from (select 3 x from dual union all select 4 from dual)\nwhere rownum<2", {},
+     nullptr, "3"},
+    {"CountOfASubqueryWithoutAliasLimitedByRownum", {},
+     "select count(*) from (select 3 x from dual union all select 4 from dual) where rownum < 5", {}, nullptr, "2"},
     {"TwoOuterJoinsAfterASubqueryCondition",
      {"create table sh_sto (sifra011 number, sifra010 number, sifra170 number, code_011 varchar2(5))",
       "create table sh_art (sifra010 number, code_010 varchar2(5))", "create table sh_dav (sifra170 number, code_170 varchar2(5))",

@@ -73,7 +73,7 @@ const QSet<QString> &aliasStopWords()
         QStringLiteral("RIGHT"),   QStringLiteral("FULL"),    QStringLiteral("CROSS"),  QStringLiteral("NATURAL"),
         QStringLiteral("ON"),      QStringLiteral("HAVING"),  QStringLiteral("FETCH"),  QStringLiteral("OFFSET"),
         QStringLiteral("FOR"),     QStringLiteral("WINDOW"),  QStringLiteral("USING"),  QStringLiteral("LOOP"),
-        QStringLiteral("INTO"),    QStringLiteral("RETURNING")};
+        QStringLiteral("INTO"),    QStringLiteral("RETURNING"), QStringLiteral("LIMIT")};
     return s;
 }
 
