@@ -186,7 +186,16 @@ QString upperWord(const QString &sql, const SqlToken &t)
 {
     if (t.kind != SqlToken::Word)
         return QString();
-    return t.text(sql).toString().toUpper();
+    // ASCII, as nearly every word is, in one pass; other letters by Qt's case mapping
+    const QStringView word = t.text(sql);
+    QString upper(word.size(), Qt::Uninitialized);
+    QChar *out = upper.data();
+    for (const QChar c : word) {
+        if (c.unicode() >= 0x80)
+            return word.toString().toUpper();
+        *out++ = c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+    }
+    return upper;
 }
 
 } // namespace ora::pg
