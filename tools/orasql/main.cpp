@@ -18,6 +18,14 @@ namespace {
 QTextStream out(stdout);
 QTextStream err(stderr);
 
+// Oracle's error of a statement, with its line and position when the server gives them.
+void printError(const EOracleError &e)
+{
+    err << e.message() << '\n';
+    if (e.errorLine() > 0)
+        err << "at line " << e.errorLine() << ", position " << e.errorPosition() << '\n';
+}
+
 int usage()
 {
     err << "usage: orasql -d SERVICE -u USER[/PASSWORD] [-p PASSWORD] [-b NAME=VALUE]... [-c CURSOR]...\n"
@@ -147,7 +155,12 @@ int main(int argc, char **argv)
     int failures = 0;
     for (const QString &sql : std::as_const(statements)) {
         if (translate) {
-            out << session.translate(sql) << '\n';
+            try {
+                out << session.translate(sql) << '\n';
+            } catch (const EOracleError &e) {
+                ++failures;
+                printError(e);
+            }
             continue;
         }
         TOracleQuery q(&session);
@@ -186,9 +199,7 @@ int main(int argc, char **argv)
             }
         } catch (const EOracleError &e) {
             ++failures;
-            err << e.message() << '\n';
-            if (e.errorLine() > 0)
-                err << "at line " << e.errorLine() << ", position " << e.errorPosition() << '\n';
+            printError(e);
         }
         out.flush();
         err.flush();

@@ -39,6 +39,11 @@ TEST(Orasql, RowsOutBindsAndErrors)
 
     r = orasql({QStringLiteral("--translate"), QStringLiteral("select a from t minus select '' from dual")});
     EXPECT_EQ(r.out, QStringLiteral("select a from t EXCEPT select NULL from dual\n"));
+
+    // a text the adapter refuses: Oracle's error, and the tool carries on
+    r = orasql({QStringLiteral("--translate"), QStringLiteral("select * from t where j is json")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("ORA-03001: unimplemented feature\nat line 1, position 25\n"));
 }
 
 TEST(Orasql, ScriptFile)
