@@ -222,7 +222,7 @@ const Mapping mappings[] = {
 QString encounteredSymbol(const Diagnostics &d)
 {
     const QString symbol = d.message.startsWith(QLatin1String("syntax error at end of input")) ? QStringLiteral("end-of-file")
-                                                                                                : quotedName(d.message);
+                                                                                                : quotedName(d.message).toUpper();
     return QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the following:").arg(symbol);
 }
 
