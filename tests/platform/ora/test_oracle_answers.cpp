@@ -44,7 +44,19 @@ struct AnswerCase {
 
 class OracleAnswers : public ::testing::TestWithParam<AnswerCase> {
 protected:
-    void SetUp() override { oratest::logOn(session); }
+    void SetUp() override
+    {
+        // A routine of the stand-in that raises the PL/SQL compiler's error, as its own
+        // routines do for a name they cannot find.
+        oratest::adminOnce(R"SQL(
+            create procedure tavn.answers_pls() language plpgsql as $$
+            begin
+                raise exception 'PLS-00201: identifier ''TAVN.NOWHERE'' must be declared' using errcode = '42883';
+            end $$;
+            alter procedure tavn.answers_pls() owner to "TAVN";
+        )SQL");
+        oratest::logOn(session);
+    }
     TOracleSession session;
 };
 
@@ -70,6 +82,8 @@ const AnswerCase kAnswers[] = {
      "ORA-06550: line 3, column 3:\nPLS-00201: identifier 'TAVN.NOPKG.PROC' must be declared"},
     {"declare v number; begin select 1 into v from no_such_table; end;", 6550,
      "ORA-06550: line 1, column 1:\nPL/SQL: ORA-00942: table or view does not exist"},
+    {"begin\n  answers_pls;\nend;", 6550,
+     "ORA-06550: line 2, column 3:\nPLS-00201: identifier 'TAVN.NOWHERE' must be declared"},
     // an SQL statement has no ";": only PL/SQL ends with one
     {"select 1 from dual;", 911, "ORA-00911: invalid character"},
     {"delete from no_such_table;", 911, "ORA-00911: invalid character"},
@@ -80,6 +94,16 @@ const AnswerCase kAnswers[] = {
     {"create table answers_twice (id number, id number)", 957, "ORA-00957: duplicate column name"},
     {"select * from dual where", 921, "ORA-00921: unexpected end of SQL command"},
     {"select 1/0 from dual", 1476, "ORA-01476: divisor is equal to zero"},
+    {"select ln(0) from dual", 1428, "ORA-01428: argument is out of range"},
+    {"update dual set dummy = 'y'", 1732, "ORA-01732: data manipulation operation not legal on this view"},
+    {"select * from dual x, dual x", 918, "ORA-00918: column ambiguously defined"},
+    {"select 1 from dual where regexp_like('a', '(')", 12725, "ORA-12725: unmatched parentheses in regular expression"},
+    {"select 1 from dual where 1 in (select 1, 2 from dual)", 913, "ORA-00913: too many values"},
+    {"insert into dual (dummy) values ('a', 'b')", 913, "ORA-00913: too many values"},
+    {"select dummy from dual union select 1, 2 from dual", 1789,
+     "ORA-01789: query block has incorrect number of result columns"},
+    {"select distinct dummy from dual for update", 1786, "ORA-01786: FOR UPDATE of this query expression is not allowed"},
+    {"select * from dual for update of nosuch", 904, "ORA-00904: \"NOSUCH\": invalid identifier"},
     {"select to_number('x') from dual", 1722, "ORA-01722: invalid number"},
     // DBMS_OUTPUT refuses a line beyond the buffer ENABLE gave it
     {"begin\n  dbms_output.enable(2000);\n  for i in 1 .. 30 loop\n    dbms_output.put_line(rpad('x', 100, 'x'));\n"

@@ -474,7 +474,7 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             if (state == u"42883" || state == u"42P01" || state == u"42703" || state == u"3F000") {
                 // Oracle finds unknown names when it compiles the block; an SQL statement's
                 // error is PL/SQL's.
-                QString inner = QStringLiteral("PL/SQL: ") + t.text;
+                QString inner = t.text.startsWith(QStringLiteral("PLS-")) ? t.text : QStringLiteral("PL/SQL: ") + t.text;
                 if (state == u"42883") {
                     static const QRegularExpression name(QStringLiteral("^(?:procedure|function) ([^(]+)\\("));
                     const auto n = name.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
@@ -508,6 +508,8 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             }
         }
     }
+    if (t.text.startsWith(QStringLiteral("PLS-")))
+        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(qMax(line, 1)).arg(qMax(column, 1)).arg(t.text));
     const QString text = t.text;
     const int code = t.code;
     PQclear(const_cast<PGresult *>(res));

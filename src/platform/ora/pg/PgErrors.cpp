@@ -171,6 +171,7 @@ const Mapping mappings[] = {
     {"42883", nullptr, 904, unknownRoutine},
     {"0A000", "^cross-database references are not implemented", 904, dottedIdentifier},
     {"42P01", "^missing FROM-clause entry", 904, invalidIdentifier}, // owner.package.member of no package
+    {"42P01", "in FOR UPDATE clause not found", 904, invalidIdentifier},
     {"42P01", nullptr, 942, nullptr},
     {"42704", "^index \".*\" does not exist", 1418, nullptr},
     {"42704", "^constraint \".*\" of relation \".*\" does not exist", 2443, nullptr},
@@ -203,11 +204,29 @@ const Mapping mappings[] = {
     {"23503", nullptr, 2291, parentKeyNotFound},
     {"22001", nullptr, 12899, valueTooLarge},
     {"0A000", "^cached plan", 4068, nullptr},
+    {"0A000", "^FOR (?:NO KEY |KEY )?(?:UPDATE|SHARE) is not allowed", 1786, nullptr},
+    {"0A000", nullptr, 3001, nullptr}, // what the server cannot do
+    {"42P20", nullptr, 30483, nullptr},
     {"42601", "^syntax error at end of input", 921, nullptr},
+    {"42601", "^subquery has too many columns", 913, nullptr},
+    {"42601", "^INSERT has more expressions than target columns", 913, nullptr},
+    {"42601", "^INSERT has more target columns than expressions", 947, nullptr},
+    {"42601", "^subquery has too few columns", 947, nullptr},
+    {"42601", "^each \\w+ query must have the same number of columns", 1789, nullptr},
+    {"2201B", "parentheses \\(\\) not balanced", 12725, nullptr},
+    {"2201B", "brackets \\[\\] not balanced", 12726, nullptr},
+    {"2201B", "invalid backreference", 12727, nullptr},
+    {"2201B", "invalid character range", 12728, nullptr},
+    {"2201B", "invalid character class", 12729, nullptr},
     {"42601", nullptr, 900, nullptr},
     {"42725", nullptr, 6553, tooManyDeclarations},
     {"42804", nullptr, 932, nullptr},
     {"42702", nullptr, 918, nullptr},
+    {"42712", nullptr, 918, nullptr}, // one alias for two tables
+    {"55000", "^cannot (?:insert into|update|delete from) view", 1732, nullptr},
+    {"22023", nullptr, 1428, nullptr},
+    {"2201E", nullptr, 1428, nullptr},
+    {"2201F", nullptr, 1428, nullptr},
     {"42803", nullptr, 979, nullptr},
     {"22003", nullptr, 1438, nullptr},
     {"23514", nullptr, 2290, checkViolated},
@@ -215,6 +234,8 @@ const Mapping mappings[] = {
     {"53000", "^buffer overflow", 20000, outputBufferOverflow},
     {"08", nullptr, 3113, nullptr},
     {"", "^server closed the connection unexpectedly", 3113, nullptr},
+    {"", "^could not (?:send|receive) data (?:to|from) server", 3113, nullptr},
+    {"", "^lost synchronization with server", 3113, nullptr},
     {"", "^no connection to the server", 3114, nullptr},
 };
 
@@ -290,6 +311,7 @@ QString standardMessage(int code)
         {911, QStringLiteral("invalid character")},
         {902, QStringLiteral("invalid datatype")},
         {903, QStringLiteral("invalid table name")},
+        {913, QStringLiteral("too many values")},
         {918, QStringLiteral("column ambiguously defined")},
         {921, QStringLiteral("unexpected end of SQL command")},
         {923, QStringLiteral("FROM keyword not found where expected")},
@@ -297,6 +319,7 @@ QString standardMessage(int code)
         {933, QStringLiteral("SQL command not properly ended")},
         {936, QStringLiteral("missing expression")},
         {942, QStringLiteral("table or view does not exist")},
+        {947, QStringLiteral("not enough values")},
         {955, QStringLiteral("name is already used by an existing object")},
         {957, QStringLiteral("duplicate column name")},
         {979, QStringLiteral("not a GROUP BY expression")},
@@ -315,22 +338,33 @@ QString standardMessage(int code)
         {1418, QStringLiteral("specified index does not exist")},
         {1430, QStringLiteral("column being added already exists in table")},
         {1438, QStringLiteral("value larger than specified precision allowed for this column")},
+        {1428, QStringLiteral("argument is out of range")},
         {1476, QStringLiteral("divisor is equal to zero")},
         {1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN")},
+        {1732, QStringLiteral("data manipulation operation not legal on this view")},
         {1740, QStringLiteral("missing double quote in identifier")},
         {1741, QStringLiteral("illegal zero-length identifier")},
         {1742, QStringLiteral("comment not properly terminated")},
         {1756, QStringLiteral("quoted string not properly terminated")},
         {1555, QStringLiteral("snapshot too old: rollback segment number  with name \"\" too small")},
         {1722, QStringLiteral("invalid number")},
+        {1786, QStringLiteral("FOR UPDATE of this query expression is not allowed")},
+        {1789, QStringLiteral("query block has incorrect number of result columns")},
         {1861, QStringLiteral("literal does not match format string")},
         {2396, QStringLiteral("exceeded maximum idle time, please connect again")},
         {2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint")},
         {2248, QStringLiteral("invalid option for ALTER SESSION")},
+        {3001, QStringLiteral("unimplemented feature")},
         {3113, QStringLiteral("end-of-file on communication channel")},
         {3114, QStringLiteral("not connected to ORACLE")},
         {4043, QStringLiteral("object does not exist")},
         {4068, QStringLiteral("existing state of packages has been discarded")},
+        {12725, QStringLiteral("unmatched parentheses in regular expression")},
+        {12726, QStringLiteral("unmatched bracket in regular expression")},
+        {12727, QStringLiteral("invalid back reference in regular expression")},
+        {12728, QStringLiteral("invalid range in regular expression")},
+        {12729, QStringLiteral("invalid character class in regular expression")},
+        {30483, QStringLiteral("window  functions are not allowed here")},
         {12154, QStringLiteral("TNS:could not resolve the connect identifier specified")},
         {12541, QStringLiteral("TNS:no listener")},
         {24344, QStringLiteral("success with compilation error")},
@@ -342,11 +376,12 @@ QString standardMessage(int code)
 OracleText oracleText(const PGresult *res, bool dropStatement, const QStringList &nameAtError)
 {
     const Diagnostics d = diagnostics(res, dropStatement, nameAtError);
-    // The stand-in's own routines raise Oracle's errors as they are.
-    static const QRegularExpression raised(QStringLiteral("^ORA-(\\d{5}): "));
+    // The stand-in's own routines raise Oracle's errors as they are; a PL/SQL compiler's error
+    // stays bare for the caller to place (ORA-06550 with its line and column).
+    static const QRegularExpression raised(QStringLiteral("^(ORA|PLS)-(\\d{5}): "));
     const auto m = raised.match(d.message);
     if (m.hasMatch())
-        return {m.captured(1).toInt(), d.message};
+        return {m.captured(1) == u"PLS" ? 6550 : m.captured(2).toInt(), d.message};
     if (const Mapping *mapping = firstFitting(mappings, d))
         return {mapping->code, mapping->text ? EOracleError::format(mapping->code, mapping->text(d))
                                              : standardMessage(mapping->code)};
@@ -359,7 +394,8 @@ QString compileErrorText(const PGresult *res)
     const Diagnostics d = diagnostics(res, false, {});
     if (const Mapping *mapping = firstFitting(compileMappings, d))
         return mapping->text(d);
-    return QStringLiteral("PL/SQL: ") + oracleText(res).text;
+    const QString text = oracleText(res).text;
+    return text.startsWith(QStringLiteral("PLS-")) ? text : QStringLiteral("PL/SQL: ") + text;
 }
 
 int logonErrorCode(const QString &message)

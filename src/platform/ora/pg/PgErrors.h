@@ -14,7 +14,8 @@ struct OracleText {
     int code = 0;
     QString text;
 };
-// A message the mapping has no Oracle answer for gives ORA-00600 and is reported.
+// A message the mapping has no Oracle answer for gives ORA-00600 and is reported. A
+// "PLS-nnnnn: ..." message the server raised comes back bare with code 6550.
 // nameAtError: the dotted name of the caller's text where the server's error points, as
 // dottedNameAt() reads it; Oracle names it whole where the server names only its first part.
 OracleText oracleText(const PGresult *res, bool dropStatement = false, const QStringList &nameAtError = {});
