@@ -436,6 +436,28 @@ PGresult *PgConnection::retryWithTextParameter(PGresult *failed, const QByteArra
     return runStatement(sql, typed, needsTransaction, tr, source, headerLength);
 }
 
+namespace {
+
+// PLS-00201 for the name a block's line writes that begins with the schema the server did not
+// find, and the column where it begins; empty when the line does not show it.
+QString undeclaredName(const PGresult *res, const QString &line, int &column)
+{
+    static const QRegularExpression schema(QStringLiteral("^schema \"([^\"]+)\""));
+    const QString prefix = schema.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))).captured(1);
+    if (prefix.isEmpty())
+        return QString();
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(prefix)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const auto at = word.match(line);
+    if (!at.hasMatch())
+        return QString();
+    column = int(at.capturedStart()) + 1;
+    return QStringLiteral("PLS-00201: identifier '%1' must be declared")
+        .arg(dottedNameAt(line, int(at.capturedStart())).join(u'.'));
+}
+
+} // namespace
+
 void PgConnection::raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength)
 {
     const bool block = tr && tr->kind == StatementKind::Block;
@@ -489,17 +511,9 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
                     while (column <= lines[line - 1].size() && lines[line - 1][column - 1].isSpace())
                         ++column;
                 if (state == u"3F000" && line >= 1 && line <= lines.size()) {
-                    // The name that begins with the unknown schema, where the line writes it.
-                    static const QRegularExpression schema(QStringLiteral("^schema \"([^\"]+)\""));
-                    const QString prefix = schema.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))).captured(1);
-                    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(prefix)),
-                                                  QRegularExpression::CaseInsensitiveOption);
-                    const auto at = word.match(lines[line - 1]);
-                    if (!prefix.isEmpty() && at.hasMatch()) {
-                        column = int(at.capturedStart()) + 1;
-                        inner = QStringLiteral("PLS-00201: identifier '%1' must be declared")
-                                    .arg(dottedNameAt(lines[line - 1], int(at.capturedStart())).join(u'.'));
-                    }
+                    const QString undeclared = undeclaredName(res, lines[line - 1], column);
+                    if (!undeclared.isEmpty())
+                        inner = undeclared;
                 }
                 t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(inner));
                 t.code = 6550;
