@@ -105,6 +105,15 @@ const AnswerCase kAnswers[] = {
     {"select distinct dummy from dual for update", 1786, "ORA-01786: FOR UPDATE of this query expression is not allowed"},
     {"select * from dual for update of nosuch", 904, "ORA-00904: \"NOSUCH\": invalid identifier"},
     {"select to_number('x') from dual", 1722, "ORA-01722: invalid number"},
+    // a value that does not fit a PL/SQL variable is PL/SQL's error
+    {"declare v varchar2(2); begin v := 'abc'; end;", 6502,
+     "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\nORA-06512: at line 1"},
+    {"declare v number(2); begin v := 123; end;", 6502,
+     "ORA-06502: PL/SQL: numeric or value error: number precision too large\nORA-06512: at line 1"},
+    {"declare v number; begin v := 'x'; end;", 6502,
+     "ORA-06502: PL/SQL: numeric or value error: character to number conversion error\nORA-06512: at line 1"},
+    {"declare\n  cursor c is select 1 from dual;\nbegin\n  open c;\n  open c;\nend;", 6511,
+     "ORA-06511: PL/SQL: cursor already open\nORA-06512: at line 5"},
     // DBMS_OUTPUT refuses a line beyond the buffer ENABLE gave it
     {"begin\n  dbms_output.enable(2000);\n  for i in 1 .. 30 loop\n    dbms_output.put_line(rpad('x', 100, 'x'));\n"
      "  end loop;\nend;",

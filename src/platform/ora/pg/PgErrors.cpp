@@ -33,6 +33,7 @@ struct Diagnostics {
     QString message; // the primary message, or the client library's text
     QString detail;
     QString schema, table, column, constraint;
+    QString context; // where in a routine the error arose, innermost first
     bool dropStatement = false;
     QStringList nameAtError;
 };
@@ -49,6 +50,7 @@ struct Mapping {
     int code;
     QString (*text)(const Diagnostics &); // nullptr: the standard text of the code
     Statement statement = Statement::Any;
+    const char *context = nullptr; // a regular expression the innermost place of the error matches
 };
 
 // Oracle's "name": invalid identifier, each part of a dotted name in quotes.
@@ -161,8 +163,31 @@ QString outputBufferOverflow(const Diagnostics &d)
     return QStringLiteral("ORU-10027: buffer overflow, limit of %1 bytes").arg(limit.match(d.detail).captured(1));
 }
 
+// A value that does not fit the PL/SQL variable it is assigned to.
+QString bufferTooSmall(const Diagnostics &)
+{
+    return QStringLiteral("PL/SQL: numeric or value error: character string buffer too small");
+}
+
+QString precisionTooLarge(const Diagnostics &)
+{
+    return QStringLiteral("PL/SQL: numeric or value error: number precision too large");
+}
+
+QString notANumber(const Diagnostics &)
+{
+    return QStringLiteral("PL/SQL: numeric or value error: character to number conversion error");
+}
+
+// An assignment in PL/SQL, where Oracle's errors are PL/SQL's own.
+const char *const assignment = "^PL/pgSQL assignment | at assignment$";
+
 // Oracle's answers to the server's errors, the first that fits.
 const Mapping mappings[] = {
+    {"22001", nullptr, 6502, bufferTooSmall, Statement::Any, assignment},
+    {"22003", nullptr, 6502, precisionTooLarge, Statement::Any, assignment},
+    {"22P02", nullptr, 6502, notANumber, Statement::Any, assignment},
+    {"42P03", "^cursor .* already in use", 6511, nullptr},
     {"23505", nullptr, 1, uniqueViolated},
     {"55P03", nullptr, 54, nullptr},
     {"42703", nullptr, 904, unknownColumn},
@@ -266,6 +291,8 @@ bool fits(const Mapping &m, const Diagnostics &d)
         return false;
     if (m.pattern && !QRegularExpression(QLatin1String(m.pattern)).match(d.message).hasMatch())
         return false;
+    if (m.context && !QRegularExpression(QLatin1String(m.context)).match(d.context.section(u'\n', 0, 0)).hasMatch())
+        return false;
     return m.statement == Statement::Any || d.dropStatement;
 }
 
@@ -286,6 +313,7 @@ Diagnostics diagnostics(const PGresult *res, bool dropStatement, const QStringLi
     if (d.message.isEmpty())
         d.message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
     d.detail = field(res, PG_DIAG_MESSAGE_DETAIL);
+    d.context = field(res, PG_DIAG_CONTEXT);
     d.schema = field(res, PG_DIAG_SCHEMA_NAME);
     d.table = field(res, PG_DIAG_TABLE_NAME);
     d.column = field(res, PG_DIAG_COLUMN_NAME);
@@ -365,6 +393,8 @@ QString standardMessage(int code)
         {12728, QStringLiteral("invalid range in regular expression")},
         {12729, QStringLiteral("invalid character class in regular expression")},
         {30483, QStringLiteral("window  functions are not allowed here")},
+        {6502, QStringLiteral("PL/SQL: numeric or value error")},
+        {6511, QStringLiteral("PL/SQL: cursor already open")},
         {12154, QStringLiteral("TNS:could not resolve the connect identifier specified")},
         {12541, QStringLiteral("TNS:no listener")},
         {24344, QStringLiteral("success with compilation error")},
