@@ -65,7 +65,7 @@ TEST_P(OracleAnswers, CodeAndTextAreOracles)
     const AnswerCase &c = GetParam();
     const Answer a = answerOf(session, QString::fromUtf8(c.sql));
     EXPECT_EQ(a.code, c.code) << c.sql;
-    EXPECT_EQ(a.text, QString::fromUtf8(c.text)) << c.sql;
+    EXPECT_EQ(a.text.toStdString(), c.text) << c.sql;
 }
 
 const AnswerCase kAnswers[] = {
@@ -329,10 +329,10 @@ TEST(OracleConnection, ALostConnectionIsEndOfFileThenNotConnected)
 
     EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select 'up' from dual")), QStringLiteral("up"));
     relay.cut();
-    EXPECT_EQ(answerOf(session, QStringLiteral("select 'up' from dual")).text,
-              QStringLiteral("ORA-03113: end-of-file on communication channel"));
-    EXPECT_EQ(answerOf(session, QStringLiteral("select 'up' from dual")).text,
-              QStringLiteral("ORA-03114: not connected to ORACLE"));
+    EXPECT_EQ(answerOf(session, QStringLiteral("select 'up' from dual")).text.toStdString(),
+              "ORA-03113: end-of-file on communication channel");
+    EXPECT_EQ(answerOf(session, QStringLiteral("select 'up' from dual")).text.toStdString(),
+              "ORA-03114: not connected to ORACLE");
 }
 
 } // namespace

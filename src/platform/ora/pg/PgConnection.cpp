@@ -392,8 +392,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         PQclear(sync);
     PQexitPipelineMode(conn_);
 
-    PGresult *res = got[1];
-    got[1] = nullptr;
+    // When opening the transaction or savepoint failed, the statement was skipped: its error
+    // is that failure.
+    const size_t failedAt = got[0] && !succeeded(got[0]) ? 0 : 1;
+    PGresult *res = got[failedAt];
+    got[failedAt] = nullptr;
     const PGresult *check = got.back();
     const bool ok = res && succeeded(res);
     const bool wrote = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK && *PQgetvalue(check, 0, 0) == 't';

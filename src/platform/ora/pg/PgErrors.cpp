@@ -405,6 +405,8 @@ QString standardMessage(int code)
 
 OracleText oracleText(const PGresult *res, bool dropStatement, const QStringList &nameAtError)
 {
+    if (!res) // the client library had no connection to send the statement on
+        return {3114, standardMessage(3114)};
     const Diagnostics d = diagnostics(res, dropStatement, nameAtError);
     // The stand-in's own routines raise Oracle's errors as they are; a PL/SQL compiler's error
     // stays bare for the caller to place (ORA-06550 with its line and column).
