@@ -160,8 +160,7 @@ TEST(OracleSys, LogsOnAsSysdbaAndOwnsTheDictionary)
     }
 
     TOracleSession sys;
-    sys.setConnectAs(TConnectAs::SysDBA);
-    oratest::logOn(sys, QStringLiteral("SYS"));
+    oratest::logOnAsSys(sys);
     EXPECT_EQ(oratest::firstValue(sys, QStringLiteral("select user from dual")), QStringLiteral("SYS"));
     EXPECT_EQ(oratest::firstValue(sys, QStringLiteral("select object_type from all_objects "
                                                       "where owner = 'SYS' and object_name = 'ALL_OBJECTS'")),
@@ -188,8 +187,7 @@ TEST(OracleSys, LogsOnAsSysdbaAndOwnsTheDictionary)
 TEST(OracleRoles, ConnectResourceAndDbaAreGranted)
 {
     TOracleSession sys;
-    sys.setConnectAs(TConnectAs::SysDBA);
-    oratest::logOn(sys, QStringLiteral("SYS"));
+    oratest::logOnAsSys(sys);
     const QString user = QStringLiteral("ANSWERS_GRANTEE");
     answerOf(sys, QStringLiteral("drop user answers_grantee cascade"));
     ASSERT_EQ(answerOf(sys, QStringLiteral("create user answers_grantee identified by answers_grantee")).text, QString());
