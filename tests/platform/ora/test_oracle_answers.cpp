@@ -131,6 +131,34 @@ const AnswerCase kAnswers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, OracleAnswers, ::testing::ValuesIn(kAnswers));
 
+// A server error the driver has no Oracle answer for reads ORA-00600 and is reported to the
+// file the test harness watches. The report is taken back here, where it is expected; anywhere
+// else it fails the test that met it.
+TEST(OracleUnmapped, AServerErrorWithoutOraclesAnswerIsReported)
+{
+    oratest::adminOnce(R"SQL(
+        create function tavn.answers_unmapped() returns integer language plpgsql as $$
+        begin
+            raise exception 'data corrupted' using errcode = 'XX001';
+        end $$;
+        alter function tavn.answers_unmapped() owner to "TAVN";
+    )SQL");
+    const QString log = qEnvironmentVariable("TAVR_UNMAPPED_SERVER_MESSAGES");
+    ASSERT_FALSE(log.isEmpty()) << "the test harness names no file for unmapped server messages";
+    QFile file(log);
+    const qint64 before = file.size();
+
+    TOracleSession session;
+    oratest::logOn(session);
+    EXPECT_EQ(answerOf(session, QStringLiteral("select answers_unmapped() from dual")).text.toStdString(),
+              "ORA-00600: internal error code, arguments: [XX001]");
+
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(before);
+    EXPECT_EQ(file.readAll().toStdString(), "XX001: data corrupted\n");
+    file.resize(before);
+}
+
 TEST(OracleBinds, AStringBindTheStatementDoesNotTypeIsText)
 {
     TOracleSession session;
