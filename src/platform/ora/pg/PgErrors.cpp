@@ -62,13 +62,13 @@ QString invalidIdentifier(const QStringList &parts)
     return QStringLiteral("%1: invalid identifier").arg(quoted.join(u'.'));
 }
 
-// The name where the error points when it begins with the name the server gave, else that name.
+// The name where the error points when it begins as the name the server gave, else that name.
 QString invalidIdentifier(const Diagnostics &d, const QString &serverName)
 {
-    const QString upper = serverName.toUpper();
-    if (!d.nameAtError.isEmpty() && d.nameAtError.front().compare(serverName, Qt::CaseInsensitive) == 0)
+    const QStringList parts = serverName.toUpper().split(u'.');
+    if (!d.nameAtError.isEmpty() && d.nameAtError.front().compare(parts.front(), Qt::CaseInsensitive) == 0)
         return invalidIdentifier(d.nameAtError);
-    return invalidIdentifier(upper.split(u'.'));
+    return invalidIdentifier(parts);
 }
 
 QString invalidIdentifier(const Diagnostics &d)
