@@ -114,6 +114,11 @@ const AnswerCase kAnswers[] = {
      "ORA-06502: PL/SQL: numeric or value error: character to number conversion error\nORA-06512: at line 1"},
     {"declare\n  cursor c is select 1 from dual;\nbegin\n  open c;\n  open c;\nend;", 6511,
      "ORA-06511: PL/SQL: cursor already open\nORA-06512: at line 5"},
+    // UTL_FILE's exceptions
+    {"declare\n  f utl_file.file_type;\nbegin\n  f := utl_file.fopen('/nonexistent', 'x.txt', 'r');\nend;", 29280,
+     "ORA-29280: invalid directory path\nORA-06512: at line 4"},
+    {"declare\n  f utl_file.file_type;\nbegin\n  utl_file.put_line(f, 'x');\nend;", 29282,
+     "ORA-29282: invalid file ID\nORA-06512: at line 4"},
     // DBMS_OUTPUT refuses a line beyond the buffer ENABLE gave it
     {"begin\n  dbms_output.enable(2000);\n  for i in 1 .. 30 loop\n    dbms_output.put_line(rpad('x', 100, 'x'));\n"
      "  end loop;\nend;",
