@@ -216,6 +216,20 @@ TEST(OracleSys, LogsOnAsSysdbaAndOwnsTheDictionary)
     }
 }
 
+TEST(OracleLogon, ALockedAccountIsRefused)
+{
+    oratest::admin(QStringLiteral("call oracompat.create_oracle_user('ANSWERS_LOCKED', 'ANSWERS_LOCKED'); "
+                                  "alter role \"ANSWERS_LOCKED\" nologin"));
+    TOracleSession session;
+    try {
+        oratest::logOn(session, QStringLiteral("ANSWERS_LOCKED"));
+        ADD_FAILURE() << "a locked account logged on";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.message().toStdString(), "ORA-28000: the account is locked");
+    }
+    oratest::admin(QStringLiteral("drop schema answers_locked; drop role \"ANSWERS_LOCKED\""));
+}
+
 // The predefined roles are granted as Oracle grants them and show in the role views.
 TEST(OracleRoles, ConnectResourceAndDbaAreGranted)
 {

@@ -414,6 +414,7 @@ QString standardMessage(int code)
         {12154, QStringLiteral("TNS:could not resolve the connect identifier specified")},
         {12541, QStringLiteral("TNS:no listener")},
         {24344, QStringLiteral("success with compilation error")},
+        {28000, QStringLiteral("the account is locked")},
         {28009, QStringLiteral("connection as SYS should be as SYSDBA or SYSOPER")},
     };
     return EOracleError::format(code, texts.value(code, QStringLiteral("error")));
@@ -456,6 +457,7 @@ int logonErrorCode(const QString &message)
         {"does not exist", 1017},
         {"no password supplied", 1017},
         {"permission denied for database", 1035}, // the database is in restricted session
+        {"is not permitted to log in", 28000},
         {"the database system is starting up", 1033},
         {"the database system is shutting down", 1033},
         {"too many clients", 20},
