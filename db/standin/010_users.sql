@@ -16,3 +16,7 @@ $$;
 CALL oracompat.create_oracle_user('TAVN', 'TAVN');
 CALL oracompat.create_oracle_user('FAKTUR', 'FAKTUR');
 CALL oracompat.create_oracle_user('TAVR_UTIL', 'TAVR_UTIL');
+
+-- SYS owns the data dictionary and logs on AS SYSDBA, which the stand-in grants to superusers.
+CALL oracompat.create_oracle_user('SYS', 'SYS');
+ALTER ROLE "SYS" SUPERUSER;

@@ -5,7 +5,7 @@ CREATE TABLE IF NOT EXISTS oracompat.sysdba_roles (
     role_name name PRIMARY KEY
 );
 GRANT SELECT ON oracompat.sysdba_roles TO PUBLIC;
-INSERT INTO oracompat.sysdba_roles (role_name) VALUES ('postgres') ON CONFLICT DO NOTHING;
+INSERT INTO oracompat.sysdba_roles (role_name) VALUES ('postgres'), ('SYS') ON CONFLICT DO NOTHING;
 
 -- raise_application_error(-20nnn, text) raises "ORA-20nnn: text", which the driver passes on
 -- as the Oracle error it is.

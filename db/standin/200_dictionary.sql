@@ -11,7 +11,12 @@ SELECT c.oid AS rel, u.username AS owner,
        c.relkind, c.reltuples, c.relpages
   FROM pg_class c
   JOIN oracompat.ora_users u ON u.nsp = c.relnamespace
- WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'f');
+ WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'f')
+UNION ALL
+-- the views of the data dictionary, which SYS owns
+SELECT c.oid, 'SYS', upper(c.relname), c.relkind, c.reltuples, c.relpages
+  FROM pg_class c
+ WHERE c.relnamespace = 'oracompat'::regnamespace AND c.relkind = 'v' AND c.relname ~ '^(all|dba|user)_';
 
 -- The relations the current user owns or holds a privilege on, for the ALL_ views.
 CREATE OR REPLACE VIEW oracompat.ora_visible_relations AS

@@ -321,7 +321,7 @@ BEGIN
         m := regexp_match(p_message, '^"(.*)" is not a known variable$');
         IF m IS NOT NULL THEN
             v_text := format('PLS-00201: identifier ''%s'' must be declared', upper(m[1]));
-        ELSIF p_message !~ '^PLS-' THEN
+        ELSIF p_message !~ '^(PLS-|PL/SQL: )' THEN
             v_text := 'PLS-00103: ' || p_message;
         END IF;
     END IF;

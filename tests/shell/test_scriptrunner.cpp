@@ -135,7 +135,7 @@ TEST_F(ScriptRunnerTest, ToleratedErrorsGoOnAndAStoppedRunResumes)
     EXPECT_EQ(states(QStringLiteral("RUN_TOLERATED")),
               (QStringList{QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("E"), QStringLiteral("N"), QStringLiteral("N")}));
     const QList<Row> rows = storedRows(session, QStringLiteral("RUN_TOLERATED"));
-    EXPECT_TRUE(rows[0].err.contains(QStringLiteral("s_no_such_index"), Qt::CaseInsensitive)) << rows[0].err.toStdString();
+    EXPECT_TRUE(rows[0].err.contains(QStringLiteral("ORA-01418: specified index does not exist"))) << rows[0].err.toStdString();
     EXPECT_TRUE(rows[2].err.contains(QStringLiteral("ORA-00942"))) << rows[2].err.toStdString();
 
     // The next run takes the rows still in N; the failed drop of a constraint is tolerated.
@@ -295,7 +295,7 @@ TEST_F(ScriptRunnerTest, TheThreadModeRecordsItsOwnOutcomes)
     EXPECT_EQ(rows[0].stat, QStringLiteral("X"));
     EXPECT_EQ(rows[0].err, QStringLiteral("NO ERRORS"));
     EXPECT_EQ(rows[1].stat, QStringLiteral("X"));
-    EXPECT_TRUE(rows[1].err.contains(QStringLiteral("s_no_such_index"), Qt::CaseInsensitive)) << rows[1].err.toStdString();
+    EXPECT_TRUE(rows[1].err.contains(QStringLiteral("ORA-01418: specified index does not exist"))) << rows[1].err.toStdString();
     EXPECT_EQ(rows[2].stat, QStringLiteral("E"));
     EXPECT_EQ(rows[2].err, folder.path() + QStringLiteral("/missing.sql  DOESN'T  EXISTS !"));
     EXPECT_EQ(rows[3].stat, QStringLiteral("X"));

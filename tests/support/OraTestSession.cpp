@@ -19,6 +19,12 @@ void logOn(TOracleSession &session, const QString &user)
     session.logOn();
 }
 
+void logOnAsSys(TOracleSession &session)
+{
+    session.setConnectAs(TConnectAs::SysDBA);
+    logOn(session, QStringLiteral("SYS"));
+}
+
 QString admin(const QString &sql)
 {
     std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()),

@@ -10,6 +10,9 @@ namespace oratest {
 // Logs the session on to this binary's database as user; the demo users' password is their name.
 void logOn(TOracleSession &session, const QString &user = QStringLiteral("TAVN"));
 
+// Logs the session on as SYS AS SYSDBA (password SYS), the owner of the dictionary.
+void logOnAsSys(TOracleSession &session);
+
 // Runs SQL as the administrator of this binary's database and returns the first value of the
 // first row ("" when there is none). A failure fails the running test.
 QString admin(const QString &sql);

@@ -204,6 +204,11 @@ int main(int argc, char **argv)
         out.flush();
         err.flush();
     }
-    session.commit();
+    try {
+        session.commit();
+    } catch (const EOracleError &e) {
+        err << e.message() << '\n';
+        return 1;
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -1144,8 +1144,48 @@ Translation translateWithRules(const QString &sql, Catalog &catalog, const std::
     return tr;
 }
 
+namespace {
+
+// True for a PL/SQL block or a CREATE of a PL/SQL unit, the texts whose statements end in ";".
+bool isPlsqlText(const RuleInput &in)
+{
+    const QString &first = in.word(0);
+    if (first == u"DECLARE" || first == u"BEGIN")
+        return true;
+    if (first != u"CREATE")
+        return false;
+    int k = 1;
+    if (in.word(k) == u"OR" && in.word(k + 1) == u"REPLACE")
+        k += 2;
+    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+        ++k;
+    static const QSet<QString> units{QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("PACKAGE"),
+                                     QStringLiteral("TRIGGER"),   QStringLiteral("TYPE"),     QStringLiteral("LIBRARY"),
+                                     QStringLiteral("JAVA")};
+    return units.contains(in.word(k));
+}
+
+// Oracle's SQL statement has no ";": it answers ORA-00911 at the first one, as it does for
+// any character that is no part of the statement.
+void refuseStatementEnd(const QString &sql)
+{
+    const TokenizedText text(sql);
+    const RuleInput in = text.input();
+    if (isPlsqlText(in))
+        return;
+    for (int k = 0; k < int(in.significant.size()); ++k) {
+        const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
+        if (t.kind == SqlToken::Symbol && t.text(in.sql) == u";")
+            refuseAt(sql, t.pos, 911);
+    }
+}
+
+} // namespace
+
 Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
 {
+    if (sql.contains(u';'))
+        refuseStatementEnd(sql);
     return translateWithRules(sql, catalog, rules_);
 }
 

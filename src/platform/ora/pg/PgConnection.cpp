@@ -251,17 +251,14 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(PQerrorMessage(conn));
         PQfinish(conn);
-        int code = 12541;
-        if (msg.contains(QStringLiteral("authentication failed")) || msg.contains(QStringLiteral("does not exist"))
-            || msg.contains(QStringLiteral("no password supplied")))
-            code = 1017;
-        else if (msg.contains(QStringLiteral("permission denied for database")))
-            code = 1035; // the database is in restricted session
-        else if (msg.contains(QStringLiteral("service")))
-            code = 12154;
+        const int code = logonErrorCode(msg);
         throw EOracleError(code, standardMessage(code));
     }
     PQsetNoticeProcessor(conn, &ignoreNotice, nullptr);
+    if (mode == TConnectAs::Normal && user.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0) {
+        PQfinish(conn);
+        throw EOracleError(28009, standardMessage(28009));
+    }
     if (mode == TConnectAs::SysDBA) {
         // SYSDBA is granted to the superuser roles configured for it.
         Result res = wrap(PQexec(conn, "select r.rolsuper and exists (select 1 from oracompat.sysdba_roles s "
@@ -362,8 +359,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
                             ? PQexec(conn_, sql.constData())
                             : PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
                                            params.lengths.data(), params.formats.data(), 0);
-        if (!succeeded(res))
+        if (!succeeded(res)) {
+            if (PGresult *again = retryWithTextParameter(res, sql, params, needsTransaction, tr, source, headerLength))
+                return again;
             raise(res, tr, source, headerLength);
+        }
         return res;
     }
     // One round trip: open the transaction or a savepoint, the statement, release, and whether
@@ -392,8 +392,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         PQclear(sync);
     PQexitPipelineMode(conn_);
 
-    PGresult *res = got[1];
-    got[1] = nullptr;
+    // When opening the transaction or savepoint failed, the statement was skipped: its error
+    // is that failure.
+    const size_t failedAt = got[0] && !succeeded(got[0]) ? 0 : 1;
+    PGresult *res = got[failedAt];
+    got[failedAt] = nullptr;
     const PGresult *check = got.back();
     const bool ok = res && succeeded(res);
     const bool wrote = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK && *PQgetvalue(check, 0, 0) == 't';
@@ -410,6 +413,8 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         } else {
             PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s; RELEASE SAVEPOINT tavr$s"));
         }
+        if (PGresult *again = retryWithTextParameter(res, sql, params, needsTransaction, tr, source, headerLength))
+            return again;
         raise(res, tr, source, headerLength);
     }
     written_ = wrote || (written_ && !idle);
@@ -417,25 +422,64 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     return res;
 }
 
+PGresult *PgConnection::retryWithTextParameter(PGresult *failed, const QByteArray &sql, const Params &params,
+                                               bool needsTransaction, const Translation *tr, const QString &source,
+                                               int headerLength)
+{
+    // A string bind whose type the statement does not show (":v is null", "select :v") is
+    // Oracle's VARCHAR2: the server is told it is text.
+    static const QRegularExpression undetermined(QStringLiteral("^could not determine data type of parameter \\$(\\d+)"));
+    const auto m = undetermined.match(QString::fromUtf8(PQresultErrorField(failed, PG_DIAG_MESSAGE_PRIMARY)));
+    const size_t n = m.hasMatch() ? size_t(m.captured(1).toUInt()) : 0;
+    if (n == 0 || n > params.types.size() || params.types[n - 1] != 0)
+        return nullptr;
+    PQclear(failed);
+    Params typed = params;
+    typed.types[n - 1] = 25; // text
+    return runStatement(sql, typed, needsTransaction, tr, source, headerLength);
+}
+
+namespace {
+
+// PLS-00201 for the name a block's line writes that begins with the schema the server did not
+// find, and the column where it begins; empty when the line does not show it.
+QString undeclaredName(const PGresult *res, const QString &line, int &column)
+{
+    static const QRegularExpression schema(QStringLiteral("^schema \"([^\"]+)\""));
+    const QString prefix = schema.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))).captured(1);
+    if (prefix.isEmpty())
+        return QString();
+    const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(prefix)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const auto at = word.match(line);
+    if (!at.hasMatch())
+        return QString();
+    column = int(at.capturedStart()) + 1;
+    return QStringLiteral("PLS-00201: identifier '%1' must be declared")
+        .arg(dottedNameAt(line, int(at.capturedStart())).join(u'.'));
+}
+
+} // namespace
+
 void PgConnection::raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength)
 {
-    const QString verb = firstWord(source);
-    OracleText t = oracleText(res, verb == u"DROP");
+    const bool block = tr && tr->kind == StatementKind::Block;
+    const bool blockCompileFailed = block && headerLength > 0;
     const char *posText = PQresultErrorField(res, PG_DIAG_STATEMENT_POSITION);
     int line = 0, column = 0;
-    const bool block = tr && tr->kind == StatementKind::Block;
-    if (posText && (!block || headerLength > 0)) {
+    QStringList nameAtError;
+    if (posText && (!block || blockCompileFailed)) {
         const int outOffset = QByteArray(posText).toInt() - 1 - headerLength;
         const int src = tr ? tr->map.sourceOffset(outOffset) : outOffset;
         lineAndColumn(source, src, line, column);
+        nameAtError = dottedNameAt(source, src);
     }
-    if (block && headerLength > 0) {
-        // The block did not compile.
-        const QString primary = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+    OracleText t = blockCompileFailed ? OracleText{6550, QString()}
+                                      : oracleText(res, firstWord(source) == u"DROP", nameAtError);
+    if (blockCompileFailed) {
         if (line == 0)
             line = column = 1;
-        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\nPLS-00103: %3").arg(line).arg(column).arg(primary));
-        t.code = 6550;
+        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(compileErrorText(res)));
     } else if (block) {
         // A runtime error: the context names the line of the procedure, which is the line of the block.
         const QString context = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT));
@@ -453,19 +497,15 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             column = 0;
             const QString state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
             if (state == u"42883" || state == u"42P01" || state == u"42703" || state == u"3F000") {
-                // Oracle finds unknown names when it compiles the block.
-                QString inner = t.text;
+                // Oracle finds unknown names when it compiles the block; an SQL statement's
+                // error is PL/SQL's.
+                QString inner = t.text.startsWith(QStringLiteral("PLS-")) ? t.text : QStringLiteral("PL/SQL: ") + t.text;
                 if (state == u"42883") {
                     static const QRegularExpression name(QStringLiteral("^(?:procedure|function) ([^(]+)\\("));
                     const auto n = name.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
                     if (n.hasMatch())
                         inner = QStringLiteral("PLS-00201: identifier '%1' must be declared")
                                     .arg(n.captured(1).toUpper().replace(u'$', u'.'));
-                } else if (state == u"3F000") {
-                    static const QRegularExpression schema(QStringLiteral("^schema \"([^\"]+)\""));
-                    const auto n = schema.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
-                    if (n.hasMatch())
-                        inner = QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(n.captured(1).toUpper());
                 }
                 // The statement of that line begins at its first non-blank character.
                 const QStringList lines = source.split(u'\n');
@@ -473,6 +513,11 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
                 if (line >= 1 && line <= lines.size())
                     while (column <= lines[line - 1].size() && lines[line - 1][column - 1].isSpace())
                         ++column;
+                if (state == u"3F000" && line >= 1 && line <= lines.size()) {
+                    const QString undeclared = undeclaredName(res, lines[line - 1], column);
+                    if (!undeclared.isEmpty())
+                        inner = undeclared;
+                }
                 t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(inner));
                 t.code = 6550;
             } else {
@@ -480,6 +525,8 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             }
         }
     }
+    if (t.text.startsWith(QStringLiteral("PLS-")))
+        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(qMax(line, 1)).arg(qMax(column, 1)).arg(t.text));
     const QString text = t.text;
     const int code = t.code;
     PQclear(const_cast<PGresult *>(res));

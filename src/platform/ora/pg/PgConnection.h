@@ -82,6 +82,11 @@ private:
     // the transaction (opened first when needed) inside a savepoint that undoes only it.
     PGresult *runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
                            const Translation *tr, const QString &source, int headerLength = 0);
+    // Runs the statement again with the string bind the server could not type as text; null
+    // when the failure was another.
+    PGresult *retryWithTextParameter(PGresult *failed, const QByteArray &sql, const Params &params,
+                                     bool needsTransaction, const Translation *tr, const QString &source,
+                                     int headerLength);
     [[noreturn]] void raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength);
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).

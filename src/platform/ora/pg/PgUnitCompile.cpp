@@ -26,7 +26,8 @@ void PgConnection::executeUnit(const Translation &tr, const QString &source)
     int line = 0, column = 0;
     if (const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION))
         lineAndColumn(text, tr.map.sourceOffset(QByteArray(posText).toInt() - 1), line, column);
-    const QByteArray l = QByteArray::number(line), c = QByteArray::number(column), m = primary.toUtf8();
+    const QByteArray l = QByteArray::number(line), c = QByteArray::number(column),
+                     m = compileErrorText(res.get()).toUtf8();
     const char *values[3] = {l.constData(), c.constData(), m.constData()};
     std::unique_ptr<PGresult, decltype(&PQclear)> failed(
         PQexecParams(conn_, tr.failureSql.toUtf8().constData(), 3, nullptr, values, nullptr, nullptr, 0), &PQclear);
