@@ -172,6 +172,8 @@ bool SetLargeRollbackSegment(TRfsContext &ctx, bool offline)
         quTemporary.setVariable(QStringLiteral("segment"), ctx.largeRbName);
         quTemporary.setVariable(QStringLiteral("state"), state);
         quTemporary.execute();
+        // On Oracle the switch is data definition, which commits.
+        ctx.osOracle.commit();
     } catch (const std::exception &) {
         tell(QStringLiteral("ERROR ON PUTING LARGE RB ") + state, mtError);
         return false;
