@@ -68,9 +68,12 @@ TRfsCommand commandOfLine(const QString &line, const QString &tagList)
     const bool selected = tagList == u"ALL" || (!tagList.isEmpty() && tagList.contains(tagOfLine(line)));
     if (!selected)
         return comment;
-    TRfsCommand c = parseCommand(line);
-    c.word = c.word.mid(c.word.indexOf(u'_') + 1);
-    return c;
+    // The line without its tag is parsed as any other, so that the arguments of PREPARE,
+    // REFRESH and SQL keep their blanks and case.
+    const TRfsCommand c = parseCommand(line);
+    if (!c.word.contains(u'_'))
+        return c;
+    return parseCommand(line.mid(line.indexOf(u'_') + 1));
 }
 
 QStringList refreshItems(const QString &list)

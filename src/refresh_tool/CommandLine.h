@@ -21,7 +21,8 @@ void ParseCommandLine(const QString &line, QString &command, QString &arg1, QStr
 TRfsCommand parseCommand(const QString &line);
 
 // A line of the command list as the dispatcher takes it: "#" lines and tagged lines the tag
-// list does not select are the word "KOMENTAR"; a selected tagged line loses its tag.
+// list does not select are the word "KOMENTAR"; a selected tagged line loses its tag (the text
+// up to the first "_" of its command word) and is parsed as an untagged one.
 TRfsCommand commandOfLine(const QString &line, const QString &tagList);
 // The tag of a line that begins with "/": the text between "/" and a "_" at position 2 to 12,
 // otherwise "XXX".

@@ -66,6 +66,11 @@ TEST(RfsCommandLine, TagsSelectLinesBySubstringOfTheTagList)
     for (const TagCase &c : cases)
         EXPECT_EQ(commandOfLine(QString::fromUtf8(c.line), QString::fromUtf8(c.tagList)).word, QString::fromUtf8(c.word))
             << c.line << " / " << c.tagList;
+    // A tagged line keeps the arguments of an untagged one.
+    const TRfsCommand sql = commandOfLine(QStringLiteral("/NIGHT_SQL \"insert into t values ('a b')\""), QStringLiteral("NIGHT"));
+    EXPECT_EQ(sql.arg1, QStringLiteral("\"insert into t values ('a b')\""));
+    EXPECT_EQ(commandOfLine(QStringLiteral("/N_REFRESH SKS, kr031"), QStringLiteral("N")).arg1, QStringLiteral("SKS, kr031"));
+    EXPECT_EQ(commandOfLine(QStringLiteral("/N_connect tavn 7 baza"), QStringLiteral("N")).arg3, QStringLiteral("BAZA"));
     EXPECT_EQ(tagOfLine(QStringLiteral("/ABCDEFGHIJKL_SQL")), QStringLiteral("XXX"));
     EXPECT_EQ(tagOfLine(QStringLiteral("/NIGHT_SQL")), QStringLiteral("NIGHT"));
 }
