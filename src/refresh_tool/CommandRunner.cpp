@@ -63,6 +63,11 @@ void TCommandRunner::reportFailure(const QString &text)
     print(stderr, text);
 }
 
+void TCommandRunner::reportNotice(const QString &text)
+{
+    print(stderr, text);
+}
+
 void TCommandRunner::resetFailures()
 {
     g_failures = 0;

@@ -39,6 +39,8 @@ public:
     // (a logon or a command file).
     static int failures();
     static void reportFailure(const QString &text);
+    // A line on standard error that is no failure.
+    static void reportNotice(const QString &text);
     static void resetFailures();
 
 private:

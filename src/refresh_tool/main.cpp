@@ -83,6 +83,31 @@ const char *const kAbortButtons[][2] = {
     {"tabOsveziParametri", "btParPrekini"}, {"tabOsveziOBR", "btPrekiniObr"},    {"tabOsveziAnaMedHC", "btAHCPrekini"},
 };
 
+// The title a page shows: the menu caption that opens it.
+QString pageTitle(const QString &page)
+{
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("tabNastavi"), QStringLiteral("Nastavitev")},
+        {QStringLiteral("tabOsSplosno"), QStringLiteral("Osveževanje: Splošne tabele")},
+        {QStringLiteral("tabOsveziSKS"), QStringLiteral("Osveževanje: Skupni šifranti")},
+        {QStringLiteral("tabOsveziOBR"), QStringLiteral("Osveževanje: Obrazci")},
+        {QStringLiteral("tabOsveziParametri"), QStringLiteral("Osveževanje: Parametri")},
+        {QStringLiteral("tabOsveziGrupe"), QStringLiteral("Osveževanje: Grupe,Aktivnosti")},
+        {QStringLiteral("tabOsvPal"), QStringLiteral("Osveževanje: Palete")},
+        {QStringLiteral("tabOsveziAnaMedHC"), QStringLiteral("Osveževanje: Analize med.podatkov")},
+        {QStringLiteral("TabOsvezi023"), QStringLiteral("Osveževanje: Grupe 023")},
+        {QStringLiteral("tabPripravaSKS"), QStringLiteral("Priprava: Skupni šifranti")},
+        {QStringLiteral("tabPripravaObr"), QStringLiteral("Priprava: Obrazci")},
+        {QStringLiteral("tabPripravaParametri"), QStringLiteral("Priprava: Parametri")},
+        {QStringLiteral("tabPrGrupe"), QStringLiteral("Priprava: Grupe,aktivnosti")},
+        {QStringLiteral("tabPrPalete"), QStringLiteral("Priprava: Palete")},
+        {QStringLiteral("tabPrAnaMedHC"), QStringLiteral("Priprava: Analize med.podatkov")},
+        {QStringLiteral("tabPripr023"), QStringLiteral("Priprava: Grupe 023")},
+        {QStringLiteral("tabHelp"), QStringLiteral("Pomoč")},
+    };
+    return titles.value(page);
+}
+
 QLineEdit *namedEdit(const QString &name, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
@@ -156,11 +181,34 @@ void TfmRFS::showPage(const QString &name)
 void TfmRFS::buildPages()
 {
     QHash<QString, QVBoxLayout *> layouts;
+    QHash<QString, QHBoxLayout *> buttonRows;
     for (const QString &name : kPages) {
         QWidget *w = addPage(name);
-        layouts.insert(name, new QVBoxLayout(w));
+        auto *layout = new QVBoxLayout(w);
+        layouts.insert(name, layout);
+        const QString title = pageTitle(name);
+        if (!title.isEmpty()) {
+            auto *label = new QLabel(title, w);
+            QFont bold = label->font();
+            bold.setBold(true);
+            bold.setPointSizeF(bold.pointSizeF() * 1.2);
+            label->setFont(bold);
+            layout->addWidget(label);
+        }
     }
     auto pageLayout = [&](const char *name) { return layouts.value(QString::fromLatin1(name)); };
+    // The buttons of a page stand in one row below its fields.
+    auto buttonRow = [&](const char *name) {
+        const QString page = QString::fromLatin1(name);
+        if (!buttonRows.contains(page))
+            buttonRows.insert(page, new QHBoxLayout);
+        return buttonRows.value(page);
+    };
+    auto pathRow = [&](const char *name, QLineEdit *edit) {
+        auto *row = new QFormLayout;
+        row->addRow(QStringLiteral("Pot za datoteke:"), edit);
+        pageLayout(name)->addLayout(row);
+    };
 
     // Help: three empty memos.
     auto *pcHelp = new QTabWidget(page(QStringLiteral("tabHelp")));
@@ -192,33 +240,33 @@ void TfmRFS::buildPages()
     form->addRow(QStringLiteral("Lastnik tabel:"), edOwner);
     btNShrani = namedButton(QStringLiteral("btNShrani"), QStringLiteral("Shrani"), settings);
     connect(btNShrani, &QPushButton::clicked, this, &TfmRFS::btNShraniClick);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addWidget(btNShrani);
-    buttonRow->addStretch();
     pageLayout("tabNastavi")->addLayout(form);
-    pageLayout("tabNastavi")->addLayout(buttonRow);
-    pageLayout("tabNastavi")->addStretch();
+    buttonRow("tabNastavi")->addWidget(btNShrani);
 
     // The fields the refresh and prepare pages show.
     edPotSKS = namedEdit(QStringLiteral("edPotSKS"), page(QStringLiteral("tabOsveziSKS")));
     cbSKSsamoPreverjanje = namedCheck(QStringLiteral("cbSKSsamoPreverjanje"), QStringLiteral("Samo preverjanje"),
                                       page(QStringLiteral("tabOsveziSKS")));
-    pageLayout("tabOsveziSKS")->addWidget(edPotSKS);
+    pathRow("tabOsveziSKS", edPotSKS);
     pageLayout("tabOsveziSKS")->addWidget(cbSKSsamoPreverjanje);
     edPotOBR = namedEdit(QStringLiteral("edPotOBR"), page(QStringLiteral("tabOsveziOBR")));
     cbOBRsamoPreverjanje = namedCheck(QStringLiteral("cbOBRsamoPreverjanje"), QStringLiteral("Samo preverjanje"),
                                       page(QStringLiteral("tabOsveziOBR")));
-    pageLayout("tabOsveziOBR")->addWidget(edPotOBR);
+    pathRow("tabOsveziOBR", edPotOBR);
     pageLayout("tabOsveziOBR")->addWidget(cbOBRsamoPreverjanje);
     edOsvFile = namedEdit(QStringLiteral("edOsvFile"), page(QStringLiteral("tabOsSplosno")));
     cbSamoPregled = namedCheck(QStringLiteral("cbSamoPregled"), QStringLiteral("Samo pregled"), page(QStringLiteral("tabOsSplosno")));
-    pageLayout("tabOsSplosno")->addWidget(edOsvFile);
+    auto *fileRow = new QFormLayout;
+    fileRow->addRow(QStringLiteral("Struktura:"), edOsvFile);
+    pageLayout("tabOsSplosno")->addLayout(fileRow);
     pageLayout("tabOsSplosno")->addWidget(cbSamoPregled);
     laSplosne = new QLabel(page(QStringLiteral("tabPrSplosne")));
     laSplosne->setObjectName(QStringLiteral("laSplosne"));
     edSplosnoFilter = namedEdit(QStringLiteral("edSplosnoFilter"), page(QStringLiteral("tabPrSplosne")));
     pageLayout("tabPrSplosne")->addWidget(laSplosne);
-    pageLayout("tabPrSplosne")->addWidget(edSplosnoFilter);
+    auto *filterRow = new QFormLayout;
+    filterRow->addRow(QStringLiteral("Filter:"), edSplosnoFilter);
+    pageLayout("tabPrSplosne")->addLayout(filterRow);
     meGrupInit = namedMemo(QStringLiteral("meGrupInit"), page(QStringLiteral("tabPrGrupe")));
     pageLayout("tabPrGrupe")->addWidget(meGrupInit);
     mePalInit = namedMemo(QStringLiteral("mePalInit"), page(QStringLiteral("tabPrPalete")));
@@ -228,12 +276,12 @@ void TfmRFS::buildPages()
         QPushButton *button = namedButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), page(QString::fromLatin1(b.page)));
         const RfsAction action = b.action;
         connect(button, &QPushButton::clicked, this, [this, action] { pressItem(action); });
-        pageLayout(b.page)->addWidget(button);
+        buttonRow(b.page)->addWidget(button);
     }
     for (const auto &b : kSaveButtons) {
         QPushButton *button = namedButton(QString::fromLatin1(b[1]), QString::fromUtf8(b[2]), page(QString::fromLatin1(b[0])));
         button->hide();
-        pageLayout(b[0])->addWidget(button);
+        buttonRow(b[0])->addWidget(button);
     }
     // The initialisation of groups and pallets kept in the data folder.
     const QList<std::tuple<const char *, const char *, QPlainTextEdit *, const char *>> inits = {
@@ -250,15 +298,19 @@ void TfmRFS::buildPages()
                 rfs::ShowMessageDialog(win::toCp1250(e.message()), mtError, mbOK);
             }
         });
-        pageLayout(pageName)->addWidget(button);
+        buttonRow(pageName)->addWidget(button);
     }
     for (const auto &b : kAbortButtons) {
         QPushButton *button = namedButton(QString::fromLatin1(b[1]), QStringLiteral("Prekini"), page(QString::fromLatin1(b[0])));
         connect(button, &QPushButton::clicked, this, [this] { ctx.abort = true; });
-        pageLayout(b[0])->addWidget(button);
+        buttonRow(b[0])->addWidget(button);
+    }
+    for (auto row = buttonRows.cbegin(); row != buttonRows.cend(); ++row) {
+        row.value()->addStretch();
+        layouts.value(row.key())->addLayout(row.value());
     }
     for (const QString &name : kPages)
-        if (name != u"tabHelp")
+        if (name != u"tabHelp" && name != u"tabPrGrupe" && name != u"tabPrPalete")
             layouts.value(name)->addStretch();
 }
 
@@ -367,6 +419,7 @@ void TfmRFS::FormCreate(const QStringList &arguments)
     }
     if (arguments.size() > 5)
         ctx.logFolder = rfssettings::withSeparator(arguments[5]);
+    showFolders();
     ctx.batch = false;
 }
 
@@ -667,9 +720,14 @@ void TfmRFS::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Work left open ends with the program, rolled back; an unattended run says so.
     if (ctx.osOracle.isConnected()) {
         try {
-            ctx.osOracle.rollback();
+            if (ctx.osOracle.inTransaction()) {
+                ctx.osOracle.rollback();
+                if (ctx.batch)
+                    TCommandRunner::reportNotice(QStringLiteral("the open work of the session is rolled back"));
+            }
             ctx.osOracle.logOff();
         } catch (const std::exception &) {
         }
