@@ -176,6 +176,24 @@ TEST_F(RfsProgram, FailingSqlMissingFileAndUnbuiltItemFail)
     EXPECT_EQ(probe(), QStringLiteral("AFTER"));
 }
 
+TEST_F(RfsProgram, LargeSegmentOnDuringTheListAndOffAfterIt)
+{
+    const char *online = "SQL \"insert into tavn.rfs_probe select 'ON' || count(*) from v$rollname where name='LARGERB'\"\r\n";
+    QString text = QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nLARGERB ON\r\n") + QString::fromLatin1(online);
+    RunResult r = run({u'@' + commandFile(QStringLiteral("rb.txt"), text)});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(probe(), QStringLiteral("ON1"));
+    EXPECT_EQ(oratest::admin("select status from oracompat.rollback_segments where name='LARGERB'"), QStringLiteral("OFFLINE"));
+
+    // ON then OFF: OFFLINE at the OFF line, and not switched again after the list.
+    oratest::admin("delete from tavn.rfs_probe");
+    text += QStringLiteral("LARGERB OFF\r\n") + QString::fromLatin1(online).replace(QStringLiteral("'ON'"), QStringLiteral("'OFF'"));
+    r = run({u'@' + commandFile(QStringLiteral("rb2.txt"), text)});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(probe(), QStringLiteral("OFF0,ON1"));
+    EXPECT_EQ(r.out.count(QStringLiteral(": done")), 5) << r.out.toStdString();
+}
+
 TEST_F(RfsProgram, MultiInstallationFileRunsOncePerInstallation)
 {
     work.write(QStringLiteral("vecInstalacij"), (standin::demoAlias() + QStringLiteral("=TRUE\r\n")).toUtf8());
