@@ -45,12 +45,13 @@ QString nullAsEmpty(const QString &database)
     return database == u"NULL" ? QString() : database;
 }
 
-} // namespace
-
-QString rfsCommandFilePath(const QString &firstArgument)
+// The command file named by an argument "@name", as a path on this machine.
+QString commandFilePath(const QString &firstArgument)
 {
     return win::localPath(firstArgument.mid(1));
 }
+
+} // namespace
 
 int TCommandRunner::failures()
 {
@@ -68,11 +69,6 @@ void TCommandRunner::reportNotice(const QString &text)
     print(stderr, text);
 }
 
-void TCommandRunner::resetFailures()
-{
-    g_failures = 0;
-}
-
 bool TCommandRunner::loadCommandList()
 {
     ctx_.commandList.clear();
@@ -81,7 +77,7 @@ bool TCommandRunner::loadCommandList()
         ctx_.commandList.append(QStringList{p1, ctx_.param(2), ctx_.param(3), ctx_.param(4)}.join(u' '));
         return true;
     }
-    const QString path = rfsCommandFilePath(p1);
+    const QString path = commandFilePath(p1);
     try {
         if (!QFileInfo(path).isFile())
             throw win::FileError(QStringLiteral("Command file not found: ") + p1.mid(1));

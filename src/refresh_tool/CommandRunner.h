@@ -41,7 +41,6 @@ public:
     static void reportFailure(const QString &text);
     // A line on standard error that is no failure.
     static void reportNotice(const QString &text);
-    static void resetFailures();
 
 private:
     void runLine(int number, const QString &line);
@@ -61,6 +60,3 @@ private:
     bool offlineAfter_ = false;
     bool skipping_ = false; // a CONNECT failed: the lines up to the next CONNECT are skipped
 };
-
-// The command file named by an argument "@name", as a path on this machine.
-QString rfsCommandFilePath(const QString &firstArgument);

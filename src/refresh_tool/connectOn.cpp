@@ -1,7 +1,6 @@
 #include "connectOn.h"
 
 #include "common/IDialogs.h"
-#include "common/Unattended.h"
 #include "common/UpperCaseEdit.h"
 #include "common/iKript.h"
 #include "platform/win/CodePage.h"
@@ -82,10 +81,10 @@ void TfmConnectOn::showEvent(QShowEvent *event)
 
 bool TfmConnectOn::nobodyToAnswer() const
 {
-    return ctx_.batch || batchUnattended();
+    return ctx_.batch;
 }
 
-void TfmConnectOn::FormActivate()
+void TfmConnectOn::fillFields()
 {
     edUser->setText(ctx_.logonUser);
     edPassword->setText(ctx_.logonPassword);
@@ -97,6 +96,11 @@ void TfmConnectOn::FormActivate()
         cbDatabases->setCurrentIndex(at);
     else
         cbDatabases->setEditText(ctx_.logonDatabase);
+}
+
+void TfmConnectOn::FormActivate()
+{
+    fillFields();
     if (!edPassword->text().isEmpty() && ctx_.autoLogon)
         tiAuto->start();
     else if (nobodyToAnswer())

@@ -387,12 +387,15 @@ void TfmRFS::buildMenus()
     pageItem(prepare, "AnalizemedpodatkovPrip", QStringLiteral("Analize med.podatkov"), "tabPrAnaMedHC", false);
     pageItem(prepare, "mmpriprGrupe0231", QStringLiteral("Grupe 023"), "tabPripr023", false);
 
-    QMenu *help = topMenu("Pomo1", QStringLiteral("Pomoč"), [this] { showPage(QStringLiteral("tabHelp")); });
-    help->addAction(QStringLiteral("Klicni parametri"), this, [this] { showPage(QStringLiteral("tabHelp")); });
-    QAction *end = menuBar()->addAction(QStringLiteral("Konec"));
-    end->setObjectName(QStringLiteral("mmKonec"));
-    menuItems.insert(end->objectName(), end);
-    connect(end, &QAction::triggered, this, &QWidget::close);
+    // Items of the bar itself.
+    auto barItem = [this](const char *name, const QString &caption, std::function<void()> handler) {
+        QAction *a = menuBar()->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, std::move(handler));
+        menuItems.insert(a->objectName(), a);
+    };
+    barItem("Pomo1", QStringLiteral("Pomoč"), [this] { showPage(QStringLiteral("tabHelp")); });
+    barItem("mmKonec", QStringLiteral("Konec"), [this] { close(); });
     EnableWorkMenus(false);
 }
 
@@ -497,8 +500,6 @@ void TfmRFS::FormActivate()
 
 bool TfmRFS::takeCommandFile()
 {
-    ctx.batch = true;
-    SetMessageDialogUnattended(true);
     TCommandRunner runner(ctx, *this);
     if (!runner.loadCommandList())
         return false;
@@ -517,8 +518,11 @@ bool TfmRFS::takeCommandFile()
 void TfmRFS::startUp()
 {
     const QString p1 = ctx.param(1);
-    if (ctx.hasArguments && batchUnattended())
+    // A command file, or any command line without a display, never waits for a person.
+    if (p1.startsWith(u'@') || (ctx.hasArguments && batchUnattended())) {
         ctx.batch = true;
+        SetMessageDialogUnattended(true);
+    }
     if (!CheckSettingsFolders())
         showPage(QStringLiteral("tabNastavi"));
     if (p1.startsWith(QStringLiteral("@MU_"), Qt::CaseInsensitive)) {
@@ -579,8 +583,7 @@ bool TfmRFS::logOnFromLine()
 {
     if (!fmConnectOn)
         fmConnectOn = new TfmConnectOn(ctx, this);
-    fmConnectOn->FormActivate();
-    fmConnectOn->tiAuto->stop();
+    fmConnectOn->fillFields();
     fmConnectOn->btConnectClick();
     const bool connected = ctx.osOracle.isConnected();
     EnableWorkMenus(connected);
@@ -605,6 +608,7 @@ void TfmRFS::tiAutoStartTimer()
     const QString database = ctx.logonDatabase;
     const QString password = ctx.logonPassword;
     setRunning(true);
+    SetMessageDialogUnattended(true);
     TCommandRunner runner(ctx, *this);
     auto pass = [&runner] {
         try {

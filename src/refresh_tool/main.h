@@ -79,8 +79,6 @@ public:
     // Runs one prepare or refresh as its page's button does, telling a failure to the person.
     void pressItem(RfsAction action);
 
-    bool running() const { return running_; }
-
     // TRfsHost
     bool logOnFromLine() override;
     bool runItem(RfsAction action, const TRfsItem &item, QString &failure) override;
