@@ -202,9 +202,9 @@ bool TCommandRunner::runItem(RfsAction action, const TRfsItem &item, QString &fa
     QString itemFailure;
     if (host_.runItem(action, item, itemFailure))
         return true;
-    const QString what = item.name.isEmpty() ? rfsActionName(action) : rfsActionName(action) + u' ' + item.name;
-    failure += (failure.isEmpty() ? QString() : QStringLiteral("; ")) + what + QStringLiteral(": ") +
-               (itemFailure.isEmpty() ? QStringLiteral("did not succeed") : itemFailure);
+    if (itemFailure.isEmpty())
+        itemFailure = rfsActionName(action, item) + QStringLiteral(" did not succeed");
+    failure += (failure.isEmpty() ? QString() : QStringLiteral("; ")) + itemFailure;
     return false;
 }
 

@@ -31,14 +31,18 @@ bool runRfsAction(TRfsContext &ctx, RfsAction action, const TRfsItem &item, QStr
 {
     const auto found = routines().constFind(action);
     if (found == routines().constEnd()) {
-        failure = rfsActionName(action) + QStringLiteral(" not available");
+        failure = rfsActionName(action, item) + QStringLiteral(" not available");
         return false;
     }
     return (*found)(ctx, item);
 }
 
-QString rfsActionName(RfsAction action)
+QString rfsActionName(RfsAction action, const TRfsItem &item)
 {
+    if (action == RfsAction::PrepareGeneral)
+        return QStringLiteral("PREPARE ") + item.name;
+    if (action == RfsAction::RefreshGeneral)
+        return QStringLiteral("REFRESH ") + item.name;
     switch (action) {
     case RfsAction::PrepareSKS: return QStringLiteral("PREPARE SKS");
     case RfsAction::PrepareOBR: return QStringLiteral("PREPARE OBR");
@@ -47,7 +51,6 @@ QString rfsActionName(RfsAction action)
     case RfsAction::PrepareGroups: return QStringLiteral("PREPARE GRUPE");
     case RfsAction::PrepareGroups023: return QStringLiteral("PREPARE GRUPE023");
     case RfsAction::PreparePallets: return QStringLiteral("PREPARE PALETE");
-    case RfsAction::PrepareGeneral: return QStringLiteral("PREPARE");
     case RfsAction::RefreshSKS: return QStringLiteral("REFRESH SKS");
     case RfsAction::RefreshOBR: return QStringLiteral("REFRESH OBR");
     case RfsAction::RefreshParam: return QStringLiteral("REFRESH PARAM");
@@ -55,7 +58,8 @@ QString rfsActionName(RfsAction action)
     case RfsAction::RefreshGroups: return QStringLiteral("REFRESH GRUPE");
     case RfsAction::RefreshGroups023: return QStringLiteral("REFRESH GRUPE023");
     case RfsAction::RefreshPallets: return QStringLiteral("REFRESH PALETE");
-    case RfsAction::RefreshGeneral: return QStringLiteral("REFRESH");
+    case RfsAction::PrepareGeneral:
+    case RfsAction::RefreshGeneral: break;
     }
     return QString();
 }

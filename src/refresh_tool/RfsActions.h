@@ -43,5 +43,5 @@ void unregisterRfsAction(RfsAction action);
 bool rfsActionAvailable(RfsAction action);
 // Runs the action's routine; without one, failure is "not available".
 bool runRfsAction(TRfsContext &ctx, RfsAction action, const TRfsItem &item, QString &failure);
-// The action's name as the lines that report it show it ("REFRESH SKS").
-QString rfsActionName(RfsAction action);
+// The action's name as the lines that report it show it ("REFRESH SKS", "PREPARE KR031").
+QString rfsActionName(RfsAction action, const TRfsItem &item = {});

@@ -3,6 +3,7 @@
 #include "common/MonitorIni.h"
 #include "common/iKript.h"
 #include "refresh_tool/CommandLine.h"
+#include "refresh_tool/CommandRunner.h"
 #include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
 #include "support/TestFiles.h"
@@ -183,6 +184,49 @@ TEST(RfsPaths, VecInstalacijMarksADatabaseByItsFirstLine)
     QFile::remove(dir.file(QStringLiteral("vecInstalacij")));
     EXPECT_FALSE(rfssettings::IsMultiInstallation(QStringLiteral("BAZA1"), lines));
     QDir::setCurrent(old);
+}
+
+// The main window as the dispatcher sees it: every item it is asked to run, noted.
+class NotingHost : public TRfsHost {
+public:
+    bool logOnFromLine() override { return false; }
+    bool runItem(RfsAction action, const TRfsItem &item, QString &failure) override
+    {
+        runs.append(rfsActionName(action, item) + u'|' + item.structureFile + u'|' + item.filter);
+        failure = QStringLiteral("noted");
+        return action != RfsAction::RefreshOBR;
+    }
+    void setLargeRbMark(bool) override {}
+    QStringList runs;
+};
+
+TEST(RfsDispatcher, ItemsReachTheirActionsWithStructureFileAndFilter)
+{
+    TestFolder dir;
+    const QString file = dir.write(QStringLiteral("items.txt"),
+                                   "REFRESH SKS, OBR,grupe023, GRUPE023 ,PARAM,sks\r\n"
+                                   "PREPARE SKS,PARAM,GRUPE,PALETE,ANALIZEHC,GRUPE023\r\n"
+                                   "PREPARE kr031 \" sifra > 10 \"\r\n"
+                                   "PREPARE SKS,kr031 \"a=1\"\r\n"
+                                   "refresh ANALIZEHC,PALETE,GRUPE\r\n");
+    TRfsContext ctx;
+    ctx.hasArguments = true;
+    ctx.params[0] = u'@' + file;
+    ctx.dataFolder = QStringLiteral("c:\\rfs\\");
+    NotingHost host;
+    TCommandRunner(ctx, host).RunCommandList();
+    EXPECT_EQ(host.runs, (QStringList{
+                             QStringLiteral("REFRESH SKS||"), QStringLiteral("REFRESH OBR||"),
+                             QStringLiteral("REFRESH grupe023|c:\\rfs\\grupe023.str|"), QStringLiteral("REFRESH GRUPE023||"),
+                             QStringLiteral("REFRESH PARAM||"), QStringLiteral("REFRESH sks|c:\\rfs\\sks.str|"),
+                             QStringLiteral("PREPARE SKS||"), QStringLiteral("PREPARE PARAM||"), QStringLiteral("PREPARE GRUPE||"),
+                             QStringLiteral("PREPARE PALETE||"), QStringLiteral("PREPARE ANALIZEHC|c:\\rfs\\ANALIZEHC.str|"),
+                             QStringLiteral("PREPARE GRUPE023|c:\\rfs\\GRUPE023.str|"),
+                             QStringLiteral("PREPARE kr031|c:\\rfs\\kr031.str|sifra > 10"),
+                             QStringLiteral("PREPARE SKS,kr031|c:\\rfs\\SKS,kr031.str|a=1"),
+                             QStringLiteral("REFRESH ANALIZEHC||"), QStringLiteral("REFRESH PALETE||"), QStringLiteral("REFRESH GRUPE||")}));
+    EXPECT_TRUE(ctx.batchPrepare);
+    EXPECT_TRUE(ctx.batch);
 }
 
 } // namespace

@@ -162,10 +162,10 @@ TEST_F(RfsProgram, FailingSqlMissingFileAndUnbuiltItemFail)
     EXPECT_TRUE(r.err.contains(QStringLiteral("Command file not found"))) << r.err.toStdString();
 
     const QString unbuilt = commandFile(QStringLiteral("unbuilt.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
-                                                                                     "REFRESH SKS\r\n"));
+                                                                                     "REFRESH SKS, kr031\r\n"));
     r = run({u'@' + unbuilt});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: REFRESH SKS: failed: REFRESH SKS: REFRESH SKS not available")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: REFRESH SKS, kr031: failed: REFRESH SKS not available; REFRESH kr031 not available")))
         << r.err.toStdString();
 
     // A logon that fails at the start: nothing runs, the status tells.
