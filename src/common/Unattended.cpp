@@ -48,3 +48,10 @@ void quietenPlatformNotices(int argc)
     if (argc >= 2)
         g_platformHandler = qInstallMessageHandler(dropPlatformNotices);
 }
+
+void printRunLine(FILE *stream, const QString &program, const QString &text)
+{
+    const QByteArray bytes = (program + QStringLiteral(": ") + text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}

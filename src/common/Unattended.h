@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <cstdio>
+
 // Both programs run their command lines without a person: where no display is set they
 // choose the offscreen platform themselves, and then nobody can answer a question.
 
@@ -12,3 +15,6 @@ void chooseOffscreenWithoutDisplay(int argc, char *argv[]);
 // With a command line, standard error carries the run's own lines: the notices the offscreen
 // platform gives on every window (size hints, the runtime folder) are left out.
 void quietenPlatformNotices(int argc);
+// Writes one line of a command-line run, "program: text", to standard output or standard
+// error at once.
+void printRunLine(FILE *stream, const QString &program, const QString &text);

@@ -1,6 +1,7 @@
 #include "CommandRunner.h"
 
 #include "common/IDialogs.h"
+#include "common/Unattended.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/win/CodePage.h"
 #include "platform/win/FileError.h"
@@ -19,9 +20,7 @@ int g_failures = 0;
 
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = (QStringLiteral("tavr_rfs: ") + text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    printRunLine(stream, QStringLiteral("tavr_rfs"), text);
 }
 
 // The line as the report shows it: a CONNECT line's password hidden.

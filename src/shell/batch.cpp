@@ -57,9 +57,7 @@ QString arg(const QStringList &args, int i)
 // Writes one line of the run to a stream (standard output or standard error).
 void print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = (QStringLiteral("Tavr_sql: ") + text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    printRunLine(stream, QStringLiteral("Tavr_sql"), text);
 }
 
 // Tells an error on standard error.
