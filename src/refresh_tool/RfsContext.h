@@ -2,6 +2,7 @@
 
 #include "platform/ora/OracleSession.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -78,4 +79,13 @@ public:
     QString baseCaption;
 
     QString param(int n) const { return params.value(n - 1); }
+
+    // For the long loops of a prepare or refresh: every 100th row lets the window answer (its
+    // "Prekini" buttons); true when the run is to stop.
+    bool aborted(int row)
+    {
+        if (row % 100 == 0)
+            QCoreApplication::processEvents();
+        return abort;
+    }
 };

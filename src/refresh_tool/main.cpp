@@ -599,6 +599,10 @@ void TfmRFS::setRunning(bool running)
 {
     running_ = running;
     menuBar()->setEnabled(!running);
+    if (running)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void TfmRFS::tiAutoStartTimer()

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -121,19 +122,30 @@ TEST_F(RfsWindow, PageButtonsReachTheActionsAndTheParameterTriggersAreOffMeanwhi
     w->findChild<QPushButton *>(QStringLiteral("btOsveziSKS"))->click();
     EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("REFRESH SKS not available")});
 
-    // A registered routine runs with the parameter triggers off and the menus blocked.
+    // A registered routine runs with the parameter triggers off, the menus blocked and the wait
+    // cursor shown; its loop keeps the window answering, so "Prekini" stops it.
     QString during;
     bool menusDuring = true;
     bool closedDuring = true;
-    registerRfsAction(RfsAction::RefreshParam, [&](TRfsContext &, const TRfsItem &) {
+    bool waitCursor = false;
+    int rows = 0;
+    registerRfsAction(RfsAction::RefreshParam, [&](TRfsContext &ctx, const TRfsItem &) {
         during = oratest::admin("select status from oracompat.dba_triggers where table_owner='TAVN' and trigger_name='BTPR107PAR'");
         menusDuring = w->menuBar()->isEnabled();
+        waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         QCloseEvent close;
         QApplication::sendEvent(w.get(), &close);
         closedDuring = close.isAccepted();
+        ctx.abort = false;
+        QTimer::singleShot(0, w->findChild<QPushButton *>(QStringLiteral("btParPrekini")), &QPushButton::click);
+        for (rows = 1; rows < 100000 && !ctx.aborted(rows); ++rows) {
+        }
         return true;
     });
     w->findChild<QPushButton *>(QStringLiteral("btOsveziParam"))->click();
+    EXPECT_TRUE(waitCursor);
+    EXPECT_EQ(rows, 100);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     unregisterRfsAction(RfsAction::RefreshParam);
     EXPECT_EQ(during, QStringLiteral("DISABLED"));
     EXPECT_FALSE(menusDuring);
