@@ -1,13 +1,19 @@
+#include "common/Unattended.h"
+#include "refresh_tool/CommandRunner.h"
 #include "refresh_tool/main.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    chooseOffscreenWithoutDisplay(argc, argv);
+    quietenPlatformNotices(argc);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavr_rfs"));
-    fmRFS = new TfmRFS;
+    fmRFS = new TfmRFS(QApplication::arguments().mid(1));
     fmRFS->setAttribute(Qt::WA_DeleteOnClose);
     fmRFS->show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A command-line run with a line that did not succeed ends with a non-zero status.
+    return status != 0 ? status : (TCommandRunner::failures() > 0 ? 1 : 0);
 }

@@ -52,8 +52,19 @@ CREATE TABLE IF NOT EXISTS tavr_util.sistemski_parametri (
     CONSTRAINT pk_sistemski_parametri PRIMARY KEY (param_partner, param_ime)
 );
 
+-- Runs of the table-refresh program, one row per refresh: when (an Oracle DATE, kept to the
+-- second), by whom, of which kind, "D" when it had errors ("N" when none), and how many
+-- seconds it took.
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_rfs (
+    datumrfs  timestamp(0),
+    user_rfs  varchar(30),
+    vrstarfs  varchar(30),
+    napakerfs varchar(1),
+    izvajarfs numeric(10)
+);
+
 GRANT SELECT, INSERT, UPDATE, DELETE ON tavr_util.tavr_exs, tavr_util.tavr_instalations, tavr_util.tavr_inst_users,
-    tavr_util.sistemski_parametri TO PUBLIC;
+    tavr_util.sistemski_parametri, tavr_util.tavr_rfs TO PUBLIC;
 GRANT USAGE ON SCHEMA tavr_util TO PUBLIC;
 
 RESET ROLE;

@@ -78,3 +78,30 @@ CREATE OR REPLACE FUNCTION tavn.getsequence(p_table text) RETURNS numeric
 LANGUAGE sql VOLATILE AS $$ SELECT nextval('tavn.getsequence_seq')::numeric $$;
 
 RESET ROLE;
+
+-- create_business_objects(owner): the business tables and their triggers in the schema of one
+-- installation's main user (TAVN, or IZAS1 and the like). The parameter table PR107PAR is
+-- shaped as TAVN's; its trigger BTPR107PAR stamps every written row with the time and the
+-- user who wrote it.
+CREATE OR REPLACE PROCEDURE oracompat.create_business_objects(p_owner text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    s text := lower(p_owner);
+BEGIN
+    EXECUTE format('CREATE TABLE IF NOT EXISTS %I.pr107par (LIKE tavn.pr107par INCLUDING ALL)', s);
+    EXECUTE format('ALTER TABLE %I.pr107par OWNER TO %I', s, p_owner);
+    EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON %I.pr107par TO PUBLIC', s);
+    EXECUTE format($f$
+        CREATE OR REPLACE FUNCTION %I."btpr107par$stamp"() RETURNS trigger LANGUAGE plpgsql AS $b$
+        BEGIN
+            NEW.datumipl := localtimestamp(0);
+            NEW.user_ipl := left(session_user::text, 10);
+            RETURN NEW;
+        END
+        $b$ $f$, s);
+    EXECUTE format('ALTER FUNCTION %I."btpr107par$stamp"() OWNER TO %I', s, p_owner);
+    EXECUTE format('DROP TRIGGER IF EXISTS btpr107par ON %I.pr107par', s);
+    EXECUTE format('CREATE TRIGGER btpr107par BEFORE INSERT OR UPDATE ON %I.pr107par '
+                   'FOR EACH ROW EXECUTE FUNCTION %I."btpr107par$stamp"()', s, s);
+END
+$$;

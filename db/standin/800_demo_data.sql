@@ -1,5 +1,5 @@
 -- A little demo data: the business system's parameters and users, the system privileges
--- of the schema users, one installation with its users, and the system-parameter
+-- of the schema users, two installations with their users, and the system-parameter
 -- definitions of partner SETUP.
 
 INSERT INTO oracompat.sys_privs (grantee, privilege, admin_option) VALUES
@@ -37,8 +37,18 @@ ON CONFLICT DO NOTHING;
 
 INSERT INTO tavr_util.tavr_instalations (userindex, username, fullname, instance, user_tavn, pass_tavn,
                                           user_faktur, pass_faktur, lastscriptstatus)
-VALUES (1, 'IZAS1', 'Prva instalacija', 'TAVRELO', 'IZAS1', 'IZAS1', 'FZAS1', 'FZAS1', NULL)
+VALUES (1, 'IZAS1', 'Prva instalacija', 'TAVRELO', 'IZAS1', 'IZAS1', 'FZAS1', 'FZAS1', NULL),
+       (2, 'IZAS2', 'Druga instalacija', 'TAVRELO', 'IZAS2', 'IZAS2', 'FZAS2', 'FZAS2', NULL)
 ON CONFLICT DO NOTHING;
+
+-- The users of the two installations, the business objects in their main users' schemas.
+CALL oracompat.create_oracle_user('IZAS1', 'IZAS1');
+CALL oracompat.create_oracle_user('FZAS1', 'FZAS1');
+CALL oracompat.create_oracle_user('IZAS2', 'IZAS2');
+CALL oracompat.create_oracle_user('FZAS2', 'FZAS2');
+CALL oracompat.create_business_objects('TAVN');
+CALL oracompat.create_business_objects('IZAS1');
+CALL oracompat.create_business_objects('IZAS2');
 
 INSERT INTO tavr_util.tavr_inst_users (userindex, username)
 SELECT 1, 'I1JANEZ' WHERE NOT EXISTS (SELECT 1 FROM tavr_util.tavr_inst_users WHERE username = 'I1JANEZ');

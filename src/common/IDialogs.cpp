@@ -79,9 +79,11 @@ QList<TMsgDlgBtn> shownButtons(TMsgDlgButtons buttons, int count, const QList<TM
     return shown;
 }
 
+bool g_forcedUnattended = false;
+
 bool unattended()
 {
-    return !g_script.isEmpty() || QGuiApplication::platformName() == u"offscreen";
+    return g_forcedUnattended || !g_script.isEmpty() || QGuiApplication::platformName() == u"offscreen";
 }
 
 // Answers without a person: the text goes to standard error, the answer is the next
@@ -277,6 +279,11 @@ int ShowMessageDialogPos(const QString &msg, TMsgDlgType kind, TMsgDlgButtons bu
 void ScriptMessageDialogAnswers(const QList<int> &answers) { g_script = answers; }
 
 void ClearMessageDialogScript() { g_script.clear(); }
+
+void SetMessageDialogUnattended(bool on)
+{
+    g_forcedUnattended = on;
+}
 
 QStringList TakeUnattendedMessages()
 {

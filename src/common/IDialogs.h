@@ -116,6 +116,9 @@ int ModalResultOf(TMsgDlgBtn button);
 // Unattended answering. Scripted answers are used up one per dialog, in order.
 void ScriptMessageDialogAnswers(const QList<int> &answers);
 void ClearMessageDialogScript();
+// While on, every dialog is answered without a person, as without a display: a command-line
+// run that has a display still never waits.
+void SetMessageDialogUnattended(bool on);
 // The texts of the dialogs answered without a person since the last call, oldest first.
 QStringList TakeUnattendedMessages();
 

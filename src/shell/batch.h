@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Unattended.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -130,15 +132,6 @@ bool runBatchWindow(TfmMain &main, QDialog *window, const std::function<void()> 
 using PerInstallationRun = std::function<void(TfmMain &main)>;
 void setPerInstallationRun(PerInstallationRun run);
 
-// True when nobody can answer: the program runs without a display.
-bool batchUnattended();
-// Called by main() before the application object exists: a program started with arguments
-// where no display is set (neither DISPLAY nor WAYLAND_DISPLAY) and no platform is chosen
-// (neither -platform nor QT_QPA_PLATFORM) runs on the offscreen platform, unattended.
-void chooseOffscreenWithoutDisplay(int argc, char *argv[]);
-// With a command line, standard error carries the run's own lines: the notices the offscreen
-// platform gives on every window (size hints, the runtime folder) are left out.
-void quietenPlatformNotices(int argc);
 
 // The dispatcher: runs the command lines once, or once per server of instance.txt, and
 // starts the closing timer when the run succeeded (unattended, also when it failed; the

@@ -3,7 +3,7 @@
 #include "common/IDialogs.h"
 #include "platform/win/FileError.h"
 #include "shell/ToolHost.h"
-#include "shell/UpperCaseEdit.h"
+#include "common/UpperCaseEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>

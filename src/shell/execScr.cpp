@@ -13,7 +13,7 @@
 #include "shell/MainSettings.h"
 #include "shell/ScriptHost.h"
 #include "shell/ScriptLoader.h"
-#include "shell/UpperCaseEdit.h"
+#include "common/UpperCaseEdit.h"
 #include "shell/tabUtil.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "platform/ora/OracleSession.h"
 #include "platform/win/IniFile.h"
 #include "shell/MainSettings.h"
-#include "shell/UpperCaseEdit.h"
+#include "common/UpperCaseEdit.h"
 
 #include <QApplication>
 #include <QFontDatabase>

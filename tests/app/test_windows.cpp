@@ -1,4 +1,4 @@
-// Both programs open their main window with the program's name as caption, and the
+// Both programs open their main window with the program's caption, and the
 // executables stay up until the window is closed.
 #include "refresh_tool/main.h"
 #include "shell/Main.h"
@@ -14,7 +14,7 @@ TEST(AppWindows, MainWindowsCarryTheProgramNames)
     TfmMain sql;
     TfmRFS rfs;
     EXPECT_EQ(sql.windowTitle(), QStringLiteral("Tavr_sql"));
-    EXPECT_EQ(rfs.windowTitle(), QStringLiteral("tavr_rfs"));
+    EXPECT_EQ(rfs.windowTitle(), QStringLiteral("OSVEŽEVANJE TABEL     Ver:4.50 (27.12.2012)  "));
 }
 
 TEST(AppWindows, ClosingTheMainWindowEndsTheProgramWithStatusZero)

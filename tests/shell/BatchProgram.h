@@ -1,7 +1,7 @@
 #pragma once
-// The workbench binary run as administrators run it: a copy in a folder of its own (its
-// MONITOR.INI and instance.txt lie beside it), started on a command line with no person to
-// answer, its exit status and what it printed read back.
+// A program binary run as administrators run it: a copy in a folder of its own (the
+// workbench's MONITOR.INI and instance.txt lie beside it), started on a command line with no
+// person to answer, its exit status and what it printed read back.
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -20,16 +20,16 @@ struct RunResult {
 
 class Program {
 public:
-    // Copies the built tavr_sql; copied() tells whether that worked.
-    Program()
+    // Copies the built program (tavr_sql or tavr_rfs); copied() tells whether that worked.
+    explicit Program(const QString &name = QStringLiteral("tavr_sql")) : name_(name)
     {
-        const QString built = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_sql");
+        const QString built = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/") + name + u'/' + name;
         copied_ = QFile::copy(built, binary());
     }
     bool copied() const { return copied_; }
     // A file beside the program.
     QString file(const QString &name) const { return folder_.file(name); }
-    QString binary() const { return file(QStringLiteral("tavr_sql")); }
+    QString binary() const { return file(name_); }
     // Writes a file beside the program and returns its path.
     QString write(const QString &name, const QByteArray &bytes) const { return folder_.write(name, bytes); }
 
@@ -68,6 +68,7 @@ public:
     }
 
 private:
+    QString name_;
     TestFolder folder_;
     bool copied_ = false;
 };

@@ -115,12 +115,13 @@ TEST_F(Logon, AutomaticLogonSetsUpTheMainForm)
     EXPECT_EQ(main->osOracle->dateFormat().remove(u'"').toUpper(), QStringLiteral("DD.MM.YYYY"));
     // The object list: owners with their object names of more than 7 characters.
     ASSERT_GT(main->p_objektiStevec, 0);
-    EXPECT_EQ(main->NajdiLastnika(QStringLiteral("PR107PAR")), QStringLiteral("TAVN."));
+    // ISEC_USERS has one owner (PR107PAR also lies in the schemas of the installations).
+    EXPECT_EQ(main->NajdiLastnika(QStringLiteral("ISEC_USERS")), QStringLiteral("TAVN."));
     EXPECT_EQ(main->NajdiLastnika(QStringLiteral("NO_SUCH_OBJECT")), QString());
     int pos = 0;
-    EXPECT_EQ(main->NajdiLastnikPred(QStringLiteral("select * from PR107PAR"), false, pos), QString());
+    EXPECT_EQ(main->NajdiLastnikPred(QStringLiteral("select * from ISEC_USERS"), false, pos), QString());
     main->connUser = QStringLiteral("FAKTUR");
-    EXPECT_EQ(main->NajdiLastnikPred(QStringLiteral("select * from pr107par"), false, pos), QStringLiteral("TAVN."));
+    EXPECT_EQ(main->NajdiLastnikPred(QStringLiteral("select * from isec_users"), false, pos), QStringLiteral("TAVN."));
     EXPECT_EQ(pos, 14);
 }
 
