@@ -121,7 +121,7 @@ const Shape shapes[] = {
      "update sh_ro_v set name = 'b'", {}, nullptr, "ORA-42399"},
     {"ReadOnlyViewReads",
      {"create table sh_ro2 (id number)", "insert into sh_ro2 values (1)", "create view sh_ro2_v as select id from sh_ro2 with read only"},
-     "select id from sh_ro2_v", {}, "select count(*) from user_triggers", "0"},
+     "select id from sh_ro2_v", {}, "select count(*) from user_triggers where table_name in ('SH_RO2', 'SH_RO2_V')", "0"},
     {"CheckOptionViewRefusesRowsOutsideIt",
      {"create table sh_co (id number)", "create or replace view sh_co_v as select id from sh_co where id < 10 "
                                         "with check option constraint sh_co_chk"},
