@@ -185,7 +185,7 @@ CREATE OR REPLACE PROCEDURE tavn."pcksemaphor$notifyshow"()
 LANGUAGE plpgsql AS $$ BEGIN PERFORM tavn."pcksemaphor$request"('AS', '', ''); END $$;
 
 -- CLOSEALLCONN(connection, answer): releases every semaphore and alarm of the connection.
-CREATE OR REPLACE PROCEDURE tavn."pcksemaphor$closeallconn"(p_conn numeric, INOUT p_answer text)
+CREATE OR REPLACE PROCEDURE tavn."pcksemaphor$closeallconn"(p_conn numeric, INOUT p_answer varchar)
 LANGUAGE plpgsql AS $$ BEGIN p_answer := tavn."pcksemaphor$request"('F', '', p_conn::text); END $$;
 
 -- The audit server and its client ------------------------------------------------------
