@@ -48,6 +48,13 @@ $$;
 CREATE OR REPLACE FUNCTION oracompat.wake_job_runner() RETURNS void
 LANGUAGE sql AS $$ SELECT pg_notify('oracompat_jobs', '') $$;
 
+-- DBMS_LOCK.SLEEP, with which jobs wait.
+CREATE SCHEMA IF NOT EXISTS dbms_lock;
+GRANT USAGE ON SCHEMA dbms_lock TO PUBLIC;
+CREATE OR REPLACE PROCEDURE dbms_lock.sleep(seconds numeric)
+LANGUAGE sql AS $$ SELECT pg_sleep(seconds) $$;
+GRANT EXECUTE ON PROCEDURE dbms_lock.sleep(numeric) TO PUBLIC;
+
 -- DBMS_JOB -----------------------------------------------------------------------------
 -- Job numbers are NUMBER, as Oracle declares them; integer arguments convert to it. SUBMIT
 -- returns the number into a variable of any numeric type (a cast argument could not take it).
@@ -484,17 +491,17 @@ BEGIN
         UPDATE oracompat.jobs j SET this_sid = p_pid WHERE j.job = p_job;
     ELSE
         UPDATE oracompat.scheduler_jobs s SET session_pid = p_pid
-         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state = 'RUNNING';
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state = 'RUNNING' AND s.session_pid = 0;
     END IF;
 END
 $$;
 
--- The end of a run. A DBMS_JOB job records its last date and total time and moves on by its
+-- The end of the run of session p_pid (0: the run never had its session). A DBMS_JOB job records its last date and total time and moves on by its
 -- interval (none removes it); a failure retries after a pause that doubles, and the 16th
 -- marks the job broken. A scheduler job that is still RUNNING (not stopped meanwhile)
 -- becomes SUCCEEDED, FAILED or, when it repeats, SCHEDULED.
-CREATE OR REPLACE PROCEDURE oracompat.job_finished(p_job integer, p_owner text, p_name text, p_ok boolean,
-                                                  p_started timestamptz)
+CREATE OR REPLACE PROCEDURE oracompat.job_finished(p_job integer, p_owner text, p_name text, p_pid integer,
+                                                  p_ok boolean, p_started timestamptz)
 LANGUAGE plpgsql AS $$
 DECLARE
     j oracompat.jobs;
@@ -509,14 +516,14 @@ BEGIN
                             WHEN p_ok THEN 'SUCCEEDED' ELSE 'FAILED' END,
                failure_count = s.failure_count + CASE WHEN p_ok THEN 0 ELSE 1 END,
                last_run_duration = clock_timestamp() - p_started, session_pid = NULL
-         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state = 'RUNNING';
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state = 'RUNNING' AND s.session_pid = p_pid;
         UPDATE oracompat.scheduler_jobs s SET session_pid = NULL
-         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state <> 'RUNNING';
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state <> 'RUNNING' AND s.session_pid = p_pid;
         DELETE FROM oracompat.scheduler_jobs s
          WHERE s.owner = p_owner AND s.job_name = p_name AND s.auto_drop AND s.state = 'SUCCEEDED';
         RETURN;
     END IF;
-    SELECT * INTO j FROM oracompat.jobs x WHERE x.job = p_job FOR UPDATE;
+    SELECT * INTO j FROM oracompat.jobs x WHERE x.job = p_job AND x.this_sid = p_pid FOR UPDATE;
     IF NOT FOUND THEN
         RETURN;
     END IF;
@@ -555,7 +562,7 @@ LANGUAGE sql AS $$
 $$;
 REVOKE ALL ON FUNCTION oracompat.claim_due_jobs() FROM PUBLIC;
 REVOKE ALL ON PROCEDURE oracompat.job_started(integer, text, text, integer),
-    oracompat.job_finished(integer, text, text, boolean, timestamptz), oracompat.forget_lost_runs() FROM PUBLIC;
+    oracompat.job_finished(integer, text, text, integer, boolean, timestamptz), oracompat.forget_lost_runs() FROM PUBLIC;
 
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_scheduler TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_scheduler TO PUBLIC;

@@ -109,11 +109,14 @@ void runJob(const QByteArray &adminConninfo, const ClaimedJob &job)
     PGconn *conn = PQconnectdb(conninfo.constData());
     QString error;
     QByteArray started;
-    bool ok = PQstatus(conn) == CONNECTION_OK
-              && exec(conn, "SELECT clock_timestamp()::text", {}, &error, &started)
+    // The session that carries the run once it is recorded; 0 until then.
+    QByteArray session = "0";
+    bool ok = PQstatus(conn) == CONNECTION_OK && exec(conn, "SELECT clock_timestamp()::text", {}, &error, &started)
               && exec(conn, "CALL oracompat.job_started($1::integer, $2, $3, pg_backend_pid())",
-                      {jobNumber(job), job.owner.toUtf8(), job.name.toUtf8()}, &error)
-              && becomeUser(conn, job, &error) && runBlock(conn, job, &error);
+                      {jobNumber(job), job.owner.toUtf8(), job.name.toUtf8()}, &error);
+    if (ok)
+        session = QByteArray::number(PQbackendPID(conn));
+    ok = ok && becomeUser(conn, job, &error) && runBlock(conn, job, &error);
     if (PQstatus(conn) != CONNECTION_OK && error.isEmpty())
         error = QString::fromUtf8(PQerrorMessage(conn));
     if (!ok)
@@ -126,8 +129,9 @@ void runJob(const QByteArray &adminConninfo, const ClaimedJob &job)
     if (started.isEmpty())
         started = "now";
     QString finishError;
-    if (!exec(conn, "CALL oracompat.job_finished($1::integer, $2, $3, $4::boolean, $5::timestamptz)",
-              {jobNumber(job), job.owner.toUtf8(), job.name.toUtf8(), ok ? "true" : "false", started}, &finishError))
+    if (!exec(conn, "CALL oracompat.job_finished($1::integer, $2, $3, $4::integer, $5::boolean, $6::timestamptz)",
+              {jobNumber(job), job.owner.toUtf8(), job.name.toUtf8(), session, ok ? "true" : "false", started},
+              &finishError))
         report(job, finishError);
     PQfinish(conn);
 }

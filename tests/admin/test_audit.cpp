@@ -1,0 +1,100 @@
+// The audit-server window on the stand-in: the audited tables with their triggers, the
+// trigger counts and their switching, and the server started, fed by an audit trigger and
+// shut down.
+#include "AdminTestSupport.h"
+#include "admin/fmAudit.h"
+#include "platform/ora/OracleQuery.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using admintest::logRows;
+using admintest::waitFor;
+
+namespace {
+
+TEST(AuditWork, BaseNameIsCharactersFiveToFourteen)
+{
+    const struct {
+        const char *table, *base;
+    } cases[] = {{"AUD_PARTNER", "PARTNER"}, {"AUD", ""}, {"AUD_ABCDEFGHIJKLMN", "ABCDEFGHIJ"}, {"AUD_", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TAuditWork::baseName(QString::fromUtf8(c.table)), QString::fromUtf8(c.base)) << c.table;
+}
+
+class AuditServer : public admintest::ServerWindowTest {
+protected:
+    void TearDown() override
+    {
+        oratest::admin(QStringLiteral("alter table tavn.partner enable trigger audit_partner; "
+                                      "alter table tavn.artikel disable trigger audit_artikel"));
+        admintest::ServerWindowTest::TearDown();
+    }
+};
+
+TEST_F(AuditServer, ListsAuditedTablesWithTheirTriggersAndCountsThem)
+{
+    TfmAudit window(&host);
+    const QStringList lines = window.meTables->toPlainText().split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAVR_AUDIT.AUD_PARTNER\t\tPARTNER\t\ttrigger:AUDIT_PARTNER (ENABLED)")))
+        << window.meTables->toPlainText().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAVR_AUDIT.AUD_ARTIKEL\t\tARTIKEL\t\ttrigger:AUDIT_ARTIKEL (DISABLED)")));
+    EXPECT_EQ(window.laEnabledCount->text(), "1");
+    EXPECT_EQ(window.laDisabledCount->text(), "1");
+    EXPECT_EQ(window.cbAuditing->currentText(), "FALSE");
+    EXPECT_EQ(window.windowTitle(), "AUDITING");
+
+    window.btEnableClick();
+    EXPECT_EQ(window.laEnabledCount->text(), "2");
+    EXPECT_EQ(window.laDisabledCount->text(), "");
+    window.btDisableClick();
+    EXPECT_EQ(window.laEnabledCount->text(), "");
+    EXPECT_EQ(window.laDisabledCount->text(), "2");
+    // Nothing left to switch: no statement, the same counts.
+    EXPECT_EQ(window.auditWork.switchTriggers(false), 0);
+}
+
+TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
+{
+    TfmAudit window(&host);
+    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("end of day"))});
+    window.btStartClick();
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("1")), "1");
+    EXPECT_EQ(logRows(QStringLiteral("START")), "1");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select job_name from tavn.job_start_log")), "AUDIT_JOB");
+
+    TOracleQuery change(&session);
+    change.setSql(QStringLiteral("insert into tavn.partner (partner_id, naziv) values (7, 'Kovač')"));
+    change.execute();
+    session.commit();
+    EXPECT_EQ(waitFor(QStringLiteral("select aud_action || ' ' || aud_key || ' ' || aud_user from tavr_audit.aud_partner"),
+                      QStringLiteral("INSERT 7 TAVN")),
+              "INSERT 7 TAVN");
+    // The disabled trigger's table is not audited.
+    change.setSql(QStringLiteral("insert into tavn.artikel (artikel_id, naziv) values (8, 'Vijak')"));
+    change.execute();
+    session.commit();
+
+    window.btStopClick();
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs"), QStringLiteral("0")), "0");
+    EXPECT_EQ(logRows(QStringLiteral("STOP")), "1");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_audit.aud_artikel")), "0");
+    oratest::admin(QStringLiteral("delete from tavn.partner; delete from tavn.artikel"));
+}
+
+TEST_F(AuditServer, ParameterChangeNeedsABusinessUser)
+{
+    TfmAudit window(&host);
+    window.cbAuditing->setCurrentText(QStringLiteral("TRUE"));
+    window.btChangeClick();
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Za shranjevanje parametrov je potrebna prijava.")));
+    oratest::admin(QStringLiteral("insert into tavn.isec_users (user__id, username, userdef1) values (77, 'TAVN', "
+                                  "'TVQ') on conflict do nothing"));
+    window.btChangeClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'Auditing'")), "TRUE");
+    oratest::admin(QStringLiteral("update tavn.pr107par set val1_107 = 'FALSE' where attr_007 = 'Auditing'; "
+                                  "delete from tavn.isec_users where user__id = 77"));
+}
+
+} // namespace
