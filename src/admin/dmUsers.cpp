@@ -8,7 +8,7 @@ bool TdmUsers::CanSaveParam()
     TOracleQuery quUser(session_);
     quUser.setSql(QStringLiteral("select tavn.pckLogParam.getUser from dual"));
     quUser.execute();
-    if (!quUser.eof() && !quUser.fieldIsNull(QStringLiteral("GETUSER")))
+    if (!quUser.eof() && !quUser.fieldIsNull(0))
         return true;
 
     TOracleQuery quExistsISEC_USERS(session_);

@@ -564,7 +564,8 @@ void TfmLock::btDeleteClick()
     if (!ask(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
         return;
     try {
-        TToolWork busy(*this, {btDelete, btDeleteAll});
+        std::optional<TToolWork> busy;
+        startWork(busy, {btDelete, btDeleteAll});
         lockWork.deleteLogBefore(edDeleteDate->text());
     } catch (const EOracleError &) {
         inform(nizWrongDate);

@@ -4,6 +4,7 @@
 #include "platform/ora/OracleError.h"
 #include "shell/ToolHost.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -120,10 +121,17 @@ bool TfmJobServer::ask(const QString &text)
     return ShowMessageDialog(text, mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
+void TfmJobServer::startWork(std::optional<TToolWork> &busy, const QList<QWidget *> &controls)
+{
+    busy.emplace(*this, controls);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 bool TfmJobServer::guarded(const std::function<void()> &action)
 {
     try {
-        TToolWork busy(*this, {btStart, btStop, btRefreshJob, btStopJob});
+        std::optional<TToolWork> busy;
+        startWork(busy, {btStart, btStop, btRefreshJob, btStopJob});
         action();
         return true;
     } catch (const EOracleError &e) {
@@ -134,11 +142,14 @@ bool TfmJobServer::guarded(const std::function<void()> &action)
 
 void TfmJobServer::btStartClick()
 {
+    if (working())
+        return;
     const QString user = host_->mainSettings().connUser;
     QString rightsError;
     bool allowed = false;
     {
-        TToolWork busy(*this, {btStart});
+        std::optional<TToolWork> busy;
+        startWork(busy, {btStart});
         allowed = work.hasStartRights(user, &rightsError);
     }
     if (!allowed) {
@@ -150,7 +161,8 @@ void TfmJobServer::btStartClick()
         return;
     bool started = false;
     try {
-        TToolWork busy(*this, {btStart, btStop, btStopJob});
+        std::optional<TToolWork> busy;
+        startWork(busy, {btStart, btStop, btStopJob});
         started = work.start() == TJobServerWork::StartOutcome::Started;
     } catch (const EOracleError &) {
         started = false;
@@ -165,12 +177,15 @@ void TfmJobServer::btStartClick()
 
 void TfmJobServer::btStopClick()
 {
+    if (working())
+        return;
     const TConfirmOutput who = TdlgConfirm::GetConfirmation(true);
     if (!who.Confirm)
         return;
     bool stopped = true;
     try {
-        TToolWork busy(*this, {btStart, btStop, btStopJob});
+        std::optional<TToolWork> busy;
+        startWork(busy, {btStart, btStop, btStopJob});
         work.stop();
     } catch (const EOracleError &) {
         stopped = false;
@@ -185,6 +200,8 @@ void TfmJobServer::btStopClick()
 
 void TfmJobServer::btStopJobClick()
 {
+    if (working())
+        return;
     if (edJob->text().isEmpty())
         return;
     if (host_->mainSettings().connUser != jobRow.user) {
@@ -202,7 +219,8 @@ void TfmJobServer::ForceStopJob(const QString &SurnameName, const QString &Reaso
 {
     TJobServerWork::ForceStopOutcome outcome{};
     try {
-        TToolWork busy(*this, {btStart, btStop, btStopJob});
+        std::optional<TToolWork> busy;
+        startWork(busy, {btStart, btStop, btStopJob});
         outcome = work.forceStop(jobRow);
     } catch (const EOracleError &e) {
         inform(e.message());

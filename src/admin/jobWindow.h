@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class IToolHost;
 class QGroupBox;
@@ -67,6 +68,9 @@ protected:
     // Runs work under the wait cursor with the window held open; an Oracle error is shown
     // and false returned.
     bool guarded(const std::function<void()> &action);
+    // Starts a piece of work on the given controls, the wait cursor shown before the server
+    // is asked.
+    void startWork(std::optional<TToolWork> &busy, const QList<QWidget *> &controls);
 
     IToolHost *host_;
     TdmUsers FdmUsers;

@@ -85,16 +85,24 @@ TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
 
 TEST_F(AuditServer, ParameterChangeNeedsABusinessUser)
 {
+    // FAKTUR is no user of the business system; TAVN is.
+    session.logOff();
+    oratest::logOn(session, QStringLiteral("FAKTUR"));
+    {
+        TfmAudit window(&host);
+        window.cbAuditing->setCurrentText(QStringLiteral("TRUE"));
+        window.btChangeClick();
+        EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Za shranjevanje parametrov je potrebna prijava.")));
+        EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'Auditing'")),
+                  "FALSE");
+    }
+    session.logOff();
+    oratest::logOn(session, QStringLiteral("TAVN"));
     TfmAudit window(&host);
     window.cbAuditing->setCurrentText(QStringLiteral("TRUE"));
     window.btChangeClick();
-    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Za shranjevanje parametrov je potrebna prijava.")));
-    oratest::admin(QStringLiteral("insert into tavn.isec_users (user__id, username, userdef1) values (77, 'TAVN', "
-                                  "'TVQ') on conflict do nothing"));
-    window.btChangeClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'Auditing'")), "TRUE");
-    oratest::admin(QStringLiteral("update tavn.pr107par set val1_107 = 'FALSE' where attr_007 = 'Auditing'; "
-                                  "delete from tavn.isec_users where user__id = 77"));
+    oratest::admin(QStringLiteral("update tavn.pr107par set val1_107 = 'FALSE' where attr_007 = 'Auditing'"));
 }
 
 } // namespace

@@ -67,19 +67,22 @@ TEST(LockWork, OpenLocksFollowLocksAndUnlocksInSlotOrder)
     const QList<THistoryRow> rows = {
         row("d1", "Z#LOCK1#A#1#T#X#"),  // conn 1 takes X
         row("d2", "Z#LOCK2#B#2#T#Y#"),  // conn 2 takes Y
-        row("d3", "Z#LOCK3#C#3#T#X#"),  // conn 3 asks for X while 1 holds it
+        row("d3", "Z#LOCK3#C#3#T#X#"),  // conn 3 asks for X while 1 holds it: noted, and a slot of its own
         row("d4", "O#LOCK2#B#4#T#Y#"),  // conn 2 gives Y back: its slot is free again
         row("d5", "O#LOCK1#A#5#T#X#"),  // the slot of X has a second connection: it stays
         row("d6", "Z#LOCK4#D#6#T#Z#"),  // takes the freed slot 2
     };
     const QList<TOpenLock> open = TLockWork::openLocks(rows);
-    ASSERT_EQ(open.size(), 2);
+    ASSERT_EQ(open.size(), 3);
     EXPECT_EQ(open[0].value, "X");
     EXPECT_EQ(open[0].connection, "1");
     EXPECT_EQ(open[0].connection2, "3");
     EXPECT_EQ(open[0].date2, "d3");
     EXPECT_EQ(open[1].value, "Z");
     EXPECT_EQ(open[1].connection, "4");
+    EXPECT_EQ(open[2].value, "X");
+    EXPECT_EQ(open[2].connection, "3");
+    EXPECT_EQ(open[2].connection2, "");
     // The user is read only when a further "#" falls within ten characters of the pipe.
     EXPECT_EQ(open[1].user, "D");
     EXPECT_EQ(TLockWork::openLockLines(open).first(), "d1 \tA(1)  \tX  \tC(3)  d3");
@@ -163,7 +166,7 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
 
     window.btListClick();
     EXPECT_EQ(window.laAllValue->text(), "2");
-    EXPECT_EQ(window.meResults->toPlainText().split(u'\n').size(), 2);
+    EXPECT_EQ(window.meResults->toPlainText().split(u'\n').size(), 2) << window.meResults->toPlainText().toStdString();
     EXPECT_TRUE(window.meResults->toPlainText().contains(QStringLiteral("conn:") + holder + QStringLiteral(" : 1")));
     EXPECT_EQ(window.twCurrent->rowCount(), 2);
     EXPECT_EQ(window.twCurrent->horizontalHeaderItem(0)->text(), "Connection");
@@ -172,11 +175,16 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     window.edHVred->setText(QStringLiteral("100"));
     window.btHistRefreshClick();
     EXPECT_TRUE(window.twHistory->isVisible() || !window.isVisible());
-    EXPECT_EQ(window.historyRows.size(), 3);
+    EXPECT_EQ(window.historyRows.size(), 3) << host.errors.join(u'\n').toStdString();
     window.edHVred->clear();
     window.btHistRefreshClick();
     window.btOpenLocksClick();
-    EXPECT_EQ(window.meResults->toPlainText().split(u'\n').size(), 2);
+    // Requests of one second come in the log's order (by message, descending), so only the
+    // values nobody gave back are sure to be open.
+    const QString open = window.meResults->toPlainText();
+    EXPECT_TRUE(open.contains(QStringLiteral("\t200  \t"))) << open.toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("\t300  \t"))) << open.toStdString();
+    EXPECT_EQ(window.pcLock->currentWidget(), window.tsResults);
 
     // Releasing the holder's connection frees its semaphores.
     for (int r = 0; r < window.twCurrent->rowCount(); ++r)
@@ -309,26 +317,43 @@ TEST_F(LockServer, ServersOfTwoDatabasesDoNotCrossMessages)
 
 TEST_F(LockServer, ParametersNeedABusinessUserAndTheJobQueueAnInteger)
 {
+    {
+        // FAKTUR is no user of the business system.
+        session.logOff();
+        oratest::logOn(session, QStringLiteral("FAKTUR"));
+        host.settings.connUser = QStringLiteral("FAKTUR");
+        TfmLock window(&host);
+        window.pcLock->setCurrentWidget(window.tsParams);
+        window.cbLockEnabled->setCurrentText(QStringLiteral("FALSE"));
+        window.btSaveClick();
+        EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Za shranjevanje parametrov je potrebna prijava.")))
+            << host.errors.join(u'\n').toStdString();
+        EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'LockEnabled'")),
+                  "TRUE");
+        session.logOff();
+        oratest::logOn(session, QStringLiteral("TAVN"));
+        host.settings.connUser = QStringLiteral("TAVN");
+    }
     TfmLock window(&host);
     window.pcLock->setCurrentWidget(window.tsParams);
     EXPECT_EQ(window.cbLockEnabled->currentText(), "TRUE");
     EXPECT_EQ(window.edJobQueue->text(), "10");
     EXPECT_EQ(window.twLockingMode->horizontalHeaderItem(2)->text(), "Tip zaklepanja");
+    ASSERT_GE(window.twLockingMode->rowCount(), 1);
 
+    // TAVN is a user of the business system: the parameter and an edited locking mode are saved.
     window.cbLockEnabled->setCurrentText(QStringLiteral("FALSE"));
-    window.btSaveClick();
-    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Za shranjevanje parametrov je potrebna prijava.")));
-    EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'LockEnabled'")),
-              "TRUE");
-
-    oratest::firstValue(session, QStringLiteral("select 1 from dual"));
-    TOracleQuery login(&session);
-    login.setSql(QStringLiteral("begin tavn.pckLogParam.initParam('TVQ'); end;"));
-    login.execute();
-    window.cbLockEnabled->setCurrentText(QStringLiteral("FALSE"));
+    auto *mode = static_cast<QComboBox *>(window.twLockingMode->cellWidget(0, 2));
+    const QString code = window.twLockingMode->item(0, 0)->data(Qt::UserRole).toString();
+    mode->setCurrentText(mode->currentText() == u"LockingModeNew" ? QStringLiteral("LockingModeNone")
+                                                                  : QStringLiteral("LockingModeNew"));
+    const QString chosen = mode->currentText();
     window.btSaveClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'LockEnabled'")),
-              "FALSE");
+              "FALSE")
+        << host.errors.join(u'\n').toStdString();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where sifra107 = ") + code), chosen);
+    EXPECT_TRUE(window.FLockingModeParams.isEmpty());
     oratest::admin(QStringLiteral("update tavn.pr107par set val1_107 = 'TRUE' where attr_007 = 'LockEnabled'"));
 
     for (const char *bad : {"abc", "1001", "-1", ""}) {

@@ -45,7 +45,7 @@ JobRunner::~JobRunner()
 
 bool JobRunner::run()
 {
-    cluster_ = PQconnectdb(databaseConninfo(conninfo_, "postgres").constData());
+    cluster_ = PQconnectdb(databaseConninfo(conninfo_, "postgres", "tavrelo job runner").constData());
     if (PQstatus(cluster_) != CONNECTION_OK) {
         std::fprintf(stderr, "jobrunner: %s", PQerrorMessage(cluster_));
         return false;
@@ -85,7 +85,7 @@ void JobRunner::refreshDatabases()
 
 void JobRunner::addDatabase(const QByteArray &name)
 {
-    PGconn *conn = PQconnectdb(databaseConninfo(conninfo_, name).constData());
+    PGconn *conn = PQconnectdb(databaseConninfo(conninfo_, name, "tavrelo job runner").constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         PQfinish(conn); // dropped meanwhile, or not open yet: looked at again next time
         return;

@@ -96,11 +96,11 @@ bool runBlock(PGconn *conn, const ClaimedJob &job, QString *error)
 
 } // namespace
 
-QByteArray databaseConninfo(const QByteArray &adminConninfo, const QByteArray &database)
+QByteArray databaseConninfo(const QByteArray &adminConninfo, const QByteArray &database, const char *applicationName)
 {
     QByteArray quoted = database;
     quoted.replace('\\', "\\\\").replace('\'', "\\'");
-    return adminConninfo + " dbname='" + quoted + "' application_name='tavrelo job queue'";
+    return adminConninfo + " dbname='" + quoted + "' application_name='" + applicationName + "'";
 }
 
 void runJob(const QByteArray &adminConninfo, const ClaimedJob &job)

@@ -23,7 +23,9 @@ struct ClaimedJob {
 // recorded whatever happens to the session (a forced stop ends it).
 void runJob(const QByteArray &adminConninfo, const ClaimedJob &job);
 
-// A connection string to one database of the cluster.
-QByteArray databaseConninfo(const QByteArray &adminConninfo, const QByteArray &database);
+// A connection string to one database of the cluster for a session of the runner: the
+// sessions that run jobs are named "tavrelo job queue", the runner's own "tavrelo job runner".
+QByteArray databaseConninfo(const QByteArray &adminConninfo, const QByteArray &database,
+                            const char *applicationName = "tavrelo job queue");
 
 } // namespace jobrunner
