@@ -186,7 +186,7 @@ TEST_F(ServerPackages, JobIntervalsAreOracleDateExpressions)
     ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {job}).ok);
     EXPECT_EQ(tavn.value("select broken || (next_date <= localtimestamp(0)) from dba_jobs where job = $1::integer",
                          {job}),
-              "Nt");
+              "Ntrue");
     PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
     EXPECT_EQ(faktur.run("call dbms_job.run($1::integer)", {job}).error,
               "ORA-23421: job number " + job + " is not a job in the job queue");
