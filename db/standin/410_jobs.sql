@@ -457,7 +457,7 @@ BEGIN
             SELECT j.job, NULL::text AS owner, NULL::text AS job_name, j.log_user AS run_as,
                    'BEGIN ' || j.what || ' END;' AS block, j.next_date::timestamptz AS due
               FROM oracompat.jobs j
-             WHERE j.broken = 'N' AND j.this_date IS NULL AND j.next_date <= localtimestamp
+             WHERE j.broken = 'N' AND j.this_date IS NULL AND j.next_date <= localtimestamp(0)
             UNION ALL
             SELECT NULL, s.owner, s.job_name, s.owner,
                    CASE WHEN s.job_type = 'STORED_PROCEDURE' THEN 'BEGIN ' || s.job_action || '; END;'
