@@ -74,7 +74,7 @@ TfmAudit::TfmAudit(IToolHost *host, QWidget *parent, bool scheduler)
     layout->addWidget(gbJob);
     layout->addLayout(param);
     layout->addLayout(body, 1);
-    resize(860, 560);
+    resize(1000, 560);
 
     connect(btChange, &QPushButton::clicked, this, &TfmAudit::btChangeClick);
     connect(btRefresh, &QPushButton::clicked, this, &TfmAudit::btRefreshClick);
