@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 using admintest::logRows;
@@ -81,6 +82,23 @@ TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
     EXPECT_EQ(logRows(QStringLiteral("STOP")), "1");
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_audit.aud_artikel")), "0");
     oratest::admin(QStringLiteral("delete from tavn.partner; delete from tavn.artikel"));
+}
+
+TEST_F(AuditServer, SchedulerPathRunsTheAuditJobAndStopsItByForce)
+{
+    TfmAuditOra19 window(&host);
+    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("stuck"))});
+    window.btStartClick();
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_scheduler_running_jobs where session_id > 0"),
+                      QStringLiteral("1")),
+              "1");
+    window.RefreshJobs();
+    EXPECT_EQ(window.edJob->text(), "AUDIT_JOB");
+    EXPECT_EQ(window.meWhat->toPlainText(), "BEGIN TAVN.PCKAUDITSERVER.SERVER; END;");
+    window.btStopJobClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select state from oracompat.all_scheduler_jobs")), "STOPPED");
+    EXPECT_EQ(logRows(QStringLiteral("STOP JOB")), "1");
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("JOB JE UGASNJEN!")));
 }
 
 TEST_F(AuditServer, ParameterChangeNeedsABusinessUser)

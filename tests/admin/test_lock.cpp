@@ -254,6 +254,9 @@ TEST_F(LockServer, SchedulerPathRunsStopsByForceAndStartsAgainThroughRunJob)
     window.RefreshJobs();
     EXPECT_EQ(window.edBroken->text(), "RUNNING");
     EXPECT_EQ(window.edJob->text(), "LOCK_JOB");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select logging_level || max_failures || auto_drop || restartable || comments "
+                                            "from oracompat.all_scheduler_jobs")),
+              "RUNS10FALSETRUEJob za zaklepanje. Stalno tece.");
 
     window.btStopJobClick();
     EXPECT_EQ(oratest::admin(state), "STOPPED");
@@ -313,6 +316,88 @@ TEST_F(LockServer, ServersOfTwoDatabasesDoNotCrossMessages)
     tavn2.reset();
     window.work.stop();
     oratest::admin(QStringLiteral("drop database if exists \"%1\" with (force)").arg(other));
+}
+
+TEST_F(LockServer, RequestLogIsCountedPerMinuteAndPurged)
+{
+    // Three requests in one minute, one alarm request in the next, one the day before.
+    oratest::admin(QStringLiteral(
+        "insert into tavr_util.tavr_lock values "
+        "(timestamp '2026-03-02 14:31:05', 'Z#LOCK1#A#1#T#X#', '1#OK', timestamp '2026-03-02 14:31:07'), "
+        "(timestamp '2026-03-02 14:31:10', 'O#LOCK1#A#2#T#X#', '2#OK', timestamp '2026-03-02 14:31:10'), "
+        "(timestamp '2026-03-02 14:31:40', 'Z#LOCK2#B#3#T#Y#', '3#OK', timestamp '2026-03-02 14:31:40'), "
+        "(timestamp '2026-03-02 14:32:00', 'AI#ALARM2#B#4#T#Y#', '4#OK', timestamp '2026-03-02 14:32:00'), "
+        "(timestamp '2026-03-01 09:00:00', 'Z#LOCK3#C#5#T#Z#', '5#OK', timestamp '2026-03-01 09:00:00')"));
+    TLockWork work(&session);
+    const QString from = QStringLiteral("02.03.2026 14:30"), to = QStringLiteral("02.03.2026 16:00");
+    const struct {
+        bool alarms, semaphores, atLeast;
+        int number;
+        QStringList expected;
+    } cases[] = {
+        {true, true, true, 0, {QStringLiteral("02.03.2026 14:31=3"), QStringLiteral("02.03.2026 14:32=1")}},
+        {false, true, true, 0, {QStringLiteral("02.03.2026 14:31=3")}},
+        {true, false, true, 0, {QStringLiteral("02.03.2026 14:32=1")}},
+        {true, true, true, 2, {QStringLiteral("02.03.2026 14:31=3")}},
+        {true, true, false, 2, {QStringLiteral("02.03.2026 14:32=1")}},
+    };
+    for (const auto &c : cases) {
+        QStringList got;
+        for (const TMinuteCount &m : work.statistics(from, to, c.alarms, c.semaphores, c.atLeast, c.number))
+            got << m.minute + u'=' + QString::number(m.count);
+        got.sort();
+        EXPECT_EQ(got, c.expected) << c.alarms << c.semaphores << c.atLeast << c.number;
+    }
+
+    // The lock requests answered after a second or more, from the day before on.
+    THistoryFilter filter;
+    filter.checkedCodes = {QStringLiteral("Z")};
+    filter.date = QStringLiteral("01.03.2026");
+    filter.duration = QStringLiteral("1");
+    const QList<THistoryRow> slow = work.history(filter);
+    ASSERT_EQ(slow.size(), 1);
+    EXPECT_EQ(slow[0].lockMess, "Z#LOCK1#A#1#T#X#");
+    EXPECT_EQ(qRound(slow[0].duration.toDouble()), 2);
+    filter.duration.clear();
+    EXPECT_EQ(work.history(filter).size(), 3);
+
+    TfmLock window(&host);
+    window.edDeleteDate->setText(QStringLiteral("no date"));
+    ScriptMessageDialogAnswers({mrYes});
+    window.btDeleteClick();
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Wrong DATE !")));
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_lock")), "5");
+    window.edDeleteDate->setText(QStringLiteral("02.03.2026"));
+    ScriptMessageDialogAnswers({mrYes});
+    window.btDeleteClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_lock")), "4");
+    ScriptMessageDialogAnswers({mrNo});
+    window.btDeleteAllClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_lock")), "4");
+    ScriptMessageDialogAnswers({mrYes});
+    window.btDeleteAllClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_lock")), "0");
+}
+
+TEST_F(LockServer, WithoutTheAlarmTableTheOldServerIsPreparedUntilItsCountIsStable)
+{
+    oratest::admin(QStringLiteral("alter table tavn.tavr_alm rename to tavr_alm_away"));
+    TfmLock window(&host);
+    oratest::admin(QStringLiteral("alter table tavn.tavr_alm_away rename to tavr_alm"));
+    EXPECT_FALSE(window.p_semaphorNew);
+    EXPECT_FALSE(window.btPrepare->isHidden());
+
+    ASSERT_EQ(window.work.start(), TJobServerWork::StartOutcome::Started);
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("1")), "1");
+    TOracleSession client;
+    oratest::logOn(client, QStringLiteral("FAKTUR"));
+    EXPECT_EQ(request(client, QStringLiteral("lock('PARTNER', '5')")), "OK");
+    // The old server's table holds only what the show call wrote.
+    oratest::admin(QStringLiteral("truncate tavn.tavrsemaphor"));
+    window.btPrepareClick();
+    EXPECT_EQ(window.laAllValue->text(), "1");
+    EXPECT_EQ(window.twCurrent->rowCount(), 1);
+    window.work.stop();
 }
 
 TEST_F(LockServer, ParametersNeedABusinessUserAndTheJobQueueAnInteger)
