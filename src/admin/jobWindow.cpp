@@ -39,14 +39,14 @@ TfmJobServer::TfmJobServer(IToolHost *host, const TServerJobSpec &spec, QWidget 
     gbJob = new QGroupBox(this);
     laJob = new QLabel;
     laDate = new QLabel;
-    laUser = new QLabel;
+    laJobUser = new QLabel;
     laBroken = new QLabel;
     laFailure = new QLabel;
     laFailure->setObjectName(QStringLiteral("laFailure"));
     laFailure->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     edJob = readOnlyEdit("edJob");
     edDate = readOnlyEdit("edDate");
-    edUser = readOnlyEdit("edUser");
+    edJobUser = readOnlyEdit("edJobUser");
     edBroken = readOnlyEdit("edBroken");
     meWhat = new QPlainTextEdit;
     meWhat->setObjectName(QStringLiteral("meWhat"));
@@ -62,8 +62,8 @@ TfmJobServer::TfmJobServer(IToolHost *host, const TServerJobSpec &spec, QWidget 
     grid->addWidget(edJob, 0, 1);
     grid->addWidget(laDate, 0, 2);
     grid->addWidget(edDate, 0, 3);
-    grid->addWidget(laUser, 1, 0);
-    grid->addWidget(edUser, 1, 1);
+    grid->addWidget(laJobUser, 1, 0);
+    grid->addWidget(edJobUser, 1, 1);
     grid->addWidget(laBroken, 1, 2);
     grid->addWidget(edBroken, 1, 3);
     grid->addWidget(meWhat, 2, 0, 1, 4);
@@ -94,12 +94,12 @@ void TfmJobServer::setJobPanelTexts(bool slovenian)
     if (work.scheduler()) {
         laJob->setText(slovenian ? QStringLiteral("OPRAVILO:") : QStringLiteral("Job name:"));
         laDate->setText(slovenian ? QStringLiteral("Začetek :") : QStringLiteral("Last start:"));
-        laUser->setText(slovenian ? QStringLiteral("Uporabnik :") : QStringLiteral("Owner:"));
+        laJobUser->setText(slovenian ? QStringLiteral("Uporabnik :") : QStringLiteral("Owner:"));
         laBroken->setText(QStringLiteral("State:"));
     } else {
         laJob->setText(slovenian ? QStringLiteral("OPRAVILO:") : QStringLiteral("JOB:"));
         laDate->setText(slovenian ? QStringLiteral("Začetek :") : QStringLiteral("Next date:"));
-        laUser->setText(slovenian ? QStringLiteral("Uporabnik :") : QStringLiteral("User :"));
+        laJobUser->setText(slovenian ? QStringLiteral("Uporabnik :") : QStringLiteral("User :"));
         laBroken->setText(slovenian ? QStringLiteral("Ukinjen :") : QStringLiteral("Broken :"));
     }
     btRefreshJob->setText(slovenian ? QStringLiteral("Osveži") : QStringLiteral("Refresh"));
@@ -256,7 +256,7 @@ void TfmJobServer::showJobRow()
 {
     edJob->setText(jobRow.job);
     edDate->setText(jobRow.date);
-    edUser->setText(jobRow.user);
+    edJobUser->setText(jobRow.user);
     edBroken->setText(jobRow.state);
     meWhat->setPlainText(jobRow.what);
 }

@@ -35,12 +35,12 @@ public:
     QGroupBox *gbJob = nullptr;
     QLabel *laJob = nullptr;
     QLabel *laDate = nullptr;
-    QLabel *laUser = nullptr;
+    QLabel *laJobUser = nullptr;
     QLabel *laBroken = nullptr;
     QLabel *laFailure = nullptr;
     QLineEdit *edJob = nullptr;
     QLineEdit *edDate = nullptr;
-    QLineEdit *edUser = nullptr;
+    QLineEdit *edJobUser = nullptr;
     QLineEdit *edBroken = nullptr;
     QPlainTextEdit *meWhat = nullptr;
     QPushButton *btStart = nullptr;

@@ -126,6 +126,12 @@ TEST_F(LockServer, StartRunsTheJobOnceAndLogsStartOnce)
     EXPECT_EQ(logRows(QStringLiteral("START")), "1");
     EXPECT_EQ(oratest::admin(QStringLiteral("select actor_name || '/' || job_name from tavn.job_start_log")),
               "Novak Janez/LOCK_JOB");
+    // The job panel follows half a second later.
+    EXPECT_TRUE(window.tiRefreshJobs->isActive());
+    QTest::qWait(700);
+    EXPECT_FALSE(window.tiRefreshJobs->isActive());
+    EXPECT_EQ(window.meWhat->toPlainText(), "begin tavn.pckSemaphorServer.server; end;");
+    EXPECT_EQ(window.edJobUser->text(), "TAVN");
 
     TakeUnattendedMessages();
     QTest::mouseClick(window.btStart, Qt::LeftButton);
@@ -133,6 +139,21 @@ TEST_F(LockServer, StartRunsTheJobOnceAndLogsStartOnce)
     EXPECT_EQ(logRows(QStringLiteral("START")), "1");
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.dba_jobs")), "1");
     window.work.stop();
+}
+
+TEST_F(LockServer, SlovenianTextsComeFromTheLanguageRoutine)
+{
+    host.settings.currLanguage = QStringLiteral("SLO");
+    TfmLock window(&host);
+    EXPECT_EQ(window.windowTitle(), "ZAKLEPANJE");
+    EXPECT_EQ(window.btStart->text(), "Start Semaforjev");
+    EXPECT_EQ(window.btStopJob->text(), "Nasilno ustavi");
+    EXPECT_EQ(window.pcLock->tabText(1), "Zgodovina zaklepanj");
+    EXPECT_EQ(window.cbSemCodes[0]->text(), "Zakleni (Z#)");
+    host.settings.connUser = QStringLiteral("FAKTUR");
+    window.btStartClick();
+    EXPECT_TRUE(TakeUnattendedMessages().contains(
+        QStringLiteral("Uporabnik FAKTUR potrebuje EXECUTE ANY PROCEDURE pravico")));
 }
 
 TEST_F(LockServer, RefusedRightsAndCancelledConfirmationStartNothing)
@@ -440,6 +461,12 @@ TEST_F(LockServer, ParametersNeedABusinessUserAndTheJobQueueAnInteger)
     EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where sifra107 = ") + code), chosen);
     EXPECT_TRUE(window.FLockingModeParams.isEmpty());
     oratest::admin(QStringLiteral("update tavn.pr107par set val1_107 = 'TRUE' where attr_007 = 'LockEnabled'"));
+
+    window.edJobQueue->setText(QStringLiteral("4"));
+    window.btChangeQueueClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select value from oracompat.v$parameter where name = 'job_queue_processes'")),
+              "4");
+    EXPECT_EQ(window.edJobQueue->text(), "4");
 
     for (const char *bad : {"abc", "1001", "-1", ""}) {
         window.edJobQueue->setText(QString::fromUtf8(bad));
