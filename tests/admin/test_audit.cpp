@@ -84,6 +84,23 @@ TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
     oratest::admin(QStringLiteral("delete from tavn.partner; delete from tavn.artikel"));
 }
 
+TEST_F(AuditServer, AuditUserIsSetFirstAndItsFailureIsShown)
+{
+    host.settings.currMoreInstall = true;
+    {
+        TfmAudit window(&host);
+        EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select current_setting('tavn.audit_user') from dual")),
+                  "TAVN");
+        EXPECT_TRUE(host.errors.isEmpty());
+    }
+    oratest::admin(QStringLiteral("alter procedure tavn.\"pckauditklient$setaudituser\"(text) rename to away"));
+    TfmAudit window(&host);
+    oratest::admin(QStringLiteral("alter procedure tavn.away(text) rename to \"pckauditklient$setaudituser\""));
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors.first().startsWith(QStringLiteral("ORA-"))) << host.errors.first().toStdString();
+    EXPECT_EQ(window.laEnabledCount->text(), "1");
+}
+
 TEST_F(AuditServer, SchedulerPathRunsTheAuditJobAndStopsItByForce)
 {
     TfmAuditOra19 window(&host);
