@@ -121,15 +121,37 @@ BEGIN
 END
 $$;
 
--- Asks for a run now: the job runs as soon as the caller commits, whatever its state.
+-- Runs the job now, whatever its state, and waits for the end of the run: the job runner
+-- takes the request from the pipe ORACOMPAT$JOBRUN and answers on the caller's pipe when
+-- the run starts and when it ends. A job the runner cannot see (not committed yet) or no
+-- runner at all: the job runs as soon as the caller commits.
 CREATE OR REPLACE PROCEDURE dbms_job.run(job numeric, force boolean DEFAULT false)
 LANGUAGE plpgsql AS $$
+DECLARE
+    reply text := 'ORACOMPAT$JOBRUN' || pg_backend_pid();
+    answer text;
 BEGIN
-    UPDATE oracompat.jobs x SET next_date = localtimestamp(0), broken = 'N', failures = 0
-     WHERE x.job = run.job AND x.log_user = current_user;
+    PERFORM 1 FROM oracompat.jobs x WHERE x.job = run.job AND x.log_user = current_user;
     IF NOT FOUND THEN
         PERFORM oracompat.no_such_job(job);
     END IF;
+    PERFORM dbms_pipe.purge(reply);
+    PERFORM dbms_pipe.pack_message(run.job::text || '#' || reply);
+    PERFORM dbms_pipe.send_message('ORACOMPAT$JOBRUN', 0);
+    IF dbms_pipe.receive_message(reply, 2) = 0 THEN
+        CALL dbms_pipe.unpack_message(answer);
+        IF answer = 'STARTED' THEN
+            IF dbms_pipe.receive_message(reply) = 0 THEN
+                CALL dbms_pipe.unpack_message(answer);
+            END IF;
+            IF answer = 'FAILED' THEN
+                RAISE EXCEPTION 'ORA-12011: execution of 1 jobs failed' USING ERRCODE = 'P0001';
+            END IF;
+            RETURN;
+        END IF;
+    END IF;
+    UPDATE oracompat.jobs x SET next_date = localtimestamp(0), broken = 'N', failures = 0
+     WHERE x.job = run.job AND x.log_user = current_user;
     PERFORM oracompat.wake_job_runner();
 END
 $$;
@@ -468,11 +490,17 @@ BEGIN
          ORDER BY due.due NULLS FIRST
          LIMIT slots
     LOOP
+        -- a job whose row a session holds (changed and not committed yet) waits for it
         IF d.job IS NOT NULL THEN
-            UPDATE oracompat.jobs j SET this_date = localtimestamp(0), this_sid = 0 WHERE j.job = d.job;
+            UPDATE oracompat.jobs j SET this_date = localtimestamp(0), this_sid = 0
+             WHERE j.job = (SELECT x.job FROM oracompat.jobs x WHERE x.job = d.job FOR UPDATE SKIP LOCKED);
         ELSE
-            UPDATE oracompat.scheduler_jobs s SET session_pid = 0 WHERE s.owner = d.owner AND s.job_name = d.job_name;
+            UPDATE oracompat.scheduler_jobs s SET session_pid = 0
+             WHERE (s.owner, s.job_name) = (SELECT x.owner, x.job_name FROM oracompat.scheduler_jobs x
+                                             WHERE x.owner = d.owner AND x.job_name = d.job_name
+                                               FOR UPDATE SKIP LOCKED);
         END IF;
+        CONTINUE WHEN NOT FOUND;
         job := d.job;
         owner := d.owner;
         job_name := d.job_name;
@@ -480,6 +508,49 @@ BEGIN
         block := d.block;
         RETURN NEXT;
     END LOOP;
+END
+$$;
+
+-- A run that DBMS_JOB.RUN asks for: the job and the pipe of the waiting session, or none.
+CREATE OR REPLACE FUNCTION oracompat.take_run_request(OUT job integer, OUT reply text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    message text;
+BEGIN
+    IF dbms_pipe.receive_message('ORACOMPAT$JOBRUN', 0) = 0 THEN
+        CALL dbms_pipe.unpack_message(message);
+        job := nullif(split_part(message, '#', 1), '')::integer;
+        reply := split_part(message, '#', 2);
+    END IF;
+END
+$$;
+
+-- Claims the job of such a request, whatever its state and the room of the job queue,
+-- unless it runs already or a session holds its row, and tells the waiting session whether its run starts.
+CREATE OR REPLACE FUNCTION oracompat.claim_requested_job(p_job integer, p_reply text)
+RETURNS TABLE (job integer, owner text, job_name text, run_as text, block text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    j oracompat.jobs;
+BEGIN
+    UPDATE oracompat.jobs x SET this_date = localtimestamp(0), this_sid = 0, broken = 'N', failures = 0
+     WHERE x.job = (SELECT y.job FROM oracompat.jobs y WHERE y.job = p_job AND y.this_date IS NULL
+                       FOR UPDATE SKIP LOCKED)
+    RETURNING * INTO j;
+    PERFORM dbms_pipe.pack_message(CASE WHEN j.job IS NULL THEN 'NOT STARTED' ELSE 'STARTED' END);
+    PERFORM dbms_pipe.send_message(p_reply, 0);
+    IF j.job IS NOT NULL THEN
+        RETURN QUERY SELECT j.job, NULL::text, NULL::text, j.log_user, 'BEGIN ' || j.what || ' END;';
+    END IF;
+END
+$$;
+
+-- Tells the session that waits for a run how it ended.
+CREATE OR REPLACE FUNCTION oracompat.answer_run_request(p_reply text, p_ok boolean) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM dbms_pipe.pack_message(CASE WHEN p_ok THEN 'RAN' ELSE 'FAILED' END);
+    PERFORM dbms_pipe.send_message(p_reply, 0);
 END
 $$;
 
@@ -560,7 +631,8 @@ LANGUAGE sql AS $$
            session_pid = NULL
      WHERE state = 'RUNNING' AND session_pid IS NOT NULL AND session_pid NOT IN (SELECT pid FROM pg_stat_activity);
 $$;
-REVOKE ALL ON FUNCTION oracompat.claim_due_jobs() FROM PUBLIC;
+REVOKE ALL ON FUNCTION oracompat.claim_due_jobs(), oracompat.take_run_request(), oracompat.claim_requested_job(integer, text),
+    oracompat.answer_run_request(text, boolean) FROM PUBLIC;
 REVOKE ALL ON PROCEDURE oracompat.job_started(integer, text, text, integer),
     oracompat.job_finished(integer, text, text, integer, boolean, timestamptz), oracompat.forget_lost_runs() FROM PUBLIC;
 

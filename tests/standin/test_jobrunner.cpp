@@ -105,7 +105,7 @@ TEST_F(JobRunner, FailingJobCountsFailuresAndTheSixteenthBreaksIt)
     EXPECT_EQ(waitFor(tavn, "select failures || broken from dba_jobs where job = " + job, "16Y"), "16Y");
 }
 
-TEST_F(JobRunner, NoJobRunsWithoutJobQueueProcessesAndRunAsksForARun)
+TEST_F(JobRunner, NoJobRunsWithoutJobQueueProcessesButRunRunsAndWaits)
 {
     setJobQueueProcesses("0");
     const std::string job = submit("insert into tavn.runs (what, who) values ('held', user);", "sysdate+1");
@@ -113,12 +113,35 @@ TEST_F(JobRunner, NoJobRunsWithoutJobQueueProcessesAndRunAsksForARun)
     EXPECT_EQ(tavn.value("select count(*) from tavn.runs"), "0");
     EXPECT_EQ(tavn.value("select count(*) from dba_jobs_running"), "0");
 
-    // A broken job runs again when RUN asks for it, once there is room.
-    ASSERT_TRUE(tavn.run("call dbms_job.broken($1::integer, true)", {job}).ok);
+    // RUN runs it at once and returns when the run has ended.
     ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {job}).ok);
+    EXPECT_EQ(tavn.value("select count(*) from tavn.runs where what = 'held'"), "1");
+    EXPECT_EQ(tavn.value("select this_date is null and last_date is not null from dba_jobs where job = " + job), "t");
+
+    // A job submitted in the caller's open transaction runs once it commits.
+    ASSERT_TRUE(tavn.run("begin").ok);
+    const std::string later = submit("insert into tavn.runs (what, who) values ('later', user);");
+    ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {later}).ok);
     setJobQueueProcesses("10");
-    ASSERT_TRUE(admin.run("notify oracompat_jobs").ok);
-    EXPECT_EQ(waitFor(tavn, "select count(*) from tavn.runs where what = 'held'", "1"), "1");
+    ASSERT_TRUE(tavn.run("commit").ok);
+    EXPECT_EQ(waitFor(tavn, "select count(*) from tavn.runs where what = 'later'", "1"), "1");
+
+    // A due job whose row a session holds (changed, not committed) waits for it, and the
+    // other jobs go on meanwhile.
+    setJobQueueProcesses("0");
+    const std::string held = submit("insert into tavn.runs (what, who) values ('held2', user);");
+    PgClient holder = PgClient::logon("TAVN", "TAVN");
+    ASSERT_TRUE(holder.run("begin").ok);
+    ASSERT_TRUE(holder.run("call dbms_job.what($1::integer, 'insert into tavn.runs (what, who) values "
+                           "(''held3'', user);')",
+                           {held})
+                    .ok);
+    setJobQueueProcesses("10");
+    submit("insert into tavn.runs (what, who) values ('free', user);");
+    EXPECT_EQ(waitFor(tavn, "select count(*) from tavn.runs where what = 'free'", "1"), "1");
+    EXPECT_EQ(tavn.value("select count(*) from tavn.runs where what like 'held_'"), "0");
+    ASSERT_TRUE(holder.run("commit").ok);
+    EXPECT_EQ(waitFor(tavn, "select count(*) from tavn.runs where what = 'held3'", "1"), "1");
 }
 
 TEST_F(JobRunner, SchedulerJobRunsUntilStopJobEndsItsSession)

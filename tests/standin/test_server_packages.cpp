@@ -179,17 +179,24 @@ TEST_F(ServerPackages, JobIntervalsAreOracleDateExpressions)
     }
     EXPECT_EQ(tavn.value("select oracompat.job_date('null')"), "<null>");
 
-    // Running a job asks for a run now, also of a broken job.
-    const std::string job = tavn.value("call dbms_job.submit(null, 'begin TAVR_DT_COUNT; end;', localtimestamp(0) "
-                                       "+ interval '1 day', 'sysdate+1')");
+    // RUN runs a job now, also a broken one and with no job queue processes, and waits for
+    // its end: the run is recorded and the next date follows the interval.
+    const std::string job = tavn.value("call dbms_job.submit(null, 'begin null; end;', localtimestamp(0) "
+                                       "+ interval '3 days', 'sysdate+1')");
     ASSERT_TRUE(tavn.run("call dbms_job.broken($1::integer, true)", {job}).ok);
     ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {job}).ok);
-    EXPECT_EQ(tavn.value("select broken || (next_date <= localtimestamp(0)) from dba_jobs where job = $1::integer",
+    EXPECT_EQ(tavn.value("select broken || (last_date is not null) || (next_date < localtimestamp(0) + interval "
+                         "'2 days') || failures from dba_jobs where job = $1::integer",
                          {job}),
-              "Ntrue");
+              "Ntruetrue0");
     PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
     EXPECT_EQ(faktur.run("call dbms_job.run($1::integer)", {job}).error,
               "ORA-23421: job number " + job + " is not a job in the job queue");
+    // A run that fails raises.
+    const std::string failing = tavn.value("call dbms_job.submit(null, 'raise_application_error(-20001, ''no'');', "
+                                           "localtimestamp(0) + interval '3 days', 'sysdate+1')");
+    EXPECT_EQ(tavn.run("call dbms_job.run($1::integer)", {failing}).error, "ORA-12011: execution of 1 jobs failed");
+    EXPECT_EQ(tavn.value("select failures from dba_jobs where job = $1::integer", {failing}), "1");
 
     const Result bad = tavn.run("call dbms_job.submit(null, 'begin null; end;', localtimestamp(0), 'sysdate+')");
     EXPECT_FALSE(bad.ok);

@@ -136,6 +136,7 @@ void JobRunner::dispatchDue()
     const Clock::time_point now = Clock::now();
     for (auto &entry : databases_) {
         Database &db = entry.second;
+        takeRunRequests(entry.first, db);
         if (db.due || now >= db.nextLook)
             claim(entry.first, db);
     }
@@ -151,18 +152,50 @@ void JobRunner::claim(const QByteArray &name, Database &db)
         PQclear(res);
         return;
     }
-    for (int r = 0; r < PQntuples(res); ++r) {
+    startClaimed(name, res, QByteArray());
+    PQclear(res);
+}
+
+void JobRunner::takeRunRequests(const QByteArray &name, Database &db)
+{
+    for (;;) {
+        PGresult *request = PQexec(db.conn, "SELECT job, reply FROM oracompat.take_run_request()");
+        const bool taken = PQresultStatus(request) == PGRES_TUPLES_OK && PQntuples(request) == 1
+                           && !PQgetisnull(request, 0, 0);
+        if (!taken) {
+            PQclear(request);
+            return;
+        }
+        const QByteArray job(PQgetvalue(request, 0, 0));
+        const QByteArray reply(PQgetvalue(request, 0, 1));
+        PQclear(request);
+        const char *params[] = {job.constData(), reply.constData()};
+        PGresult *claimed = PQexecParams(db.conn,
+                                         "SELECT job, owner, job_name, run_as, block FROM "
+                                         "oracompat.claim_requested_job($1::integer, $2)",
+                                         2, nullptr, params, nullptr, nullptr, 0);
+        if (PQresultStatus(claimed) == PGRES_TUPLES_OK)
+            startClaimed(name, claimed, reply);
+        else
+            std::fprintf(stderr, "jobrunner: %s: %s", name.constData(), PQresultErrorMessage(claimed));
+        PQclear(claimed);
+    }
+}
+
+void JobRunner::startClaimed(const QByteArray &name, PGresult *claimed, const QByteArray &reply)
+{
+    for (int r = 0; r < PQntuples(claimed); ++r) {
         ClaimedJob job;
         job.database = name;
-        if (!PQgetisnull(res, r, 0))
-            job.job = QByteArray(PQgetvalue(res, r, 0)).toInt();
-        job.owner = text(res, r, 1);
-        job.name = text(res, r, 2);
-        job.runAs = text(res, r, 3);
-        job.block = text(res, r, 4);
+        if (!PQgetisnull(claimed, r, 0))
+            job.job = QByteArray(PQgetvalue(claimed, r, 0)).toInt();
+        job.owner = text(claimed, r, 1);
+        job.name = text(claimed, r, 2);
+        job.runAs = text(claimed, r, 3);
+        job.block = text(claimed, r, 4);
+        job.reply = reply;
         std::thread([info = conninfo_, job] { runJob(info, job); }).detach();
     }
-    PQclear(res);
 }
 
 } // namespace jobrunner

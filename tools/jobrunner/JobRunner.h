@@ -12,8 +12,8 @@ namespace jobrunner {
 // connections and is no template (nor one of the named ones), finds the databases created
 // after it started by looking at pg_database four times a second, and listens in each for
 // the notification the job routines send when a job becomes due. Each database is also
-// looked at once a second for jobs whose next date has come. Every claimed job runs on a
-// thread of its own (runJob).
+// looked at once a second for jobs whose next date has come, and at every turn for runs
+// that DBMS_JOB.RUN asks for. Every claimed job runs on a thread of its own (runJob).
 class JobRunner {
 public:
     JobRunner(QByteArray adminConninfo, QSet<QByteArray> skipped);
@@ -38,6 +38,9 @@ private:
     void waitForNotifications(std::chrono::milliseconds timeout);
     void dispatchDue();
     void claim(const QByteArray &name, Database &db);
+    // Runs the jobs that DBMS_JOB.RUN asks for in the database.
+    void takeRunRequests(const QByteArray &name, Database &db);
+    void startClaimed(const QByteArray &name, PGresult *claimed, const QByteArray &reply);
 
     QByteArray conninfo_;
     QSet<QByteArray> skipped_;

@@ -133,6 +133,9 @@ void runJob(const QByteArray &adminConninfo, const ClaimedJob &job)
               {jobNumber(job), job.owner.toUtf8(), job.name.toUtf8(), session, ok ? "true" : "false", started},
               &finishError))
         report(job, finishError);
+    if (!job.reply.isEmpty() && !exec(conn, "SELECT oracompat.answer_run_request($1, $2::boolean)",
+                                      {job.reply, ok ? "true" : "false"}, &finishError))
+        report(job, finishError);
     PQfinish(conn);
 }
 

@@ -15,6 +15,8 @@ struct ClaimedJob {
     QString name;
     QString runAs;
     QString block;
+    // The pipe of a session that waits for the end of the run (DBMS_JOB.RUN), if any.
+    QByteArray reply;
 };
 
 // Runs a claimed job to its end in a session of its own: logged on as the administrator,
