@@ -144,12 +144,14 @@ BEGIN
             IF dbms_pipe.receive_message(reply) = 0 THEN
                 CALL dbms_pipe.unpack_message(answer);
             END IF;
+            PERFORM dbms_pipe.remove_pipe(reply);
             IF answer = 'FAILED' THEN
                 RAISE EXCEPTION 'ORA-12011: execution of 1 jobs failed' USING ERRCODE = 'P0001';
             END IF;
             RETURN;
         END IF;
     END IF;
+    PERFORM dbms_pipe.remove_pipe(reply);
     UPDATE oracompat.jobs x SET next_date = localtimestamp(0), broken = 'N', failures = 0
      WHERE x.job = run.job AND x.log_user = current_user;
     PERFORM oracompat.wake_job_runner();
@@ -517,10 +519,18 @@ LANGUAGE plpgsql AS $$
 DECLARE
     message text;
 BEGIN
+    -- orafce keeps few pipes for the whole server: looking into a pipe that is not there
+    -- would make one, and an empty one is given back.
+    IF NOT EXISTS (SELECT 1 FROM oracompat.database_pipes p WHERE p.name = 'ORACOMPAT$JOBRUN' AND p.items > 0) THEN
+        RETURN;
+    END IF;
     IF dbms_pipe.receive_message('ORACOMPAT$JOBRUN', 0) = 0 THEN
         CALL dbms_pipe.unpack_message(message);
         job := nullif(split_part(message, '#', 1), '')::integer;
         reply := split_part(message, '#', 2);
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM oracompat.database_pipes p WHERE p.name = 'ORACOMPAT$JOBRUN' AND p.items > 0) THEN
+        PERFORM dbms_pipe.remove_pipe('ORACOMPAT$JOBRUN');
     END IF;
 END
 $$;
@@ -631,6 +641,16 @@ LANGUAGE sql AS $$
            session_pid = NULL
      WHERE state = 'RUNNING' AND session_pid IS NOT NULL AND session_pid NOT IN (SELECT pid FROM pg_stat_activity);
 $$;
+-- The pipes that dropped databases left in the server's memory are given back.
+CREATE OR REPLACE FUNCTION oracompat.remove_pipes_of_dropped_databases() RETURNS void
+LANGUAGE sql AS $$
+    SELECT oracompat.orafce_remove_pipe(p.name)
+      FROM dbms_pipe.db_pipes p
+     WHERE split_part(p.name, '$', 1) ~ '^\d+$'
+       AND split_part(p.name, '$', 1)::oid NOT IN (SELECT oid FROM pg_database)
+$$;
+
+REVOKE ALL ON FUNCTION oracompat.remove_pipes_of_dropped_databases() FROM PUBLIC;
 REVOKE ALL ON FUNCTION oracompat.claim_due_jobs(), oracompat.take_run_request(), oracompat.claim_requested_job(integer, text),
     oracompat.answer_run_request(text, boolean) FROM PUBLIC;
 REVOKE ALL ON PROCEDURE oracompat.job_started(integer, text, text, integer),

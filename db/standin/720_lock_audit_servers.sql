@@ -143,6 +143,7 @@ BEGIN
             EXIT WHEN f[1] = 'K';
         END IF;
     END LOOP;
+    PERFORM dbms_pipe.remove_pipe('SEMAPHOR');
 END
 $$;
 
@@ -158,14 +159,17 @@ BEGIN
     PERFORM dbms_pipe.pack_message(p_code || '#' || pipe || '#' || session_user || '#' || number || '#'
                                    || coalesce(p_kind, '') || '#' || coalesce(p_value, '') || '#');
     PERFORM dbms_pipe.send_message('SEMAPHOR', 5);
+    -- The answer pipe is given back after each request: the server keeps few pipes.
     WHILE clock_timestamp() < deadline LOOP
         IF dbms_pipe.receive_message(pipe, greatest(extract(epoch FROM deadline - clock_timestamp()), 0)) = 0 THEN
             CALL dbms_pipe.unpack_message(answer);
             IF split_part(answer, '#', 1) = number THEN
+                PERFORM dbms_pipe.remove_pipe(pipe);
                 RETURN substr(answer, length(number) + 2);
             END IF;
         END IF;
     END LOOP;
+    PERFORM dbms_pipe.remove_pipe(pipe);
     RAISE EXCEPTION 'ORA-20001: the lock server does not answer' USING ERRCODE = 'P0001';
 END
 $$;
@@ -211,8 +215,10 @@ BEGIN
     PERFORM dbms_pipe.pack_message('SHUTDOWN#' || reply);
     PERFORM dbms_pipe.send_message('AUDIT', 5);
     IF dbms_pipe.receive_message(reply, 5) <> 0 THEN
+        PERFORM dbms_pipe.remove_pipe(reply);
         RAISE EXCEPTION 'ORA-20002: the audit server does not answer' USING ERRCODE = 'P0001';
     END IF;
+    PERFORM dbms_pipe.remove_pipe(reply);
 END
 $$;
 
@@ -228,6 +234,7 @@ BEGIN
             CALL dbms_pipe.unpack_message(message);
             f := string_to_array(message, '#');
             IF f[1] = 'SHUTDOWN' THEN
+                PERFORM dbms_pipe.remove_pipe('AUDIT');
                 PERFORM dbms_pipe.pack_message('OK');
                 PERFORM dbms_pipe.send_message(f[2], 0);
                 EXIT;

@@ -216,6 +216,8 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavn.tavr_sem where conn_sem = ") + holder), "0");
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavn.tavr_sem")), "1");
     window.work.stop();
+    // The server keeps few pipes for all databases: clients and server leave none behind.
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.v$db_pipes"), QStringLiteral("0")), "0");
 }
 
 TEST_F(LockServer, StopEndsTheServerAndAnotherUsersForcedStopChangesNothing)

@@ -117,6 +117,8 @@ TEST_F(JobRunner, NoJobRunsWithoutJobQueueProcessesButRunRunsAndWaits)
     ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {job}).ok);
     EXPECT_EQ(tavn.value("select count(*) from tavn.runs where what = 'held'"), "1");
     EXPECT_EQ(tavn.value("select this_date is null and last_date is not null from dba_jobs where job = " + job), "t");
+    // The server keeps few pipes for all databases: the request and its answer leave none.
+    EXPECT_EQ(tavn.value("select count(*) from v$db_pipes"), "0");
 
     // A job submitted in the caller's open transaction runs once it commits.
     ASSERT_TRUE(tavn.run("begin").ok);

@@ -77,6 +77,9 @@ void JobRunner::refreshDatabases()
             gone.push_back(entry.first);
     for (const QByteArray &name : gone)
         dropDatabase(name);
+    // orafce keeps the pipes of all databases in one small table: a dropped database's go.
+    if (!gone.empty() && !databases_.empty())
+        commandOk(databases_.begin()->second.conn, "SELECT oracompat.remove_pipes_of_dropped_databases()");
     unserved_.intersect(present);
     for (const QByteArray &name : std::as_const(present))
         if (!skipped_.contains(name) && !unserved_.contains(name) && !databases_.count(name))
