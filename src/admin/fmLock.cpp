@@ -122,13 +122,6 @@ TfmLock::TfmLock(IToolHost *host, QWidget *parent, bool scheduler)
         if (pcLock->widget(index) == tsParams)
             loadParameters();
     });
-    // A refresh of the panel reloads the parameter page when it is shown.
-    disconnect(btRefreshJob, nullptr, this, nullptr);
-    connect(btRefreshJob, &QPushButton::clicked, this, [this] {
-        if (pcLock->currentWidget() == tsParams)
-            loadParameters();
-        RefreshJobs();
-    });
 
     p_lastTab = tsCurrent;
     setLanguageTexts(host->mainSettings().currLanguage == u"SLO");
@@ -405,6 +398,13 @@ void TfmLock::setLanguageTexts(bool slo)
     nizKillJobNo = t("JOB SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE...", "PROCES NI USTAVLJEN !");
     nizKillJobYes = t("JOB IS STOPPED !", "PROCES JE USTAVLJEN!");
     nizLogin = QStringLiteral("Za shranjevanje parametrov je potrebna prijava.");
+}
+
+void TfmLock::btRefreshJobClick()
+{
+    if (pcLock->currentWidget() == tsParams)
+        loadParameters();
+    RefreshJobs();
 }
 
 void TfmLock::btPrepareClick()

@@ -68,6 +68,8 @@ public:
     QPlainTextEdit *meResults = nullptr;
     QPushButton *btBack = nullptr, *btExit = nullptr;
 
+    // Reloads the parameter page when it is shown, then the job row.
+    void btRefreshJobClick() override;
     void btPrepareClick();
     void RefreshList();
     void btListClick();

@@ -85,7 +85,7 @@ TfmJobServer::TfmJobServer(IToolHost *host, const TServerJobSpec &spec, QWidget 
     });
     connect(btStart, &QPushButton::clicked, this, &TfmJobServer::btStartClick);
     connect(btStop, &QPushButton::clicked, this, &TfmJobServer::btStopClick);
-    connect(btRefreshJob, &QPushButton::clicked, this, &TfmJobServer::RefreshJobs);
+    connect(btRefreshJob, &QPushButton::clicked, this, [this] { btRefreshJobClick(); });
     connect(btStopJob, &QPushButton::clicked, this, &TfmJobServer::btStopJobClick);
 }
 

@@ -54,6 +54,8 @@ public:
     void btStopJobClick();
     // Reopens the job row; a refresh while another runs does nothing.
     void RefreshJobs();
+    // "Refresh" of the job panel.
+    virtual void btRefreshJobClick() { RefreshJobs(); }
 
 protected:
     // Stops the job by force and writes the "STOP JOB" row.
