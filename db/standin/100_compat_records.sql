@@ -296,7 +296,7 @@ CREATE TABLE IF NOT EXISTS oracompat.db_links (
 );
 GRANT SELECT ON oracompat.db_links TO PUBLIC;
 
--- The job queue of DBMS_JOB. Jobs are recorded, never run by the server.
+-- The job queue of DBMS_JOB; the job runner of the stand-in runs the jobs.
 CREATE SEQUENCE IF NOT EXISTS oracompat.job_seq;
 CREATE TABLE IF NOT EXISTS oracompat.jobs (
     job         integer PRIMARY KEY DEFAULT nextval('oracompat.job_seq'),
@@ -316,8 +316,8 @@ CREATE TABLE IF NOT EXISTS oracompat.jobs (
 );
 GRANT SELECT ON oracompat.jobs TO PUBLIC;
 
--- Jobs of DBMS_SCHEDULER, with the states Oracle reports. Jobs do not really run: a job
--- that is started stays RUNNING until it is stopped.
+-- Jobs of DBMS_SCHEDULER, with the states Oracle reports. A started job is RUNNING; the job
+-- runner records its session in session_pid (0 while the session starts).
 CREATE TABLE IF NOT EXISTS oracompat.scheduler_jobs (
     owner                text NOT NULL,
     job_name             text NOT NULL,

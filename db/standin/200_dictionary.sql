@@ -466,7 +466,7 @@ CREATE OR REPLACE VIEW oracompat.dba_jobs_running AS
 SELECT this_sid AS sid, job, failures, last_date, to_char(last_date, 'HH24:MI:SS') AS last_sec,
        this_date, to_char(this_date, 'HH24:MI:SS') AS this_sec, instance
   FROM oracompat.jobs
- WHERE this_date IS NOT NULL;
+ WHERE this_date IS NOT NULL AND (this_sid = 0 OR this_sid IN (SELECT pid FROM pg_stat_activity));
 
 CREATE OR REPLACE VIEW oracompat.dba_scheduler_jobs AS
 SELECT owner, job_name, NULL::text AS job_subname, 'REGULAR'::text AS job_style, job_creator,
@@ -491,7 +491,8 @@ CREATE OR REPLACE VIEW oracompat.dba_scheduler_running_jobs AS
 SELECT owner, job_name, NULL::text AS job_subname, session_pid AS session_id, NULL::integer AS slave_process_id,
        NULL::integer AS running_instance, NULL::text AS resource_consumer_group,
        localtimestamp - last_start_date AS elapsed_time
-  FROM oracompat.scheduler_jobs WHERE state = 'RUNNING';
+  FROM oracompat.scheduler_jobs
+ WHERE state = 'RUNNING' AND (coalesce(session_pid, 0) = 0 OR session_pid IN (SELECT pid FROM pg_stat_activity));
 
 -- Storage (recorded figures) -----------------------------------------------------------
 CREATE OR REPLACE VIEW oracompat.dba_data_files AS

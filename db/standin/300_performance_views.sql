@@ -72,14 +72,31 @@ SELECT usn, 0 AS latch, 2 AS extents, rssize, 0::bigint AS writes, 0 AS xacts, 0
        0::bigint AS aveactive, status, NULL::integer AS curext, NULL::integer AS curblk
   FROM oracompat.rollback_segments WHERE status = 'ONLINE';
 
--- The pipes of the server. A private pipe belongs to the user who created it; a pipe
+-- orafce keeps one set of pipes for the whole server; Oracle one per database. A pipe's
+-- name is kept with the number of its database in front, and only the pipes of the
+-- current database are seen.
+CREATE OR REPLACE FUNCTION oracompat.pipe_prefix() RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT oid::text || '$' FROM pg_database WHERE datname = current_database() $$;
+
+CREATE OR REPLACE FUNCTION oracompat.pipe_key(p_name text) RETURNS text
+LANGUAGE sql STABLE AS $$ SELECT oracompat.pipe_prefix() || p_name $$;
+
+-- The pipes of this database under their Oracle names.
+CREATE OR REPLACE VIEW oracompat.database_pipes AS
+SELECT substr(p.name, length(oracompat.pipe_prefix()) + 1)::varchar AS name, p.items, p.size, p."limit", p.private,
+       p.owner
+  FROM dbms_pipe.db_pipes p
+ WHERE p.name::text LIKE oracompat.pipe_prefix() || '%';
+GRANT SELECT ON dbms_pipe.db_pipes, oracompat.database_pipes TO PUBLIC;
+
+-- The pipes of the database. A private pipe belongs to the user who created it; a pipe
 -- whose owner is no user of this database keeps an owner number no user has.
 CREATE OR REPLACE VIEW oracompat.v$db_pipes AS
 SELECT CASE WHEN p.private THEN coalesce((SELECT u.user_id::bigint FROM oracompat.ora_users u WHERE u.username = p.owner),
                                          2000000000 + abs(hashtext(p.owner::text) % 100000000)) END AS ownerid,
        p.name::text AS name, CASE WHEN p.private THEN 'PRIVATE' ELSE 'PUBLIC' END AS type,
        coalesce(p.size, 0) AS pipe_size
-  FROM dbms_pipe.db_pipes p;
+  FROM oracompat.database_pipes p;
 
 DO $$
 DECLARE
@@ -91,7 +108,6 @@ BEGIN
     END LOOP;
 END
 $$;
-GRANT SELECT ON dbms_pipe.db_pipes TO PUBLIC;
 
 -- UID and USERENV of the session.
 CREATE OR REPLACE FUNCTION oracompat.uid() RETURNS bigint

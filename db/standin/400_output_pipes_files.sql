@@ -10,10 +10,16 @@ CREATE OR REPLACE FUNCTION oracompat.orafce_remove_pipe(text) RETURNS void
     AS '$libdir/orafce', 'dbms_pipe_remove_pipe' LANGUAGE C VOLATILE;
 CREATE OR REPLACE FUNCTION oracompat.orafce_receive_message(text, integer) RETURNS integer
     AS '$libdir/orafce', 'dbms_pipe_receive_message' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_send_message(text, integer, integer) RETURNS integer
+    AS '$libdir/orafce', 'dbms_pipe_send_message' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_purge(text) RETURNS void
+    AS '$libdir/orafce', 'dbms_pipe_purge' LANGUAGE C VOLATILE STRICT;
 REVOKE ALL ON FUNCTION oracompat.orafce_create_pipe(text, integer, boolean), oracompat.orafce_remove_pipe(text),
-    oracompat.orafce_receive_message(text, integer) FROM PUBLIC;
+    oracompat.orafce_receive_message(text, integer), oracompat.orafce_send_message(text, integer, integer),
+    oracompat.orafce_purge(text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION oracompat.orafce_create_pipe(text, integer, boolean), oracompat.orafce_remove_pipe(text),
-    oracompat.orafce_receive_message(text, integer) TO PUBLIC;
+    oracompat.orafce_receive_message(text, integer), oracompat.orafce_send_message(text, integer, integer),
+    oracompat.orafce_purge(text) TO PUBLIC;
 
 -- Takes an orafce routine out of the extension and drops it, so that the Oracle-shaped
 -- routine can take its name. A routine that is no longer orafce's is left alone.
@@ -44,6 +50,10 @@ CALL oracompat.drop_orafce_routine('dbms_pipe.create_pipe(text, integer, boolean
 CALL oracompat.drop_orafce_routine('dbms_pipe.remove_pipe(text)');
 CALL oracompat.drop_orafce_routine('dbms_pipe.receive_message(text)');
 CALL oracompat.drop_orafce_routine('dbms_pipe.receive_message(text, integer)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.send_message(text)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.send_message(text, integer)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.send_message(text, integer, integer)');
+CALL oracompat.drop_orafce_routine('dbms_pipe.purge(text)');
 
 -- Creates a pipe; 0 also when the pipe exists already and the caller may use it.
 CREATE OR REPLACE FUNCTION dbms_pipe.create_pipe(pipename text, maxpipesize integer DEFAULT 8192,
@@ -52,14 +62,14 @@ LANGUAGE plpgsql AS $$
 DECLARE
     p record;
 BEGIN
-    SELECT * INTO p FROM dbms_pipe.db_pipes d WHERE d.name = pipename;
+    SELECT * INTO p FROM oracompat.database_pipes d WHERE d.name = pipename;
     IF FOUND THEN
         IF p.private AND p.owner IS DISTINCT FROM current_user::varchar THEN
             RAISE EXCEPTION 'ORA-23322: Privilege error accessing pipe' USING ERRCODE = '42501';
         END IF;
         RETURN 0;
     END IF;
-    PERFORM oracompat.orafce_create_pipe(pipename, maxpipesize, private);
+    PERFORM oracompat.orafce_create_pipe(oracompat.pipe_key(pipename), maxpipesize, private);
     RETURN 0;
 END
 $$;
@@ -69,11 +79,11 @@ LANGUAGE plpgsql AS $$
 DECLARE
     p record;
 BEGIN
-    SELECT * INTO p FROM dbms_pipe.db_pipes d WHERE d.name = pipename;
+    SELECT * INTO p FROM oracompat.database_pipes d WHERE d.name = pipename;
     IF FOUND AND p.private AND p.owner IS DISTINCT FROM current_user::varchar THEN
         RAISE EXCEPTION 'ORA-23322: Privilege error accessing pipe' USING ERRCODE = '42501';
     END IF;
-    PERFORM oracompat.orafce_remove_pipe(pipename);
+    PERFORM oracompat.orafce_remove_pipe(oracompat.pipe_key(pipename));
     RETURN 0;
 END
 $$;
@@ -86,15 +96,16 @@ LANGUAGE plpgsql AS $$
 DECLARE
     deadline timestamptz;
     rc integer;
+    pipe text := oracompat.pipe_key(receive_message.pipename);
 BEGIN
     IF timeout IS NULL OR timeout >= 86400000 THEN
-        RETURN oracompat.orafce_receive_message(pipename, NULL);
+        RETURN oracompat.orafce_receive_message(pipe, NULL);
     ELSIF timeout = trunc(timeout) OR timeout >= 10 THEN
-        RETURN oracompat.orafce_receive_message(pipename, greatest(ceil(timeout), 0)::integer);
+        RETURN oracompat.orafce_receive_message(pipe, greatest(ceil(timeout), 0)::integer);
     END IF;
     deadline := clock_timestamp() + greatest(timeout, 0) * interval '1 second';
     LOOP
-        rc := oracompat.orafce_receive_message(pipename, 0);
+        rc := oracompat.orafce_receive_message(pipe, 0);
         IF rc <> 1 OR clock_timestamp() >= deadline THEN
             RETURN rc;
         END IF;
@@ -102,6 +113,14 @@ BEGIN
     END LOOP;
 END
 $$;
+
+-- Sends the packed message: 0 when sent, 1 when the time ran out.
+CREATE OR REPLACE FUNCTION dbms_pipe.send_message(pipename text, timeout integer DEFAULT NULL,
+                                                  maxpipesize integer DEFAULT NULL) RETURNS integer
+LANGUAGE sql AS $$ SELECT oracompat.orafce_send_message(oracompat.pipe_key(pipename), timeout, maxpipesize) $$;
+
+CREATE OR REPLACE FUNCTION dbms_pipe.purge(pipename text) RETURNS void
+LANGUAGE sql AS $$ SELECT oracompat.orafce_purge(oracompat.pipe_key(pipename)) $$;
 
 -- UNPACK_MESSAGE into an OUT argument.
 CREATE OR REPLACE PROCEDURE dbms_pipe.unpack_message(OUT item text)

@@ -1,6 +1,8 @@
 -- DBMS_JOB and DBMS_SCHEDULER. Jobs are recorded with Oracle's columns and states and
--- shown by the job views; the stand-in never runs them. A scheduler job that is started
--- counts as RUNNING until it is stopped.
+-- shown by the job views. The job runner of the stand-in (tools/jobrunner, started with
+-- the server) runs them: woken by a notification that the job routines send, delivered
+-- when the caller commits, it claims the due jobs of a database with claim_due_jobs(),
+-- runs each in a session of its own as its user and records the end with job_finished().
 
 -- Users change only their own jobs, as on Oracle; reading is open to all.
 GRANT SELECT, INSERT, UPDATE, DELETE ON oracompat.jobs TO PUBLIC;
@@ -42,6 +44,17 @@ EXCEPTION WHEN OTHERS THEN
 END
 $$;
 
+-- Wakes the job runner when the caller's transaction commits.
+CREATE OR REPLACE FUNCTION oracompat.wake_job_runner() RETURNS void
+LANGUAGE sql AS $$ SELECT pg_notify('oracompat_jobs', '') $$;
+
+-- DBMS_LOCK.SLEEP, with which jobs wait.
+CREATE SCHEMA IF NOT EXISTS dbms_lock;
+GRANT USAGE ON SCHEMA dbms_lock TO PUBLIC;
+CREATE OR REPLACE PROCEDURE dbms_lock.sleep(seconds numeric)
+LANGUAGE sql AS $$ SELECT pg_sleep(seconds) $$;
+GRANT EXECUTE ON PROCEDURE dbms_lock.sleep(numeric) TO PUBLIC;
+
 -- DBMS_JOB -----------------------------------------------------------------------------
 -- Job numbers are NUMBER, as Oracle declares them; integer arguments convert to it. SUBMIT
 -- returns the number into a variable of any numeric type (a cast argument could not take it).
@@ -68,6 +81,7 @@ BEGIN
     VALUES (current_user, current_user, upper(current_schema()), coalesce(next_date, localtimestamp(0)),
             coalesce("interval", 'null'), what, coalesce(instance, 0))
     RETURNING jobs.job INTO submit.job;
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
@@ -78,6 +92,7 @@ BEGIN
     INSERT INTO oracompat.jobs (job, log_user, priv_user, schema_user, next_date, interval, what)
     VALUES (job, current_user, current_user, upper(current_schema()), coalesce(next_date, localtimestamp(0)),
             coalesce("interval", 'null'), what);
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
@@ -102,28 +117,44 @@ BEGIN
     IF NOT FOUND THEN
         PERFORM oracompat.no_such_job(job);
     END IF;
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
--- Records a run now: the job is not executed, but its dates move on as after a run that
--- succeeded; a job without an interval leaves the queue.
+-- Runs the job now, whatever its state, and waits for the end of the run: the job runner
+-- takes the request from the pipe ORACOMPAT$JOBRUN and answers on the caller's pipe when
+-- the run starts and when it ends. A job the runner cannot see (not committed yet) or no
+-- runner at all: the job runs as soon as the caller commits.
 CREATE OR REPLACE PROCEDURE dbms_job.run(job numeric, force boolean DEFAULT false)
 LANGUAGE plpgsql AS $$
 DECLARE
-    j oracompat.jobs;
-    next timestamp(0);
+    reply text := 'ORACOMPAT$JOBRUN' || pg_backend_pid();
+    answer text;
 BEGIN
-    SELECT * INTO j FROM oracompat.jobs x WHERE x.job = run.job AND x.log_user = current_user;
+    PERFORM 1 FROM oracompat.jobs x WHERE x.job = run.job AND x.log_user = current_user;
     IF NOT FOUND THEN
         PERFORM oracompat.no_such_job(job);
     END IF;
-    next := oracompat.job_date(j.interval);
-    IF next IS NULL THEN
-        DELETE FROM oracompat.jobs x WHERE x.job = run.job;
-    ELSE
-        UPDATE oracompat.jobs x SET last_date = localtimestamp(0), next_date = next, broken = 'N', failures = 0
-         WHERE x.job = run.job;
+    PERFORM dbms_pipe.purge(reply);
+    PERFORM dbms_pipe.pack_message(run.job::text || '#' || reply);
+    PERFORM dbms_pipe.send_message('ORACOMPAT$JOBRUN', 0);
+    IF dbms_pipe.receive_message(reply, 2) = 0 THEN
+        CALL dbms_pipe.unpack_message(answer);
+        IF answer = 'STARTED' THEN
+            IF dbms_pipe.receive_message(reply) = 0 THEN
+                CALL dbms_pipe.unpack_message(answer);
+            END IF;
+            PERFORM dbms_pipe.remove_pipe(reply);
+            IF answer = 'FAILED' THEN
+                RAISE EXCEPTION 'ORA-12011: execution of 1 jobs failed' USING ERRCODE = 'P0001';
+            END IF;
+            RETURN;
+        END IF;
     END IF;
+    PERFORM dbms_pipe.remove_pipe(reply);
+    UPDATE oracompat.jobs x SET next_date = localtimestamp(0), broken = 'N', failures = 0
+     WHERE x.job = run.job AND x.log_user = current_user;
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
@@ -134,6 +165,7 @@ BEGIN
     IF NOT FOUND THEN
         PERFORM oracompat.no_such_job(job);
     END IF;
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
@@ -171,6 +203,7 @@ BEGIN
     IF NOT FOUND THEN
         PERFORM oracompat.no_such_job(job);
     END IF;
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
@@ -226,7 +259,8 @@ LANGUAGE sql AS $$
            session_pid = NULL
       FROM (SELECT start_date IS NULL OR start_date <= clock_timestamp() + interval '1 second' AS due
               FROM oracompat.scheduler_jobs WHERE owner = p_owner AND job_name = p_name) d
-     WHERE owner = p_owner AND job_name = p_name
+     WHERE owner = p_owner AND job_name = p_name;
+    SELECT oracompat.wake_job_runner();
 $$;
 
 CREATE OR REPLACE PROCEDURE dbms_scheduler.create_job(job_name text, job_type text, job_action text,
@@ -294,8 +328,8 @@ BEGIN
 END
 $$;
 
--- In the caller's session the run is recorded as done; in the background the job starts
--- and runs until it is stopped.
+-- In the caller's session the run is recorded as done; in the background the job runner
+-- starts it as soon as the caller commits.
 CREATE OR REPLACE PROCEDURE dbms_scheduler.run_job(job_name text, use_current_session boolean DEFAULT true)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -312,11 +346,35 @@ BEGIN
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
     ELSE
         UPDATE oracompat.scheduler_jobs s
-           SET state = 'RUNNING', run_count = s.run_count + 1, last_start_date = clock_timestamp()
+           SET state = 'RUNNING', run_count = s.run_count + 1, last_start_date = clock_timestamp(), session_pid = NULL
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
+        PERFORM oracompat.wake_job_runner();
     END IF;
 END
 $$;
+
+-- Interrupts the session that runs a job: its statement is cancelled, or with force the
+-- session ends. Only the job's owner or a holder of CREATE ANY JOB may.
+CREATE OR REPLACE FUNCTION oracompat.signal_job_session(p_owner text, p_name text, p_force boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+DECLARE
+    pid integer;
+BEGIN
+    IF p_owner <> session_user AND NOT oracompat.has_sys_priv(session_user, 'CREATE ANY JOB') THEN
+        RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    SELECT s.session_pid INTO pid FROM oracompat.scheduler_jobs s WHERE s.owner = p_owner AND s.job_name = p_name;
+    IF pid > 0 THEN
+        IF p_force THEN
+            PERFORM pg_terminate_backend(pid);
+        ELSE
+            PERFORM pg_cancel_backend(pid);
+        END IF;
+    END IF;
+END
+$$;
+REVOKE ALL ON FUNCTION oracompat.signal_job_session(text, text, boolean) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.signal_job_session(text, text, boolean) TO PUBLIC;
 
 CREATE OR REPLACE PROCEDURE dbms_scheduler.stop_job(job_name text, force boolean DEFAULT false,
                                                     commit_semantics text DEFAULT 'STOP_ON_FIRST_ERROR')
@@ -334,6 +392,7 @@ BEGIN
            SET state = CASE WHEN s.enabled AND s.repeat_interval IS NOT NULL THEN 'SCHEDULED' ELSE 'STOPPED' END,
                last_run_duration = clock_timestamp() - s.last_start_date
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
+        PERFORM oracompat.signal_job_session(j.owner, j.job_name, coalesce(force, false));
     END LOOP;
 END
 $$;
@@ -397,6 +456,205 @@ CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute(name text, attribute te
 LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, value::text) $$;
 CREATE OR REPLACE PROCEDURE dbms_scheduler.set_attribute_null(name text, attribute text)
 LANGUAGE sql AS $$ CALL oracompat.set_job_attribute(name, attribute, NULL) $$;
+
+-- The job runner's side ------------------------------------------------------------------
+-- The jobs due now, as many as JOB_QUEUE_PROCESSES leaves room for beside the runs going
+-- on, marked as starting (this_date, respectively a session number of 0). Each comes with
+-- the user it runs as and the PL/SQL block that runs it.
+CREATE OR REPLACE FUNCTION oracompat.claim_due_jobs()
+RETURNS TABLE (job integer, owner text, job_name text, run_as text, block text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    slots integer;
+    d record;
+BEGIN
+    SELECT CASE WHEN p.value ~ '^\s*\d+\s*$' THEN p.value::integer ELSE 0 END INTO slots
+      FROM oracompat.parameters p WHERE p.name = 'job_queue_processes';
+    slots := coalesce(slots, 0)
+             - (SELECT count(*) FROM oracompat.jobs j WHERE j.this_date IS NOT NULL)
+             - (SELECT count(*) FROM oracompat.scheduler_jobs s WHERE s.state = 'RUNNING' AND s.session_pid IS NOT NULL);
+    IF slots <= 0 THEN
+        RETURN;
+    END IF;
+    FOR d IN
+        SELECT * FROM (
+            SELECT j.job, NULL::text AS owner, NULL::text AS job_name, j.log_user AS run_as,
+                   'BEGIN ' || j.what || ' END;' AS block, j.next_date::timestamptz AS due
+              FROM oracompat.jobs j
+             WHERE j.broken = 'N' AND j.this_date IS NULL AND j.next_date <= localtimestamp(0)
+            UNION ALL
+            SELECT NULL, s.owner, s.job_name, s.owner,
+                   CASE WHEN s.job_type = 'STORED_PROCEDURE' THEN 'BEGIN ' || s.job_action || '; END;'
+                        ELSE 'BEGIN ' || s.job_action || ' END;' END,
+                   s.last_start_date
+              FROM oracompat.scheduler_jobs s
+             WHERE s.state = 'RUNNING' AND s.session_pid IS NULL) due
+         ORDER BY due.due NULLS FIRST
+         LIMIT slots
+    LOOP
+        -- a job whose row a session holds (changed and not committed yet) waits for it
+        IF d.job IS NOT NULL THEN
+            UPDATE oracompat.jobs j SET this_date = localtimestamp(0), this_sid = 0
+             WHERE j.job = (SELECT x.job FROM oracompat.jobs x WHERE x.job = d.job FOR UPDATE SKIP LOCKED);
+        ELSE
+            UPDATE oracompat.scheduler_jobs s SET session_pid = 0
+             WHERE (s.owner, s.job_name) = (SELECT x.owner, x.job_name FROM oracompat.scheduler_jobs x
+                                             WHERE x.owner = d.owner AND x.job_name = d.job_name
+                                               FOR UPDATE SKIP LOCKED);
+        END IF;
+        CONTINUE WHEN NOT FOUND;
+        job := d.job;
+        owner := d.owner;
+        job_name := d.job_name;
+        run_as := d.run_as;
+        block := d.block;
+        RETURN NEXT;
+    END LOOP;
+END
+$$;
+
+-- A run that DBMS_JOB.RUN asks for: the job and the pipe of the waiting session, or none.
+CREATE OR REPLACE FUNCTION oracompat.take_run_request(OUT job integer, OUT reply text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    message text;
+BEGIN
+    -- orafce keeps few pipes for the whole server: looking into a pipe that is not there
+    -- would make one, and an empty one is given back.
+    IF NOT EXISTS (SELECT 1 FROM oracompat.database_pipes p WHERE p.name = 'ORACOMPAT$JOBRUN' AND p.items > 0) THEN
+        RETURN;
+    END IF;
+    IF dbms_pipe.receive_message('ORACOMPAT$JOBRUN', 0) = 0 THEN
+        CALL dbms_pipe.unpack_message(message);
+        job := nullif(split_part(message, '#', 1), '')::integer;
+        reply := split_part(message, '#', 2);
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM oracompat.database_pipes p WHERE p.name = 'ORACOMPAT$JOBRUN' AND p.items > 0) THEN
+        PERFORM dbms_pipe.remove_pipe('ORACOMPAT$JOBRUN');
+    END IF;
+END
+$$;
+
+-- Claims the job of such a request, whatever its state and the room of the job queue,
+-- unless it runs already or a session holds its row, and tells the waiting session whether its run starts.
+CREATE OR REPLACE FUNCTION oracompat.claim_requested_job(p_job integer, p_reply text)
+RETURNS TABLE (job integer, owner text, job_name text, run_as text, block text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    j oracompat.jobs;
+BEGIN
+    UPDATE oracompat.jobs x SET this_date = localtimestamp(0), this_sid = 0, broken = 'N', failures = 0
+     WHERE x.job = (SELECT y.job FROM oracompat.jobs y WHERE y.job = p_job AND y.this_date IS NULL
+                       FOR UPDATE SKIP LOCKED)
+    RETURNING * INTO j;
+    PERFORM dbms_pipe.pack_message(CASE WHEN j.job IS NULL THEN 'NOT STARTED' ELSE 'STARTED' END);
+    PERFORM dbms_pipe.send_message(p_reply, 0);
+    IF j.job IS NOT NULL THEN
+        RETURN QUERY SELECT j.job, NULL::text, NULL::text, j.log_user, 'BEGIN ' || j.what || ' END;';
+    END IF;
+END
+$$;
+
+-- Tells the session that waits for a run how it ended.
+CREATE OR REPLACE FUNCTION oracompat.answer_run_request(p_reply text, p_ok boolean) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM dbms_pipe.pack_message(CASE WHEN p_ok THEN 'RAN' ELSE 'FAILED' END);
+    PERFORM dbms_pipe.send_message(p_reply, 0);
+END
+$$;
+
+-- The session that runs a claimed job.
+CREATE OR REPLACE PROCEDURE oracompat.job_started(p_job integer, p_owner text, p_name text, p_pid integer)
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF p_job IS NOT NULL THEN
+        UPDATE oracompat.jobs j SET this_sid = p_pid WHERE j.job = p_job;
+    ELSE
+        UPDATE oracompat.scheduler_jobs s SET session_pid = p_pid
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state = 'RUNNING' AND s.session_pid = 0;
+    END IF;
+END
+$$;
+
+-- The end of the run of session p_pid (0: the run never had its session). A DBMS_JOB job records its last date and total time and moves on by its
+-- interval (none removes it); a failure retries after a pause that doubles, and the 16th
+-- marks the job broken. A scheduler job that is still RUNNING (not stopped meanwhile)
+-- becomes SUCCEEDED, FAILED or, when it repeats, SCHEDULED.
+CREATE OR REPLACE PROCEDURE oracompat.job_finished(p_job integer, p_owner text, p_name text, p_pid integer,
+                                                  p_ok boolean, p_started timestamptz)
+LANGUAGE plpgsql AS $$
+DECLARE
+    j oracompat.jobs;
+    next timestamp(0);
+    seconds numeric := round(extract(epoch FROM clock_timestamp() - p_started));
+BEGIN
+    -- the run's slot is free for the next due job
+    PERFORM oracompat.wake_job_runner();
+    IF p_job IS NULL THEN
+        UPDATE oracompat.scheduler_jobs s
+           SET state = CASE WHEN s.enabled AND s.repeat_interval IS NOT NULL THEN 'SCHEDULED'
+                            WHEN p_ok THEN 'SUCCEEDED' ELSE 'FAILED' END,
+               failure_count = s.failure_count + CASE WHEN p_ok THEN 0 ELSE 1 END,
+               last_run_duration = clock_timestamp() - p_started, session_pid = NULL
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state = 'RUNNING' AND s.session_pid = p_pid;
+        UPDATE oracompat.scheduler_jobs s SET session_pid = NULL
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.state <> 'RUNNING' AND s.session_pid = p_pid;
+        DELETE FROM oracompat.scheduler_jobs s
+         WHERE s.owner = p_owner AND s.job_name = p_name AND s.auto_drop AND s.state = 'SUCCEEDED';
+        RETURN;
+    END IF;
+    SELECT * INTO j FROM oracompat.jobs x WHERE x.job = p_job AND x.this_sid = p_pid FOR UPDATE;
+    IF NOT FOUND THEN
+        RETURN;
+    END IF;
+    IF j.broken = 'Y' THEN
+        next := j.next_date;
+    ELSIF p_ok THEN
+        EXECUTE format('SET LOCAL ROLE %I', j.log_user);
+        next := oracompat.job_date(j.interval);
+        RESET ROLE;
+        IF next IS NULL THEN
+            DELETE FROM oracompat.jobs x WHERE x.job = p_job;
+            RETURN;
+        END IF;
+    ELSE
+        next := localtimestamp(0) + least(interval '1 minute' * 2 ^ coalesce(j.failures, 0), interval '1 day');
+    END IF;
+    UPDATE oracompat.jobs x
+       SET this_date = NULL, this_sid = NULL, next_date = next,
+           last_date = CASE WHEN p_ok THEN p_started::timestamp(0) ELSE x.last_date END,
+           total_time = x.total_time + seconds,
+           failures = CASE WHEN p_ok THEN 0 ELSE coalesce(x.failures, 0) + 1 END,
+           broken = CASE WHEN NOT p_ok AND coalesce(x.failures, 0) + 1 >= 16 THEN 'Y' ELSE x.broken END
+     WHERE x.job = p_job;
+    UPDATE oracompat.jobs x SET next_date = timestamp '4000-01-01 00:00:00' WHERE x.job = p_job AND x.broken = 'Y';
+END
+$$;
+
+-- Runs that no session carries any more (the runner ended with them) are over.
+CREATE OR REPLACE PROCEDURE oracompat.forget_lost_runs()
+LANGUAGE sql AS $$
+    UPDATE oracompat.jobs SET this_date = NULL, this_sid = NULL
+     WHERE this_date IS NOT NULL AND coalesce(this_sid, 0) NOT IN (SELECT pid FROM pg_stat_activity);
+    UPDATE oracompat.scheduler_jobs SET state = CASE WHEN session_pid > 0 THEN 'FAILED' ELSE state END,
+           session_pid = NULL
+     WHERE state = 'RUNNING' AND session_pid IS NOT NULL AND session_pid NOT IN (SELECT pid FROM pg_stat_activity);
+$$;
+-- The pipes that dropped databases left in the server's memory are given back.
+CREATE OR REPLACE FUNCTION oracompat.remove_pipes_of_dropped_databases() RETURNS void
+LANGUAGE sql AS $$
+    SELECT oracompat.orafce_remove_pipe(p.name)
+      FROM dbms_pipe.db_pipes p
+     WHERE split_part(p.name, '$', 1) ~ '^\d+$'
+       AND split_part(p.name, '$', 1)::oid NOT IN (SELECT oid FROM pg_database)
+$$;
+
+REVOKE ALL ON FUNCTION oracompat.remove_pipes_of_dropped_databases() FROM PUBLIC;
+REVOKE ALL ON FUNCTION oracompat.claim_due_jobs(), oracompat.take_run_request(), oracompat.claim_requested_job(integer, text),
+    oracompat.answer_run_request(text, boolean) FROM PUBLIC;
+REVOKE ALL ON PROCEDURE oracompat.job_started(integer, text, text, integer),
+    oracompat.job_finished(integer, text, text, integer, boolean, timestamptz), oracompat.forget_lost_runs() FROM PUBLIC;
 
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_scheduler TO PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_scheduler TO PUBLIC;

@@ -455,7 +455,7 @@ TEST_F(Dictionary, DatabaseLinkIsASchemaWithTheRemoteObjects)
     EXPECT_EQ(tavn.value("select string_agg(username, ',') from " + schema + ".all_users"), "TAVR_AUDIT");
     EXPECT_EQ(tavn.value("select count(*) from " + schema + ".all_tab_columns where table_name = 'AUD_ONE'"), "1");
     // The local dictionary does not list the link's objects.
-    EXPECT_EQ(tavn.value("select count(*) from all_tables where table_name like 'AUD_%'"), "0");
+    EXPECT_EQ(tavn.value("select count(*) from all_tables where table_name in ('AUD_ONE', 'AUD_TWO')"), "0");
 
     ASSERT_TRUE(tavn.run("call oracompat.drop_db_link('TAVRAUDT')").ok);
     EXPECT_EQ(tavn.value("select count(*) from all_db_links"), "0");

@@ -16,14 +16,21 @@ namespace {
 class ServerPackages : public ::testing::Test
 {
 protected:
+    // The jobs these tests submit stay queued: the job runner runs none in this database.
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(standin::available());
+        PgClient admin = PgClient::admin();
+        ASSERT_TRUE(admin.run("call oracompat.alter_system_set('job_queue_processes', '0')").ok);
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(standin::available());
         ASSERT_TRUE(tavn.connected()) << tavn.connectError();
     }
 
-    // Pipes live in the server's shared memory, common to all databases: each test names
-    // its own.
+    // The tests of one database share its pipes: each test names its own.
     static std::string uniquePipe(const char *prefix)
     {
         return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper().toStdString();
@@ -172,18 +179,24 @@ TEST_F(ServerPackages, JobIntervalsAreOracleDateExpressions)
     }
     EXPECT_EQ(tavn.value("select oracompat.job_date('null')"), "<null>");
 
-    // Running a job records the run and moves its next date by the interval; a job
-    // without an interval leaves the queue.
-    const std::string job = tavn.value("call dbms_job.submit(null, 'begin TAVR_DT_COUNT; end;', localtimestamp(0), "
-                                       "'sysdate+1')");
+    // RUN runs a job now, also a broken one and with no job queue processes, and waits for
+    // its end: the run is recorded and the next date follows the interval.
+    const std::string job = tavn.value("call dbms_job.submit(null, 'begin null; end;', localtimestamp(0) "
+                                       "+ interval '3 days', 'sysdate+1')");
+    ASSERT_TRUE(tavn.run("call dbms_job.broken($1::integer, true)", {job}).ok);
     ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {job}).ok);
-    EXPECT_EQ(tavn.value("select last_date is not null and next_date > localtimestamp(0) + interval '23 hours' from "
-                         "dba_jobs where job = $1::integer",
+    EXPECT_EQ(tavn.value("select broken || (last_date is not null) || (next_date < localtimestamp(0) + interval "
+                         "'2 days') || failures from dba_jobs where job = $1::integer",
                          {job}),
-              "t");
-    const std::string once = tavn.value("call dbms_job.submit(null, 'begin null; end;')");
-    ASSERT_TRUE(tavn.run("call dbms_job.run($1::integer)", {once}).ok);
-    EXPECT_EQ(tavn.value("select count(*) from dba_jobs where job = $1::integer", {once}), "0");
+              "Ntruetrue0");
+    PgClient faktur = PgClient::logon("FAKTUR", "FAKTUR");
+    EXPECT_EQ(faktur.run("call dbms_job.run($1::integer)", {job}).error,
+              "ORA-23421: job number " + job + " is not a job in the job queue");
+    // A run that fails raises.
+    const std::string failing = tavn.value("call dbms_job.submit(null, 'raise_application_error(-20001, ''no'');', "
+                                           "localtimestamp(0) + interval '3 days', 'sysdate+1')");
+    EXPECT_EQ(tavn.run("call dbms_job.run($1::integer)", {failing}).error, "ORA-12011: execution of 1 jobs failed");
+    EXPECT_EQ(tavn.value("select failures from dba_jobs where job = $1::integer", {failing}), "1");
 
     const Result bad = tavn.run("call dbms_job.submit(null, 'begin null; end;', localtimestamp(0), 'sysdate+')");
     EXPECT_FALSE(bad.ok);

@@ -1,0 +1,18 @@
+#include "admin/AdminWindows.h"
+
+#include "admin/fmAudit.h"
+#include "admin/fmLock.h"
+#include "shell/MainToolHost.h"
+#include "shell/WindowRegistry.h"
+
+void registerAdminWindows()
+{
+    windowregistry::registerWindow(QStringLiteral("TfmLock"),
+                                   [](TfmMain *main) { return new TfmLock(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmLockOra19"),
+                                   [](TfmMain *main) { return new TfmLockOra19(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmAudit"),
+                                   [](TfmMain *main) { return new TfmAudit(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmAuditOra19"),
+                                   [](TfmMain *main) { return new TfmAuditOra19(mainToolHost(main)); });
+}

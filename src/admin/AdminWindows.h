@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the windows of database administration with the shell's window registry: the
+// lock-server and audit-server windows on both job paths.
+void registerAdminWindows();

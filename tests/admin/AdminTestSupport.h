@@ -1,0 +1,79 @@
+#pragma once
+// What the tests of the server-job windows share: a session of TAVN and a host for the
+// windows, the servers of the stand-in ended and their tables emptied before each test,
+// and waiting for what the job runner does.
+#include "admin/dlgConfirm.h"
+#include "common/IDialogs.h"
+#include "shell/ToolHostStub.h"
+#include "support/OraTestSession.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace admintest {
+
+// Asks the administrator a query until it gives the expected value or the time is up; the
+// last value.
+inline QString waitFor(const QString &sql, const QString &expected, int millis = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString value;
+    do {
+        value = oratest::admin(sql);
+        if (value == expected)
+            break;
+        QThread::msleep(50);
+    } while (clock.elapsed() < millis);
+    return value;
+}
+
+// No server job, no job session, empty semaphore, alarm, log and audit tables.
+inline void endServers()
+{
+    oratest::admin(QStringLiteral(
+        "delete from oracompat.jobs; delete from oracompat.scheduler_jobs; "
+        "select pg_terminate_backend(pid) from pg_stat_activity where application_name = 'tavrelo job queue' "
+        "and datname = current_database(); "
+        "truncate tavn.tavr_sem, tavn.tavrsemaphor, tavn.tavr_alm, tavn.job_start_log, tavr_util.tavr_lock, "
+        "tavr_audit.aud_partner, tavr_audit.aud_artikel; "
+        "call oracompat.alter_system_set('job_queue_processes', '10')"));
+    waitFor(QStringLiteral("select count(*) from pg_stat_activity where application_name = 'tavrelo job queue' and "
+                           "datname = current_database()"),
+            QStringLiteral("0"));
+}
+
+inline QString logRows(const QString &action)
+{
+    return oratest::admin(QStringLiteral("select count(*) from tavn.job_start_log where job_action = '%1'").arg(action));
+}
+
+class ServerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        endServers();
+        oratest::logOn(session, QStringLiteral("TAVN"));
+        host.session = &session;
+        host.settings.connUser = QStringLiteral("TAVN");
+        ClearMessageDialogScript();
+        TakeUnattendedMessages();
+    }
+    void TearDown() override
+    {
+        TdlgConfirm::scriptAnswers({});
+        session.logOff();
+        endServers();
+    }
+
+    static TConfirmOutput confirmed(const QString &reason = QString())
+    {
+        return TConfirmOutput{QStringLiteral("Novak Janez"), reason, true};
+    }
+
+    TOracleSession session;
+    ToolHostStub host;
+};
+
+} // namespace admintest

@@ -1,0 +1,143 @@
+// The audit-server window on the stand-in: the audited tables with their triggers, the
+// trigger counts and their switching, and the server started, fed by an audit trigger and
+// shut down.
+#include "AdminTestSupport.h"
+#include "admin/fmAudit.h"
+#include "platform/ora/OracleQuery.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using admintest::logRows;
+using admintest::waitFor;
+
+namespace {
+
+TEST(AuditWork, BaseNameIsCharactersFiveToFourteen)
+{
+    const struct {
+        const char *table, *base;
+    } cases[] = {{"AUD_PARTNER", "PARTNER"}, {"AUD", ""}, {"AUD_ABCDEFGHIJKLMN", "ABCDEFGHIJ"}, {"AUD_", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TAuditWork::baseName(QString::fromUtf8(c.table)), QString::fromUtf8(c.base)) << c.table;
+}
+
+class AuditServer : public admintest::ServerWindowTest {
+protected:
+    void TearDown() override
+    {
+        oratest::admin(QStringLiteral("alter table tavn.partner enable trigger audit_partner; "
+                                      "alter table tavn.artikel disable trigger audit_artikel"));
+        admintest::ServerWindowTest::TearDown();
+    }
+};
+
+TEST_F(AuditServer, ListsAuditedTablesWithTheirTriggersAndCountsThem)
+{
+    TfmAudit window(&host);
+    const QStringList lines = window.meTables->toPlainText().split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAVR_AUDIT.AUD_PARTNER\t\tPARTNER\t\ttrigger:AUDIT_PARTNER (ENABLED)")))
+        << window.meTables->toPlainText().toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("TAVR_AUDIT.AUD_ARTIKEL\t\tARTIKEL\t\ttrigger:AUDIT_ARTIKEL (DISABLED)")));
+    EXPECT_EQ(window.laEnabledCount->text(), "1");
+    EXPECT_EQ(window.laDisabledCount->text(), "1");
+    EXPECT_EQ(window.cbAuditing->currentText(), "FALSE");
+    EXPECT_EQ(window.windowTitle(), "AUDITING");
+
+    window.btEnableClick();
+    EXPECT_EQ(window.laEnabledCount->text(), "2");
+    EXPECT_EQ(window.laDisabledCount->text(), "");
+    window.btDisableClick();
+    EXPECT_EQ(window.laEnabledCount->text(), "");
+    EXPECT_EQ(window.laDisabledCount->text(), "2");
+    // Nothing left to switch: no statement, the same counts.
+    EXPECT_EQ(window.auditWork.switchTriggers(false), 0);
+}
+
+TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
+{
+    TfmAudit window(&host);
+    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("end of day"))});
+    window.btStartClick();
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("1")), "1");
+    EXPECT_EQ(logRows(QStringLiteral("START")), "1");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select job_name from tavn.job_start_log")), "AUDIT_JOB");
+
+    TOracleQuery change(&session);
+    change.setSql(QStringLiteral("insert into tavn.partner (partner_id, naziv) values (7, 'Kovač')"));
+    change.execute();
+    session.commit();
+    EXPECT_EQ(waitFor(QStringLiteral("select aud_action || ' ' || aud_key || ' ' || aud_user from tavr_audit.aud_partner"),
+                      QStringLiteral("INSERT 7 TAVN")),
+              "INSERT 7 TAVN");
+    // The disabled trigger's table is not audited.
+    change.setSql(QStringLiteral("insert into tavn.artikel (artikel_id, naziv) values (8, 'Vijak')"));
+    change.execute();
+    session.commit();
+
+    window.btStopClick();
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs"), QStringLiteral("0")), "0");
+    EXPECT_EQ(logRows(QStringLiteral("STOP")), "1");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_audit.aud_artikel")), "0");
+    oratest::admin(QStringLiteral("delete from tavn.partner; delete from tavn.artikel"));
+}
+
+TEST_F(AuditServer, AuditUserIsSetFirstAndItsFailureIsShown)
+{
+    host.settings.currMoreInstall = true;
+    {
+        TfmAudit window(&host);
+        EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select current_setting('tavn.audit_user') from dual")),
+                  "TAVN");
+        EXPECT_TRUE(host.errors.isEmpty());
+    }
+    oratest::admin(QStringLiteral("alter procedure tavn.\"pckauditklient$setaudituser\"(text) rename to away"));
+    TfmAudit window(&host);
+    oratest::admin(QStringLiteral("alter procedure tavn.away(text) rename to \"pckauditklient$setaudituser\""));
+    ASSERT_EQ(host.errors.size(), 1);
+    EXPECT_TRUE(host.errors.first().startsWith(QStringLiteral("ORA-"))) << host.errors.first().toStdString();
+    EXPECT_EQ(window.laEnabledCount->text(), "1");
+}
+
+TEST_F(AuditServer, SchedulerPathRunsTheAuditJobAndStopsItByForce)
+{
+    TfmAuditOra19 window(&host);
+    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("stuck"))});
+    window.btStartClick();
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_scheduler_running_jobs where session_id > 0"),
+                      QStringLiteral("1")),
+              "1");
+    window.RefreshJobs();
+    EXPECT_EQ(window.edJob->text(), "AUDIT_JOB");
+    EXPECT_EQ(window.meWhat->toPlainText(), "BEGIN TAVN.PCKAUDITSERVER.SERVER; END;");
+    window.btStopJobClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select state from oracompat.all_scheduler_jobs")), "STOPPED");
+    EXPECT_EQ(logRows(QStringLiteral("STOP JOB")), "1");
+    EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("JOB JE UGASNJEN!")));
+}
+
+TEST_F(AuditServer, ParameterChangeNeedsABusinessUser)
+{
+    // FAKTUR is no user of the business system; TAVN is.
+    session.logOff();
+    oratest::logOn(session, QStringLiteral("FAKTUR"));
+    {
+        TfmAudit window(&host);
+        window.cbAuditing->setCurrentText(QStringLiteral("TRUE"));
+        window.btChangeClick();
+        EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Za shranjevanje parametrov je potrebna prijava.")));
+        EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'Auditing'")),
+                  "FALSE");
+    }
+    session.logOff();
+    oratest::logOn(session, QStringLiteral("TAVN"));
+    TfmAudit window(&host);
+    window.cbAuditing->setCurrentText(QStringLiteral("TRUE"));
+    window.btChangeClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select val1_107 from tavn.pr107par where attr_007 = 'Auditing'")), "TRUE");
+    oratest::admin(QStringLiteral("update tavn.pr107par set val1_107 = 'FALSE' where attr_007 = 'Auditing'"));
+}
+
+} // namespace
