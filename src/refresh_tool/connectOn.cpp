@@ -130,8 +130,10 @@ void TfmConnectOn::btConnectClick()
         session.setLogonPassword(password);
         session.setLogonDatabase(database);
         session.logOn();
-    } catch (const std::exception &) {
-        rfs::ShowMessageDialog("NEDOVOLJEN DOSTOP", mtError, mbOK);
+    } catch (const std::exception &e) {
+        // The user reads why: wrong password, unknown database, server down.
+        rfs::ShowMessageDialog(win::toCp1250(QStringLiteral("NEDOVOLJEN DOSTOP\r\n\r\n") + QString::fromUtf8(e.what())),
+                               mtError, mbOK);
         if (nobodyToAnswer())
             reject();
         return;

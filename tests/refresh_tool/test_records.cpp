@@ -61,7 +61,10 @@ TEST_F(RfsDatabase, LogonWithRightWrongAndStoredPasswords)
 {
     ScriptMessageDialogAnswers({mrOk});
     EXPECT_FALSE(logOnByForm(QStringLiteral("TAVN"), QStringLiteral("WRONG")));
-    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("NEDOVOLJEN DOSTOP")});
+    const QStringList messages = TakeUnattendedMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("NEDOVOLJEN DOSTOP"))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("ORA-01017"))) << messages.first().toStdString();
 
     // A right one, kept with "Shrani nastavitev": the settings and the stored password.
     ctx.dataFolder = QStringLiteral("c:\\rfs\\");
