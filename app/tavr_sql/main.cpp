@@ -1,3 +1,4 @@
+#include "devtools/DevtoolsWindows.h"
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     setProgramArguments(QApplication::arguments().mid(1));
     registerVersionAndGrantWindows();
     registerScriptWindows();
+    registerDevtoolsWindows();
     fmMain = new TfmMain;
     fmMain->setAttribute(Qt::WA_DeleteOnClose);
     fmMain->show();
