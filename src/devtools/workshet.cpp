@@ -102,7 +102,7 @@ void TSelectThread::deloKoncano()
     formaT->selectDone(this);
 }
 
-TSQLThread::TSQLThread(TfmWorkSheet *AForm, bool readOutput) : formaT(AForm), readOutput_(readOutput) {}
+TSQLThread::TSQLThread(TfmWorkSheet *AForm) : formaT(AForm) {}
 
 void TSQLThread::run()
 {
@@ -121,12 +121,10 @@ void TSQLThread::run()
         napakaT = true;
         errorMSG = QString::fromUtf8(e.what());
     }
-    if (readOutput_) {
-        try {
-            outputLines = readOutput(*formaT->currDataBase);
-        } catch (const std::exception &) {
-            // The session is gone: there is nothing to show.
-        }
+    try {
+        outputLines = readOutput(*formaT->currDataBase);
+    } catch (const std::exception &) {
+        // The session is gone: there is nothing to show.
     }
     QMetaObject::invokeMethod(formaT, [this] { deloKoncano(); }, Qt::QueuedConnection);
 }
@@ -187,6 +185,9 @@ TfmWorkSheet::TfmWorkSheet(TfmMain *main, QWidget *parent) : TToolWindow(parent,
 TfmWorkSheet::~TfmWorkSheet()
 {
     endRunWorker();
+    // The data-aware controls go before the datasets they show.
+    delete pcResp;
+    delete oNavigator;
 }
 
 void TfmWorkSheet::buildControls()
@@ -271,6 +272,11 @@ QWidget *TfmWorkSheet::buildPages()
     dbgSelect->setDataSource(dsDynWork);
     dbgSelect->setDeleteQuestion([] { return ShowMessageDialog(QStringLiteral("Delete record?"), mtConfirmation, mbYes | mbNo) == mrYes; });
     connect(dbgSelect, &TDBGrid::titleClick, this, &TfmWorkSheet::titleClicked);
+    dbgSelect->setToolTip(QStringLiteral("DblClick-Show/Load Blob"));
+    connect(dbgSelect, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && blobViewer() && quDynWork->fieldKind(index.column()) == ora::FieldKind::Binary)
+            blobViewer()(this, quDynWork->fieldName(index.column()));
+    });
     connect(dbgSelect, &TDBGrid::errorOccurred, this, [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
     dbmMemo = new TDBMemo(TabRespGrid);
     dbmMemo->setObjectName(QStringLiteral("dbmMemo"));
@@ -297,6 +303,7 @@ QWidget *TfmWorkSheet::buildPages()
     tabExplain->layout()->addWidget(meExplain);
 
     tabSesStat = page(QStringLiteral("tabSesStat"));
+    tabSesStat->layout()->setContentsMargins(12, 12, 12, 12);
     auto *form = new QFormLayout;
     laStatistics = new QLabel(tabSesStat);
     static_cast<QVBoxLayout *>(tabSesStat->layout())->addWidget(laStatistics);
@@ -335,8 +342,9 @@ QWidget *TfmWorkSheet::buildPages()
     connect(spRefreshHist, &QToolButton::clicked, this, &TfmWorkSheet::mmHistoryClick);
     connect(spUpdateHist, &QToolButton::clicked, this, &TfmWorkSheet::spUpdateHistClick);
     connect(spDeleteHist, &QToolButton::clicked, this, &TfmWorkSheet::spDeleteHistClick);
-    connect(dbgHist, &TDBGrid::clicked, this, [this] {
-        if (quHistory->isActive() && quHistory->currentRow() >= 0)
+    // Moving to a history row (not the opening of the list) puts its statement into the editor.
+    connect(quHistory, &TOracleDataSet::afterScroll, this, [this] {
+        if (!openingHistory_ && quHistory->isActive() && quHistory->currentRow() >= 0)
             meWork->setPlainText(quHistory->fieldText(QStringLiteral("HIST_UKAZ")));
     });
     return pcResp;
@@ -358,7 +366,6 @@ QWidget *TfmWorkSheet::buildBottomBar()
     oNavigator = new TDBNavigator(paRespBottom);
     oNavigator->setObjectName(QStringLiteral("oNavigator"));
     oNavigator->setDataSource(dsDynWork);
-    oNavigator->setVisibleButtons({nbInsert, nbDelete, nbEdit, nbRefresh});
     oNavigator->setDeleteQuestion([] { return ShowMessageDialog(QStringLiteral("Delete record?"), mtConfirmation, mbYes | mbNo) == mrYes; });
     l->addWidget(laTime);
     l->addStretch();
@@ -379,6 +386,7 @@ QWidget *TfmWorkSheet::buildBottomBar()
             setCommitButtons(true);
     });
     setCommitButtons(false);
+    mmQueryByExampleClick(false);
     return paRespBottom;
 }
 
@@ -399,7 +407,12 @@ void TfmWorkSheet::buildMenu()
         a->setChecked(on);
         return a;
     };
-    QMenu *file = bar->addMenu(QStringLiteral("&File "));
+    auto menu = [bar](const QString &name, const QString &text) {
+        QMenu *m = bar->addMenu(text);
+        m->menuAction()->setObjectName(name);
+        return m;
+    };
+    QMenu *file = menu(QStringLiteral("mmFile"), QStringLiteral("&File "));
     item(file, QStringLiteral("mmConnect"), QStringLiteral("&Connect"), &TfmWorkSheet::mmConnectClick);
     item(file, QStringLiteral("mmDisconnect"), QStringLiteral("&Disconnect"), &TfmWorkSheet::mmDisconnectClick);
     item(file, QStringLiteral("Open2"), QStringLiteral("&Open"), [this] {
@@ -429,16 +442,18 @@ void TfmWorkSheet::buildMenu()
     });
     item(file, QStringLiteral("Exit1"), QStringLiteral("&Exit"), [this] { close(); });
 
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    QMenu *view = menu(QStringLiteral("mmView"), QStringLiteral("&View"));
     item(view, QStringLiteral("SelectGrid1"), QStringLiteral("Data"), [this] { showPage(TabRespGrid); });
     mmStatisticsView = item(view, QStringLiteral("mmStatisticsView"), QStringLiteral("Statistics"), [this] { showPage(tabSesStat); });
     item(view, QStringLiteral("Response1"), QStringLiteral("Output"), [this] { showPage(TabRespSQL); });
 
-    QMenu *setup = bar->addMenu(QStringLiteral("&Setup "));
+    QMenu *setup = menu(QStringLiteral("mmSetup"), QStringLiteral("&Setup "));
     mmStatistics = toggle(setup, QStringLiteral("mmStatistics"), QStringLiteral("Statistics Screen ON"), false);
     connect(mmStatistics, &QAction::triggered, this, &TfmWorkSheet::mmStatisticsClick);
     mmQueryAllRecords = toggle(setup, QStringLiteral("mmQueryAllRecords"), QStringLiteral("QueryAllRecords"), false);
     connect(mmQueryAllRecords, &QAction::toggled, this, [this](bool on) { quDynWork->setQueryAllRecords(on); });
+    mmQueryByExample = toggle(setup, QStringLiteral("mmQueryByExample"), QStringLiteral("QueryByExample"), false);
+    connect(mmQueryByExample, &QAction::toggled, this, &TfmWorkSheet::mmQueryByExampleClick);
     mmDBMS_Output = toggle(setup, QStringLiteral("mmDBMS_Output"), QStringLiteral("DBMS_Output"), false);
     connect(mmDBMS_Output, &QAction::triggered, this, [this] {
         mmDBMS_Output->setChecked(!mmDBMS_Output->isChecked());
@@ -451,10 +466,19 @@ void TfmWorkSheet::buildMenu()
         main_->mmActivateLargeRBClick();
         largeRB->setChecked(main_->largeRBOnline());
     });
-    QMenu *hist = bar->addMenu(QStringLiteral("&History "));
-    hist->menuAction()->setObjectName(QStringLiteral("mmHistory"));
-    connect(hist->menuAction(), &QAction::triggered, this, &TfmWorkSheet::mmHistoryClick);
+    QMenu *hist = menu(QStringLiteral("mmHistory"), QStringLiteral("&History "));
     item(hist, QStringLiteral("mmHistoryShow"), QStringLiteral("&History "), &TfmWorkSheet::mmHistoryClick);
+}
+
+void TfmWorkSheet::mmQueryByExampleClick(bool on)
+{
+    QList<TNavigateBtn> buttons{nbInsert, nbDelete, nbEdit, nbRefresh};
+    if (on)
+        buttons << nbEnterQBE << nbExecuteQBE;
+    oNavigator->setVisibleButtons(buttons);
+    oNavigator->setFixedWidth(on ? 156 : 104);
+    if (!on && quDynWork->state() == dsQBE)
+        quDynWork->clearQBE();
 }
 
 void TfmWorkSheet::setLanguageTexts()
@@ -473,6 +497,20 @@ void TfmWorkSheet::setLanguageTexts()
     laStatistics->setText(slo ? QStringLiteral("STATISTIKE") : QStringLiteral("STATISTICS:"));
     spExe->setToolTip(nizSpExeHint);
     if (slo) {
+        static const char *const captions[][2] = {
+            {"mmFile", "Prijava/Odjava"}, {"mmConnect", "&Prijava"}, {"mmDisconnect", "&Odjava"},
+            {"Open2", "O&dpri"}, {"Save2", "&Shrani"}, {"SaveAs1", "Shrani &kot"}, {"mmView", "P&rikaz"},
+            {"SelectGrid1", "Podatki"}, {"mmStatisticsView", "Statistike"}, {"Response1", "Izhodni ekran"},
+            {"mmSetup", "Nastavitve"}, {"mmStatistics", "Vklop okna za stat."},
+            {"mmQueryAllRecords", "Zajem vseh zapisov"}, {"mmQueryByExample", "Lokalne poizvedbe"},
+            {"mmDBMS_Output", "Prikaz DBMS_OUTPUT"}, {"mmClearOutputON", "Brisanje ekrana"},
+            {"mmEchoON", "Eho VKLOPLJEN"}, {"LargeRBONLINE", "LARGERB ONLINE"}, {"mmHistory", "Zgodovina"},
+            {"mmHistoryShow", "Zgodovina"}};
+        for (const auto &c : captions)
+            if (QAction *a = findChild<QAction *>(QString::fromLatin1(c[0])))
+                a->setText(QString::fromUtf8(c[1]));
+        if (QAction *exit = findChild<QAction *>(QStringLiteral("Exit1")))
+            exit->setText(main_->nizExit);
         btCommit->setText(main_->nizCommit);
         btRollback->setText(main_->nizRollback);
         spBack->setToolTip(QStringLiteral("Prejšnji ukaz"));
@@ -582,7 +620,7 @@ void TfmWorkSheet::startStatement(const TSheetStatement &st)
         return;
     }
     tiCas->start();
-    sqlThread_ = std::make_unique<TSQLThread>(this, mmDBMS_Output->isChecked());
+    sqlThread_ = std::make_unique<TSQLThread>(this);
     sqlThread_->start();
 }
 
@@ -715,7 +753,6 @@ void TfmWorkSheet::finishRun()
         showStatistics();
     }
     history_.remember(editorText());
-    meWork->selectAll();
     spExe->setChecked(false);
     spExe->setToolTip(nizSpExeHint);
 }
@@ -996,13 +1033,16 @@ void TfmWorkSheet::mmHistoryClick()
 {
     quHistory->close();
     quHistory->setVariable(QStringLiteral("lastnik"), edOwner->text().toUpper());
+    openingHistory_ = true;
     try {
         quHistory->open();
     } catch (const EOracleError &e) {
+        openingHistory_ = false;
         ShowMessageDialog(e.message(), mtError, mbOK);
         return;
     }
     dbgHist->showColumns({{QStringLiteral("SQL"), QStringLiteral("SQL")}});
+    openingHistory_ = false;
     showPage(tabHist);
 }
 
@@ -1095,6 +1135,27 @@ void TfmWorkSheet::mmStatisticsClick()
         showPage(TabRespSQL);
     else
         showPage(TabRespError);
+}
+
+std::function<void(TfmWorkSheet *, const QString &)> &TfmWorkSheet::blobViewer()
+{
+    static std::function<void(TfmWorkSheet *, const QString &)> viewer;
+    return viewer;
+}
+
+void TfmWorkSheet::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    TToolWindow::changeEvent(event);
+}
+
+void TfmWorkSheet::FormActivate()
+{
+    if (auto *largeRB = findChild<QAction *>(QStringLiteral("LargeRBONLINE")))
+        largeRB->setChecked(main_->largeRBOnline());
+    if (!running())
+        meWork->setFocus();
 }
 
 void registerWorkSheetWindow()

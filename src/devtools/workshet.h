@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -57,7 +58,7 @@ protected:
 class TSQLThread : public QThread {
     Q_OBJECT
 public:
-    TSQLThread(TfmWorkSheet *AForm, bool readOutput);
+    explicit TSQLThread(TfmWorkSheet *AForm);
     TfmWorkSheet *formaT;
     bool napakaT = false;
     int errorL = 0;
@@ -69,9 +70,6 @@ public:
 
 protected:
     void run() override;
-
-private:
-    bool readOutput_;
 };
 
 // The SQL worksheet: one statement or PL/SQL block run in the background, a query's rows in
@@ -123,6 +121,12 @@ public:
     void mmStatisticsClick();
     void showPage(QWidget *page);
     TWorkSheetHistory &history() { return history_; }
+    void mmQueryByExampleClick(bool on);
+    // The moment the worksheet is activated: the large rollback segment's tick, the focus.
+    void FormActivate();
+    // Opens the BLOB viewer on a field of the result grid's current row (double click on a
+    // binary cell); the viewer's window sets it when it registers.
+    static std::function<void(TfmWorkSheet *, const QString &field)> &blobViewer();
 
     TOracleSession *currDataBase = nullptr;
     TOracleSession *tmpDataBase = nullptr;
@@ -171,6 +175,7 @@ public:
     QAction *mmStatistics = nullptr;
     QAction *mmStatisticsView = nullptr;
     QAction *mmQueryAllRecords = nullptr;
+    QAction *mmQueryByExample = nullptr;
     QAction *mmDBMS_Output = nullptr;
     QAction *mmClearOutputON = nullptr;
     QAction *mmEchoON = nullptr;
@@ -180,6 +185,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool queryClose() override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -216,6 +222,7 @@ private:
     TSheetStatement statement_;
     bool lError = false;
     bool pTipkaF9 = false;
+    bool openingHistory_ = false;
     QDateTime dtOra;
     QElapsedTimer currdt;
     QString zadnjiEkran;

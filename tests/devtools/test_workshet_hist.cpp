@@ -134,6 +134,7 @@ TEST_F(HistoryTable, DeletingTheNewestMakesTheOneBeforeItTheNewest)
     EXPECT_EQ(ws->pcResp->currentWidget(), ws->tabHist);
     ASSERT_EQ(ws->quHistory->recordCount(), 3);
     ASSERT_TRUE(ws->quHistory->setCurrentRow(2));
+    EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("select 3 from dual"));
     QTest::mouseClick(ws->spDeleteHist, Qt::LeftButton);
     EXPECT_TRUE(ws->btCommit->isEnabled());
     EXPECT_EQ(ws->quHistory->recordCount(), 2);
@@ -172,9 +173,10 @@ TEST_F(HistoryTable, UpdateWritesTheEditorIntoTheChosenSlotUntilCommit)
 {
     TWorkSheetHistory::save(*main->osOracle, QStringLiteral("select 1 from dual"));
     TfmWorkSheet *ws = open();
+    ws->meWork->setPlainText(QStringLiteral("select 'changed' from dual"));
     ws->mmHistoryClick();
     ASSERT_EQ(ws->quHistory->recordCount(), 1);
-    ws->meWork->setPlainText(QStringLiteral("select 'changed' from dual"));
+    EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("select 'changed' from dual")); // opening keeps the editor
     QTest::mouseClick(ws->spUpdateHist, Qt::LeftButton);
     EXPECT_EQ(slot(1), QStringLiteral("select 1 from dual"));
     QTest::mouseClick(ws->btCommit, Qt::LeftButton);
