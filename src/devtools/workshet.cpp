@@ -573,7 +573,8 @@ void TfmWorkSheet::spExeClick()
     pendingOutput_.clear();
     takeStatistics(false);
     lError = true;
-    run_ = std::make_unique<TToolWork>(*this);
+    // The grids and the navigator read from the session the statement runs on: they wait.
+    run_ = std::make_unique<TToolWork>(*this, QList<QWidget *>{dbgSelect, oNavigator, dbgHist});
     if (st.runsInGrid())
         startQuery(st);
     else
@@ -658,6 +659,7 @@ void TfmWorkSheet::selectDone(TSelectThread *t)
     tiCas->stop();
     t->wait();
     const std::unique_ptr<TSelectThread> done = std::move(selectThread_);
+    run_.reset();
     if (done->napakaT) {
         showError(done->errorL, done->errorP, done->errorMSG);
         showPage(TabRespError);
@@ -677,6 +679,7 @@ void TfmWorkSheet::sqlDone(TSQLThread *t)
     tiCas->stop();
     t->wait();
     const std::unique_ptr<TSQLThread> done = std::move(sqlThread_);
+    run_.reset();
     bool failed = done->napakaT;
     if (failed) {
         showError(done->errorL, done->errorP, done->errorMSG);
@@ -796,6 +799,8 @@ void TfmWorkSheet::updateCommitButtons()
 
 void TfmWorkSheet::btCommitClick()
 {
+    if (running())
+        return;
     try {
         if (quDynWork->isEditing())
             quDynWork->post();
@@ -811,6 +816,8 @@ void TfmWorkSheet::btCommitClick()
 
 void TfmWorkSheet::btRollbackClick()
 {
+    if (running())
+        return;
     try {
         if (quDynWork->isEditing())
             quDynWork->cancel();
@@ -840,6 +847,8 @@ void TfmWorkSheet::titleClicked(int column)
 
 void TfmWorkSheet::mmConnectClick()
 {
+    if (running())
+        return;
     try {
         if (currDataBase->isConnected() && currDataBase->inTransaction()) {
             if (ShowMessageDialog(nizComCur, mtInformation, mbYes | mbNo) == mrYes)
@@ -884,6 +893,8 @@ void TfmWorkSheet::useOwnSession()
 
 void TfmWorkSheet::mmDisconnectClick()
 {
+    if (running())
+        return;
     if (currDataBase->isConnected()) {
         currDataBase->logOff();
         if (currDataBase == main_->osOracle)
@@ -1004,6 +1015,8 @@ void TfmWorkSheet::loadHistory()
 
 void TfmWorkSheet::spSaveHistClick()
 {
+    if (running())
+        return;
     try {
         if (currDataBase->inTransaction()) {
             ShowMessageDialog(nizErrExp, mtError, mbOK);
@@ -1031,6 +1044,8 @@ void TfmWorkSheet::spNextClick()
 
 void TfmWorkSheet::mmHistoryClick()
 {
+    if (running())
+        return;
     quHistory->close();
     quHistory->setVariable(QStringLiteral("lastnik"), edOwner->text().toUpper());
     openingHistory_ = true;
@@ -1048,7 +1063,7 @@ void TfmWorkSheet::mmHistoryClick()
 
 void TfmWorkSheet::spUpdateHistClick()
 {
-    if (!quHistory->isActive() || quHistory->currentRow() < 0)
+    if (running() || !quHistory->isActive() || quHistory->currentRow() < 0)
         return;
     try {
         TWorkSheetHistory::update(*currDataBase, quHistory->fieldValue(QStringLiteral("HIST_ZPST")).toInt(), editorText());
@@ -1061,7 +1076,7 @@ void TfmWorkSheet::spUpdateHistClick()
 
 void TfmWorkSheet::spDeleteHistClick()
 {
-    if (!quHistory->isActive() || quHistory->currentRow() < 0)
+    if (running() || !quHistory->isActive() || quHistory->currentRow() < 0)
         return;
     try {
         TWorkSheetHistory::deleteSlot(*currDataBase, quHistory->fieldValue(QStringLiteral("HIST_ZPST")).toInt());
@@ -1075,6 +1090,8 @@ void TfmWorkSheet::spDeleteHistClick()
 
 void TfmWorkSheet::spExplainClick()
 {
+    if (running())
+        return;
     try {
         if (currDataBase->inTransaction()) {
             ShowMessageDialog(nizErrExp, mtError, mbOK);

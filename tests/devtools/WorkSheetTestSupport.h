@@ -57,6 +57,8 @@ protected:
     static void run(TfmWorkSheet *ws, const QString &text)
     {
         ws->meWork->setPlainText(text);
+        if (!ws->isActiveWindow())
+            toolwindowtest::showActive(ws);
         ws->meWork->setFocus();
         QTest::keyClick(ws->meWork, Qt::Key_F9);
         ASSERT_TRUE(ws->waitForRun()) << text.toStdString();

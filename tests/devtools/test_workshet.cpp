@@ -4,9 +4,16 @@
 // and DBMS_OUTPUT, break and closing mid-run, an own session, the explain plan and the
 // statistics.
 #include "WorkSheetTestSupport.h"
+#include "devtools/DevtoolsWindows.h"
 #include "platform/ora/OracleQuery.h"
+#include "shell/WindowRegistry.h"
+#include "shell/connect.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -403,6 +410,109 @@ TEST_F(WorkSheetRun, SessionIdentifierIsReadFromTheSession)
     GTEST_SKIP() << "the stand-in does not yet know the uid pseudo-column";
     TfmWorkSheet *ws = open();
     EXPECT_GT(ws->ORACLESid, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkSheetRun, MenuOpensNumberedWorksheetsThroughTheRegistry)
+{
+    registerDevtoolsWindows();
+    main->enableConnectedMenus(true);
+    ASSERT_TRUE(windowregistry::isRegistered(QStringLiteral("TfmWorkSheet")));
+    main->menuAction(QStringLiteral("mmNormal"))->trigger();
+    main->menuAction(QStringLiteral("mmNormal"))->trigger();
+    QList<TfmWorkSheet *> opened = main->findChildren<TfmWorkSheet *>();
+    ASSERT_EQ(opened.size(), 2);
+    for (TfmWorkSheet *ws : opened)
+        sheets << ws;
+    auto *second = main->findChild<TfmWorkSheet *>(QStringLiteral("WorkSheet_2"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->WorkStevec(), 2);
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("WorkSheet  (TAVN@") + standin::demoAlias() + u')');
+    EXPECT_TRUE(second->isVisible());
+    windowregistry::unregisterWindow(QStringLiteral("TfmWorkSheet"));
+}
+
+TEST_F(WorkSheetRun, CtrlEnterRunsWithoutTouchingTheText)
+{
+    TfmWorkSheet *ws = open();
+    ws->meWork->setPlainText(QStringLiteral("select id from ws_edit order by id"));
+    ws->meWork->setFocus();
+    QTest::keyClick(ws->meWork, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(ws->waitForRun());
+    EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("select id from ws_edit order by id"));
+    EXPECT_EQ(ws->quDynWork->recordCount(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), ws->meWork);
+}
+
+TEST_F(WorkSheetRun, EchoRepeatsTheStatementOnTheOutputPage)
+{
+    TfmWorkSheet *ws = open();
+    ws->mmEchoON->trigger();
+    run(ws, QStringLiteral("update ws_edit\nset name = name"));
+    EXPECT_TRUE(ws->meRespSQL->toPlainText().contains(QStringLiteral(">update ws_edit\n>set name = name\n\n3 rows processed")))
+        << ws->meRespSQL->toPlainText().toStdString();
+    QTest::mouseClick(ws->btRollback, Qt::LeftButton);
+}
+
+TEST_F(WorkSheetRun, FilesOpenAndSaveTheEditor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Query.SQL"));
+    TfmWorkSheet *ws = open();
+    ws->meWork->setPlainText(QStringLiteral("select 'č' from dual\nwhere 1 = 1"));
+    ASSERT_TRUE(ws->saveFile(path));
+    EXPECT_TRUE(ws->windowTitle().endsWith(QStringLiteral("  FILE:query.sql")));
+    ws->meWork->clear();
+    ASSERT_TRUE(ws->loadFile(path));
+    EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("select 'č' from dual\nwhere 1 = 1"));
+    TakeUnattendedMessages();
+    EXPECT_FALSE(ws->loadFile(dir.filePath(QStringLiteral("missing.sql"))));
+    EXPECT_EQ(TakeUnattendedMessages().size(), 1);
+}
+
+TEST_F(WorkSheetRun, ClosingWithCommitEnabledAsksAndCommits)
+{
+    QPointer<TfmWorkSheet> ws = open();
+    run(ws, QStringLiteral("update ws_edit set name = 'kept' where id = 1"));
+    ASSERT_TRUE(ws->btCommit->isEnabled());
+    ScriptMessageDialogAnswers({mrYes});
+    TakeUnattendedMessages();
+    ws->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ws.isNull());
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Commit current transaction")});
+    EXPECT_EQ(other(QStringLiteral("select name from ws_edit where id=1")), QStringLiteral("kept"));
+}
+
+TEST_F(WorkSheetRun, LogonDialogGivesTheWorksheetItsOwnSession)
+{
+    TfmWorkSheet *ws = open();
+    auto *poll = new QTimer(ws);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (fmConnect.isNull() || !fmConnect->isVisible())
+            return;
+        poll->stop();
+        fmConnect->edUser->setText(QStringLiteral("FAKTUR"));
+        fmConnect->edPassword->setText(QStringLiteral("FAKTUR"));
+        fmConnect->cbDatabases->setEditText(standin::demoAlias());
+        fmConnect->btConnect->click();
+    });
+    poll->start();
+    ws->mmConnectClick();
+    ASSERT_TRUE(ws->tmpDataBase->isConnected()) << TakeUnattendedMessages().join(u'\n').toStdString();
+    EXPECT_EQ(ws->currDataBase, ws->tmpDataBase);
+    EXPECT_EQ(ws->windowTitle(), QStringLiteral("WorkSheet  (FAKTUR@") + standin::demoAlias() + u')');
+    run(ws, QStringLiteral("select user from dual"));
+    EXPECT_EQ(ws->quDynWork->text(0, 0), QStringLiteral("FAKTUR")) << ws->meRespError->toPlainText().toStdString();
+    ws->mmDisconnectClick();
+    EXPECT_FALSE(ws->tmpDataBase->isConnected());
+    EXPECT_TRUE(main->osOracle->isConnected());
+    EXPECT_FALSE(ws->paSQLLeft->isEnabled());
+    EXPECT_EQ(ws->windowTitle(), QStringLiteral("WorkSheet"));
 }
 
 } // namespace
