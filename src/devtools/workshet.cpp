@@ -596,6 +596,7 @@ void TfmWorkSheet::startQuery(const TSheetStatement &st)
         quDynWork->setVariable(QStringLiteral("tabela"), st.table);
     }
     currdt.start();
+    tiCasTimer();
     tiCas->start();
     if (st.text.toUpper().contains(QStringLiteral("ROWID")))
         quDynWork->setCachedUpdates(true);
@@ -620,6 +621,7 @@ void TfmWorkSheet::startStatement(const TSheetStatement &st)
         finishRun();
         return;
     }
+    tiCasTimer();
     tiCas->start();
     sqlThread_ = std::make_unique<TSQLThread>(this);
     sqlThread_->start();
@@ -649,7 +651,7 @@ void TfmWorkSheet::tiCasTimer()
 
 void TfmWorkSheet::showError(int line, int position, const QString &message)
 {
-    appendOutput(meRespError, TWorkSheetWork::errorLines(meWork->lines(), line, position, message));
+    meRespError->appendPlainText(TWorkSheetWork::errorLines(meWork->lines(), line, position, message).join(u'\n'));
 }
 
 void TfmWorkSheet::selectDone(TSelectThread *t)
@@ -704,7 +706,7 @@ void TfmWorkSheet::sqlDone(TSQLThread *t)
     }
     if (meRespSQL->document()->isEmpty())
         meRespSQL->appendPlainText(QStringLiteral("Statement processed"));
-    appendOutput(failed ? meRespError : meRespSQL, done->outputLines);
+    showOutput(failed ? meRespError : meRespSQL, done->outputLines);
     finishRun();
 }
 
@@ -719,22 +721,17 @@ void TfmWorkSheet::listCompileErrors(bool &failed)
     }
     if (errors.isEmpty())
         return;
-    meRespError->clear();
-    appendOutput(meRespError, errors);
+    meRespError->setPlainText(errors.join(u'\n'));
     showPage(TabRespError);
     failed = true;
 }
 
-void TfmWorkSheet::appendOutput(QPlainTextEdit *memo, const QStringList &lines)
+void TfmWorkSheet::showOutput(QPlainTextEdit *memo, const QStringList &lines)
 {
-    if (lines.isEmpty())
-        return;
     // Shown piece by piece so that a large output never holds the window up.
-    const bool idle = pendingOutput_.isEmpty();
     pendingMemo_ = memo;
-    pendingOutput_ += lines;
-    if (idle)
-        drainOutput();
+    pendingOutput_ = lines;
+    drainOutput();
 }
 
 void TfmWorkSheet::drainOutput()

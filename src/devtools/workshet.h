@@ -208,7 +208,8 @@ private:
     void selectDone(TSelectThread *t);
     void sqlDone(TSQLThread *t);
     void listCompileErrors(bool &failed);
-    void appendOutput(QPlainTextEdit *memo, const QStringList &lines);
+    // The DBMS_OUTPUT lines of a run, added to the memo a piece at a time.
+    void showOutput(QPlainTextEdit *memo, const QStringList &lines);
     void drainOutput();
     void setCommitButtons(bool enabled);
     void updateCommitButtons();
