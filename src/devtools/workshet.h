@@ -186,7 +186,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool queryClose() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
