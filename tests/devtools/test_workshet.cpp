@@ -516,3 +516,23 @@ TEST_F(WorkSheetRun, LogonDialogGivesTheWorksheetItsOwnSession)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorkSheetRun, SlovenianTextsWhenTheInterfaceLanguageIsSlo)
+{
+    main->currLanguage = QStringLiteral("SLO");
+    main->setLanguageTexts();
+    TfmWorkSheet *ws = open();
+    EXPECT_EQ(ws->sCaption, QStringLiteral("SQL Poizvedbe"));
+    EXPECT_EQ(ws->spExe->toolTip(), QStringLiteral("izvedi"));
+    EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("mmConnect"))->text(), QStringLiteral("&Prijava"));
+    EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("mmStatistics"))->text(), QStringLiteral("Vklop okna za stat."));
+    EXPECT_EQ(ws->btCommit->text(), main->nizCommit);
+    EXPECT_EQ(ws->nizErrStat, QStringLiteral("Napaka na statistikah!"));
+    run(ws, QStringLiteral("update ws_edit set name = name"));
+    EXPECT_TRUE(ws->meRespSQL->toPlainText().startsWith(QStringLiteral("Narejeno."))) << ws->meRespSQL->toPlainText().toStdString();
+    QTest::mouseClick(ws->btRollback, Qt::LeftButton);
+}
+
+} // namespace
