@@ -5,6 +5,8 @@
 // statistics.
 #include "WorkSheetTestSupport.h"
 #include "devtools/DevtoolsWindows.h"
+#include "platform/widgets/DBControls.h"
+#include "platform/widgets/DBNavigator.h"
 #include "platform/ora/OracleQuery.h"
 #include "shell/WindowRegistry.h"
 #include "shell/connect.h"
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QImage>
@@ -533,6 +536,40 @@ TEST_F(WorkSheetRun, SlovenianTextsWhenTheInterfaceLanguageIsSlo)
     run(ws, QStringLiteral("update ws_edit set name = name"));
     EXPECT_TRUE(ws->meRespSQL->toPlainText().startsWith(QStringLiteral("Narejeno."))) << ws->meRespSQL->toPlainText().toStdString();
     QTest::mouseClick(ws->btRollback, Qt::LeftButton);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorkSheetRun, TitleClickShowsTheColumnInTheMemoAndASecondHidesIt)
+{
+    TfmWorkSheet *ws = open();
+    run(ws, QStringLiteral("select id, name from ws_edit order by id"));
+    const QRect title = ws->dbgSelect->horizontalHeader()->geometry();
+    const int x = ws->dbgSelect->horizontalHeader()->sectionViewportPosition(1) + 5;
+    QTest::mouseClick(ws->dbgSelect->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, title.height() / 2));
+    ASSERT_TRUE(ws->dbmMemo->isVisible());
+    EXPECT_EQ(ws->dbmMemo->toPlainText(), QStringLiteral("one"));
+    QTest::mouseClick(ws->dbgSelect->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, title.height() / 2));
+    EXPECT_FALSE(ws->dbmMemo->isVisible());
+}
+
+TEST_F(WorkSheetRun, QueryByExampleShowsItsNavigatorButtons)
+{
+    TfmWorkSheet *ws = open();
+    EXPECT_FALSE(ws->oNavigator->button(nbEnterQBE)->isVisibleTo(ws));
+    EXPECT_EQ(ws->oNavigator->width(), 104);
+    ws->mmQueryByExample->trigger();
+    EXPECT_TRUE(ws->oNavigator->button(nbEnterQBE)->isVisibleTo(ws));
+    EXPECT_TRUE(ws->oNavigator->button(nbExecuteQBE)->isVisibleTo(ws));
+    EXPECT_EQ(ws->oNavigator->width(), 156);
+    run(ws, QStringLiteral("select id, name from ws_edit order by id"));
+    ws->oNavigator->btnClick(nbEnterQBE);
+    ws->quDynWork->setFieldValue(QStringLiteral("NAME"), QStringLiteral("two"));
+    ws->oNavigator->btnClick(nbExecuteQBE);
+    ASSERT_EQ(ws->quDynWork->recordCount(), 1);
+    EXPECT_EQ(ws->quDynWork->text(0, 0), QStringLiteral("2"));
 }
 
 } // namespace
