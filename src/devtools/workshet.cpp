@@ -31,6 +31,18 @@ namespace {
 constexpr int kOutputChunk = 2000; // DBMS_OUTPUT lines shown per turn of the event loop
 constexpr int kOutputRead = 10000; // DBMS_OUTPUT lines read per round trip
 
+// Queues the worker's report to the worksheet. A worker the worksheet has let go (closing
+// waited for it and freed it) reports nothing.
+void reportDone(TfmWorkSheet *form, const QThread *worker, std::function<void()> report)
+{
+    QMetaObject::invokeMethod(
+        form, [form, worker, report = std::move(report)] {
+            if (form->ownsWorker(worker))
+                report();
+        },
+        Qt::QueuedConnection);
+}
+
 // Reads what a run wrote with DBMS_OUTPUT, in large pieces.
 QStringList readOutput(TOracleSession &session)
 {
@@ -62,7 +74,7 @@ void TSelectThread::run()
         napakaT = true;
         errorMSG = QString::fromUtf8(e.what());
     }
-    QMetaObject::invokeMethod(formaT, [this] { deloKoncano(); }, Qt::QueuedConnection);
+    reportDone(formaT, this, [this] { deloKoncano(); });
 }
 
 void TSelectThread::deloKoncano()
@@ -94,7 +106,7 @@ void TSQLThread::run()
     } catch (const std::exception &) {
         // The session is gone: there is nothing to show.
     }
-    QMetaObject::invokeMethod(formaT, [this] { deloKoncano(); }, Qt::QueuedConnection);
+    reportDone(formaT, this, [this] { deloKoncano(); });
 }
 
 void TSQLThread::deloKoncano()
@@ -294,8 +306,6 @@ void TfmWorkSheet::showError(int line, int position, const QString &message)
 
 void TfmWorkSheet::selectDone(TSelectThread *t)
 {
-    if (t != selectThread_.get())
-        return;
     tiCas->stop();
     t->wait();
     const std::unique_ptr<TSelectThread> done = std::move(selectThread_);
@@ -314,8 +324,6 @@ void TfmWorkSheet::selectDone(TSelectThread *t)
 
 void TfmWorkSheet::sqlDone(TSQLThread *t)
 {
-    if (t != sqlThread_.get())
-        return;
     tiCas->stop();
     t->wait();
     const std::unique_ptr<TSQLThread> done = std::move(sqlThread_);

@@ -89,6 +89,11 @@ public:
 
     bool jeVTransakciji(const QString &ime) override;
     bool running() const { return selectThread_ || sqlThread_; }
+    // The worker is the one of the running statement.
+    bool ownsWorker(const QThread *worker) const
+    {
+        return worker && (worker == selectThread_.get() || worker == sqlThread_.get());
+    }
 
     // ---- Runs -----------------------------------------------------------------------------
     // The execute button: starts a run of the editor's statement, or breaks the running one.
