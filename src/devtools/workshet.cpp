@@ -154,6 +154,7 @@ TfmWorkSheet::TfmWorkSheet(TfmMain *main, QWidget *parent) : TToolWindow(parent,
             quTmp.setSql(QStringLiteral("begin dbms_output.enable(200000); end;"));
             quTmp.execute();
         } catch (const std::exception &) {
+            // A session without DBMS_OUTPUT shows no output lines.
         }
         ORACLESid = TWorkSheetWork::sessionId(*currDataBase);
     }
@@ -436,6 +437,7 @@ void TfmWorkSheet::updateCommitButtons()
     try {
         open = open || (currDataBase->isConnected() && currDataBase->inTransaction());
     } catch (const EOracleError &) {
+        // A session that is gone holds no transaction.
     }
     setCommitButtons(open);
 }
@@ -466,10 +468,12 @@ void TfmWorkSheet::btRollbackClick()
             quDynWork->cancel();
         quDynWork->cancelUpdates();
     } catch (const EOracleError &) {
+        // Nothing cached is left to cancel.
     }
     try {
         currDataBase->rollback();
     } catch (const EOracleError &) {
+        // A session that is gone has nothing to roll back.
     }
     setCommitButtons(false);
 }
