@@ -277,7 +277,7 @@ void TfmWorkSheet::buildMenu()
         m->menuAction()->setObjectName(name);
         return m;
     };
-    QMenu *file = menu(QStringLiteral("mmFile"), QStringLiteral("&File "));
+    QMenu *file = menu(QStringLiteral("ConnectDisconnect1"), QStringLiteral("&File "));
     item(file, QStringLiteral("mmConnect"), QStringLiteral("&Connect"), &TfmWorkSheet::mmConnectClick);
     item(file, QStringLiteral("mmDisconnect"), QStringLiteral("&Disconnect"), &TfmWorkSheet::mmDisconnectClick);
     item(file, QStringLiteral("Open2"), QStringLiteral("&Open"), [this] {
@@ -305,7 +305,6 @@ void TfmWorkSheet::buildMenu()
         currentFile.clear();
         saveAs();
     });
-    item(file, QStringLiteral("Exit1"), QStringLiteral("&Exit"), [this] { close(); });
 
     QMenu *view = menu(QStringLiteral("mmView"), QStringLiteral("&View"));
     item(view, QStringLiteral("SelectGrid1"), QStringLiteral("Data"), [this] { showPage(TabRespGrid); });
@@ -331,8 +330,14 @@ void TfmWorkSheet::buildMenu()
         main_->mmActivateLargeRBClick();
         largeRB->setChecked(main_->largeRBOnline());
     });
-    QMenu *hist = menu(QStringLiteral("mmHistory"), QStringLiteral("&History "));
-    item(hist, QStringLiteral("mmHistoryShow"), QStringLiteral("&History "), &TfmWorkSheet::mmHistoryClick);
+    // History and Exit are items of the menu bar itself.
+    auto barItem = [this, bar](const QString &name, const QString &text, auto slot) {
+        QAction *a = bar->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    barItem(QStringLiteral("mmHistory"), QStringLiteral("&History "), &TfmWorkSheet::mmHistoryClick);
+    barItem(QStringLiteral("Exit1"), QStringLiteral("&Exit"), [this] { close(); });
 }
 
 void TfmWorkSheet::mmQueryByExampleClick(bool on)
@@ -363,14 +368,13 @@ void TfmWorkSheet::setLanguageTexts()
     spExe->setToolTip(nizSpExeHint);
     if (slo) {
         static const char *const captions[][2] = {
-            {"mmFile", "Prijava/Odjava"}, {"mmConnect", "&Prijava"}, {"mmDisconnect", "&Odjava"},
+            {"ConnectDisconnect1", "Prijava/Odjava"}, {"mmConnect", "&Prijava"}, {"mmDisconnect", "&Odjava"},
             {"Open2", "O&dpri"}, {"Save2", "&Shrani"}, {"SaveAs1", "Shrani &kot"}, {"mmView", "P&rikaz"},
             {"SelectGrid1", "Podatki"}, {"mmStatisticsView", "Statistike"}, {"Response1", "Izhodni ekran"},
             {"mmSetup", "Nastavitve"}, {"mmStatistics", "Vklop okna za stat."},
             {"mmQueryAllRecords", "Zajem vseh zapisov"}, {"mmQueryByExample", "Lokalne poizvedbe"},
             {"mmDBMS_Output", "Prikaz DBMS_OUTPUT"}, {"mmClearOutputON", "Brisanje ekrana"},
-            {"mmEchoON", "Eho VKLOPLJEN"}, {"LargeRBONLINE", "LARGERB ONLINE"}, {"mmHistory", "Zgodovina"},
-            {"mmHistoryShow", "Zgodovina"}};
+            {"mmEchoON", "Eho VKLOPLJEN"}, {"LargeRBONLINE", "LARGERB ONLINE"}, {"mmHistory", "Zgodovina"}};
         for (const auto &c : captions)
             if (QAction *a = findChild<QAction *>(QString::fromLatin1(c[0])))
                 a->setText(QString::fromUtf8(c[1]));

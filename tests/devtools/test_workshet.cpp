@@ -531,6 +531,8 @@ TEST_F(WorkSheetRun, SlovenianTextsWhenTheInterfaceLanguageIsSlo)
     EXPECT_EQ(ws->spExe->toolTip(), QStringLiteral("izvedi"));
     EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("mmConnect"))->text(), QStringLiteral("&Prijava"));
     EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("mmStatistics"))->text(), QStringLiteral("Vklop okna za stat."));
+    EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("mmHistory"))->text(), QStringLiteral("Zgodovina"));
+    EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("Exit1"))->text(), main->nizExit);
     EXPECT_EQ(ws->btCommit->text(), main->nizCommit);
     EXPECT_EQ(ws->nizErrStat, QStringLiteral("Napaka na statistikah!"));
     run(ws, QStringLiteral("update ws_edit set name = name"));

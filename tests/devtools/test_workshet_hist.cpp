@@ -5,6 +5,7 @@
 
 #include "platform/ora/OracleQuery.h"
 
+#include <QAction>
 #include <QApplication>
 
 using worksheettest::WorkSheetTest;
@@ -130,7 +131,7 @@ TEST_F(HistoryTable, DeletingTheNewestMakesTheOneBeforeItTheNewest)
     for (int i = 1; i <= 3; ++i)
         TWorkSheetHistory::save(*main->osOracle, QStringLiteral("select %1 from dual").arg(i));
     TfmWorkSheet *ws = open();
-    ws->mmHistoryClick();
+    ws->findChild<QAction *>(QStringLiteral("mmHistory"))->trigger();
     EXPECT_EQ(ws->pcResp->currentWidget(), ws->tabHist);
     ASSERT_EQ(ws->quHistory->recordCount(), 3);
     ASSERT_TRUE(ws->quHistory->setCurrentRow(2));
