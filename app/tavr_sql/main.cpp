@@ -1,4 +1,5 @@
 #include "admin/AdminWindows.h"
+#include "devtools/DevtoolsWindows.h"
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     registerVersionAndGrantWindows();
     registerScriptWindows();
     registerAdminWindows();
+    registerDevtoolsWindows();
     fmMain = new TfmMain;
     fmMain->setAttribute(Qt::WA_DeleteOnClose);
     fmMain->show();

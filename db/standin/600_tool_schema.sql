@@ -63,6 +63,29 @@ CREATE TABLE IF NOT EXISTS tavr_util.tavr_rfs (
     izvajarfs numeric(10)
 );
 
+-- The worksheet's statement history: per database user, slot 0 holds the number of the last
+-- slot written, slots 1 to 100 the statements.
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_hist (
+    hist_zpst numeric(3),
+    hist_ukaz text,
+    hist_user varchar(30)
+);
+
+-- The plan table the worksheet explains into (the columns of Oracle's PLAN_TABLE).
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_plan_table (
+    statement_id varchar(30), plan_id numeric, timestamp oracle.date, remarks varchar(4000),
+    operation varchar(30), options varchar(255), object_node varchar(128), object_owner varchar(30),
+    object_name varchar(30), object_alias varchar(65), object_instance numeric, object_type varchar(30),
+    optimizer varchar(255), search_columns numeric, id numeric, parent_id numeric, depth numeric,
+    position numeric, cost numeric, cardinality numeric, bytes numeric, other_tag varchar(255),
+    partition_start varchar(255), partition_stop varchar(255), partition_id numeric, other text,
+    distribution varchar(30), cpu_cost numeric, io_cost numeric, temp_space numeric,
+    access_predicates varchar(4000), filter_predicates varchar(4000), projection varchar(4000),
+    time numeric, qblock_name varchar(30)
+);
+
+GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON tavr_util.tavr_hist, tavr_util.tavr_plan_table TO PUBLIC;
+
 GRANT SELECT, INSERT, UPDATE, DELETE ON tavr_util.tavr_exs, tavr_util.tavr_instalations, tavr_util.tavr_inst_users,
     tavr_util.sistemski_parametri, tavr_util.tavr_rfs TO PUBLIC;
 GRANT USAGE ON SCHEMA tavr_util TO PUBLIC;

@@ -260,6 +260,11 @@ void TOracleDataSet::fail(const EOracleError &e)
 void TOracleDataSet::open()
 {
     close();
+    showOpening(readOpening());
+}
+
+TOracleDataSet::Opening TOracleDataSet::readOpening()
+{
     requireSession();
     if (master_)
         takeMasterValues();
@@ -297,25 +302,31 @@ void TOracleDataSet::open()
             text = QStringLiteral("SELECT * FROM (\n") + sql_ + QStringLiteral("\n) WHERE ")
                    + conditions.join(QStringLiteral(" AND "));
     }
-    openCursor(text, vars);
+    return readCursor(text, vars);
 }
 
-void TOracleDataSet::openCursor(const QString &text, QList<ora::Variable> vars)
+TOracleDataSet::Opening TOracleDataSet::readCursor(const QString &text, QList<ora::Variable> vars)
 {
     errorLine_ = errorPosition_ = 0;
-    std::shared_ptr<ora::ResultSet> first;
-    {
-        Guard g(session_->lock());
-        try {
-            cursor_ = session_->connection().openCursor(text, vars);
-            first = cursor_->fetch(queryAllRecords_ ? 0 : readBuffer_);
-        } catch (const EOracleError &e) {
-            cursor_.reset();
-            fail(e);
-            throw;
-        }
-        dateFormat_ = session_->dateFormat();
+    Opening opening;
+    Guard g(session_->lock());
+    try {
+        opening.cursor = session_->connection().openCursor(text, vars);
+        opening.first = opening.cursor->fetch(queryAllRecords_ ? 0 : readBuffer_);
+    } catch (const EOracleError &e) {
+        fail(e);
+        throw;
     }
+    opening.dateFormat = session_->dateFormat();
+    return opening;
+}
+
+void TOracleDataSet::showOpening(Opening opening)
+{
+    close();
+    const std::shared_ptr<ora::ResultSet> first = std::move(opening.first);
+    cursor_ = std::move(opening.cursor);
+    dateFormat_ = opening.dateFormat;
     beginResetModel();
     clearRows();
     fieldNames_.clear();

@@ -70,6 +70,17 @@ public:
 
     // Opens the query; a statement that is no query is run. Errors leave the dataset closed.
     void open();
+    // Opening in two halves, for a query run on a worker thread: readOpening() runs the query
+    // and reads its first page without touching what the model shows (the dataset must be
+    // closed and left alone meanwhile); showOpening(), on the thread of the views, shows those
+    // rows. open() is both in one call.
+    struct Opening {
+        std::unique_ptr<ora::RowCursor> cursor;
+        std::shared_ptr<ora::ResultSet> first;
+        QString dateFormat;
+    };
+    Opening readOpening();
+    void showOpening(Opening opening);
     void close();
     bool isActive() const { return state_ != dsInactive; }
     void setActive(bool active) { active ? open() : close(); }
@@ -191,7 +202,7 @@ private:
     };
 
     void clearRows();
-    void openCursor(const QString &sql, QList<ora::Variable> vars);
+    Opening readCursor(const QString &sql, QList<ora::Variable> vars);
     int fetchRows(int count);
     // own: a block of its own (a row written back), else a place in the blocks of rows read.
     char *packRow(const ora::ResultSet &rs, int row, bool own);

@@ -102,6 +102,8 @@ public:
     virtual void disableOutput() = 0;
     // One DBMS_OUTPUT line; status 0 when a line was read, 1 when none is left.
     virtual QString getOutputLine(int &status) = 0;
+    // Up to maxLines DBMS_OUTPUT lines in one call; fewer when the buffer runs empty.
+    virtual QStringList getOutputLines(int maxLines) = 0;
 
     // The session's date format ("DD.MM.YYYY" at logon).
     virtual QString dateFormat() const = 0;

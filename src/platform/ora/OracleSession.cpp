@@ -20,6 +20,12 @@ QString TDbmsOutput::getLine(int &status)
     return session_.connection().getOutputLine(status);
 }
 
+QStringList TDbmsOutput::getLines(int maxLines)
+{
+    Guard g(session_.lock());
+    return session_.connection().getOutputLines(maxLines);
+}
+
 TOracleSession::TOracleSession(QObject *parent)
     : QObject(parent), conn_(ora::createConnection()), output_(*this)
 {

@@ -20,6 +20,8 @@ public:
     void disable();
     // Reads one line; status 0 when a line was read, 1 when the buffer is empty.
     QString getLine(int &status);
+    // Reads up to maxLines lines at once; fewer (none) when the buffer runs empty.
+    QStringList getLines(int maxLines);
 
 private:
     TOracleSession &session_;

@@ -6,6 +6,7 @@
 #include "support/OraTestSession.h"
 
 #include <QSignalSpy>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +55,42 @@ protected:
 
     TOracleSession session;
 };
+
+TEST_F(DataSetTest, OpeningReadOnAWorkerIsShownOnlyWhenAccepted)
+{
+    TOracleDataSet ds(&session);
+    ds.setReadBuffer(100);
+    ds.setSql(QStringLiteral("select id, name from ds_big where id > :n order by id"));
+    ds.declareVariable(QStringLiteral("n"), otInteger);
+    ds.setVariable(QStringLiteral("n"), 10);
+    QSignalSpy resets(&ds, &QAbstractItemModel::modelReset);
+    TOracleDataSet::Opening opening;
+    std::thread worker([&] { opening = ds.readOpening(); });
+    worker.join();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_FALSE(ds.isActive());
+    EXPECT_EQ(ds.rowCount(), 0);
+    ds.showOpening(std::move(opening));
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(ds.recordCount(), 100);
+    EXPECT_EQ(ds.text(0, 0), QStringLiteral("11"));
+    ds.fetchMore({});
+    EXPECT_EQ(ds.recordCount(), 200);
+
+    ds.close();
+    ds.setSql(QStringLiteral("select id from ds_nothere"));
+    ds.deleteVariables();
+    std::thread failing([&] {
+        try {
+            ds.readOpening();
+        } catch (const EOracleError &e) {
+            EXPECT_EQ(e.errorCode(), 942);
+        }
+    });
+    failing.join();
+    EXPECT_FALSE(ds.isActive());
+    EXPECT_EQ(ds.errorLine(), 1);
+}
 
 TEST_F(DataSetTest, ReadsALargeTableInPagesAsItIsShown)
 {

@@ -486,6 +486,20 @@ TEST_F(OracleSessionTest, DbmsOutputLinesAfterABlock)
     EXPECT_EQ(lines, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
 }
 
+TEST_F(OracleSessionTest, DbmsOutputLinesReadInPieces)
+{
+    session.dbmsOutput().enable(100000);
+    run(QStringLiteral("begin for i in 1..25 loop dbms_output.put_line('line ' || i); end loop; end;"));
+    const QStringList first = session.dbmsOutput().getLines(10);
+    ASSERT_EQ(first.size(), 10);
+    EXPECT_EQ(first.front(), QStringLiteral("line 1"));
+    EXPECT_EQ(first.back(), QStringLiteral("line 10"));
+    const QStringList rest = session.dbmsOutput().getLines(100);
+    ASSERT_EQ(rest.size(), 15);
+    EXPECT_EQ(rest[14], QStringLiteral("line 25"));
+    EXPECT_TRUE(session.dbmsOutput().getLines(100).isEmpty());
+}
+
 TEST_F(OracleSessionTest, BreakFromAnotherThreadEndsTheStatement)
 {
     run(QStringLiteral("insert into t_child (id, parent_id) values (600, 1)"));

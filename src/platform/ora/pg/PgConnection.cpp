@@ -877,6 +877,23 @@ QString PgConnection::getOutputLine(int &status)
     return status == 0 ? QString::fromUtf8(PQgetvalue(res.get(), 0, 0)) : QString();
 }
 
+QStringList PgConnection::getOutputLines(int maxLines)
+{
+    requireConnection();
+    const QByteArray count = QByteArray::number(qMax(0, maxLines));
+    const char *values[1] = {count.constData()};
+    Result res = wrap(PQexecParams(conn_, "select unnest(lines) from dbms_output.get_lines($1::integer)", 1, nullptr,
+                                   values, nullptr, nullptr, 0));
+    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+        raise(res.release(), nullptr, QString(), 0);
+    QStringList lines;
+    const int n = PQntuples(res.get());
+    lines.reserve(n);
+    for (int r = 0; r < n; ++r)
+        lines << QString::fromUtf8(PQgetvalue(res.get(), r, 0));
+    return lines;
+}
+
 QString PgConnection::dateFormat() const
 {
     return dates_.oracleFormat();

@@ -55,6 +55,7 @@ public:
     void enableOutput(int bufferSize) override;
     void disableOutput() override;
     QString getOutputLine(int &status) override;
+    QStringList getOutputLines(int maxLines) override;
     QString dateFormat() const override;
     QString translate(const QString &sql) override;
 

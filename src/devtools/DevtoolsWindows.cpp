@@ -1,0 +1,8 @@
+#include "devtools/DevtoolsWindows.h"
+
+#include "devtools/workshet.h"
+
+void registerDevtoolsWindows()
+{
+    registerWorkSheetWindow();
+}
