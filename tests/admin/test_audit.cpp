@@ -100,7 +100,8 @@ TEST_F(AuditServer, EveryInstallationAuditsItsTablesThroughItsOwnServer)
         QStringList states;
         for (; !triggers.eof(); triggers.next())
             states << triggers.field(0) + u' ' + triggers.field(1);
-        EXPECT_EQ(states, (QStringList{QStringLiteral("AUDIT_ARTIKEL DISABLED"), QStringLiteral("AUDIT_PARTNER ENABLED")}))
+        EXPECT_EQ(states,
+                  (QStringList{QStringLiteral("AUDIT_ARTIKEL DISABLED"), QStringLiteral("AUDIT_PARTNER ENABLED")}))
             << i.owner;
     }
     // The installation's audited tables are its own: their triggers are not in TAVN's lists.
