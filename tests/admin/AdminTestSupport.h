@@ -4,6 +4,7 @@
 // and waiting for what the job runner does.
 #include "admin/dlgConfirm.h"
 #include "common/IDialogs.h"
+#include "platform/ora/OracleQuery.h"
 #include "shell/ToolHostStub.h"
 #include "support/OraTestSession.h"
 
@@ -42,6 +43,25 @@ inline void endServers()
     waitFor(QStringLiteral("select count(*) from pg_stat_activity where application_name = 'tavrelo job queue' and "
                            "datname = current_database()"),
             QStringLiteral("0"));
+}
+
+// Queues a server of the session's user as the job-based start block does, without its
+// count: "begin " + server + "; end;" runs once as soon as a job queue process is free.
+inline void submitServer(TOracleSession &session, const QString &server)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("DECLARE job BINARY_INTEGER; begin dbms_job.submit(job,'begin %1; end;',sysdate,null); "
+                            "commit; END;")
+                 .arg(server));
+    q.execute();
+}
+
+// Runs a call of the session's user.
+inline void call(TOracleSession &session, const QString &block)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("begin %1; end;").arg(block));
+    q.execute();
 }
 
 inline QString logRows(const QString &action)

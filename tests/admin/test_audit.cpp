@@ -84,6 +84,69 @@ TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
     oratest::admin(QStringLiteral("delete from tavn.partner; delete from tavn.artikel"));
 }
 
+TEST_F(AuditServer, EveryInstallationAuditsItsTablesThroughItsOwnServer)
+{
+    // TAVN and an installation: the audit triggers of their own tables, as each owner sees them.
+    const struct {
+        const char *owner, *key;
+    } installations[] = {{"TAVN", "7"}, {"IZAS1", "8"}};
+    for (const auto &i : installations) {
+        TOracleSession client;
+        oratest::logOn(client, QLatin1String(i.owner));
+        TOracleQuery triggers(&client);
+        triggers.setSql(QStringLiteral("select trigger_name, status from user_triggers where trigger_name like "
+                                       "'AUDIT%' order by trigger_name"));
+        triggers.execute();
+        QStringList states;
+        for (; !triggers.eof(); triggers.next())
+            states << triggers.field(0) + u' ' + triggers.field(1);
+        EXPECT_EQ(states,
+                  (QStringList{QStringLiteral("AUDIT_ARTIKEL DISABLED"), QStringLiteral("AUDIT_PARTNER ENABLED")}))
+            << i.owner;
+    }
+    // The installation's audited tables are its own: their triggers are not in TAVN's lists.
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select count(*) from all_triggers where owner = 'IZAS1' "
+                                                          "and trigger_name like 'AUDIT%'")),
+              "0");
+
+    // Only the installation's server runs: TAVN's change, made first, waits for TAVN's server.
+    TOracleSession izas1;
+    oratest::logOn(izas1, QStringLiteral("IZAS1"));
+    admintest::submitServer(izas1, QStringLiteral("IZAS1.pckAuditServer.server"));
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("1")), "1");
+    for (const auto &i : installations) {
+        TOracleSession client;
+        oratest::logOn(client, QLatin1String(i.owner));
+        TOracleQuery change(&client);
+        change.setSql(QStringLiteral("insert into %1.partner (partner_id, naziv) values (%2, 'Kovač')")
+                          .arg(QLatin1String(i.owner), QLatin1String(i.key)));
+        change.execute();
+        change.setSql(QStringLiteral("insert into %1.artikel (artikel_id, naziv) values (%2, 'Vijak')")
+                          .arg(QLatin1String(i.owner), QLatin1String(i.key)));
+        change.execute();
+        client.commit();
+    }
+    // What earlier tests left in TAVN's pipe comes too: only the inserts count.
+    const QString audited = QStringLiteral("select string_agg(aud_action || ' ' || aud_key || ' ' || aud_user, ', ' "
+                                           "order by aud_key) from tavr_audit.aud_partner where aud_action = 'INSERT'");
+    EXPECT_EQ(waitFor(audited, QStringLiteral("INSERT 8 IZAS1")).toStdString(), "INSERT 8 IZAS1");
+    admintest::submitServer(session, QStringLiteral("TAVN.pckAuditServer.server"));
+    EXPECT_EQ(waitFor(audited, QStringLiteral("INSERT 7 TAVN, INSERT 8 IZAS1")).toStdString(),
+              "INSERT 7 TAVN, INSERT 8 IZAS1");
+
+    for (const auto &i : installations) {
+        TOracleSession client;
+        oratest::logOn(client, QLatin1String(i.owner));
+        admintest::call(client, QLatin1String(i.owner) + QStringLiteral(".pckAuditKlient.shutdownAudit"));
+    }
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("0")), "0");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_audit.aud_artikel")), "0");
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.v$db_pipes"), QStringLiteral("0")), "0");
+    // Away without auditing: no record is left waiting in a pipe.
+    oratest::admin(QStringLiteral("set session_replication_role = replica; delete from tavn.partner; delete from "
+                                  "tavn.artikel; delete from izas1.partner; delete from izas1.artikel"));
+}
+
 TEST_F(AuditServer, AuditUserIsSetFirstAndItsFailureIsShown)
 {
     host.settings.currMoreInstall = true;

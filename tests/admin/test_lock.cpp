@@ -341,6 +341,66 @@ TEST_F(LockServer, ServersOfTwoDatabasesDoNotCrossMessages)
     oratest::admin(QStringLiteral("drop database if exists \"%1\" with (force)").arg(other));
 }
 
+TEST(LockAuditObjects, EveryInstallationHasTheServersOfTAVN)
+{
+    const QString objects = QStringLiteral(
+        "select string_agg(object_type || ' ' || object_name || ' ' || status, ', ' order by object_type, object_name) "
+        "from oracompat.dba_objects where owner = '%1' and object_name in ('TAVRSEMAPHOR', 'TAVR_SEM', 'TAVR_ALM', "
+        "'JOB_START_LOG', 'PCKSEMAPHOR', 'PCKSEMAPHORSERVER', 'PCKAUDITKLIENT', 'PCKAUDITSERVER', 'PARTNER', "
+        "'ARTIKEL', 'AUDIT_PARTNER', 'AUDIT_ARTIKEL')");
+    const QString members = QStringLiteral(
+        "select string_agg(distinct package_name || '.' || object_name, ', ' order by package_name || '.' || "
+        "object_name) from oracompat.dba_arguments where owner = '%1' and package_name in ('PCKSEMAPHOR', "
+        "'PCKSEMAPHORSERVER', 'PCKAUDITKLIENT', 'PCKAUDITSERVER')");
+    const QString tavnObjects = oratest::admin(objects.arg(QStringLiteral("TAVN")));
+    EXPECT_EQ(tavnObjects.count(QStringLiteral("PACKAGE BODY")), 4) << tavnObjects.toStdString();
+    EXPECT_EQ(tavnObjects.count(QStringLiteral("TABLE")), 6) << tavnObjects.toStdString();
+    EXPECT_EQ(tavnObjects.count(QStringLiteral("TRIGGER")), 2) << tavnObjects.toStdString();
+    EXPECT_EQ(tavnObjects.count(QStringLiteral("VALID")), tavnObjects.count(u',') + 1);
+    const QString tavnMembers = oratest::admin(members.arg(QStringLiteral("TAVN")));
+    EXPECT_TRUE(tavnMembers.contains(QStringLiteral("PCKSEMAPHORSERVER.SERVER"))) << tavnMembers.toStdString();
+    for (const char *owner : {"IZAS1", "IZAS2"}) {
+        EXPECT_EQ(oratest::admin(objects.arg(QLatin1String(owner))), tavnObjects) << owner;
+        EXPECT_EQ(oratest::admin(members.arg(QLatin1String(owner))), tavnMembers) << owner;
+    }
+}
+
+TEST_F(LockServer, EveryInstallationIsServedByItsOwnServerWhileTheOthersRun)
+{
+    // The servers of TAVN and of two installations at once, each queued by its owner.
+    const QStringList owners{QStringLiteral("TAVN"), QStringLiteral("IZAS1"), QStringLiteral("IZAS2")};
+    for (const QString &owner : owners) {
+        TOracleSession starter;
+        oratest::logOn(starter, owner);
+        admintest::submitServer(starter, owner + QStringLiteral(".pckSemaphorServer.server"));
+    }
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("3")), "3");
+
+    // The same value in every installation: each server holds the semaphores of its own clients.
+    for (const QString &owner : owners) {
+        TOracleSession first, second;
+        oratest::logOn(first, owner);
+        oratest::logOn(second, owner);
+        const QString lock = QStringLiteral("select %1.pckSemaphor.lock('PARTNER', '1') from dual").arg(owner);
+        EXPECT_EQ(oratest::firstValue(first, lock), "OK") << owner.toStdString();
+        const QString sem = owner.toLower() + QStringLiteral(".tavr_sem");
+        EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) || ' ' || min(user_sem) from ") + sem), "1 " + owner);
+        const QString holder = oratest::admin(QStringLiteral("select conn_sem from ") + sem);
+        EXPECT_EQ(oratest::firstValue(second, lock), "NOK#" + holder + u'#' + owner) << owner.toStdString();
+    }
+
+    for (const QString &owner : owners) {
+        TOracleSession client;
+        oratest::logOn(client, owner);
+        admintest::call(client, owner + QStringLiteral(".pckSemaphor.ShutdownSemaphor"));
+    }
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("0")), "0");
+    // One request log for all: two locks and the end of each server.
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_lock")), "9");
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.v$db_pipes"), QStringLiteral("0")), "0");
+    oratest::admin(QStringLiteral("truncate izas1.tavr_sem, izas1.tavrsemaphor, izas2.tavr_sem, izas2.tavrsemaphor"));
+}
+
 TEST_F(LockServer, RequestLogIsCountedPerMinuteAndPurged)
 {
     // Three requests in one minute, one alarm request in the next, one the day before.
