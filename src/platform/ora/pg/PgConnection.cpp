@@ -348,6 +348,19 @@ void PgConnection::execOrThrow(const char *sql)
     PQclear(res);
 }
 
+namespace {
+
+// A statement run once more after an INVALID unit it called was compiled again.
+struct Retry {
+    int &count;
+    explicit Retry(int &c) : count(c) { ++count; }
+    ~Retry() { --count; }
+    Retry(const Retry &) = delete;
+    Retry &operator=(const Retry &) = delete;
+};
+
+} // namespace
+
 PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
                                      const Translation *tr, const QString &source, int headerLength)
 {
@@ -362,8 +375,14 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
                             ? PQexec(conn_, sql.constData())
                             : PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
                                            params.lengths.data(), params.formats.data(), 0);
-        if (!succeeded(res))
+        if (!succeeded(res)) {
+            if (recompiledForCall(res)) {
+                PQclear(res);
+                const Retry retry(recompiles_);
+                return runStatement(sql, params, needsTransaction, tr, source, headerLength);
+            }
             raise(res, tr, source, headerLength);
+        }
         return res;
     }
     // One round trip: open the transaction or a savepoint, the statement, release, and whether
@@ -409,6 +428,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
             afterTransactionEnd(false);
         } else {
             PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s; RELEASE SAVEPOINT tavr$s"));
+        }
+        if (recompiledForCall(res)) {
+            PQclear(res);
+            const Retry retry(recompiles_);
+            return runStatement(sql, params, needsTransaction, tr, source, headerLength);
         }
         raise(res, tr, source, headerLength);
     }

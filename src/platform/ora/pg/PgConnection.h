@@ -86,6 +86,12 @@ private:
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).
     void executeUnit(const Translation &tr, const QString &source);
+    // The errors the compile checks find in a unit that was created: none, or the unit is kept
+    // INVALID with them and ORA-24344 is thrown.
+    void checkUnit(const Translation &tr, const QString &text);
+    // A statement failed because it called an INVALID unit: whether that unit compiled again
+    // without errors, so that the statement may run once more.
+    bool recompiledForCall(const PGresult *res);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
@@ -106,6 +112,7 @@ private:
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;
+    int recompiles_ = 0; // INVALID units compiled again for the statement being run
     quint64 txGeneration_ = 0; // counts ended transactions: paged cursors end with them
     int openCursors_ = 0;      // paged cursors open in the current transaction
     PgCursor *readingAhead_ = nullptr; // the cursor whose next page is being read on another thread

@@ -335,6 +335,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
     Output out;
     QString tableOwner = QStringLiteral("NULL"), tableName = QStringLiteral("NULL");
     int is = u.nameEnd;
+    int linesFrom = u.typeToken; // line 1 of the unit's errors: its type word, a trigger's block
     if (u.type == u"PROCEDURE" || u.type == u"FUNCTION") {
         Routine r;
         if (!readRoutine(s, u.typeToken, r))
@@ -472,6 +473,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         }
         Routine r;
         r.is = body;
+        linesFrom = body;
         r.end = blockEnd(s, body);
         if (r.end < 0)
             return false;
@@ -500,7 +502,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                                     tableOwner, tableName);
     out.add(record, s.pos(u.typeToken));
     int startLine = 0, startColumn = 0;
-    lineColumn(s.in.sql, s.pos(u.typeToken), startLine, startColumn);
+    lineColumn(s.in.sql, s.pos(linesFrom), startLine, startColumn);
     tr = Translation();
     tr.kind = StatementKind::Ddl;
     tr.sql = out.sql;
@@ -511,6 +513,11 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                         .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
                              QString::fromLatin1(source.toUtf8().toBase64()), QString::number(startLine),
                              QString::number(startColumn), tableOwner, tableName);
+    tr.checkSql = QStringLiteral("SELECT * FROM oracompat.check_unit(%1, %2, %3)")
+                      .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type));
+    tr.checkFailedSql = QStringLiteral("CALL oracompat.unit_check_failed(%1, %2, %3, $1::jsonb, %4, %5)")
+                            .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type), QString::number(startLine),
+                                 QString::number(startColumn));
     return true;
 }
 
@@ -575,11 +582,26 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
     return true;
 }
 
+// ALTER VIEW [owner.]name COMPILE
+bool alterViewCompile(const RuleInput &in, Translation &out)
+{
+    QString owner, name;
+    const int k = objectName(in, 2, owner, name);
+    if (k < 0 || in.word(k) != u"COMPILE" || !in.word(k + 1).isEmpty())
+        return false;
+    out.kind = StatementKind::Ddl;
+    out.sql = QStringLiteral("CALL oracompat.compile_view(%1, %2)").arg(sqlLiteralOrNull(owner), sqlLiteral(name));
+    out.multipleStatements = true;
+    return true;
+}
+
 } // namespace
 
 bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     const QString &first = in.word(0);
+    if (first == u"ALTER" && in.word(1) == u"VIEW")
+        return alterViewCompile(in, out);
     if (first == u"ALTER")
         return alterCompile(in, catalog, out);
     if (first == u"DROP") {

@@ -1,0 +1,280 @@
+// PL/SQL units compiled as Oracle compiles them, through the access layer: what their SQL
+// names must exist (else the unit is INVALID with its errors at the line and position of its
+// source), and a change to what a unit or view uses makes it INVALID until it compiles again,
+// by ALTER ... COMPILE or when it is called.
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
+#include "support/StandinDb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UnitCompileTest : public ::testing::Test {
+protected:
+    void SetUp() override { oratest::logOn(session); }
+
+    void run(const QString &sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(sql);
+        q.execute();
+    }
+
+    int errorOf(const QString &sql, QString *message = nullptr)
+    {
+        try {
+            run(sql);
+        } catch (const EOracleError &e) {
+            if (message)
+                *message = e.message();
+            return e.errorCode();
+        }
+        return 0;
+    }
+
+    QString scalar(const QString &sql) { return oratest::firstValue(session, sql, QStringLiteral("<no row>")); }
+
+    QString status(const QString &name, const QString &type)
+    {
+        return scalar(QStringLiteral("select status from user_objects where object_name = '%1' and object_type = '%2'")
+                          .arg(name, type));
+    }
+
+    // The unit's errors as "line/position text", in Oracle's order.
+    QStringList errors(const QString &name, const QString &type)
+    {
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("select line, position, text from user_errors where name = :n and type = :t "
+                                "order by sequence"));
+        q.declareVariable(QStringLiteral("n"), otString);
+        q.declareVariable(QStringLiteral("t"), otString);
+        q.setVariable(QStringLiteral("n"), name);
+        q.setVariable(QStringLiteral("t"), type);
+        q.execute();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << QStringLiteral("%1/%2 %3").arg(q.field(0), q.field(1), q.field(2));
+        return out;
+    }
+
+    // Runs a block that returns a number in :r; the error code, 0 when it ran.
+    int callForNumber(const QString &block, QString &value, QString *message = nullptr)
+    {
+        TOracleQuery q(&session);
+        q.setSql(block);
+        q.declareVariable(QStringLiteral("r"), otFloat);
+        try {
+            q.execute();
+        } catch (const EOracleError &e) {
+            if (message)
+                *message = e.message();
+            return e.errorCode();
+        }
+        value = q.getVariable(QStringLiteral("r")).toString();
+        return 0;
+    }
+
+    TOracleSession session;
+};
+
+struct CompileCase {
+    const char *what;
+    const char *name; // as the dictionary names it
+    const char *type;
+    const char *source;
+    std::vector<const char *> errors; // "line/position text" in Oracle's order; none: VALID
+};
+
+TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
+{
+    run(QStringLiteral("create table t_cc_base (id number(5), note varchar2(20))"));
+    run(QStringLiteral("create or replace package pck_cc_base is\n  function twice(n number) return number;\nend;"));
+    run(QStringLiteral("create or replace package body pck_cc_base is\n"
+                       "  function twice(n number) return number is\n  begin\n    return n * 2;\n  end;\nend;"));
+    const std::vector<CompileCase> cases{
+        {"a missing table in a select", "P_CC_TABLE", "PROCEDURE",
+         "create or replace procedure p_cc_table is\n"
+         "  n number;\n"
+         "begin\n"
+         "  select count(*) into n from t_cc_nothere;\n"
+         "end;",
+         {"4/3 PL/SQL: SQL Statement ignored", "4/31 PL/SQL: ORA-00942: table or view does not exist"}},
+        {"a missing column in an update", "P_CC_COLUMN", "PROCEDURE",
+         "create or replace procedure p_cc_column(p number) as\n"
+         "begin\n"
+         "  update t_cc_base\n"
+         "     set nothere = p;\n"
+         "end p_cc_column;",
+         {"3/3 PL/SQL: SQL Statement ignored", "4/10 PL/SQL: ORA-00904: \"NOTHERE\": invalid identifier"}},
+        {"a missing procedure called", "F_CC_CALL", "FUNCTION",
+         "create or replace function f_cc_call return number is\n"
+         "begin\n"
+         "  null;\n"
+         "    p_cc_nowhere(1);\n"
+         "  return 1;\n"
+         "end;",
+         {"4/5 PLS-00201: identifier 'P_CC_NOWHERE' must be declared", "4/5 PL/SQL: Statement ignored"}},
+        {"a missing column in the second member of a package body", "PCK_CC_BASE", "PACKAGE BODY",
+         "create or replace package body pck_cc_base is\n"
+         "  function twice(n number) return number is\n"
+         "  begin\n"
+         "    return n * 2;\n"
+         "  end;\n"
+         "  procedure notes is\n"
+         "    v varchar2(20);\n"
+         "  begin\n"
+         "    select note, remark into v, v from t_cc_base where id = 1;\n"
+         "  end;\n"
+         "end;",
+         {"9/5 PL/SQL: SQL Statement ignored", "9/18 PL/SQL: ORA-00904: \"REMARK\": invalid identifier"}},
+        {"a unit whose names all exist", "P_CC_FINE", "PROCEDURE",
+         "create or replace procedure p_cc_fine(p in out varchar2) is\n"
+         "  cursor c is select id, note from t_cc_base order by id;\n"
+         "begin\n"
+         "  for r in c loop\n"
+         "    p := p || r.note || to_char(sysdate, 'YYYY') || pck_cc_base.twice(r.id);\n"
+         "  end loop;\n"
+         "  insert into t_cc_base (id, note) values (nvl(length(p), 0), substr(p, 1, 20));\n"
+         "  p_cc_table;\n"
+         "end;",
+         {}},
+        // as Oracle counts them, a trigger's lines begin with its block
+        {"a trigger naming a missing column", "TRG_CC_BASE", "TRIGGER",
+         "create or replace trigger trg_cc_base before insert on t_cc_base for each row\n"
+         "declare\n"
+         "  n number;\n"
+         "begin\n"
+         "  select max(missing_col) into n from t_cc_base;\n"
+         "end;",
+         {"4/3 PL/SQL: SQL Statement ignored", "4/14 PL/SQL: ORA-00904: \"MISSING_COL\": invalid identifier"}},
+    };
+    for (const CompileCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString::fromLatin1(c.name);
+        const QString type = QString::fromLatin1(c.type);
+        const QString source = QString::fromLatin1(c.source);
+        QStringList expected;
+        for (const char *e : c.errors)
+            expected << QString::fromLatin1(e);
+        EXPECT_EQ(errorOf(source), expected.isEmpty() ? 0 : 24344);
+        EXPECT_EQ(status(name, type), expected.isEmpty() ? QStringLiteral("VALID") : QStringLiteral("INVALID"));
+        EXPECT_EQ(errors(name, type), expected);
+        // compiled again from the kept source: the same answer
+        const QString compile = type == u"PACKAGE BODY" ? QStringLiteral("alter package %1 compile body").arg(name)
+                                                        : QStringLiteral("alter %1 %2 compile").arg(type.toLower(), name);
+        EXPECT_EQ(errorOf(compile), expected.isEmpty() ? 0 : 24344);
+        EXPECT_EQ(errors(name, type), expected);
+    }
+}
+
+TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCompileAgain)
+{
+    // A procedure naming a table that is not there yet.
+    const QString sum = QStringLiteral("create or replace procedure p_cc_sum(p out number) is\n"
+                                       "begin\n"
+                                       "  select sum(amount)\n"
+                                       "    into p\n"
+                                       "    from t_cc_dep;\n"
+                                       "end;");
+    EXPECT_EQ(errorOf(sum), 24344);
+    EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
+              (QStringList{QStringLiteral("3/3 PL/SQL: SQL Statement ignored"),
+                           QStringLiteral("5/10 PL/SQL: ORA-00942: table or view does not exist")}));
+
+    // Created, the table lets it compile.
+    run(QStringLiteral("create table t_cc_dep (id number(5), amount number(10,2))"));
+    run(QStringLiteral("alter procedure p_cc_sum compile"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+    EXPECT_TRUE(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")).isEmpty());
+
+    // What uses it: a procedure calling it, a function calling it and a view of that function.
+    run(QStringLiteral("create or replace procedure p_cc_caller(p out number) is\nbegin\n  p_cc_sum(p);\nend;"));
+    run(QStringLiteral("create or replace function f_cc_sum return number is\n  v number;\n"
+                       "begin\n  p_cc_sum(v);\n  return nvl(v, 0);\nend;"));
+    run(QStringLiteral("create or replace view v_cc_sum as select f_cc_sum() total from dual"));
+    const QList<QPair<QString, QString>> users{{QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")},
+                                               {QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")},
+                                               {QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")},
+                                               {QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")}};
+    for (const auto &[name, type] : users)
+        EXPECT_EQ(status(name, type), QStringLiteral("VALID")) << name.toStdString();
+
+    // A column it uses dropped: it and, in turn, what uses it are INVALID.
+    run(QStringLiteral("alter table t_cc_dep drop column amount"));
+    for (const auto &[name, type] : users)
+        EXPECT_EQ(status(name, type), QStringLiteral("INVALID")) << name.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_errors where name = 'P_CC_SUM'")), QStringLiteral("0"));
+
+    // Called, each compiles first: the caller does, the procedure does not.
+    QString value, message;
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value, &message), 6508);
+    EXPECT_TRUE(message.contains(QStringLiteral("could not find program unit being called"))) << message.toStdString();
+    EXPECT_EQ(status(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
+              (QStringList{QStringLiteral("3/3 PL/SQL: SQL Statement ignored"),
+                           QStringLiteral("3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier")}));
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_sum(:r); end;"), value, &message), 4063);
+    EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_SUM\" has errors"))) << message.toStdString();
+
+    // With the column back, a call inside an open transaction compiles it and sees that
+    // transaction's rows.
+    run(QStringLiteral("alter table t_cc_dep add amount number(10,2)"));
+    run(QStringLiteral("insert into t_cc_dep (id, amount) values (1, 12.5)"));
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);
+    EXPECT_EQ(value, QStringLiteral("12.5"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cc_dep")), QStringLiteral("1"));
+    session.commit();
+
+    // The view compiles with the function it uses.
+    EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("INVALID"));
+    run(QStringLiteral("alter view v_cc_sum compile"));
+    EXPECT_EQ(status(QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")), QStringLiteral("VALID"));
+    EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("VALID"));
+    EXPECT_EQ(scalar(QStringLiteral("select total from v_cc_sum")), QStringLiteral("12.5"));
+    EXPECT_EQ(errorOf(QStringLiteral("alter view v_cc_nothere compile"), &message), 4043);
+    EXPECT_EQ(message, QStringLiteral("ORA-04043: object V_CC_NOTHERE does not exist"));
+
+    // Dropped, the procedure leaves its callers INVALID; the view stays INVALID while the
+    // function it uses does not compile.
+    run(QStringLiteral("drop procedure p_cc_sum"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("INVALID"));
+    EXPECT_EQ(errorOf(QStringLiteral("alter view v_cc_sum compile")), 24344);
+    EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("INVALID"));
+    EXPECT_EQ(errors(QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")),
+              (QStringList{QStringLiteral("4/3 PLS-00201: identifier 'P_CC_SUM' must be declared"),
+                           QStringLiteral("4/3 PL/SQL: Statement ignored")}));
+    // Created again, it compiles what calls it when they are called.
+    run(sum);
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);
+    EXPECT_EQ(value, QStringLiteral("12.5"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+}
+
+TEST_F(UnitCompileTest, ReplacingAPackageHeaderLeavesTheBodyToCompileWhenCalled)
+{
+    const QString header = QStringLiteral("create or replace package pck_cc_head is\n  function one return number;\nend;");
+    run(header);
+    run(QStringLiteral("create or replace package body pck_cc_head is\n"
+                       "  function one return number is\n  begin\n    return 1;\n  end;\nend;"));
+    run(QStringLiteral("create or replace function f_cc_head return number is\nbegin\n  return pck_cc_head.one + 1;\nend;"));
+    // the same header again changes nothing
+    run(header);
+    EXPECT_EQ(status(QStringLiteral("PCK_CC_HEAD"), QStringLiteral("PACKAGE BODY")), QStringLiteral("VALID"));
+    EXPECT_EQ(status(QStringLiteral("F_CC_HEAD"), QStringLiteral("FUNCTION")), QStringLiteral("VALID"));
+    // a new header makes the body and its callers INVALID; a call compiles them again
+    run(QStringLiteral("create or replace package pck_cc_head is\n  function one return number;\n"
+                       "  function two return number;\nend;"));
+    EXPECT_EQ(status(QStringLiteral("PCK_CC_HEAD"), QStringLiteral("PACKAGE BODY")), QStringLiteral("INVALID"));
+    EXPECT_EQ(status(QStringLiteral("F_CC_HEAD"), QStringLiteral("FUNCTION")), QStringLiteral("INVALID"));
+    EXPECT_EQ(scalar(QStringLiteral("select f_cc_head() from dual")), QStringLiteral("2"));
+    EXPECT_EQ(status(QStringLiteral("PCK_CC_HEAD"), QStringLiteral("PACKAGE BODY")), QStringLiteral("VALID"));
+    EXPECT_EQ(status(QStringLiteral("F_CC_HEAD"), QStringLiteral("FUNCTION")), QStringLiteral("VALID"));
+}
+
+} // namespace
