@@ -149,6 +149,12 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "  select max(missing_col) into n from t_cc_base;\n"
          "end;",
          {"4/3 PL/SQL: SQL Statement ignored", "4/14 PL/SQL: ORA-00904: \"MISSING_COL\": invalid identifier"}},
+        {"a trigger naming a missing column of its row", "TRG_CC_ROW", "TRIGGER",
+         "create or replace trigger trg_cc_row before update on t_cc_base for each row\n"
+         "begin\n"
+         "  :new.note := :old.remark;\n"
+         "end;",
+         {"2/16 PLS-00049: bad bind variable 'OLD.REMARK'"}},
     };
     for (const CompileCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +260,41 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);
     EXPECT_EQ(value, QStringLiteral("12.5"));
     EXPECT_EQ(status(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+}
+
+struct ChangeCase {
+    const char *what;
+    const char *change;
+    bool invalidates;
+};
+
+TEST_F(UnitCompileTest, ChangesToATableOrViewMakeTheUnitsUsingItInvalid)
+{
+    const std::vector<ChangeCase> cases{
+        {"a column added", "alter table t_cc_chg add extra number", false},
+        {"a constraint added", "alter table t_cc_chg add constraint pk_cc_chg primary key (id)", false},
+        {"a column dropped", "alter table t_cc_chg drop column extra", true},
+        {"a column renamed", "alter table t_cc_chg rename column note to remark", true},
+        {"a column's type changed", "alter table t_cc_chg modify (remark varchar2(60))", true},
+        {"the view replaced", "create or replace view v_cc_chg as select id, remark from t_cc_chg", true},
+        {"the view dropped", "drop view v_cc_chg", true},
+        {"the table dropped", "drop table t_cc_chg", true},
+    };
+    run(QStringLiteral("create table t_cc_chg (id number(5), note varchar2(20))"));
+    run(QStringLiteral("create or replace view v_cc_chg as select id from t_cc_chg"));
+    const QString table = QStringLiteral("create or replace function f_cc_chg_table return number is\n  n number;\n"
+                                         "begin\n  select count(*) into n from t_cc_chg;\n  return n;\nend;");
+    const QString view = QStringLiteral("create or replace function f_cc_chg_view return number is\n  n number;\n"
+                                        "begin\n  select count(*) into n from v_cc_chg;\n  return n;\nend;");
+    for (const ChangeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool onView = QByteArray(c.change).contains("v_cc_chg");
+        const QString user = onView ? QStringLiteral("F_CC_CHG_VIEW") : QStringLiteral("F_CC_CHG_TABLE");
+        run(onView ? view : table);
+        ASSERT_EQ(status(user, QStringLiteral("FUNCTION")), QStringLiteral("VALID"));
+        run(QString::fromLatin1(c.change));
+        EXPECT_EQ(status(user, QStringLiteral("FUNCTION")), c.invalidates ? QStringLiteral("INVALID") : QStringLiteral("VALID"));
+    }
 }
 
 TEST_F(UnitCompileTest, ReplacingAPackageHeaderLeavesTheBodyToCompileWhenCalled)

@@ -51,7 +51,7 @@ QList<Finding> oracleFindings(const QString &state, const QString &message, bool
 {
     static const QRegularExpression quoted(QStringLiteral("^\\w+ \"([^\"]+)\""));
     static const QRegularExpression column(QStringLiteral("^column (\\S+) does not exist"));
-    static const QRegularExpression field(QStringLiteral("^record \"[^\"]+\" has no field \"([^\"]+)\""));
+    static const QRegularExpression field(QStringLiteral("^record \"([^\"]+)\" has no field \"([^\"]+)\""));
     static const QRegularExpression routine(QStringLiteral("^(?:function|procedure) ([^(]+)\\("));
     const Finding sqlIgnored{QStringLiteral("PL/SQL: SQL Statement ignored"), QString(), 0};
     const Finding ignored{QStringLiteral("PL/SQL: Statement ignored"), QString(), 0};
@@ -71,10 +71,13 @@ QList<Finding> oracleFindings(const QString &state, const QString &message, bool
         return {{QStringLiteral("PL/SQL: ORA-00942: table or view does not exist"), m.captured(1), 942}, sqlIgnored};
     }
     if (state == u"42703") {
-        if (const auto f = field.match(message); f.hasMatch())
-            return {{QStringLiteral("PLS-00302: component '%1' must be declared").arg(f.captured(1).toUpper()), f.captured(1),
-                     302},
-                    ignored};
+        if (const auto f = field.match(message); f.hasMatch()) {
+            const QString record = f.captured(1), name = f.captured(2);
+            if (record == u"new" || record == u"old") // a trigger's :NEW or :OLD
+                return {{QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(record.toUpper(), name.toUpper()),
+                         u':' + record + u'.' + name, 49}};
+            return {{QStringLiteral("PLS-00302: component '%1' must be declared").arg(name.toUpper()), name, 302}, ignored};
+        }
         const auto m = column.match(message);
         const QString name = m.hasMatch() ? m.captured(1) : quoted.match(message).captured(1);
         return sqlStatement ? invalidIdentifier(name) : undeclared(name);
