@@ -291,7 +291,7 @@ BEGIN
         IF o.command_tag = 'CREATE VIEW' THEN
             DELETE FROM oracompat.invalid_views i WHERE i.view = o.objid;
             CALL oracompat.invalidate_users(o.schema, ARRAY[o.name], 'r');
-        ELSIF o.command_tag = 'ALTER TABLE' AND current_query() ~* '\m(RENAME|TYPE)\M' THEN
+        ELSIF o.command_tag = 'ALTER TABLE' AND current_query() ~* '\mRENAME\M|\mALTER\s+(COLUMN\s+)?\S+\s+(SET\s+DATA\s+)?TYPE\M' THEN
             CALL oracompat.invalidate_users(o.schema, ARRAY[o.name], 'r');
         END IF;
     END LOOP;

@@ -273,6 +273,7 @@ TEST_F(UnitCompileTest, ChangesToATableOrViewMakeTheUnitsUsingItInvalid)
     const std::vector<ChangeCase> cases{
         {"a column added", "alter table t_cc_chg add extra number", false},
         {"a constraint added", "alter table t_cc_chg add constraint pk_cc_chg primary key (id)", false},
+        {"a column named TYPE added", "alter table t_cc_chg add (type varchar2(5))", false},
         {"a column dropped", "alter table t_cc_chg drop column extra", true},
         {"a column renamed", "alter table t_cc_chg rename column note to remark", true},
         {"a column's type changed", "alter table t_cc_chg modify (remark varchar2(60))", true},
