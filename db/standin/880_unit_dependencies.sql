@@ -169,7 +169,10 @@ $$;
 
 -- What plpgsql_check finds in a unit's routines, checked with the owner's search path: the
 -- errors that name a missing table, column, routine or schema, with the routine's source and
--- the line in it. When it finds none, what the unit uses is recorded.
+-- the line in it. When it finds none, what the unit uses is recorded, and the INVALID
+-- procedures and functions it calls are rows of SQLSTATE TV063 with the unit in the message
+-- (owner, name and type separated by tabs): they compile first (a package's callers use its
+-- header, whose body may stay INVALID).
 CREATE OR REPLACE FUNCTION oracompat.check_unit(p_owner text, p_name text, p_type text)
 RETURNS TABLE (source text, lineno integer, sqlstate text, message text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
@@ -204,6 +207,13 @@ BEGIN
            AND d.type IN ('RELATION', 'FUNCTION', 'PROCEDURE') AND d.schema IS NOT NULL
         ON CONFLICT DO NOTHING;
         CALL oracompat.revalidate_views(p_owner, p_name, v_type);
+        RETURN QUERY
+            SELECT NULL::text, NULL::integer, 'TV063'::text, concat_ws(E'\t', pu.owner, pu.name, pu.type)
+              FROM oracompat.unit_uses x
+              JOIN oracompat.plsql_units pu ON pu.owner = upper(x.ref_schema) AND lower(pu.name) = x.ref_name
+                                           AND pu.type IN ('PROCEDURE', 'FUNCTION') AND pu.status = 'INVALID'
+             WHERE x.owner = p_owner AND x.name = p_name AND x.type = v_type AND x.ref_kind = 'f'
+               AND (pu.owner, pu.name) <> (p_owner, p_name);
     END IF;
 END
 $$;

@@ -129,6 +129,17 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "  end;\n"
          "end;",
          {"9/5 PL/SQL: SQL Statement ignored", "9/18 PL/SQL: ORA-00904: \"REMARK\": invalid identifier"}},
+        {"an INVALID procedure called", "P_CC_CALLS_INVALID", "PROCEDURE",
+         "create or replace procedure p_cc_calls_invalid(p in out varchar2) is\n"
+         "  cursor c is select id, note from t_cc_base order by id;\n"
+         "begin\n"
+         "  for r in c loop\n"
+         "    p := p || r.note || to_char(sysdate, 'YYYY') || pck_cc_base.twice(r.id);\n"
+         "  end loop;\n"
+         "  insert into t_cc_base (id, note) values (nvl(length(p), 0), substr(p, 1, 20));\n"
+         "  p_cc_column(1);\n"
+         "end;",
+         {"8/3 PLS-00905: object TAVN.P_CC_COLUMN is invalid", "8/3 PL/SQL: Statement ignored"}},
         {"a unit whose names all exist", "P_CC_FINE", "PROCEDURE",
          "create or replace procedure p_cc_fine(p in out varchar2) is\n"
          "  cursor c is select id, note from t_cc_base order by id;\n"
@@ -137,7 +148,6 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "    p := p || r.note || to_char(sysdate, 'YYYY') || pck_cc_base.twice(r.id);\n"
          "  end loop;\n"
          "  insert into t_cc_base (id, note) values (nvl(length(p), 0), substr(p, 1, 20));\n"
-         "  p_cc_table;\n"
          "end;",
          {}},
         // as Oracle counts them, a trigger's lines begin with its block
@@ -201,6 +211,11 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     run(QStringLiteral("create or replace function f_cc_sum return number is\n  v number;\n"
                        "begin\n  p_cc_sum(v);\n  return nvl(v, 0);\nend;"));
     run(QStringLiteral("create or replace view v_cc_sum as select f_cc_sum() total from dual"));
+    // and a package using the column, whose callers use only its header
+    run(QStringLiteral("create or replace package pck_cc_dep is\n  function total return number;\nend;"));
+    run(QStringLiteral("create or replace package body pck_cc_dep is\n  function total return number is\n    v number;\n"
+                       "  begin\n    select sum(amount) into v from t_cc_dep;\n    return v;\n  end;\nend;"));
+    run(QStringLiteral("create or replace procedure p_cc_pck(p out number) is\nbegin\n  p := pck_cc_dep.total;\nend;"));
     const QList<QPair<QString, QString>> users{{QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")},
                                                {QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")},
                                                {QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")},
@@ -208,23 +223,32 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     for (const auto &[name, type] : users)
         EXPECT_EQ(status(name, type), QStringLiteral("VALID")) << name.toStdString();
 
-    // A column it uses dropped: it and, in turn, what uses it are INVALID.
+    // A column it uses dropped: it and, in turn, what uses it are INVALID; the package's
+    // caller is not.
     run(QStringLiteral("alter table t_cc_dep drop column amount"));
     for (const auto &[name, type] : users)
         EXPECT_EQ(status(name, type), QStringLiteral("INVALID")) << name.toStdString();
+    EXPECT_EQ(status(QStringLiteral("PCK_CC_DEP"), QStringLiteral("PACKAGE BODY")), QStringLiteral("INVALID"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_PCK"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_errors where name = 'P_CC_SUM'")), QStringLiteral("0"));
 
-    // Called, each compiles first: the caller does, the procedure does not.
+    // Called, each compiles first, with what it calls: neither compiles.
     QString value, message;
-    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value, &message), 6508);
-    EXPECT_TRUE(message.contains(QStringLiteral("could not find program unit being called"))) << message.toStdString();
-    EXPECT_EQ(status(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
-    EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value, &message), 4063);
+    EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_CALLER\" has errors"))) << message.toStdString();
     EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
               (QStringList{QStringLiteral("3/3 PL/SQL: SQL Statement ignored"),
                            QStringLiteral("3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier")}));
+    EXPECT_EQ(errors(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")),
+              (QStringList{QStringLiteral("3/3 PLS-00905: object TAVN.P_CC_SUM is invalid"),
+                           QStringLiteral("3/3 PL/SQL: Statement ignored")}));
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_sum(:r); end;"), value, &message), 4063);
     EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_SUM\" has errors"))) << message.toStdString();
+    // A VALID caller of a package body that does not compile.
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_pck(:r); end;"), value, &message), 6508);
+    EXPECT_TRUE(message.contains(QStringLiteral("could not find program unit being called: \"TAVN.PCK_CC_DEP\"")))
+        << message.toStdString();
+    EXPECT_EQ(status(QStringLiteral("PCK_CC_DEP"), QStringLiteral("PACKAGE BODY")), QStringLiteral("INVALID"));
 
     // With the column back, a call inside an open transaction compiles it and sees that
     // transaction's rows.
@@ -233,6 +257,10 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);
     EXPECT_EQ(value, QStringLiteral("12.5"));
     EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+    EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_pck(:r); end;"), value), 0);
+    EXPECT_EQ(value, QStringLiteral("12.5"));
+    EXPECT_EQ(status(QStringLiteral("PCK_CC_DEP"), QStringLiteral("PACKAGE BODY")), QStringLiteral("VALID"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from t_cc_dep")), QStringLiteral("1"));
     session.commit();
 

@@ -92,6 +92,8 @@ private:
     // A statement failed because it called an INVALID unit: whether that unit compiled again
     // without errors, so that the statement may run once more.
     bool recompiledForCall(const PGresult *res);
+    // ALTER ... COMPILE of a unit: whether it is VALID afterwards.
+    bool recompileUnit(const QString &owner, const QString &name, const QString &type);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
@@ -112,7 +114,8 @@ private:
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;
-    int recompiles_ = 0; // INVALID units compiled again for the statement being run
+    int recompiles_ = 0;      // statements run again after an INVALID unit they called compiled
+    QSet<QString> compiling_; // units being compiled, with those they call compiled first
     quint64 txGeneration_ = 0; // counts ended transactions: paged cursors end with them
     int openCursors_ = 0;      // paged cursors open in the current transaction
     PgCursor *readingAhead_ = nullptr; // the cursor whose next page is being read on another thread

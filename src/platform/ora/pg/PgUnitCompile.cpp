@@ -188,27 +188,40 @@ void PgConnection::checkUnit(const Translation &tr, const QString &text)
         return;
     QJsonArray errors;
     QSet<QString> seen;
+    auto add = [&](int offset, const QString &error, int messageNumber) {
+        int line = 0, column = 0;
+        lineAndColumn(text, offset, line, column);
+        const QString key = QStringLiteral("%1:%2:%3").arg(line).arg(column).arg(error);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        errors.append(QJsonObject{{QStringLiteral("line"), line},
+                                  {QStringLiteral("position"), column},
+                                  {QStringLiteral("text"), error},
+                                  {QStringLiteral("message_number"), messageNumber}});
+    };
     for (int row = 0; row < PQntuples(found.get()); ++row) {
+        const QString state = QString::fromUtf8(PQgetvalue(found.get(), row, 2));
+        if (state == u"TV063") {
+            // an INVALID routine it calls: compiled first, and when that fails, Oracle's PLS-00905
+            const QStringList unit = QString::fromUtf8(PQgetvalue(found.get(), row, 3)).split(u'\t');
+            if (unit.size() != 3 || recompileUnit(unit[0], unit[1], unit[2]))
+                continue;
+            const int at = std::max(nameOffset(text, 0, unit[1]), 0);
+            add(at, QStringLiteral("PLS-00905: object %1.%2 is invalid").arg(unit[0], unit[1]), 905);
+            add(at, QStringLiteral("PL/SQL: Statement ignored"), 0);
+            continue;
+        }
         const QString routine = QString::fromUtf8(PQgetvalue(found.get(), row, 0));
         const int lineno = QByteArray(PQgetvalue(found.get(), row, 1)).toInt();
         const int at = statementOffset(tr, text, routine, lineno);
         if (at < 0)
             continue;
         const QList<Finding> findings =
-            oracleFindings(QString::fromUtf8(PQgetvalue(found.get(), row, 2)), QString::fromUtf8(PQgetvalue(found.get(), row, 3)),
-                           isSqlStatement(text, at));
+            oracleFindings(state, QString::fromUtf8(PQgetvalue(found.get(), row, 3)), isSqlStatement(text, at));
         for (const Finding &f : findings) {
             const int nameAt = nameOffset(text, at, f.name);
-            int line = 0, column = 0;
-            lineAndColumn(text, nameAt >= 0 ? nameAt : at, line, column);
-            const QString key = QStringLiteral("%1:%2:%3").arg(line).arg(column).arg(f.text);
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            errors.append(QJsonObject{{QStringLiteral("line"), line},
-                                      {QStringLiteral("position"), column},
-                                      {QStringLiteral("text"), f.text},
-                                      {QStringLiteral("message_number"), f.messageNumber}});
+            add(nameAt >= 0 ? nameAt : at, f.text, f.messageNumber);
         }
     }
     if (errors.isEmpty())
@@ -227,9 +240,14 @@ bool PgConnection::recompiledForCall(const PGresult *res)
     if (qstrcmp(PQresultErrorField(res, PG_DIAG_SQLSTATE), "TV063") != 0 || recompiles_ >= 16)
         return false;
     const QStringList unit = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL)).split(u'\t');
-    if (unit.size() != 3)
-        return false;
-    const QString &owner = unit[0], &name = unit[1], &type = unit[2];
+    return unit.size() == 3 && recompileUnit(unit[0], unit[1], unit[2]);
+}
+
+bool PgConnection::recompileUnit(const QString &owner, const QString &name, const QString &type)
+{
+    const QString key = owner + u'.' + name + u'.' + type;
+    if (compiling_.contains(key) || compiling_.size() >= 16)
+        return true; // a unit that calls itself through others: compiled as far as it goes
     auto quoted = [](const QString &n) { return u'"' + QString(n).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
     const QString sql = type == u"PACKAGE BODY"
                             ? QStringLiteral("ALTER PACKAGE %1.%2 COMPILE BODY").arg(quoted(owner), quoted(name))
@@ -237,12 +255,14 @@ bool PgConnection::recompiledForCall(const PGresult *res)
     const Translation tr = adapter_.translate(sql, catalog_);
     if (tr.failureSql.isEmpty())
         return false;
+    compiling_.insert(key);
     bool compiled = true;
     try {
         executeUnit(tr, sql);
     } catch (const EOracleError &) {
         compiled = false;
     }
+    compiling_.remove(key);
     catalog_.invalidate();
     return compiled;
 }
