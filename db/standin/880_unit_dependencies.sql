@@ -205,6 +205,10 @@ BEGIN
          CROSS JOIN LATERAL public.plpgsql_show_dependency_tb(p.oid, v_rel) d
          WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type))
            AND d.type IN ('RELATION', 'FUNCTION', 'PROCEDURE') AND d.schema IS NOT NULL
+        UNION -- a trigger uses its table
+        SELECT p_owner, p_name, v_type, 'r', n.nspname, c.relname
+          FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+         WHERE c.oid = v_rel
         ON CONFLICT DO NOTHING;
         CALL oracompat.revalidate_views(p_owner, p_name, v_type);
         RETURN QUERY
@@ -270,7 +274,8 @@ END
 $$;
 
 -- DDL on tables and views: dropping one (or a column), renaming or changing the type of a
--- column, or replacing a view, makes what uses it INVALID. A dropped view's mark goes with it.
+-- column, or replacing a view, makes what uses it INVALID. A dropped view's mark goes with
+-- it, and a dropped table's triggers.
 CREATE OR REPLACE FUNCTION oracompat.relation_dropped() RETURNS event_trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
@@ -280,6 +285,11 @@ BEGIN
               WHERE NOT x.is_temporary AND x.object_type IN ('table', 'view', 'table column', 'materialized view',
                                                              'foreign table', 'sequence') LOOP
         DELETE FROM oracompat.invalid_views i WHERE i.view = o.objid AND o.object_type = 'view';
+        IF o.object_type = 'table' THEN
+            DELETE FROM oracompat.plsql_units u
+             WHERE u.type = 'TRIGGER' AND lower(u.table_owner) = o.address_names[1]
+               AND lower(u.table_name) = o.address_names[2];
+        END IF;
         IF EXISTS (SELECT 1 FROM oracompat.unit_uses x WHERE x.ref_schema = o.address_names[1]
                       AND x.ref_name = o.address_names[2]) OR o.object_type = 'table column' THEN
             CALL oracompat.invalidate_users(o.address_names[1], ARRAY[o.address_names[2]], 'r');

@@ -326,6 +326,26 @@ TEST_F(UnitCompileTest, ChangesToATableOrViewMakeTheUnitsUsingItInvalid)
     }
 }
 
+TEST_F(UnitCompileTest, ATriggerCompilesAgainWhenItFiresAndGoesWithItsTable)
+{
+    run(QStringLiteral("create table t_cc_trg (id number(5), note varchar2(20))"));
+    run(QStringLiteral("create or replace trigger trg_cc_trg before insert on t_cc_trg for each row\n"
+                       "begin\n  :new.note := 'n' || :new.id;\nend;"));
+    run(QStringLiteral("alter table t_cc_trg rename column note to remark"));
+    EXPECT_EQ(status(QStringLiteral("TRG_CC_TRG"), QStringLiteral("TRIGGER")), QStringLiteral("INVALID"));
+    EXPECT_EQ(errorOf(QStringLiteral("insert into t_cc_trg (id) values (1)")), 4098);
+    EXPECT_EQ(errors(QStringLiteral("TRG_CC_TRG"), QStringLiteral("TRIGGER")),
+              QStringList{QStringLiteral("2/3 PLS-00049: bad bind variable 'NEW.NOTE'")});
+    run(QStringLiteral("alter table t_cc_trg rename column remark to note"));
+    run(QStringLiteral("insert into t_cc_trg (id) values (2)"));
+    EXPECT_EQ(scalar(QStringLiteral("select note from t_cc_trg")), QStringLiteral("n2"));
+    EXPECT_EQ(status(QStringLiteral("TRG_CC_TRG"), QStringLiteral("TRIGGER")), QStringLiteral("VALID"));
+    session.rollback();
+    run(QStringLiteral("drop table t_cc_trg"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from user_objects where object_name = 'TRG_CC_TRG'")),
+              QStringLiteral("0"));
+}
+
 TEST_F(UnitCompileTest, ReplacingAPackageHeaderLeavesTheBodyToCompileWhenCalled)
 {
     const QString header = QStringLiteral("create or replace package pck_cc_head is\n  function one return number;\nend;");
