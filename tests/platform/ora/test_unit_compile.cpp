@@ -115,7 +115,7 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "    p_cc_nowhere(1);\n"
          "  return 1;\n"
          "end;",
-         {"4/5 PLS-00201: identifier 'P_CC_NOWHERE' must be declared", "4/5 PL/SQL: Statement ignored"}},
+         {"4/5 PL/SQL: Statement ignored", "4/5 PLS-00201: identifier 'P_CC_NOWHERE' must be declared"}},
         {"a missing column in the second member of a package body", "PCK_CC_BASE", "PACKAGE BODY",
          "create or replace package body pck_cc_base is\n"
          "  function twice(n number) return number is\n"
@@ -139,7 +139,7 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "  insert into t_cc_base (id, note) values (nvl(length(p), 0), substr(p, 1, 20));\n"
          "  p_cc_column(1);\n"
          "end;",
-         {"8/3 PLS-00905: object TAVN.P_CC_COLUMN is invalid", "8/3 PL/SQL: Statement ignored"}},
+         {"8/3 PL/SQL: Statement ignored", "8/3 PLS-00905: object TAVN.P_CC_COLUMN is invalid"}},
         {"a unit whose names all exist", "P_CC_FINE", "PROCEDURE",
          "create or replace procedure p_cc_fine(p in out varchar2) is\n"
          "  cursor c is select id, note from t_cc_base order by id;\n"
@@ -240,8 +240,8 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
               (QStringList{QStringLiteral("3/3 PL/SQL: SQL Statement ignored"),
                            QStringLiteral("3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier")}));
     EXPECT_EQ(errors(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")),
-              (QStringList{QStringLiteral("3/3 PLS-00905: object TAVN.P_CC_SUM is invalid"),
-                           QStringLiteral("3/3 PL/SQL: Statement ignored")}));
+              (QStringList{QStringLiteral("3/3 PL/SQL: Statement ignored"),
+                           QStringLiteral("3/3 PLS-00905: object TAVN.P_CC_SUM is invalid")}));
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_sum(:r); end;"), value, &message), 4063);
     EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_SUM\" has errors"))) << message.toStdString();
     // A VALID caller of a package body that does not compile.
@@ -281,8 +281,8 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(errorOf(QStringLiteral("alter view v_cc_sum compile")), 24344);
     EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("INVALID"));
     EXPECT_EQ(errors(QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")),
-              (QStringList{QStringLiteral("4/3 PLS-00201: identifier 'P_CC_SUM' must be declared"),
-                           QStringLiteral("4/3 PL/SQL: Statement ignored")}));
+              (QStringList{QStringLiteral("4/3 PL/SQL: Statement ignored"),
+                           QStringLiteral("4/3 PLS-00201: identifier 'P_CC_SUM' must be declared")}));
     // Created again, it compiles what calls it when they are called.
     run(sum);
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);

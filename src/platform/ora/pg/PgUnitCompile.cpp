@@ -33,7 +33,8 @@ bool ok(const PGresult *res)
 }
 
 // One error as Oracle reports it: its text, and the name whose place in the statement it is at
-// (empty: at the start of the statement).
+// (empty: at the start of the statement). Oracle lists "Statement ignored" at the start of the
+// statement before the error within it.
 struct Finding {
     QString text;
     QString name;
@@ -56,19 +57,19 @@ QList<Finding> oracleFindings(const QString &state, const QString &message, bool
     const Finding sqlIgnored{QStringLiteral("PL/SQL: SQL Statement ignored"), QString(), 0};
     const Finding ignored{QStringLiteral("PL/SQL: Statement ignored"), QString(), 0};
     auto undeclared = [&](const QString &name) {
-        return QList<Finding>{{QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(upperDotted(name)), name, 201},
-                              ignored};
+        return QList<Finding>{ignored,
+                              {QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(upperDotted(name)), name, 201}};
     };
     auto invalidIdentifier = [&](const QString &name) {
         QStringList parts = upperDotted(name).split(u'.');
         for (QString &p : parts)
             p = u'"' + p + u'"';
-        return QList<Finding>{{QStringLiteral("PL/SQL: ORA-00904: %1: invalid identifier").arg(parts.join(u'.')), name, 904},
-                              sqlIgnored};
+        return QList<Finding>{sqlIgnored,
+                              {QStringLiteral("PL/SQL: ORA-00904: %1: invalid identifier").arg(parts.join(u'.')), name, 904}};
     };
     if (state == u"42P01") {
         const auto m = quoted.match(message);
-        return {{QStringLiteral("PL/SQL: ORA-00942: table or view does not exist"), m.captured(1), 942}, sqlIgnored};
+        return {sqlIgnored, {QStringLiteral("PL/SQL: ORA-00942: table or view does not exist"), m.captured(1), 942}};
     }
     if (state == u"42703") {
         if (const auto f = field.match(message); f.hasMatch()) {
@@ -76,7 +77,7 @@ QList<Finding> oracleFindings(const QString &state, const QString &message, bool
             if (record == u"new" || record == u"old") // a trigger's :NEW or :OLD
                 return {{QStringLiteral("PLS-00049: bad bind variable '%1.%2'").arg(record.toUpper(), name.toUpper()),
                          u':' + record + u'.' + name, 49}};
-            return {{QStringLiteral("PLS-00302: component '%1' must be declared").arg(name.toUpper()), name, 302}, ignored};
+            return {ignored, {QStringLiteral("PLS-00302: component '%1' must be declared").arg(name.toUpper()), name, 302}};
         }
         const auto m = column.match(message);
         const QString name = m.hasMatch() ? m.captured(1) : quoted.match(message).captured(1);
@@ -208,8 +209,8 @@ void PgConnection::checkUnit(const Translation &tr, const QString &text)
             if (unit.size() != 3 || recompileUnit(unit[0], unit[1], unit[2]))
                 continue;
             const int at = std::max(nameOffset(text, 0, unit[1]), 0);
-            add(at, QStringLiteral("PLS-00905: object %1.%2 is invalid").arg(unit[0], unit[1]), 905);
             add(at, QStringLiteral("PL/SQL: Statement ignored"), 0);
+            add(at, QStringLiteral("PLS-00905: object %1.%2 is invalid").arg(unit[0], unit[1]), 905);
             continue;
         }
         const QString routine = QString::fromUtf8(PQgetvalue(found.get(), row, 0));
