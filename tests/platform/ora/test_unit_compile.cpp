@@ -8,6 +8,8 @@
 #include "support/StandinDb.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +45,7 @@ protected:
     }
 
     // The unit's errors as "line/position text", in Oracle's order.
-    QStringList errors(const QString &name, const QString &type)
+    std::vector<std::string> errors(const QString &name, const QString &type)
     {
         TOracleQuery q(&session);
         q.setSql(QStringLiteral("select line, position, text from user_errors where name = :n and type = :t "
@@ -53,9 +55,9 @@ protected:
         q.setVariable(QStringLiteral("n"), name);
         q.setVariable(QStringLiteral("t"), type);
         q.execute();
-        QStringList out;
+        std::vector<std::string> out;
         for (; !q.eof(); q.next())
-            out << QStringLiteral("%1/%2 %3").arg(q.field(0), q.field(1), q.field(2));
+            out.push_back(QStringLiteral("%1/%2 %3").arg(q.field(0), q.field(1), q.field(2)).toStdString());
         return out;
     }
 
@@ -171,16 +173,14 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
         const QString name = QString::fromLatin1(c.name);
         const QString type = QString::fromLatin1(c.type);
         const QString source = QString::fromLatin1(c.source);
-        QStringList expected;
-        for (const char *e : c.errors)
-            expected << QString::fromLatin1(e);
-        EXPECT_EQ(errorOf(source), expected.isEmpty() ? 0 : 24344);
-        EXPECT_EQ(status(name, type), expected.isEmpty() ? QStringLiteral("VALID") : QStringLiteral("INVALID"));
+        const std::vector<std::string> expected(c.errors.begin(), c.errors.end());
+        EXPECT_EQ(errorOf(source), expected.empty() ? 0 : 24344);
+        EXPECT_EQ(status(name, type), expected.empty() ? QStringLiteral("VALID") : QStringLiteral("INVALID"));
         EXPECT_EQ(errors(name, type), expected);
         // compiled again from the kept source: the same answer
         const QString compile = type == u"PACKAGE BODY" ? QStringLiteral("alter package %1 compile body").arg(name)
                                                         : QStringLiteral("alter %1 %2 compile").arg(type.toLower(), name);
-        EXPECT_EQ(errorOf(compile), expected.isEmpty() ? 0 : 24344);
+        EXPECT_EQ(errorOf(compile), expected.empty() ? 0 : 24344);
         EXPECT_EQ(errors(name, type), expected);
     }
 }
@@ -197,14 +197,14 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(errorOf(sum), 24344);
     EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
     EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
-              (QStringList{QStringLiteral("3/3 PL/SQL: SQL Statement ignored"),
-                           QStringLiteral("5/10 PL/SQL: ORA-00942: table or view does not exist")}));
+              (std::vector<std::string>{"3/3 PL/SQL: SQL Statement ignored",
+                           "5/10 PL/SQL: ORA-00942: table or view does not exist"}));
 
     // Created, the table lets it compile.
     run(QStringLiteral("create table t_cc_dep (id number(5), amount number(10,2))"));
     run(QStringLiteral("alter procedure p_cc_sum compile"));
     EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
-    EXPECT_TRUE(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")).isEmpty());
+    EXPECT_TRUE(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")).empty());
 
     // What uses it: a procedure calling it, a function calling it and a view of that function.
     run(QStringLiteral("create or replace procedure p_cc_caller(p out number) is\nbegin\n  p_cc_sum(p);\nend;"));
@@ -237,11 +237,11 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value, &message), 4063);
     EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_CALLER\" has errors"))) << message.toStdString();
     EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
-              (QStringList{QStringLiteral("3/3 PL/SQL: SQL Statement ignored"),
-                           QStringLiteral("3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier")}));
+              (std::vector<std::string>{"3/3 PL/SQL: SQL Statement ignored",
+                           "3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier"}));
     EXPECT_EQ(errors(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")),
-              (QStringList{QStringLiteral("3/3 PL/SQL: Statement ignored"),
-                           QStringLiteral("3/3 PLS-00905: object TAVN.P_CC_SUM is invalid")}));
+              (std::vector<std::string>{"3/3 PL/SQL: Statement ignored",
+                           "3/3 PLS-00905: object TAVN.P_CC_SUM is invalid"}));
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_sum(:r); end;"), value, &message), 4063);
     EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_SUM\" has errors"))) << message.toStdString();
     // A VALID caller of a package body that does not compile.
@@ -281,8 +281,8 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(errorOf(QStringLiteral("alter view v_cc_sum compile")), 24344);
     EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("INVALID"));
     EXPECT_EQ(errors(QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")),
-              (QStringList{QStringLiteral("4/3 PL/SQL: Statement ignored"),
-                           QStringLiteral("4/3 PLS-00201: identifier 'P_CC_SUM' must be declared")}));
+              (std::vector<std::string>{"4/3 PL/SQL: Statement ignored",
+                           "4/3 PLS-00201: identifier 'P_CC_SUM' must be declared"}));
     // Created again, it compiles what calls it when they are called.
     run(sum);
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);
@@ -335,7 +335,7 @@ TEST_F(UnitCompileTest, ATriggerCompilesAgainWhenItFiresAndGoesWithItsTable)
     EXPECT_EQ(status(QStringLiteral("TRG_CC_TRG"), QStringLiteral("TRIGGER")), QStringLiteral("INVALID"));
     EXPECT_EQ(errorOf(QStringLiteral("insert into t_cc_trg (id) values (1)")), 4098);
     EXPECT_EQ(errors(QStringLiteral("TRG_CC_TRG"), QStringLiteral("TRIGGER")),
-              QStringList{QStringLiteral("2/3 PLS-00049: bad bind variable 'NEW.NOTE'")});
+              std::vector<std::string>{"2/3 PLS-00049: bad bind variable 'NEW.NOTE'"});
     run(QStringLiteral("alter table t_cc_trg rename column remark to note"));
     run(QStringLiteral("insert into t_cc_trg (id) values (2)"));
     EXPECT_EQ(scalar(QStringLiteral("select note from t_cc_trg")), QStringLiteral("n2"));
