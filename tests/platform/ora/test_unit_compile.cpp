@@ -198,7 +198,7 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(status(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
     EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
               (std::vector<std::string>{"3/3 PL/SQL: SQL Statement ignored",
-                           "5/10 PL/SQL: ORA-00942: table or view does not exist"}));
+                                        "5/10 PL/SQL: ORA-00942: table or view does not exist"}));
 
     // Created, the table lets it compile.
     run(QStringLiteral("create table t_cc_dep (id number(5), amount number(10,2))"));
@@ -238,10 +238,10 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_CALLER\" has errors"))) << message.toStdString();
     EXPECT_EQ(errors(QStringLiteral("P_CC_SUM"), QStringLiteral("PROCEDURE")),
               (std::vector<std::string>{"3/3 PL/SQL: SQL Statement ignored",
-                           "3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier"}));
+                                        "3/14 PL/SQL: ORA-00904: \"AMOUNT\": invalid identifier"}));
     EXPECT_EQ(errors(QStringLiteral("P_CC_CALLER"), QStringLiteral("PROCEDURE")),
               (std::vector<std::string>{"3/3 PL/SQL: Statement ignored",
-                           "3/3 PLS-00905: object TAVN.P_CC_SUM is invalid"}));
+                                        "3/3 PLS-00905: object TAVN.P_CC_SUM is invalid"}));
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_sum(:r); end;"), value, &message), 4063);
     EXPECT_TRUE(message.contains(QStringLiteral("\"TAVN.P_CC_SUM\" has errors"))) << message.toStdString();
     // A VALID caller of a package body that does not compile.
@@ -282,7 +282,7 @@ TEST_F(UnitCompileTest, ChangesToWhatUnitsAndViewsUseMakeThemInvalidUntilTheyCom
     EXPECT_EQ(status(QStringLiteral("V_CC_SUM"), QStringLiteral("VIEW")), QStringLiteral("INVALID"));
     EXPECT_EQ(errors(QStringLiteral("F_CC_SUM"), QStringLiteral("FUNCTION")),
               (std::vector<std::string>{"4/3 PL/SQL: Statement ignored",
-                           "4/3 PLS-00201: identifier 'P_CC_SUM' must be declared"}));
+                                        "4/3 PLS-00201: identifier 'P_CC_SUM' must be declared"}));
     // Created again, it compiles what calls it when they are called.
     run(sum);
     EXPECT_EQ(callForNumber(QStringLiteral("begin p_cc_caller(:r); end;"), value), 0);

@@ -104,7 +104,8 @@ int nameOffset(const QString &text, int from, const QString &name)
     plain.remove(u'"');
     const QStringList candidates{plain.replace(u'$', u'.'), plain.section(u'.', -1)};
     for (const QString &c : candidates) {
-        const QRegularExpression re(QStringLiteral("(?<![\\w$#.])") + QRegularExpression::escape(c) + QStringLiteral("(?![\\w$#])"),
+        const QRegularExpression re(QStringLiteral("(?<![\\w$#.])") + QRegularExpression::escape(c)
+                                        + QStringLiteral("(?![\\w$#])"),
                                     QRegularExpression::CaseInsensitiveOption);
         const auto m = re.match(QStringView(text).mid(from, 4000));
         if (m.hasMatch())
