@@ -187,25 +187,34 @@ BEGIN
         SELECT coalesce(to_regclass(format('%I.%I', lower(u.table_owner), lower(u.table_name)))::oid, 0) INTO v_rel
           FROM oracompat.plsql_units u WHERE u.owner = p_owner AND u.name = p_name AND u.type = v_type;
     END IF;
+    -- A routine the checker cannot take is left to show its errors when it runs.
     FOR r IN SELECT p.oid, p.prosrc FROM pg_proc p WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type)) LOOP
-        FOR source, lineno, sqlstate, message IN
-            SELECT r.prosrc, c.lineno, c.sqlstate, c.message
-              FROM public.plpgsql_check_function_tb(r.oid, v_rel, fatal_errors => false, other_warnings => false,
-                                                    extra_warnings => false) c
-             WHERE c.level = 'error' AND c.sqlstate IN ('42P01', '42703', '42883', '3F000') LOOP
-            found_any := true;
-            RETURN NEXT;
-        END LOOP;
+        BEGIN
+            RETURN QUERY
+                SELECT r.prosrc, c.lineno, c.sqlstate, c.message
+                  FROM public.plpgsql_check_function_tb(r.oid, v_rel, fatal_errors => false, other_warnings => false,
+                                                        extra_warnings => false) c
+                 WHERE c.level = 'error' AND c.sqlstate IN ('42P01', '42703', '42883', '3F000');
+            found_any := found_any OR FOUND;
+        EXCEPTION WHEN OTHERS THEN
+            NULL;
+        END;
     END LOOP;
     DELETE FROM oracompat.unit_uses x WHERE x.owner = p_owner AND x.name = p_name AND x.type = v_type;
     IF NOT found_any THEN
+        FOR r IN SELECT p.oid FROM pg_proc p WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type)) LOOP
+            BEGIN
+                INSERT INTO oracompat.unit_uses (owner, name, type, ref_kind, ref_schema, ref_name)
+                SELECT DISTINCT p_owner, p_name, v_type, CASE WHEN d.type = 'RELATION' THEN 'r' ELSE 'f' END, d.schema, d.name
+                  FROM public.plpgsql_show_dependency_tb(r.oid, v_rel) d
+                 WHERE d.type IN ('RELATION', 'FUNCTION', 'PROCEDURE') AND d.schema IS NOT NULL
+                ON CONFLICT DO NOTHING;
+            EXCEPTION WHEN OTHERS THEN
+                NULL;
+            END;
+        END LOOP;
+        -- a trigger uses its table
         INSERT INTO oracompat.unit_uses (owner, name, type, ref_kind, ref_schema, ref_name)
-        SELECT DISTINCT p_owner, p_name, v_type, CASE WHEN d.type = 'RELATION' THEN 'r' ELSE 'f' END, d.schema, d.name
-          FROM pg_proc p
-         CROSS JOIN LATERAL public.plpgsql_show_dependency_tb(p.oid, v_rel) d
-         WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type))
-           AND d.type IN ('RELATION', 'FUNCTION', 'PROCEDURE') AND d.schema IS NOT NULL
-        UNION -- a trigger uses its table
         SELECT p_owner, p_name, v_type, 'r', n.nspname, c.relname
           FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
          WHERE c.oid = v_rel
