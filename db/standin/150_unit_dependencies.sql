@@ -19,3 +19,10 @@ CREATE TABLE IF NOT EXISTS oracompat.invalid_views (
     view oid PRIMARY KEY
 );
 GRANT SELECT ON oracompat.invalid_views TO PUBLIC;
+
+-- The last definition of each routine that a stand-in of an INVALID unit replaced, so that a
+-- caller who does not own the unit can have it compiled again (from what its owner compiled).
+CREATE TABLE IF NOT EXISTS oracompat.stubbed_routines (
+    routine    oid PRIMARY KEY,
+    definition text NOT NULL
+);

@@ -52,8 +52,12 @@ BEGIN
                          'ORA-06508: PL/SQL: could not find program unit being called: ' || v_unit,
                          format('ORA-04063: %s %s has errors', lower(p_type), v_unit));
     END IF;
-    FOR r IN SELECT p.oid, p.prokind, n.nspname, p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+    FOR r IN SELECT p.oid, p.prokind, n.nspname, p.proname, p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
               WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type)) LOOP
+        IF position('TV063' IN r.prosrc) = 0 THEN
+            INSERT INTO oracompat.stubbed_routines VALUES (r.oid, pg_get_functiondef(r.oid))
+            ON CONFLICT (routine) DO UPDATE SET definition = excluded.definition;
+        END IF;
         EXECUTE format('CREATE OR REPLACE %s %I.%I(%s)%s LANGUAGE plpgsql AS %L',
                        CASE WHEN r.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.nspname, r.proname,
                        pg_get_function_arguments(r.oid),
@@ -187,6 +191,9 @@ BEGIN
         SELECT coalesce(to_regclass(format('%I.%I', lower(u.table_owner), lower(u.table_name)))::oid, 0) INTO v_rel
           FROM oracompat.plsql_units u WHERE u.owner = p_owner AND u.name = p_name AND u.type = v_type;
     END IF;
+    -- the routines as they are now are the unit's own
+    DELETE FROM oracompat.stubbed_routines
+     WHERE routine IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type));
     -- A routine the checker cannot take is left to show its errors when it runs.
     FOR r IN SELECT p.oid, p.prosrc FROM pg_proc p WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type)) LOOP
         BEGIN
@@ -231,6 +238,40 @@ BEGIN
 END
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.check_unit(text, text, text) TO PUBLIC;
+
+-- A unit compiled again for a caller who does not own it: its routines as its owner last
+-- compiled them are checked again; without errors it is VALID, else its stand-ins stay. The
+-- caller must be allowed to run it. What check_unit finds is returned.
+CREATE OR REPLACE FUNCTION oracompat.revalidate_unit(p_owner text, p_name text, p_type text)
+RETURNS TABLE (source text, lineno integer, sqlstate text, message text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+    r record;
+    v_errors boolean := false;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM oracompat.stubbed_routines s
+                    WHERE s.routine IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type)))
+       OR EXISTS (SELECT 1 FROM oracompat.unit_routines(p_owner, p_name, p_type) x(routine)
+                   WHERE NOT has_function_privilege(session_user, x.routine, 'EXECUTE')) THEN
+        RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    FOR r IN SELECT s.definition FROM oracompat.stubbed_routines s
+              WHERE s.routine IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type)) LOOP
+        EXECUTE r.definition;
+    END LOOP;
+    FOR source, lineno, sqlstate, message IN SELECT * FROM oracompat.check_unit(p_owner, p_name, p_type) LOOP
+        v_errors := v_errors OR sqlstate <> 'TV063';
+        RETURN NEXT;
+    END LOOP;
+    IF v_errors THEN
+        CALL oracompat.stub_unit(p_owner, p_name, p_type);
+    ELSE
+        UPDATE oracompat.plsql_units u SET status = 'VALID'
+         WHERE u.owner = p_owner AND u.name = p_name AND u.type = upper(p_type);
+    END IF;
+END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.revalidate_unit(text, text, text) TO PUBLIC;
 
 -- A unit that plpgsql_check found errors in: INVALID with them (p_errors as for
 -- record_plsql_unit, lines and positions in the statement, whose unit began at p_start_line,

@@ -346,6 +346,42 @@ TEST_F(UnitCompileTest, ATriggerCompilesAgainWhenItFiresAndGoesWithItsTable)
               QStringLiteral("0"));
 }
 
+TEST_F(UnitCompileTest, ACallerWhoDoesNotOwnAnInvalidUnitHasItCompiledAgain)
+{
+    run(QStringLiteral("create table t_cc_shared (id number(5), amount number(10,2))"));
+    run(QStringLiteral("insert into t_cc_shared values (1, 7)"));
+    session.commit();
+    run(QStringLiteral("create or replace procedure p_cc_shared(p out number) is\nbegin\n"
+                       "  select sum(amount) into p from tavn.t_cc_shared;\nend;"));
+    run(QStringLiteral("grant execute on p_cc_shared to faktur"));
+    run(QStringLiteral("grant select on t_cc_shared to faktur"));
+    TOracleSession faktur;
+    oratest::logOn(faktur, QStringLiteral("FAKTUR"));
+    auto call = [&](QString &value) {
+        TOracleQuery q(&faktur);
+        q.setSql(QStringLiteral("begin tavn.p_cc_shared(:r); end;"));
+        q.declareVariable(QStringLiteral("r"), otFloat);
+        try {
+            q.execute();
+        } catch (const EOracleError &e) {
+            return e.errorCode();
+        }
+        value = q.getVariable(QStringLiteral("r")).toString();
+        return 0;
+    };
+
+    run(QStringLiteral("alter table t_cc_shared modify (amount number(12,2))"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    QString value;
+    EXPECT_EQ(call(value), 0);
+    EXPECT_EQ(value, QStringLiteral("7"));
+    EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
+
+    run(QStringLiteral("alter table t_cc_shared rename column amount to total"));
+    EXPECT_EQ(call(value), 4063);
+    EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+}
+
 TEST_F(UnitCompileTest, ReplacingAPackageHeaderLeavesTheBodyToCompileWhenCalled)
 {
     const QString header = QStringLiteral("create or replace package pck_cc_head is\n  function one return number;\nend;");

@@ -89,6 +89,8 @@ private:
     // The errors the compile checks find in a unit that was created: none, or the unit is kept
     // INVALID with them and ORA-24344 is thrown.
     void checkUnit(const Translation &tr, const QString &text);
+    // The errors of a unit from what the checks found (rows of source, lineno, sqlstate, message).
+    void reportFindings(const Translation &tr, const QString &text, const PGresult *found);
     // A statement failed because it called an INVALID unit: whether that unit compiled again
     // without errors, so that the statement may run once more.
     bool recompiledForCall(const PGresult *res);

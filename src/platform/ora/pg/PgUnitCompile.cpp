@@ -186,7 +186,12 @@ void PgConnection::checkUnit(const Translation &tr, const QString &text)
     Result found(PQexec(conn_, tr.checkSql.toUtf8().constData()), &PQclear);
     if (!ok(found.get()))
         throwServerError(found.get());
-    if (PQntuples(found.get()) == 0)
+    reportFindings(tr, text, found.get());
+}
+
+void PgConnection::reportFindings(const Translation &tr, const QString &text, const PGresult *found)
+{
+    if (PQntuples(found) == 0)
         return;
     QJsonArray errors;
     QSet<QString> seen;
@@ -202,11 +207,11 @@ void PgConnection::checkUnit(const Translation &tr, const QString &text)
                                   {QStringLiteral("text"), error},
                                   {QStringLiteral("message_number"), messageNumber}});
     };
-    for (int row = 0; row < PQntuples(found.get()); ++row) {
-        const QString state = QString::fromUtf8(PQgetvalue(found.get(), row, 2));
+    for (int row = 0; row < PQntuples(found); ++row) {
+        const QString state = QString::fromUtf8(PQgetvalue(found, row, 2));
         if (state == u"TV063") {
             // an INVALID routine it calls: compiled first, and when that fails, Oracle's PLS-00905
-            const QStringList unit = QString::fromUtf8(PQgetvalue(found.get(), row, 3)).split(u'\t');
+            const QStringList unit = QString::fromUtf8(PQgetvalue(found, row, 3)).split(u'\t');
             if (unit.size() != 3 || recompileUnit(unit[0], unit[1], unit[2]))
                 continue;
             const int at = std::max(nameOffset(text, 0, unit[1]), 0);
@@ -214,13 +219,13 @@ void PgConnection::checkUnit(const Translation &tr, const QString &text)
             add(at, QStringLiteral("PLS-00905: object %1.%2 is invalid").arg(unit[0], unit[1]), 905);
             continue;
         }
-        const QString routine = QString::fromUtf8(PQgetvalue(found.get(), row, 0));
-        const int lineno = QByteArray(PQgetvalue(found.get(), row, 1)).toInt();
+        const QString routine = QString::fromUtf8(PQgetvalue(found, row, 0));
+        const int lineno = QByteArray(PQgetvalue(found, row, 1)).toInt();
         const int at = statementOffset(tr, text, routine, lineno);
         if (at < 0)
             continue;
         const QList<Finding> findings =
-            oracleFindings(state, QString::fromUtf8(PQgetvalue(found.get(), row, 3)), isSqlStatement(text, at));
+            oracleFindings(state, QString::fromUtf8(PQgetvalue(found, row, 3)), isSqlStatement(text, at));
         for (const Finding &f : findings) {
             const int nameAt = nameOffset(text, at, f.name);
             add(nameAt >= 0 ? nameAt : at, f.text, f.messageNumber);
@@ -260,7 +265,21 @@ bool PgConnection::recompileUnit(const QString &owner, const QString &name, cons
     compiling_.insert(key);
     bool compiled = true;
     try {
-        executeUnit(tr, sql);
+        try {
+            executeUnit(tr, sql);
+        } catch (const EOracleError &e) {
+            if (e.errorCode() != 1031)
+                throw;
+            // not the caller's to create: its owner's routines are checked again
+            const QByteArray o = owner.toUtf8(), n = name.toUtf8(), t = type.toUtf8();
+            const char *values[3] = {o.constData(), n.constData(), t.constData()};
+            Result found(PQexecParams(conn_, "select * from oracompat.revalidate_unit($1, $2, $3)", 3, nullptr, values,
+                                      nullptr, nullptr, 0),
+                         &PQclear);
+            if (!ok(found.get()))
+                throwServerError(found.get());
+            reportFindings(tr, tr.argument, found.get());
+        }
     } catch (const EOracleError &) {
         compiled = false;
     }

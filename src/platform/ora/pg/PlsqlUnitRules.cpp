@@ -539,6 +539,24 @@ bool readUnit(const RuleInput &in, int k, Unit &u)
     return u.nameEnd >= 0;
 }
 
+// CREATE OR REPLACE of a unit with its name qualified by owner when it is not (and owner is set).
+QString ownedBy(QString text, const QString &owner)
+{
+    if (owner.isEmpty())
+        return text;
+    const TokenizedText tokens(text);
+    const RuleInput in = tokens.input();
+    int k = 3;
+    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+        ++k;
+    Unit u;
+    if (!readUnit(in, k, u) || !u.owner.isEmpty())
+        return text;
+    const int name = u.typeToken + (u.type == u"PACKAGE BODY" ? 2 : 1);
+    text.insert(in.tokens[size_t(in.significant[size_t(name)])].pos, u'"' + owner + QStringLiteral("\"."));
+    return text;
+}
+
 // ALTER PROCEDURE | FUNCTION | PACKAGE | TRIGGER [owner.]name COMPILE [BODY | SPECIFICATION | PACKAGE]
 bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
 {
@@ -553,17 +571,16 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
                                            : QStringList{QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
     else
         types << u.type;
-    QString owner = u.owner;
-    if (owner.isEmpty())
-        owner = catalog.lookup(QStringLiteral("select session_user::text"), {});
+    const QString me = catalog.lookup(QStringLiteral("select session_user::text"), {});
+    const QString owner = u.owner.isEmpty() ? me : u.owner;
     for (const QString &type : std::as_const(types)) {
         const QString source = catalog.lookup(
             QStringLiteral("select source from oracompat.plsql_units where owner = $1 and name = $2 and type = $3"),
             {owner, u.name, type});
         if (source.isEmpty())
             continue; // a unit the registry does not know is compiled already
-        // The kept source, created again.
-        const QString text = QStringLiteral("CREATE OR REPLACE ") + source;
+        // The kept source, created again (in its owner's schema).
+        const QString text = ownedBy(QStringLiteral("CREATE OR REPLACE ") + source, owner == me ? QString() : owner);
         DialectAdapter adapter;
         Translation tr = adapter.translate(text, catalog);
         if (tr.failureSql.isEmpty())
