@@ -239,9 +239,10 @@ END
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.check_unit(text, text, text) TO PUBLIC;
 
--- A unit compiled again for a caller who does not own it: its routines as its owner last
--- compiled them are checked again; without errors it is VALID, else its stand-ins stay. The
--- caller must be allowed to run it. What check_unit finds is returned.
+-- A unit compiled by a user who does not own it (called, or ALTER ... COMPILE): its routines
+-- as its owner last compiled them are checked again; without errors it is VALID, else its
+-- stand-ins stay. The user must be allowed to run it. What check_unit finds is returned; a
+-- VALID unit stays as it is, one that never compiled is ORA-24344.
 CREATE OR REPLACE FUNCTION oracompat.revalidate_unit(p_owner text, p_name text, p_type text)
 RETURNS TABLE (source text, lineno integer, sqlstate text, message text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
@@ -249,11 +250,17 @@ DECLARE
     r record;
     v_errors boolean := false;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM oracompat.stubbed_routines s
-                    WHERE s.routine IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type)))
-       OR EXISTS (SELECT 1 FROM oracompat.unit_routines(p_owner, p_name, p_type) x(routine)
-                   WHERE NOT has_function_privilege(session_user, x.routine, 'EXECUTE')) THEN
+    IF EXISTS (SELECT 1 FROM oracompat.unit_routines(p_owner, p_name, p_type) x(routine)
+                WHERE NOT has_function_privilege(session_user, x.routine, 'EXECUTE')) THEN
         RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM oracompat.stubbed_routines s
+                    WHERE s.routine IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type))) THEN
+        IF EXISTS (SELECT 1 FROM oracompat.plsql_units u WHERE u.owner = p_owner AND u.name = p_name
+                      AND u.type = upper(p_type) AND u.status = 'INVALID') THEN
+            RAISE EXCEPTION 'ORA-24344: success with compilation error';
+        END IF;
+        RETURN;
     END IF;
     FOR r IN SELECT s.definition FROM oracompat.stubbed_routines s
               WHERE s.routine IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type)) LOOP

@@ -377,9 +377,32 @@ TEST_F(UnitCompileTest, ACallerWhoDoesNotOwnAnInvalidUnitHasItCompiledAgain)
     EXPECT_EQ(value, QStringLiteral("7"));
     EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
 
+    auto asFaktur = [&](const QString &sql) {
+        TOracleQuery q(&faktur);
+        q.setSql(sql);
+        try {
+            q.execute();
+        } catch (const EOracleError &e) {
+            return e.errorCode();
+        }
+        return 0;
+    };
+    // compiled by that user: a VALID unit stays so; another user's unit is not replaced
+    EXPECT_EQ(asFaktur(QStringLiteral("alter procedure tavn.p_cc_shared compile")), 0);
+    EXPECT_EQ(asFaktur(QStringLiteral("create or replace procedure tavn.p_cc_shared(p out number) is\nbegin\n"
+                                      "  p := 1;\nend;")),
+              1031);
+    EXPECT_EQ(call(value), 0);
+    EXPECT_EQ(value, QStringLiteral("7"));
+
     run(QStringLiteral("alter table t_cc_shared rename column amount to total"));
     EXPECT_EQ(call(value), 4063);
     EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    EXPECT_EQ(asFaktur(QStringLiteral("alter procedure tavn.p_cc_shared compile")), 24344);
+    EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("INVALID"));
+    run(QStringLiteral("alter table t_cc_shared rename column total to amount"));
+    EXPECT_EQ(asFaktur(QStringLiteral("alter procedure tavn.p_cc_shared compile")), 0);
+    EXPECT_EQ(status(QStringLiteral("P_CC_SHARED"), QStringLiteral("PROCEDURE")), QStringLiteral("VALID"));
 }
 
 TEST_F(UnitCompileTest, ReplacingAPackageHeaderLeavesTheBodyToCompileWhenCalled)

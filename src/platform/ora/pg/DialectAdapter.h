@@ -82,6 +82,9 @@ struct Translation {
     // unit INVALID with $1 its errors (a JSON array of line, position, text in the caller's text).
     QString checkSql;
     QString checkFailedSql;
+    // ALTER ... COMPILE by a user who may not create the unit: checks its owner's last
+    // compile again and lists what it finds as checkSql does.
+    QString revalidateSql;
     // Savepoint name, session setting name.
     QString argument;
     QString value;

@@ -91,6 +91,8 @@ private:
     void checkUnit(const Translation &tr, const QString &text);
     // The errors of a unit from what the checks found (rows of source, lineno, sqlstate, message).
     void reportFindings(const Translation &tr, const QString &text, const PGresult *found);
+    // A unit the user may not create: its owner's last compile checked again, as checkUnit.
+    void revalidateUnit(const Translation &tr, const QString &text);
     // A statement failed because it called an INVALID unit: whether that unit compiled again
     // without errors, so that the statement may run once more.
     bool recompiledForCall(const PGresult *res);

@@ -165,6 +165,10 @@ void PgConnection::executeUnit(const Translation &tr, const QString &source)
         execOrThrow("ROLLBACK TO SAVEPOINT tavr$u; RELEASE SAVEPOINT tavr$u");
     const QString state = QString::fromUtf8(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE));
     const QString primary = QString::fromUtf8(PQresultErrorField(res.get(), PG_DIAG_MESSAGE_PRIMARY));
+    if (state == u"42501" && !tr.revalidateSql.isEmpty()) {
+        revalidateUnit(tr, text);
+        return;
+    }
     if (state.isEmpty() || state.startsWith(QStringLiteral("08")) || primary.startsWith(QStringLiteral("ORA-"))
         || state == u"42P01" || state == u"42501")
         throwServerError(res.get()); // not a compile error: the server's own error
@@ -242,6 +246,21 @@ void PgConnection::reportFindings(const Translation &tr, const QString &text, co
     throw EOracleError(24344, standardMessage(24344));
 }
 
+void PgConnection::revalidateUnit(const Translation &tr, const QString &text)
+{
+    Result found(PQexec(conn_, tr.revalidateSql.toUtf8().constData()), &PQclear);
+    if (!ok(found.get()))
+        throwServerError(found.get());
+    try {
+        reportFindings(tr, text, found.get());
+    } catch (const EOracleError &e) {
+        // the errors are the owner's to record
+        if (e.errorCode() != 1031)
+            throw;
+        throw EOracleError(24344, standardMessage(24344));
+    }
+}
+
 bool PgConnection::recompiledForCall(const PGresult *res)
 {
     if (qstrcmp(PQresultErrorField(res, PG_DIAG_SQLSTATE), "TV063") != 0 || recompiles_ >= 16)
@@ -265,21 +284,7 @@ bool PgConnection::recompileUnit(const QString &owner, const QString &name, cons
     compiling_.insert(key);
     bool compiled = true;
     try {
-        try {
-            executeUnit(tr, sql);
-        } catch (const EOracleError &e) {
-            if (e.errorCode() != 1031)
-                throw;
-            // not the caller's to create: its owner's routines are checked again
-            const QByteArray o = owner.toUtf8(), n = name.toUtf8(), t = type.toUtf8();
-            const char *values[3] = {o.constData(), n.constData(), t.constData()};
-            Result found(PQexecParams(conn_, "select * from oracompat.revalidate_unit($1, $2, $3)", 3, nullptr, values,
-                                      nullptr, nullptr, 0),
-                         &PQclear);
-            if (!ok(found.get()))
-                throwServerError(found.get());
-            reportFindings(tr, tr.argument, found.get());
-        }
+        executeUnit(tr, sql);
     } catch (const EOracleError &) {
         compiled = false;
     }

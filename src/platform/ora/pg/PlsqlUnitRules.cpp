@@ -2,7 +2,9 @@
 // are kept in the unit registry with their source and made into PL/pgSQL routines by the
 // translation of PL/SQL blocks (a package member as owner.package$member, a trigger body as
 // a trigger function). A unit that does not compile is kept INVALID with its errors at the
-// line and position of its Oracle source. ALTER ... COMPILE translates the kept source again.
+// line and position of its Oracle source, also for the tables, columns and routines its SQL
+// names (checked once it is created). ALTER ... COMPILE translates the kept source again;
+// ALTER VIEW ... COMPILE compiles the INVALID units a view uses.
 #include "platform/ora/pg/OracleRules.h"
 
 #include "platform/ora/OracleError.h"
@@ -588,6 +590,8 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
         if (types.size() == 1 || type == u"PACKAGE BODY") {
             out = tr;
             out.argument = text; // the positions of its errors are in this text
+            out.revalidateSql = QStringLiteral("SELECT * FROM oracompat.revalidate_unit(%1, %2, %3)")
+                                    .arg(sqlLiteral(owner), sqlLiteral(u.name), sqlLiteral(type));
             return true;
         }
     }
