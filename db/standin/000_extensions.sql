@@ -7,3 +7,6 @@ GRANT USAGE ON SCHEMA oracompat TO PUBLIC;
 
 CREATE OR REPLACE VIEW oracompat.dual AS SELECT 'X'::varchar(1) AS dummy;
 GRANT SELECT ON oracompat.dual TO PUBLIC;
+
+-- Compile checks of the PL/pgSQL routines that PL/SQL units become.
+CREATE EXTENSION IF NOT EXISTS plpgsql_check;

@@ -124,7 +124,8 @@ WITH objs AS (
                           WHEN 'i' THEN 'INDEX' WHEN 'f' THEN 'TABLE' END AS object_type,
            oracompat.ddl_created('pg_class', r.rel) AS created,
            oracompat.ddl_changed('pg_class', r.rel) AS last_ddl_time,
-           'VALID'::text AS status
+           CASE WHEN r.relkind = 'v' AND EXISTS (SELECT 1 FROM oracompat.invalid_views i WHERE i.view = r.rel)
+                THEN 'INVALID' ELSE 'VALID' END AS status
       FROM oracompat.ora_relations r
     UNION ALL
     -- PL/SQL units of the registry

@@ -205,11 +205,14 @@ CREATE OR REPLACE PROCEDURE oracompat.record_plsql_unit(p_owner text, p_name tex
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     v_type text := upper(p_type);
+    v_old_source text;
 BEGIN
     IF session_user::text <> p_owner THEN
         PERFORM oracompat.require_sys_priv(CASE WHEN v_type = 'TRIGGER' THEN 'CREATE ANY TRIGGER'
                                                 ELSE 'CREATE ANY PROCEDURE' END);
     END IF;
+    SELECT u.source INTO v_old_source FROM oracompat.plsql_units u
+     WHERE u.owner = p_owner AND u.name = p_name AND u.type = v_type;
     INSERT INTO oracompat.plsql_units AS u (owner, name, type, source, status, table_owner, table_name)
     VALUES (p_owner, p_name, v_type, p_source,
             CASE WHEN jsonb_array_length(coalesce(p_errors, '[]')) > 0 THEN 'INVALID' ELSE 'VALID' END,
@@ -222,6 +225,10 @@ BEGIN
     SELECT p_owner, p_name, v_type, x.n::integer, (x.e ->> 'line')::integer, (x.e ->> 'position')::integer,
            x.e ->> 'text', coalesce(x.e ->> 'attribute', 'ERROR'), coalesce((x.e ->> 'message_number')::integer, 0)
       FROM jsonb_array_elements(coalesce(p_errors, '[]')) WITH ORDINALITY AS x(e, n);
+    -- what uses a changed unit is INVALID
+    IF v_old_source IS DISTINCT FROM p_source THEN
+        CALL oracompat.invalidate_unit_users(p_owner, p_name, v_type);
+    END IF;
 END
 $$;
 
@@ -233,6 +240,7 @@ BEGIN
         PERFORM oracompat.require_sys_priv(CASE WHEN upper(p_type) = 'TRIGGER' THEN 'DROP ANY TRIGGER'
                                                 ELSE 'DROP ANY PROCEDURE' END);
     END IF;
+    CALL oracompat.invalidate_unit_users(p_owner, p_name, p_type);
     DELETE FROM oracompat.plsql_units u
      WHERE u.owner = p_owner AND u.name = p_name
        AND (u.type = upper(p_type) OR (upper(p_type) = 'PACKAGE' AND u.type = 'PACKAGE BODY'));

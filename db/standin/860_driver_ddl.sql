@@ -329,16 +329,8 @@ BEGIN
         jsonb_build_array(jsonb_build_object('line', v_line, 'position', v_column, 'text', v_text, 'message_number',
                                              coalesce(substring(v_text from '^PLS-0*(\d+)')::integer, 0))),
         p_table_owner, p_table_name);
-    -- An invalid unit cannot be called; an invalid trigger fails the statements that fire it.
-    IF upper(p_type) IN ('PROCEDURE', 'FUNCTION', 'PACKAGE BODY') THEN
-        CALL oracompat.drop_unit_routines(p_owner, p_name, upper(p_type) = 'PACKAGE BODY');
-    ELSIF upper(p_type) = 'TRIGGER' AND EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
-                                                 WHERE n.nspname = lower(p_owner) AND p.proname = 'tavr_trg_' || lower(p_name)) THEN
-        EXECUTE format('CREATE OR REPLACE FUNCTION %I.%I() RETURNS trigger LANGUAGE plpgsql AS %L', lower(p_owner),
-                       'tavr_trg_' || lower(p_name),
-                       format('BEGIN RAISE EXCEPTION %L; END', format('ORA-04098: trigger ''%s.%s'' is invalid and failed re-validation',
-                                                                    p_owner, upper(p_name))));
-    END IF;
+    -- An invalid unit's routines (those that exist) are stand-ins that fail when called.
+    CALL oracompat.stub_unit(p_owner, upper(p_name), p_type);
 END
 $$;
 

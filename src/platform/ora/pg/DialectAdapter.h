@@ -77,6 +77,14 @@ struct Translation {
     // message, and the caller gets ORA-24344 (success with compilation error). The line and
     // column are those of argument when it is set (a unit's kept source compiled again).
     QString failureSql;
+    // Set with failureSql: when the unit was created, checkSql lists what the compile checks
+    // found in its routines (source, lineno, sqlstate, message); checkFailedSql then keeps the
+    // unit INVALID with $1 its errors (a JSON array of line, position, text in the caller's text).
+    QString checkSql;
+    QString checkFailedSql;
+    // ALTER ... COMPILE by a user who may not create the unit: checks its owner's last
+    // compile again and lists what it finds as checkSql does.
+    QString revalidateSql;
     // Savepoint name, session setting name.
     QString argument;
     QString value;

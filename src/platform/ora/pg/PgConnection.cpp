@@ -345,6 +345,19 @@ void PgConnection::execOrThrow(const char *sql)
     PQclear(res);
 }
 
+namespace {
+
+// A statement run once more after an INVALID unit it called was compiled again.
+struct Retry {
+    int &count;
+    explicit Retry(int &c) : count(c) { ++count; }
+    ~Retry() { --count; }
+    Retry(const Retry &) = delete;
+    Retry &operator=(const Retry &) = delete;
+};
+
+} // namespace
+
 PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
                                      const Translation *tr, const QString &source, int headerLength)
 {
@@ -360,6 +373,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
                             : PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
                                            params.lengths.data(), params.formats.data(), 0);
         if (!succeeded(res)) {
+            if (recompiledForCall(res)) {
+                PQclear(res);
+                const Retry retry(recompiles_);
+                return runStatement(sql, params, needsTransaction, tr, source, headerLength);
+            }
             if (PGresult *again = retryWithTextParameter(res, sql, params, needsTransaction, tr, source, headerLength))
                 return again;
             raise(res, tr, source, headerLength);
@@ -412,6 +430,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
             afterTransactionEnd(false);
         } else {
             PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s; RELEASE SAVEPOINT tavr$s"));
+        }
+        if (recompiledForCall(res)) {
+            PQclear(res);
+            const Retry retry(recompiles_);
+            return runStatement(sql, params, needsTransaction, tr, source, headerLength);
         }
         if (PGresult *again = retryWithTextParameter(res, sql, params, needsTransaction, tr, source, headerLength))
             return again;

@@ -92,6 +92,18 @@ private:
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).
     void executeUnit(const Translation &tr, const QString &source);
+    // The errors the compile checks find in a unit that was created: none, or the unit is kept
+    // INVALID with them and ORA-24344 is thrown.
+    void checkUnit(const Translation &tr, const QString &text);
+    // The errors of a unit from what the checks found (rows of source, lineno, sqlstate, message).
+    void reportFindings(const Translation &tr, const QString &text, const PGresult *found);
+    // A unit the user may not create: its owner's last compile checked again, as checkUnit.
+    void revalidateUnit(const Translation &tr, const QString &text);
+    // A statement failed because it called an INVALID unit: whether that unit compiled again
+    // without errors, so that the statement may run once more.
+    bool recompiledForCall(const PGresult *res);
+    // ALTER ... COMPILE of a unit: whether it is VALID afterwards.
+    bool recompileUnit(const QString &owner, const QString &name, const QString &type);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
@@ -112,6 +124,8 @@ private:
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;
+    int recompiles_ = 0;      // statements run again after an INVALID unit they called compiled
+    QSet<QString> compiling_; // units being compiled, with those they call compiled first
     quint64 txGeneration_ = 0; // counts ended transactions: paged cursors end with them
     int openCursors_ = 0;      // paged cursors open in the current transaction
     PgCursor *readingAhead_ = nullptr; // the cursor whose next page is being read on another thread

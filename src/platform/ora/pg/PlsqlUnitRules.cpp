@@ -2,7 +2,9 @@
 // are kept in the unit registry with their source and made into PL/pgSQL routines by the
 // translation of PL/SQL blocks (a package member as owner.package$member, a trigger body as
 // a trigger function). A unit that does not compile is kept INVALID with its errors at the
-// line and position of its Oracle source. ALTER ... COMPILE translates the kept source again.
+// line and position of its Oracle source, also for the tables, columns and routines its SQL
+// names (checked once it is created). ALTER ... COMPILE translates the kept source again;
+// ALTER VIEW ... COMPILE compiles the INVALID units a view uses.
 #include "platform/ora/pg/OracleRules.h"
 
 #include "platform/ora/OracleError.h"
@@ -335,6 +337,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
     Output out;
     QString tableOwner = QStringLiteral("NULL"), tableName = QStringLiteral("NULL");
     int is = u.nameEnd;
+    int linesFrom = u.typeToken; // line 1 of the unit's errors: its type word, a trigger's block
     if (u.type == u"PROCEDURE" || u.type == u"FUNCTION") {
         Routine r;
         if (!readRoutine(s, u.typeToken, r))
@@ -472,6 +475,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         }
         Routine r;
         r.is = body;
+        linesFrom = body;
         r.end = blockEnd(s, body);
         if (r.end < 0)
             return false;
@@ -500,7 +504,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                                     tableOwner, tableName);
     out.add(record, s.pos(u.typeToken));
     int startLine = 0, startColumn = 0;
-    lineColumn(s.in.sql, s.pos(u.typeToken), startLine, startColumn);
+    lineColumn(s.in.sql, s.pos(linesFrom), startLine, startColumn);
     tr = Translation();
     tr.kind = StatementKind::Ddl;
     tr.sql = out.sql;
@@ -511,6 +515,11 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                         .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
                              QString::fromLatin1(source.toUtf8().toBase64()), QString::number(startLine),
                              QString::number(startColumn), tableOwner, tableName);
+    tr.checkSql = QStringLiteral("SELECT * FROM oracompat.check_unit(%1, %2, %3)")
+                      .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type));
+    tr.checkFailedSql = QStringLiteral("CALL oracompat.unit_check_failed(%1, %2, %3, $1::jsonb, %4, %5)")
+                            .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type), QString::number(startLine),
+                                 QString::number(startColumn));
     return true;
 }
 
@@ -532,6 +541,24 @@ bool readUnit(const RuleInput &in, int k, Unit &u)
     return u.nameEnd >= 0;
 }
 
+// CREATE OR REPLACE of a unit with its name qualified by owner when it is not (and owner is set).
+QString ownedBy(QString text, const QString &owner)
+{
+    if (owner.isEmpty())
+        return text;
+    const TokenizedText tokens(text);
+    const RuleInput in = tokens.input();
+    int k = 3;
+    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+        ++k;
+    Unit u;
+    if (!readUnit(in, k, u) || !u.owner.isEmpty())
+        return text;
+    const int name = u.typeToken + (u.type == u"PACKAGE BODY" ? 2 : 1);
+    text.insert(in.tokens[size_t(in.significant[size_t(name)])].pos, u'"' + owner + QStringLiteral("\"."));
+    return text;
+}
+
 // ALTER PROCEDURE | FUNCTION | PACKAGE | TRIGGER [owner.]name COMPILE [BODY | SPECIFICATION | PACKAGE]
 bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
 {
@@ -546,17 +573,16 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
                                            : QStringList{QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
     else
         types << u.type;
-    QString owner = u.owner;
-    if (owner.isEmpty())
-        owner = catalog.lookup(QStringLiteral("select session_user::text"), {});
+    const QString me = catalog.lookup(QStringLiteral("select session_user::text"), {});
+    const QString owner = u.owner.isEmpty() ? me : u.owner;
     for (const QString &type : std::as_const(types)) {
         const QString source = catalog.lookup(
             QStringLiteral("select source from oracompat.plsql_units where owner = $1 and name = $2 and type = $3"),
             {owner, u.name, type});
         if (source.isEmpty())
             continue; // a unit the registry does not know is compiled already
-        // The kept source, created again.
-        const QString text = QStringLiteral("CREATE OR REPLACE ") + source;
+        // The kept source, created again (in its owner's schema).
+        const QString text = ownedBy(QStringLiteral("CREATE OR REPLACE ") + source, owner == me ? QString() : owner);
         DialectAdapter adapter;
         Translation tr = adapter.translate(text, catalog);
         if (tr.failureSql.isEmpty())
@@ -564,6 +590,8 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
         if (types.size() == 1 || type == u"PACKAGE BODY") {
             out = tr;
             out.argument = text; // the positions of its errors are in this text
+            out.revalidateSql = QStringLiteral("SELECT * FROM oracompat.revalidate_unit(%1, %2, %3)")
+                                    .arg(sqlLiteral(owner), sqlLiteral(u.name), sqlLiteral(type));
             return true;
         }
     }
@@ -575,11 +603,26 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
     return true;
 }
 
+// ALTER VIEW [owner.]name COMPILE
+bool alterViewCompile(const RuleInput &in, Translation &out)
+{
+    QString owner, name;
+    const int k = objectName(in, 2, owner, name);
+    if (k < 0 || in.word(k) != u"COMPILE" || !in.word(k + 1).isEmpty())
+        return false;
+    out.kind = StatementKind::Ddl;
+    out.sql = QStringLiteral("CALL oracompat.compile_view(%1, %2)").arg(sqlLiteralOrNull(owner), sqlLiteral(name));
+    out.multipleStatements = true;
+    return true;
+}
+
 } // namespace
 
 bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     const QString &first = in.word(0);
+    if (first == u"ALTER" && in.word(1) == u"VIEW")
+        return alterViewCompile(in, out);
     if (first == u"ALTER")
         return alterCompile(in, catalog, out);
     if (first == u"DROP") {
