@@ -503,20 +503,22 @@ TEST_F(OracleSessionTest, DbmsOutputLinesReadInPieces)
 TEST_F(OracleSessionTest, BreakFromAnotherThreadEndsTheStatement)
 {
     run(QStringLiteral("insert into t_child (id, parent_id) values (600, 1)"));
-    int error = 0;
+    std::atomic<int> error{0};
+    std::atomic<bool> ended{false};
     std::thread worker([&] {
         try {
             run(QStringLiteral("select pg_sleep(30) from dual"));
         } catch (const EOracleError &e) {
             error = e.errorCode();
         }
+        ended = true;
     });
     // Break until the worker's statement has ended: a break that comes before the statement
     // reached the server is lost, as it would be on Oracle.
-    while (error == 0) {
+    while (!ended) {
         session.breakExecution();
         std::this_thread::yield();
-        if (error == 0)
+        if (!ended)
             QThread::msleep(20);
     }
     worker.join();
