@@ -355,6 +355,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     const int n = int(params.values.size());
     startedTransaction_ = false;
+    definitionRan_ = false;
     if (idle && !needsTransaction) {
         // Without parameters the simple protocol takes one step less; it would run several
         // statements, so only a text without ";" goes that way.
@@ -375,8 +376,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
                       params.formats.data(), 0);
     if (!idle)
         PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(conn_, "select pg_current_xact_id_if_assigned() is not null", 0, nullptr, nullptr, nullptr,
-                      nullptr, 0);
+    // (and whether a data definition ran inside it, which Oracle commits: DBMS_SQL.PARSE says so)
+    PQsendQueryParams(conn_,
+                      "select pg_current_xact_id_if_assigned() is not null, "
+                      "current_setting('tavr.definition', true) is not distinct from 'on'",
+                      0, nullptr, nullptr, nullptr, nullptr, 0);
     PQpipelineSync(conn_);
     const int queries = idle ? 3 : 4;
     std::vector<PGresult *> got(size_t(queries), nullptr);
@@ -396,7 +400,9 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     got[1] = nullptr;
     const PGresult *check = got.back();
     const bool ok = res && succeeded(res);
-    const bool wrote = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK && *PQgetvalue(check, 0, 0) == 't';
+    const bool checked = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK;
+    const bool wrote = checked && *PQgetvalue(check, 0, 0) == 't';
+    definitionRan_ = checked && *PQgetvalue(check, 0, 1) == 't';
     for (PGresult *r : got)
         if (r)
             PQclear(r);
@@ -630,6 +636,8 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
                                + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS ")
                                + tag;
         const bool inTx = PQtransactionStatus(conn_) != PQTRANS_IDLE;
+        for (const Translation &piece : tr.prelude)
+            PQclear(runStatement(piece.sql.toUtf8(), Params(), false, &piece, source));
         PQclear(runStatement((header + tr.sql + u'\n' + tag).toUtf8(), Params(), false, &tr, source,
                              int(header.size())));
         blocks_.insert(key, proc);
@@ -654,7 +662,7 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
     for (Variable *v : bound)
         if (v->type == otCursor)
             fetchCursor(*v);
-    if (tx == 1)
+    if (tx == 1 || (tx == 0 && definitionRan_))
         commit();
     else if (tx == 2)
         rollback();

@@ -102,6 +102,7 @@ private:
     DateFormatter dates_;
     bool written_ = false;
     bool startedTransaction_ = false; // the last statement opened the transaction
+    bool definitionRan_ = false;      // the last statement ran a data definition, to be committed
     QHash<QString, std::shared_ptr<const Translation>> translations_;
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
