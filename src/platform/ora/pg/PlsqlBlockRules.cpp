@@ -30,6 +30,7 @@ struct Declarations {
     QSet<QString> collections;        // variables of a collection type
     QSet<QString> cursors;
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
+    QSet<QString> procedures;         // the routines that are procedures
     std::vector<int> records;         // the TYPE token of each record type, in order
     std::vector<Routine> bodies;      // routines with a body, in order
     std::vector<std::pair<int, int>> removed; // token ranges of declarations that leave the block
@@ -77,8 +78,6 @@ QString declaredType(const QString &oracle, const Declarations &d, Catalog &cata
     auto it = d.types.constFind(upper);
     if (it != d.types.constEnd())
         return *it;
-    if (upper.endsWith(QStringLiteral("%ROWTYPE")))
-        return t.chopped(8).toLower();
     if (upper.endsWith(QStringLiteral("%TYPE"))) {
         const QString column = t.chopped(5).toLower();
         const qsizetype dot = column.lastIndexOf(u'.');
@@ -136,6 +135,8 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             if ((!body && r.is >= 0) || r.semi < k)
                 return false;
             d.routines.insert(r.name, d.name(r.name));
+            if (!r.function)
+                d.procedures.insert(r.name);
             if (body)
                 d.bodies.push_back(r);
             d.removed.emplace_back(k, r.semi);
@@ -212,7 +213,13 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         } else if (auto type = d.types.constFind(name); type != d.types.constEnd()) {
             edits.push_back({s.pos(k), len, *type});
         } else if (auto routine = d.routines.constFind(name); routine != d.routines.constEnd()) {
-            edits.push_back({s.pos(k), len, *routine + (s.sym(k + 1, u'(') ? QString() : QStringLiteral("()"))});
+            // a procedure is called by CALL, a function without arguments with "()"
+            const QString &before = s.w(k - 1);
+            const bool call = d.procedures.contains(name)
+                              && (s.sym(k - 1, u';') || before == u"BEGIN" || before == u"THEN" || before == u"ELSE"
+                                  || before == u"LOOP");
+            edits.push_back({s.pos(k), len, (call ? QStringLiteral("CALL ") : QString()) + *routine
+                                                 + (s.sym(k + 1, u'(') ? QString() : QStringLiteral("()"))});
         } else if (d.collections.contains(name) && s.sym(k + 1, u'(')) {
             const int close = closing(s, k + 1);
             if (close > 0) {
@@ -277,10 +284,30 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
                                        s.pos(k)));
 }
 
+// The parameters of a routine declared in the block whose type is a collection type of the block.
+void addCollectionParameters(const Src &s, const Routine &r, Declarations &d)
+{
+    if (r.params < 0)
+        return;
+    int start = r.params;
+    for (int k = r.params; k <= r.paramsEnd + 1; ++k) {
+        if (k <= r.paramsEnd && !s.sym(k, u','))
+            continue;
+        int type = start + 1;
+        while (type < k && (s.w(type) == u"IN" || s.w(type) == u"OUT" || s.w(type) == u"NOCOPY"))
+            ++type;
+        if (type < k && isName(s.in, type) && d.collectionTypes.contains(oracleName(s.in, type)))
+            d.collections.insert(oracleName(s.in, start));
+        start = k + 1;
+    }
+}
+
 // The routine declared in the block, created as a routine of its own after what its body needs.
-void nestedRoutine(const Src &s, const Routine &r, const Declarations &d, Catalog &catalog,
+void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Catalog &catalog,
                    std::vector<Translation> &prelude)
 {
+    Declarations d = block;
+    addCollectionParameters(s, r, d);
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     PositionMap map;
@@ -294,6 +321,7 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &d, Catalo
     header.returns = d.types.value(r.returns.toUpper(), r.returns);
     Output o;
     routineStatement(o, s, header, d.schema, u'"' + d.prefix + r.name.toLower() + u'"', body, d.types);
+    o.sql.chop(2); // the ";" and line break after the statement
     Translation t;
     t.kind = StatementKind::Ddl;
     t.sql = o.sql;

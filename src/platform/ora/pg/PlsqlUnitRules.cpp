@@ -36,6 +36,8 @@ QString schemaPrefix(const QString &owner)
 QString pgType(const QString &oracle)
 {
     const QString t = oracle.simplified().toUpper();
+    if (t.endsWith(QStringLiteral("%ROWTYPE"))) // a table's row: the table's composite type
+        return oracle.simplified().chopped(8).toLower();
     if (t.contains(u'%'))
         return oracle.simplified().toLower();
     const QString base = t.section(u'(', 0, 0).trimmed();
