@@ -331,6 +331,10 @@ const BlockCase kBlocks[] = {
      "declare procedure keep(p_id number, p_name varchar2) is begin insert into t_rf_new values (p_id, p_name, null); end;\n"
      "begin keep(7, 'seven'); keep(8, 'eight'); end;",
      "", 0, nullptr, "select name from t_rf_new order by id", "seven,eight"},
+    // what a block declares and does not compile: the block does not compile
+    {"NestedRoutineThatDoesNotCompile", "declare\n  procedure p is\n  begin\n    x := 1;\n  end;\nbegin\n  p;\nend;", "",
+     6550, nullptr},
+    {"RecordOfAnUnknownType", "declare\n  type r is record (a no_such_type);\n  v r;\nbegin\n  null;\nend;", "", 6550, nullptr},
     // DBMS_SQL as blocks call it
     {"DbmsSqlNative",
      "declare c integer; n integer; begin c := dbms_sql.open_cursor; "

@@ -809,9 +809,10 @@ private:
         } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
             routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
             written = pgIdentifier(routine);
-        } else if (n == 2 && !isSym(next, u'(') && !isSym(next, u":=") && !(block_ && start)
+        } else if (n == 2 && block_ && !start && clause() != u"FROM" && !isSym(next, u'(') && !isSym(next, u":=")
                    && cat_.isSchema(nameOf(parts[0])) && cat_.routineKind(nameOf(parts[0]), nameOf(parts[1])) == 'f') {
-            // a function of a schema named without parentheses: a package constant (dbms_repair.repair_table)
+            // in PL/SQL, a function of a schema named without parentheses: a package constant
+            // (dbms_repair.repair_table) or a function without arguments (dbms_sql.open_cursor)
             schema = nameOf(parts[0]);
             routine = nameOf(parts[1]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);

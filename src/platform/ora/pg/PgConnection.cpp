@@ -376,7 +376,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
                       params.formats.data(), 0);
     if (!idle)
         PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    // (and whether a data definition ran inside it, which Oracle commits: DBMS_SQL.PARSE says so)
+    // With it, whether a data definition ran, which Oracle commits (DBMS_SQL.PARSE notes one).
     PQsendQueryParams(conn_,
                       "select pg_current_xact_id_if_assigned() is not null, "
                       "current_setting('tavr.definition', true) is not distinct from 'on'",
@@ -637,7 +637,7 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
                                + tag;
         const bool inTx = PQtransactionStatus(conn_) != PQTRANS_IDLE;
         for (const Translation &piece : tr.prelude)
-            PQclear(runStatement(piece.sql.toUtf8(), Params(), false, &piece, source));
+            runPrelude(piece, source);
         PQclear(runStatement((header + tr.sql + u'\n' + tag).toUtf8(), Params(), false, &tr, source,
                              int(header.size())));
         blocks_.insert(key, proc);
@@ -669,6 +669,24 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
     else if (startedTransaction_ && !written_)
         endReadOnlyTransaction();
     return out;
+}
+
+void PgConnection::runPrelude(const Translation &piece, const QString &source)
+{
+    try {
+        PQclear(runStatement(piece.sql.toUtf8(), Params(), false, &piece, source));
+    } catch (const EOracleError &e) {
+        // What the block declares did not compile: the block does not compile.
+        if (e.errorCode() == 6550)
+            throw;
+        int line = e.errorLine(), column = e.errorPosition();
+        if (line == 0) // the declaration the statement comes from
+            lineAndColumn(source, piece.map.sourceOffset(0), line, column);
+        const QString inner = e.errorCode() != 0 ? QStringLiteral("PL/SQL: ") + e.message().section(u'\n', 0, 0)
+                                                 : QStringLiteral("PLS-00103: ") + e.message();
+        throw EOracleError(6550, EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(inner)),
+                           line, column);
+    }
 }
 
 void PgConnection::fetchCursor(Variable &var)

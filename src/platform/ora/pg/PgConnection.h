@@ -86,6 +86,8 @@ private:
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).
     void executeUnit(const Translation &tr, const QString &source);
+    // Runs a statement of a block's prelude; its failure is the block's compile error.
+    void runPrelude(const Translation &piece, const QString &source);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
