@@ -218,6 +218,10 @@ end pckrf;)PLSQL"}) {
         q.setSql(QString::fromUtf8(unit));
         q.execute();
     }
+    // the table refresh made into a stored procedure, as its window makes it
+    TOracleQuery q(&session);
+    q.setSql(QString::fromUtf8(kRefreshBlock).replace(0, 7, QStringLiteral("CREATE OR REPLACE PROCEDURE RF_REFRESH IS")));
+    q.execute();
 }
 
 struct BlockCase {
@@ -308,6 +312,8 @@ const BlockCase kBlocks[] = {
      0, "O=three30"},
     {"TableRefresh", kRefreshBlock, "", 0, nullptr, "select id || name || val from t_rf_dst order by id",
      "1one10,2two100,3three101"},
+    {"TableRefreshProcedure", "begin rf_refresh; end;", "", 0, nullptr,
+     "select id || name || val from t_rf_dst order by id", "1one10,2two100,3three101"},
     // records and index-by tables
     {"RecordTable", kRecordTableBlock, "o=", 0, "O=3:two:1-3,one,two,three exists 0"},
     {"RecordVariable",
