@@ -193,6 +193,15 @@ begin
     p_out := p_out || squares(i) || case when i < squares.last then ',' end;
   end loop;
 end rf_nested;)PLSQL",
+                                 R"PLSQL(create or replace function rf_first_name return varchar2 is
+  cursor c is select id, name from t_rf_src order by id;
+  r c%ROWTYPE;
+begin
+  open c;
+  fetch c into r;
+  close c;
+  return r.name;
+end;)PLSQL",
                                  R"PLSQL(create or replace package pckrf is
   procedure closeallconn(conn number, ret out varchar2, extra in out varchar2);
   function describe(p_id number) return varchar2;
@@ -395,6 +404,7 @@ const BlockCase kBlocks[] = {
      "'%rf_named_arg%'", "TRUNC(SYSDATE+1)"},
     // stored routines with routines, records and collections declared inside
     {"StoredProcedureWithNestedRoutines", "begin rf_nested(:n, :o); end;", "#n=4;o=", 0, "O=4:16,9,4,1"},
+    {"StoredFunctionWithCursorRowtype", "begin :o := rf_first_name(); end;", "o=", 0, "O=one"},
     {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PlsqlBlocks, ::testing::ValuesIn(kBlocks),

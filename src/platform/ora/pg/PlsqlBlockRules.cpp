@@ -35,7 +35,6 @@ struct Declarations {
     std::vector<Routine> bodies;      // routines with a body, in order
     std::vector<std::pair<int, int>> removed; // token ranges of declarations that leave the block
     bool rowOfCursor = false;
-    int begin = -1;
 
     QString name(const QString &oracle) const { return schema + u'"' + prefix + oracle.toLower() + u'"'; }
     bool any() const { return !types.isEmpty() || !routines.isEmpty() || rowOfCursor; }
@@ -125,10 +124,8 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
     int k = 1;
     while (k < s.n) {
         const QString &w = s.w(k);
-        if (w == u"BEGIN") {
-            d.begin = k;
+        if (w == u"BEGIN")
             return true;
-        }
         if ((w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
             Routine r;
             const bool body = readRoutine(s, k, r);
@@ -246,16 +243,22 @@ QString edited(const Src &s, std::vector<Edit> edits, PositionMap &map, int head
     return edit.apply(map);
 }
 
-// A statement of our own for the prelude, leading to src.
-Translation preludeStatement(const QString &sql, int src)
+// A statement of the prelude.
+Translation preludeStatement(const Output &o)
 {
-    Output o;
-    o.add(sql, src);
     Translation t;
     t.kind = StatementKind::Ddl;
     t.sql = o.sql;
     t.map = o.map;
     return t;
+}
+
+// A statement of our own for the prelude, leading to src.
+Translation preludeStatement(const QString &sql, int src)
+{
+    Output o;
+    o.add(sql, src);
+    return preludeStatement(o);
 }
 
 // CREATE TYPE of the record type declared at token k.
@@ -322,11 +325,7 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     Output o;
     routineStatement(o, s, header, d.schema, u'"' + d.prefix + r.name.toLower() + u'"', body, d.types);
     o.sql.chop(2); // the ";" and line break after the statement
-    Translation t;
-    t.kind = StatementKind::Ddl;
-    t.sql = o.sql;
-    t.map = o.map;
-    prelude.push_back(std::move(t));
+    prelude.push_back(preludeStatement(o));
 }
 
 } // namespace
