@@ -346,6 +346,10 @@ const BlockCase kBlocks[] = {
      "declare procedure keep(p_id number, p_name varchar2) is begin insert into t_rf_new values (p_id, p_name, null); end;\n"
      "begin keep(7, 'seven'); keep(8, 'eight'); end;",
      "", 0, nullptr, "select name from t_rf_new order by id", "seven,eight"},
+    {"ForwardDeclaredRoutine",
+     "declare\n  procedure second(p number);\n  procedure first(p number) is begin second(p + 1); end;\n"
+     "  procedure second(p number) is begin insert into t_rf_new values (p, 'fwd', null); end;\nbegin\n  first(1);\nend;",
+     "", 0, nullptr, "select id || name from t_rf_new", "2fwd"},
     // what a block declares and does not compile: the block does not compile
     {"NestedRoutineThatDoesNotCompile", "declare\n  procedure p is\n  begin\n    x := 1;\n  end;\nbegin\n  p;\nend;", "",
      6550, nullptr},
@@ -395,6 +399,11 @@ const BlockCase kBlocks[] = {
      "BEGIN Dbms_Repair.Admin_Tables(table_name => 'ORPHAN_KEY_TABLE', table_type => Dbms_Repair.Orphan_Table, "
      "action => Dbms_Repair.Create_Action, tablespace => 'USERS'); :o := Dbms_Repair.Repair_Table; END;",
      "o=", 0, "O=1", "select count(*) from all_tables where table_name = 'ORPHAN_KEY_TABLE'", "1"},
+    {"DbmsRepairCheckObject",
+     "DECLARE n_corrupt INT; BEGIN n_corrupt := 0; DBMS_REPAIR.CHECK_OBJECT(schema_name => :upor, object_name => "
+     ":tabela, object_type => Dbms_Repair.Table_Object, repair_table_name => 'REPAIR_TABLE', corrupt_count => "
+     "n_corrupt); :o := n_corrupt; END;",
+     "upor=TAVN;tabela=T_RF_SRC;o=", 0, "O=0"},
     {"NamedArgumentInterval",
      "DECLARE job BINARY_INTEGER; ret INTEGER; begin select count(*) INTO ret from all_jobs where upper(what) like "
      "'%RF_NAMED_ARG%' ; IF ret>0 THEN :rez:='NOK'; ELSE SYS.DBMS_JOB.SUBMIT ( job => :nJob , what => 'begin "
