@@ -148,7 +148,7 @@ const char *const kRecordTableBlock = R"PLSQL(declare
   type tObjekti is table of tObjekt index by binary_integer;
   aObjekti tObjekti;
   n binary_integer := 0;
-  i binary_integer;
+  i number;
 begin
   for r in (select 'TABLE' tip, name from t_rf_src order by id) loop
     n := n + 1;
