@@ -412,9 +412,12 @@ const BlockCase kBlocks[] = {
      "rez=;#nJob=;Podjetje=01;Datum=01.01.2030 03:00", 0, "REZ=OK", "select interval from all_jobs where what like "
      "'%rf_named_arg%'", "TRUNC(SYSDATE+1)"},
     // stored routines with routines, records and collections declared inside
-    {"StoredProcedureWithNestedRoutines", "begin rf_nested(:n, :o); end;", "#n=4;o=", 0, "O=4:16,9,4,1"},
+    {"StoredProcedureWithNestedRoutines", "begin rf_nested(:n, :o); end;", "#n=4;o=", 0, "O=4:16,9,4,1",
+     // the routines declared inside it are no objects of their own
+     "select object_type from all_objects where object_name like 'RF_NESTED%' order by object_type", "PROCEDURE"},
     {"StoredFunctionWithCursorRowtype", "begin :o := rf_first_name(); end;", "o=", 0, "O=one"},
-    {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)"},
+    {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)",
+     "select object_type from all_objects where object_name = 'PCKRF' order by object_type", "PACKAGE,PACKAGE BODY"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PlsqlBlocks, ::testing::ValuesIn(kBlocks),
                          [](const auto &param) { return std::string(param.param.name); });

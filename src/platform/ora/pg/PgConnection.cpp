@@ -80,6 +80,7 @@ void PgCatalog::load()
                              "select 's', nspname from pg_namespace "
                              "union all select 'p', n.nspname || '.' || split_part(p.proname, '$', 1) "
                              "from pg_proc p join pg_namespace n on n.oid = p.pronamespace where p.proname like '%$%' "
+                             "and p.proname not like '%$$%' "
                              "union all select 'x', unnest(current_schemas(false))"));
     if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
         return;

@@ -5,7 +5,8 @@
 // LAST, NEXT, PRIOR, EXISTS and DELETE the array's), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
 // block makes them in the session's temporary schema, under names drawn from its text; a
-// stored routine in its owner's schema, named after itself (proc$inner).
+// stored routine in its owner's schema, named after itself (proc$$inner, pkg$member$$inner),
+// which the dictionary does not show as objects of their own.
 #include "platform/ora/pg/PlsqlParts.h"
 
 #include <QSet>
@@ -315,7 +316,7 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     PositionMap map;
     const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE "), s.end(r.end), QStringLiteral(";"));
-    LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + u'$');
+    LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + QStringLiteral("$$"));
     Translation body = translateAgain(text, map, scope, RewrittenBy::UnitRule);
     for (Translation &piece : body.prelude)
         prelude.push_back(std::move(piece));
@@ -341,7 +342,7 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         d.prefix = scope->prefix();
     } else {
         d.schema = QStringLiteral("pg_temp.");
-        d.prefix = QStringLiteral("tavr$") + QString::number(qHash(in.sql), 16) + u'$';
+        d.prefix = QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$");
     }
     if (!readDeclarations(s, d, catalog) || !d.any())
         return false;

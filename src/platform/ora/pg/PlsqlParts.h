@@ -84,7 +84,7 @@ public:
     QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
     // As written before a name: "owner". or empty.
     const QString &schema() const { return schema_; }
-    // Lower-case start of the names, ending in "$".
+    // Lower-case start of the names: the routine's own name and "$$".
     const QString &prefix() const { return prefix_; }
 
 private:

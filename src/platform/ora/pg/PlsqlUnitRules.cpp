@@ -303,7 +303,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             return false;
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, false);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
-        LocalScopeCatalog scope(catalog, schemaName, lowerName + u'$');
+        LocalScopeCatalog scope(catalog, schemaName, lowerName + QStringLiteral("$$"));
         const Translation body = routineBody(s, r, QString(), QString(), QStringList(), false, scope);
         routineStatement(out, s, r, schemaName, u'"' + lowerName + u'"', body);
     } else if (u.type == u"PACKAGE BODY") {
@@ -356,7 +356,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
         for (const Routine &r : members) {
-            LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + u'$');
+            LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
             const Translation body = routineBody(s, r, decls, u.name, siblings, false, scope);
             routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
         }
@@ -440,7 +440,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         if (r.end < 0)
             return false;
         r.semi = s.sym(r.end + 1, u';') ? r.end + 1 : (s.sym(r.end + 2, u';') ? r.end + 2 : r.end);
-        LocalScopeCatalog scope(catalog, schemaName, QStringLiteral("tavr_trg_") + lowerName + u'$');
+        LocalScopeCatalog scope(catalog, schemaName, QStringLiteral("tavr_trg_") + lowerName + QStringLiteral("$$"));
         const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, scope, rowNames);
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
