@@ -93,13 +93,30 @@ QString declaredType(const QString &oracle, const Declarations &d, Catalog &cata
     return pgType(t);
 }
 
-// TYPE name IS RECORD (...) | TABLE OF ... | VARRAY (n) OF ... from token k to semi.
+// True when token k is a word (no quoted name).
+bool isWord(const Src &s, int k)
+{
+    return k < s.n && s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::Word;
+}
+
+// True when tokens a..b hold a string.
+bool hasString(const Src &s, int a, int b)
+{
+    for (int k = a; k <= b; ++k)
+        if (s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::String)
+            return true;
+    return false;
+}
+
+// TYPE name IS RECORD (...) | TABLE OF ... | VARRAY (n) OF ... from token k to semi. A
+// declaration with a string (a field's default value) stays as written, and fails on the
+// server as no PostgreSQL type can hold it.
 void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
 {
-    if (!isName(s.in, k + 1) || s.w(k + 2) != u"IS")
+    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasString(s, k, semi))
         return; // REF CURSOR and the like stay as written
     const QString name = oracleName(s.in, k + 1);
-    if (s.w(k + 3) == u"RECORD" && s.sym(k + 4, u'(')) {
+    if (s.w(k + 3) == u"RECORD" && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
         d.types.insert(name, d.name(name));
         d.records.push_back(k);
         d.removed.emplace_back(k, semi);
@@ -119,7 +136,8 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     d.removed.emplace_back(k, semi);
 }
 
-// Reads the declaration section of the block (DECLARE ... BEGIN); false when it cannot be read.
+// Reads the declaration section of the block (DECLARE ... BEGIN); false when it cannot be
+// read, or declares a routine under a quoted name (which the routine's own name would lose).
 bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
 {
     int k = 1;
@@ -128,6 +146,8 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
         if (w == u"BEGIN")
             return true;
         if ((w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
+            if (!isWord(s, k + 1))
+                return false;
             Routine r;
             const bool body = readRoutine(s, k, r);
             if ((!body && r.is >= 0) || r.semi < k)
