@@ -121,7 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"create package body \"p'k\" is procedure a is begin b; end; procedure b is begin null; end; end;", 0},
         // names PostgreSQL reads otherwise: "#" in a called routine's name, a quote in a sequence's
         Case{"begin pk.x#y; ere.ki#.d; pk.\"UP~PER\"; end;", 0}, Case{"select \"s'q\".nextval from dual", 0},
-        Case{"explain plan for select '$1', :a from t", 0}, Case{"create table t (a number) tablespace", 0}));
+        Case{"explain plan for select '$1', :a from t", 0}, Case{"create table t (a number) tablespace", 0},
+        // types and routines declared in blocks: their literals go with the statements that make them
+        Case{"declare type r is record (a varchar2(9), b number); type t is table of r index by pls_integer; v t; "
+             "procedure p(x varchar2) is begin insert into q values ('it''s', x); end; begin v(1).a := 'x$$y'; "
+             "p(v.count); end;",
+             0},
+        Case{"declare type r is record (a varchar2(9) := 'dflt'); v r; begin null; end;", 0},
+        Case{"declare procedure \"Odd\" is begin null; end; begin \"Odd\"; end;", 0},
+        Case{"declare cursor c is select 'a' x from t; r c%ROWTYPE; function f return number is begin return 1; end; "
+             "begin r.x := 'z' || f; end;",
+             0}));
 
 // libpq ends a statement at a NUL character: a text holding one is refused.
 TEST(BoundariesNul, IsAnInvalidCharacter)
