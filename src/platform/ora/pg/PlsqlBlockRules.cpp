@@ -99,6 +99,15 @@ bool isWord(const Src &s, int k)
     return k < s.n && s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::Word;
 }
 
+// True when tokens a..b hold a ";" (a header that is none).
+bool hasSemicolon(const Src &s, int a, int b)
+{
+    for (int k = a; k <= b; ++k)
+        if (s.sym(k, u';'))
+            return true;
+    return false;
+}
+
 // True when tokens a..b hold a string.
 bool hasString(const Src &s, int a, int b)
 {
@@ -150,8 +159,9 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
                 return false;
             Routine r;
             const bool body = readRoutine(s, k, r);
-            if ((!body && r.is >= 0) || r.semi < k)
-                return false;
+            if ((!body && r.is >= 0) || r.semi < k || hasSemicolon(s, k, body ? r.is : r.semi - 1)
+                || (!body && hasString(s, k, r.semi)))
+                return false; // a header that is none, or a forward declaration that would lose its text
             d.routines.insert(r.name, d.name(r.name));
             if (!r.function)
                 d.procedures.insert(r.name);
