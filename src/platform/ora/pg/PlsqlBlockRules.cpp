@@ -228,8 +228,8 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             k = d.removed[next].second;
             continue;
         }
-        if (!isName(s.in, k) || (k > 0 && s.sym(k - 1, u'.')))
-            continue;
+        if (!isWord(s, k) || (k > 0 && s.sym(k - 1, u'.')))
+            continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
         if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE" && d.cursors.contains(name)) {
