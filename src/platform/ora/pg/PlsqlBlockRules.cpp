@@ -118,11 +118,11 @@ bool hasString(const Src &s, int a, int b)
 }
 
 // TYPE name IS RECORD (...) | TABLE OF ... | VARRAY (n) OF ... from token k to semi. A
-// declaration with a string (a field's default value) stays as written, and fails on the
-// server as no PostgreSQL type can hold it.
+// declaration with a string (a field's default value) or a ";" inside stays as written, and
+// fails on the server as no PostgreSQL type can hold it.
 void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
 {
-    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasString(s, k, semi))
+    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasString(s, k, semi) || hasSemicolon(s, k, semi - 1))
         return; // REF CURSOR and the like stay as written
     const QString name = oracleName(s.in, k + 1);
     if (s.w(k + 3) == u"RECORD" && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
