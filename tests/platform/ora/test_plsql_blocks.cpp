@@ -353,6 +353,7 @@ const BlockCase kBlocks[] = {
     // what a block declares and does not compile: the block does not compile
     {"NestedRoutineThatDoesNotCompile", "declare\n  procedure p is\n  begin\n    x := 1;\n  end;\nbegin\n  p;\nend;", "",
      6550, nullptr},
+    {"RecordWithDefaultValues", "declare\n  type r is record (a number := 1);\n  v r;\nbegin\n  null;\nend;", "", 6550, nullptr},
     {"RecordOfAnUnknownType", "declare\n  type r is record (a no_such_type);\n  v r;\nbegin\n  null;\nend;", "", 6550, nullptr},
     // DBMS_SQL as blocks call it
     {"DbmsSqlNative",

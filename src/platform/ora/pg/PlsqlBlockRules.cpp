@@ -118,14 +118,17 @@ bool hasString(const Src &s, int a, int b)
 }
 
 // TYPE name IS RECORD (...) | TABLE OF ... | VARRAY (n) OF ... from token k to semi. A
-// declaration with a string (a field's default value) or a ";" inside stays as written, and
-// fails on the server as no PostgreSQL type can hold it.
+// declaration with a string or a ";" inside, and a record with default values of its fields,
+// stay as written and fail on the server: no PostgreSQL type holds them.
 void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
 {
     if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasString(s, k, semi) || hasSemicolon(s, k, semi - 1))
         return; // REF CURSOR and the like stay as written
     const QString name = oracleName(s.in, k + 1);
     if (s.w(k + 3) == u"RECORD" && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
+        for (int j = k + 5; j < semi; ++j)
+            if (s.w(j) == u"DEFAULT" || tokenText(s.in, j) == u":=")
+                return; // a field's default value, which a composite type cannot hold
         d.types.insert(name, d.name(name));
         d.records.push_back(k);
         d.removed.emplace_back(k, semi);
@@ -308,7 +311,7 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
         if (j < close && !(depth == 0 && s.sym(j, u',')))
             continue;
         int typeEnd = start + 1;
-        while (typeEnd < j && s.w(typeEnd) != u"NOT" && s.w(typeEnd) != u"DEFAULT" && tokenText(s.in, typeEnd) != u":=")
+        while (typeEnd < j && s.w(typeEnd) != u"NOT")
             ++typeEnd;
         fields << plainText(s.in, start, start) + u' ' + declaredType(s.text(start + 1, typeEnd - 1), d, catalog);
         start = j + 1;
