@@ -102,7 +102,7 @@ bool isWord(const Src &s, int k)
 // True when tokens a..b hold a ";" (a header that is none).
 bool hasSemicolon(const Src &s, int a, int b)
 {
-    for (int k = a; k <= b; ++k)
+    for (int k = a; k <= b && k < s.n; ++k)
         if (s.sym(k, u';'))
             return true;
     return false;
@@ -111,7 +111,7 @@ bool hasSemicolon(const Src &s, int a, int b)
 // True when tokens a..b hold a string.
 bool hasString(const Src &s, int a, int b)
 {
-    for (int k = a; k <= b; ++k)
+    for (int k = a; k <= b && k < s.n; ++k)
         if (s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::String)
             return true;
     return false;
