@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
              "p(v.count); end;",
              0},
         Case{"declare type r is record (a varchar2(9) := 'dflt'); v r; begin null; end;", 0},
+        Case{"declare v varchar2(200 char, 'x'); w varchar2(5 byte); begin null; end;", 0},
         Case{"declare procedure \"Odd\" is begin null; end; begin \"Odd\"; end;", 0},
         Case{"declare cursor c is select 'a' x from t; r c%ROWTYPE; function f return number is begin return 1; end; "
              "begin r.x := 'z' || f; end;",

@@ -754,12 +754,18 @@ private:
         if ((w == u"VARCHAR2" || w == u"NVARCHAR2" || w == u"VARCHAR") && valid(k - 1) && up(k - 1) != u"AS"
             && (isWord(k - 1) || tok_[sig_[k - 1]].kind == SqlToken::QuotedIdent)) {
             // A declared text is PostgreSQL's text, the type of the routines' text parameters:
-            // only a variable of exactly that type can receive an OUT parameter.
-            put(u"text", t.pos);
-            if (isSym(k + 1, u'(') && match_[k + 1] > k + 1)
-                for (int j = k + 1; j <= match_[k + 1]; ++j)
+            // only a variable of exactly that type can receive an OUT parameter. Its length
+            // (n [CHAR | BYTE]) goes with it.
+            const int close = isSym(k + 1, u'(') ? match_[k + 1] : -1;
+            const bool length = close > k + 2 && close <= k + 4 && tok_[sig_[k + 2]].kind == SqlToken::Number
+                                && (close == k + 3 || isWordEq(k + 3, QLatin1StringView("CHAR"))
+                                    || isWordEq(k + 3, QLatin1StringView("BYTE")));
+            if (close < 0 || length) {
+                put(u"text", t.pos);
+                for (int j = k + 1; j <= close; ++j)
                     skip_[sig_[j]] = true;
-            return true;
+                return true;
+            }
         }
         if (!isSym(k - 1, u'.')) {
             const QString type = blockType(w);
