@@ -346,6 +346,10 @@ const BlockCase kBlocks[] = {
      "declare procedure keep(p_id number, p_name varchar2) is begin insert into t_rf_new values (p_id, p_name, null); end;\n"
      "begin keep(7, 'seven'); keep(8, 'eight'); end;",
      "", 0, nullptr, "select name from t_rf_new order by id", "seven,eight"},
+    {"NestedRoutineWithDefaultArgument",
+     "declare procedure keep(p_name varchar2 default 'dv') is begin insert into t_rf_new values (9, p_name, null); end;\n"
+     "begin keep; end;",
+     "", 0, nullptr, "select name from t_rf_new", "dv"},
     {"ForwardDeclaredRoutine",
      "declare\n  procedure second(p number);\n  procedure first(p number) is begin second(p + 1); end;\n"
      "  procedure second(p number) is begin insert into t_rf_new values (p, 'fwd', null); end;\nbegin\n  first(1);\nend;",

@@ -108,6 +108,26 @@ bool hasSemicolon(const Src &s, int a, int b)
     return false;
 }
 
+// True when tokens a..b (a routine's header) hold a string other than a parameter's default value.
+bool stringOutsideDefaults(const Src &s, int a, int b)
+{
+    bool inDefault = false;
+    int depth = 0;
+    for (int k = a; k <= b && k < s.n; ++k) {
+        if (s.sym(k, u'('))
+            ++depth;
+        else if (s.sym(k, u')') && --depth == 0)
+            inDefault = false;
+        else if (depth == 1 && s.sym(k, u','))
+            inDefault = false;
+        else if (s.w(k) == u"DEFAULT" || tokenText(s.in, k) == u":=")
+            inDefault = true;
+        else if (!inDefault && s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::String)
+            return true;
+    }
+    return false;
+}
+
 // True when tokens a..b hold a string.
 bool hasString(const Src &s, int a, int b)
 {
@@ -163,8 +183,8 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             Routine r;
             const bool body = readRoutine(s, k, r);
             if ((!body && r.is >= 0) || r.semi < k || hasSemicolon(s, k, body ? r.is : r.semi - 1)
-                || (!body && hasString(s, k, r.semi)))
-                return false; // a header that is none, or a forward declaration that would lose its text
+                || (!body && hasString(s, k, r.semi)) || (body && stringOutsideDefaults(s, k, r.is)))
+                return false; // a header that is none, or a declaration that would lose its text
             d.routines.insert(r.name, d.name(r.name));
             if (!r.function)
                 d.procedures.insert(r.name);
