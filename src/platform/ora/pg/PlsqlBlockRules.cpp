@@ -108,8 +108,16 @@ bool hasSemicolon(const Src &s, int a, int b)
     return false;
 }
 
-// True when tokens a..b (a routine's header) hold a string other than a parameter's default value.
-bool stringOutsideDefaults(const Src &s, int a, int b)
+// True when token k is a string or a quoted name: text the translation must keep as written.
+bool isLiteral(const Src &s, int k)
+{
+    const SqlToken::Kind kind = s.in.tokens[size_t(s.in.significant[size_t(k)])].kind;
+    return kind == SqlToken::String || kind == SqlToken::QuotedIdent;
+}
+
+// True when tokens a..b (a routine's header) hold a string or quoted name other than in a
+// parameter's default value.
+bool literalOutsideDefaults(const Src &s, int a, int b)
 {
     bool inDefault = false;
     int depth = 0;
@@ -122,27 +130,27 @@ bool stringOutsideDefaults(const Src &s, int a, int b)
             inDefault = false;
         else if (s.w(k) == u"DEFAULT" || tokenText(s.in, k) == u":=")
             inDefault = true;
-        else if (!inDefault && s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::String)
+        else if (!inDefault && isLiteral(s, k))
             return true;
     }
     return false;
 }
 
-// True when tokens a..b hold a string.
-bool hasString(const Src &s, int a, int b)
+// True when tokens a..b hold a string or a quoted name.
+bool hasLiteral(const Src &s, int a, int b)
 {
     for (int k = a; k <= b && k < s.n; ++k)
-        if (s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::String)
+        if (isLiteral(s, k))
             return true;
     return false;
 }
 
 // TYPE name IS RECORD (...) | TABLE OF ... | VARRAY (n) OF ... from token k to semi. A
-// declaration with a string or a ";" inside, and a record with default values of its fields,
-// stay as written and fail on the server: no PostgreSQL type holds them.
+// declaration with a string, a quoted name or a ";" inside, and a record with default
+// values of its fields, stay as written and fail on the server.
 void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
 {
-    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasString(s, k, semi) || hasSemicolon(s, k, semi - 1))
+    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasLiteral(s, k, semi) || hasSemicolon(s, k, semi - 1))
         return; // REF CURSOR and the like stay as written
     const QString name = oracleName(s.in, k + 1);
     if (s.w(k + 3) == u"RECORD" && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
@@ -183,7 +191,7 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             Routine r;
             const bool body = readRoutine(s, k, r);
             if ((!body && r.is >= 0) || r.semi < k || hasSemicolon(s, k, body ? r.is : r.semi - 1)
-                || (!body && hasString(s, k, r.semi)) || (body && stringOutsideDefaults(s, k, r.is)))
+                || (!body && hasLiteral(s, k, r.semi)) || (body && literalOutsideDefaults(s, k, r.is)))
                 return false; // a header that is none, or a declaration that would lose its text
             d.routines.insert(r.name, d.name(r.name));
             if (!r.function)
