@@ -115,33 +115,37 @@ bool isLiteral(const Src &s, int k)
     return kind == SqlToken::String || kind == SqlToken::QuotedIdent;
 }
 
-// True when tokens a..b (a routine's header) hold a string or quoted name other than in a
-// parameter's default value.
-bool literalOutsideDefaults(const Src &s, int a, int b)
-{
-    bool inDefault = false;
-    int depth = 0;
-    for (int k = a; k <= b && k < s.n; ++k) {
-        if (s.sym(k, u'('))
-            ++depth;
-        else if (s.sym(k, u')') && --depth == 0)
-            inDefault = false;
-        else if (depth == 1 && s.sym(k, u','))
-            inDefault = false;
-        else if (s.w(k) == u"DEFAULT" || tokenText(s.in, k) == u":=")
-            inDefault = true;
-        else if (!inDefault && isLiteral(s, k))
-            return true;
-    }
-    return false;
-}
-
 // True when tokens a..b hold a string or a quoted name.
 bool hasLiteral(const Src &s, int a, int b)
 {
     for (int k = a; k <= b && k < s.n; ++k)
         if (isLiteral(s, k))
             return true;
+    return false;
+}
+
+// True when the header of a routine declared at token k holds a string or quoted name that
+// its translation would lose: any but those of its parameters' default values.
+bool headerLosesText(const Src &s, int k, const Routine &r)
+{
+    if (r.params < 0)
+        return hasLiteral(s, k, r.is);
+    if (hasLiteral(s, k, r.params - 1) || hasLiteral(s, r.paramsEnd + 1, r.is))
+        return true;
+    bool inDefault = false;
+    int depth = 0;
+    for (int j = r.params; j <= r.paramsEnd; ++j) {
+        if (s.sym(j, u'('))
+            ++depth;
+        else if (s.sym(j, u')'))
+            --depth;
+        else if (depth == 0 && s.sym(j, u','))
+            inDefault = false;
+        else if (s.w(j) == u"DEFAULT" || tokenText(s.in, j) == u":=")
+            inDefault = true;
+        else if (!inDefault && isLiteral(s, j))
+            return true;
+    }
     return false;
 }
 
@@ -191,7 +195,7 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             Routine r;
             const bool body = readRoutine(s, k, r);
             if ((!body && r.is >= 0) || r.semi < k || hasSemicolon(s, k, body ? r.is : r.semi - 1)
-                || (!body && hasLiteral(s, k, r.semi)) || (body && literalOutsideDefaults(s, k, r.is)))
+                || (!body && hasLiteral(s, k, r.semi)) || (body && headerLosesText(s, k, r)))
                 return false; // a header that is none, or a declaration that would lose its text
             d.routines.insert(r.name, d.name(r.name));
             if (!r.function)
