@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"declare v varchar2(200 char, 'x'); w varchar2(5 byte); begin null; end;", 0},
         Case{"declare procedure p(a varchar2 default 'dv', b number := length('x')) is begin null; end; begin p; end;", 0},
         Case{"declare procedure p(a nu.k(+) = 'K') is begin null; end; begin p; end;", 0},
+        Case{"declare procedure p is begin null; end \"P\"; begin p; end;", 0},
         Case{"declare procedure \"Odd\" is begin null; end; begin \"Odd\"; end;", 0},
         Case{"declare cursor c is select 'a' x from t; r c%ROWTYPE; function f return number is begin return 1; end; "
              "begin r.x := 'z' || f; end;",

@@ -124,10 +124,13 @@ bool hasLiteral(const Src &s, int a, int b)
     return false;
 }
 
-// True when the header of a routine declared at token k holds a string or quoted name that
-// its translation would lose: any but those of its parameters' default values.
+// True when the header of a routine declared at token k, or the name after its END, holds a
+// string or quoted name that its translation would lose: any but those of its parameters'
+// default values.
 bool headerLosesText(const Src &s, int k, const Routine &r)
 {
+    if (hasLiteral(s, r.end + 1, r.semi)) // END "name";
+        return true;
     if (r.params < 0)
         return hasLiteral(s, k, r.is);
     if (hasLiteral(s, k, r.params - 1) || hasLiteral(s, r.paramsEnd + 1, r.is))
