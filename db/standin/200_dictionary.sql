@@ -26,7 +26,8 @@ SELECT r.owner, r.name
     OR has_table_privilege(r.rel, 'SELECT,INSERT,UPDATE,DELETE,REFERENCES,TRIGGER');
 
 -- Routines of the Oracle users' schemas: a routine owner.package$member is a member of a
--- package; trigger functions belong to their triggers and are not objects of their own.
+-- package; trigger functions belong to their triggers and routines declared inside a
+-- routine (routine$$name) to it, and are not objects of their own.
 -- The users are gathered once: joined row by row to the thousands of routines of the
 -- catalogue they made a query over all objects take a fifth of a second.
 CREATE OR REPLACE VIEW oracompat.ora_routines AS
@@ -40,7 +41,8 @@ SELECT p.oid AS proc, u.username AS owner,
   FROM pg_proc p
   JOIN u ON u.nsp = p.pronamespace
  WHERE p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype)
-   AND p.prokind IN ('f', 'p');
+   AND p.prokind IN ('f', 'p')
+   AND strpos(p.proname, '$$') = 0;
 
 -- Triggers of the Oracle users' tables.
 CREATE OR REPLACE VIEW oracompat.ora_triggers AS

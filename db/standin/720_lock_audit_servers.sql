@@ -243,7 +243,7 @@ BEGIN
 
     -- CLOSEALLCONN(connection, answer): releases every semaphore and alarm of the connection.
     EXECUTE format($f$
-        CREATE OR REPLACE PROCEDURE %1$I."pcksemaphor$closeallconn"(p_conn numeric, INOUT p_answer varchar)
+        CREATE OR REPLACE PROCEDURE %1$I."pcksemaphor$closeallconn"(p_conn numeric, INOUT p_answer text)
         LANGUAGE plpgsql AS $b$ BEGIN p_answer := %1$I."pcksemaphor$request"('F', '', p_conn::text); END $b$ $f$, s);
 
     -- The audit server and its client. The audit user is one for the session, whichever

@@ -275,8 +275,9 @@ BEGIN
 END
 $$;
 
--- The routines of a unit before it is created again: a procedure or function by its name,
--- a package body's members by theirs. A routine others depend on stays.
+-- The routines of a unit before it is created again: a procedure or function by its name
+-- (with the routines declared inside it, name$$inner), a package body's members by theirs.
+-- A routine others depend on stays.
 CREATE OR REPLACE PROCEDURE oracompat.drop_unit_routines(p_owner text, p_name text, p_package boolean)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -284,7 +285,8 @@ DECLARE
 BEGIN
     FOR r IN SELECT p.oid::regprocedure AS proc, p.prokind FROM pg_proc p
               WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = lower(p_owner))
-                AND CASE WHEN p_package THEN p.proname LIKE lower(p_name) || '$%' ELSE p.proname = lower(p_name) END
+                AND CASE WHEN p_package THEN p.proname LIKE lower(p_name) || '$%'
+                         ELSE p.proname = lower(p_name) OR p.proname LIKE lower(p_name) || '$' || '$%' END
                 -- the constants declared in the package header stay with it
                 AND obj_description(p.oid, 'pg_proc') IS DISTINCT FROM 'package constant' LOOP
         BEGIN
@@ -370,7 +372,7 @@ BEGIN
         FOR r IN SELECT p.oid::regprocedure AS proc, p.prokind FROM pg_proc p
                   WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = lower(v_owner))
                     AND CASE WHEN v_type LIKE 'PACKAGE%' THEN p.proname LIKE lower(p_name) || '$%'
-                             ELSE p.proname = lower(p_name) END LOOP
+                             ELSE p.proname = lower(p_name) OR p.proname LIKE lower(p_name) || '$' || '$%' END LOOP
             EXECUTE format('DROP %s %s', CASE WHEN r.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.proc);
             found_any := true;
         END LOOP;

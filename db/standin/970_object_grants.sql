@@ -1,7 +1,6 @@
 -- Object privileges as Oracle has them: GRANT and REVOKE of table and EXECUTE rights run
 -- through DBMS_SQL or through the business system's DODELIPRAVICE, the privilege views
--- that show them, the role ZDR the rights are usually given to, and the server side of
--- the "grant on all objects" block.
+-- that show them, and the role ZDR the rights are usually given to.
 
 DO $$
 BEGIN
@@ -205,60 +204,3 @@ BEGIN
     END LOOP;
 END
 $$;
-
--- The server side of the workbench's block that grants or revokes rights on every object of
--- an owner (the block's PL/SQL records, table and DBMS_SQL in PL/pgSQL): the objects of
--- p_owner whose name is like p_filter and whose type occurs in p_types, except the
--- semaphore server (and DODELIPRAVICE itself when it is called); the statement for each
--- runs through DBMS_SQL, or through the owner's DODELIPRAVICE when p_through_owner is set.
--- p_result is "OK", the names that failed one per line, or the text for a wrong action.
-CREATE OR REPLACE PROCEDURE oracompat.grant_all_objects(p_filter text, p_action text, p_grantee text,
-    p_types text, p_rights text, p_owner text, p_through_owner boolean, INOUT p_result text)
-LANGUAGE plpgsql AS $$
-DECLARE
-    action constant text := upper(p_action);
-    joining text;
-    types text[] := '{}';
-    names text[] := '{}';
-    statement text;
-    failures integer := 0;
-    result text := '';
-    r record;
-BEGIN
-    IF action IS NULL OR action NOT IN ('GRANT', 'REVOKE') THEN
-        p_result := 'ACTION IS GRANT OR REVOKE!';
-        RETURN;
-    END IF;
-    IF p_through_owner
-       AND NOT EXISTS (SELECT 1 FROM oracompat.ora_routines o
-                        WHERE o.owner = p_owner AND o.package_name IS NULL AND o.object_name = 'DODELIPRAVICE') THEN
-        RAISE EXCEPTION 'PLS-00201: identifier ''%.DODELIPRAVICE'' must be declared', p_owner USING ERRCODE = '42883';
-    END IF;
-    joining := CASE WHEN action = 'REVOKE' THEN ' FROM ' ELSE ' TO ' END;
-    FOR r IN SELECT o.object_type, o.object_name
-               FROM oracompat.all_objects o
-              WHERE o.owner = p_owner AND o.object_name LIKE upper(p_filter)
-                AND strpos(p_types, o.object_type) > 0
-                AND o.object_name <> 'PCKSEMAPHORSERVER'
-                AND (NOT p_through_owner OR o.object_name <> 'DODELIPRAVICE') LOOP
-        types := types || r.object_type;
-        names := names || r.object_name;
-    END LOOP;
-    FOR i IN 1 .. coalesce(cardinality(names), 0) LOOP
-        statement := action || CASE WHEN types[i] = 'TABLE' THEN ' ' || p_rights ELSE ' EXECUTE' END
-                     || ' ON "' || p_owner || '"."' || replace(names[i], '"', '""') || '"' || joining || p_grantee;
-        BEGIN
-            IF p_through_owner THEN
-                EXECUTE format('CALL %I.dodelipravice($1)', lower(p_owner)) USING statement;
-            ELSE
-                CALL oracompat.execute_object_privilege(statement);
-            END IF;
-        EXCEPTION WHEN OTHERS THEN
-            failures := failures + 1;
-            result := result || names[i] || E'\n';
-        END;
-    END LOOP;
-    p_result := CASE WHEN failures = 0 THEN 'OK' ELSE result END;
-END
-$$;
-GRANT EXECUTE ON PROCEDURE oracompat.grant_all_objects(text, text, text, text, text, text, boolean, text) TO PUBLIC;

@@ -2,7 +2,6 @@
 
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
-#include "platform/ora/pg/PgConnection.h"
 
 #include <QRegularExpression>
 
@@ -76,78 +75,10 @@ const QStringList kBinds = {QStringLiteral("vFilter"),  QStringLiteral("vAkcija"
                             QStringLiteral("vTip"),     QStringLiteral("vPravice"), QStringLiteral("vLastnik"),
                             QStringLiteral("vIzhod")};
 
-// The significant tokens of a text, words upper-cased.
-QStringList significantTokens(const QString &sql, const std::vector<ora::pg::SqlToken> &tokens)
-{
-    QStringList out;
-    for (const ora::pg::SqlToken &t : tokens)
-        if (ora::pg::isSignificant(t))
-            out << (t.kind == ora::pg::SqlToken::Word ? ora::pg::upperWord(sql, t) : t.text(sql).toString());
-    return out;
-}
-
-// The stand-in server has no PL/SQL records, tables or DBMS_SQL for blocks: its twin of the
-// two blocks is the procedure oracompat.grant_all_objects. This rule sends a call of it for
-// exactly these blocks (the owner's name in place of XXXXX), COMMIT after it as the
-// grants' own commit.
-bool grantBlockRule(const ora::pg::RuleInput &in, ora::pg::Catalog &, ora::pg::Translation &out)
-{
-    static const QString first = block(false);
-    static const QString second = block(true);
-    static const QStringList firstTokens = significantTokens(first, ora::pg::tokenize(first));
-    static const QStringList secondTokens = significantTokens(second, ora::pg::tokenize(second));
-    if (in.significant.size() < 2 || in.word(0) != u"DECLARE")
-        return false;
-    QStringList tokens;
-    tokens.reserve(qsizetype(in.significant.size()));
-    for (size_t k = 0; k < in.significant.size(); ++k) {
-        const ora::pg::SqlToken &t = in.tokens[size_t(in.significant[k])];
-        tokens << (t.kind == ora::pg::SqlToken::Word ? in.upper[k] : t.text(in.sql).toString());
-    }
-    bool throughOwner = false;
-    if (tokens != firstTokens) {
-        if (tokens.size() != secondTokens.size())
-            return false;
-        for (qsizetype k = 0; k < tokens.size(); ++k) {
-            if (secondTokens[k] == u"XXXXX") {
-                if (!TGrantAll::isIdentifier(tokens[k]))
-                    return false;
-            } else if (tokens[k] != secondTokens[k]) {
-                return false;
-            }
-        }
-        throughOwner = true;
-    }
-    QStringList params;
-    for (const QString &b : kBinds) {
-        out.binds << b.toUpper();
-        params << ora::pg::DialectAdapter::blockParameter(b.toUpper());
-    }
-    params.insert(params.size() - 1, throughOwner ? QStringLiteral("true") : QStringLiteral("false"));
-    out.kind = ora::pg::StatementKind::Block;
-    out.sql = QStringLiteral("BEGIN\nCALL oracompat.grant_all_objects(") + params.join(QStringLiteral(", "))
-              + QStringLiteral(");\n") + ora::pg::DialectAdapter::blockTransactionParameter()
-              + QStringLiteral(" := 1;\nEND");
-    return true;
-}
-
-// Adds the rule to the session's driver once (a session of another driver runs the blocks
-// as they are).
-void installGrantBlockRule(TOracleSession *session)
-{
-    static const char *const kInstalled = "tavrGrantBlockRule";
-    if (!session || session->property(kInstalled).toBool())
-        return;
-    if (auto *pg = dynamic_cast<ora::pg::PgConnection *>(&session->connection()))
-        pg->adapter().addStatementRule(&grantBlockRule);
-    session->setProperty(kInstalled, true);
-}
-
 } // namespace
 
 TGrantAll::TGrantAll(TOracleSession *session) : session_(session)
 {
-    installGrantBlockRule(session);
     quPravice = new TOracleQuery(session);
     quPravice->setSql(blockText());
     quPraviceRazlicenUser = new TOracleQuery(session);

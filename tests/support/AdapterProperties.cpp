@@ -206,6 +206,17 @@ QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr)
         for (auto it = failure.names.cbegin(); it != failure.names.cend(); ++it)
             pg.names[it.key()] += it.value();
     }
+    for (const ora::pg::Translation &piece : tr.prelude) {
+        // a statement that makes what a block declares, with the text of its declaration
+        PgContent made;
+        scanPg(piece.sql, made, 0);
+        if (!made.fault.isEmpty() || made.separators > 0)
+            return made.fault + QStringLiteral(" of ") + piece.sql;
+        for (auto it = made.strings.cbegin(); it != made.strings.cend(); ++it)
+            pg.strings[it.key()] += it.value();
+        for (auto it = made.names.cbegin(); it != made.names.cend(); ++it)
+            pg.names[it.key()] += it.value();
+    }
     const std::vector<SqlToken> tokens = ora::pg::tokenize(oracle);
     int separators = 0;
     for (const SqlToken &t : tokens)

@@ -13,7 +13,8 @@ namespace adaptertest {
 // statement boundary the caller's text lacked; every string literal of the caller's text
 // is a string of the translation with the same characters, and every quoted name a quoted
 // name or string of it (PostgreSQL's case of an upper-case Oracle name allowed, a package's
-// member as the routine package$member).
+// member as the routine package$member). The statements of a block's prelude, one statement
+// each, count as text of the translation.
 QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr);
 
 } // namespace adaptertest

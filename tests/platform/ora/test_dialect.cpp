@@ -82,7 +82,7 @@ const Case kCases[] = {
     {"select case when a=0then 1 else 2 end c from t", "select case when a=0 then 1 else 2 end c from t", ""},
     // package members, sequences, links, # names, quoted upper-case names, ROWID
     {"select tavn.pckOsnUtil.TAVR_showLog(:leto) x from dual", "select tavn.pckosnutil$tavr_showlog($1) x from dual", "LETO"},
-    {"select pckTavrLog.logOut(p => 1) x from dual", "select pcktavrlog$logout(p => 1) x from dual", ""},
+    {"select pckTavrLog.logOut(p => 1) x from dual", "select pcktavrlog$logout(\"p\" => 1) x from dual", ""},
     {"select tavn.pckTavrLog.logOut x from dual", "select tavn.pcktavrlog$logout() x from dual", ""},
     {"select tavn.seq_x.nextval from dual", "select nextval('tavn.seq_x') from dual", ""},
     {"select count(*) n from all_tables@TAVRAUDT where owner = 'X'",
@@ -118,10 +118,10 @@ const Case kBlocks[] = {
     {"begin dbms_output.put_line('x'); dbms_output.new_line; p_local; end;",
      "begin PERFORM dbms_output.put_line('x'); PERFORM dbms_output.new_line(); CALL p_local(); end;", ""},
     {"declare rez VARCHAR2(100); begin rez:=tavn.pckTavrLog.logOut(:stevec,:status); commit; end;",
-     "declare rez varchar(100); begin rez:=tavn.pcktavrlog$logout(b$stevec,b$status); tavr$tx := 1; end;", "STEVEC,STATUS"},
+     "declare rez text; begin rez:=tavn.pcktavrlog$logout(b$stevec,b$status); tavr$tx := 1; end;", "STEVEC,STATUS"},
     {"declare vred VARCHAR2(30000):=''; cursor c is select script_cont from tavr_util.tavr_exs where script_name =:skripta; "
      "begin open c; fetch c into :vred; close c; end;",
-     "declare vred varchar(30000):=NULL; c CURSOR  FOR select script_cont from tavr_util.tavr_exs where script_name =b$skripta; "
+     "declare vred text:=NULL; c CURSOR  FOR select script_cont from tavr_util.tavr_exs where script_name =b$skripta; "
      "begin open c; fetch c into b$vred; close c; end;", "SKRIPTA,VRED"},
     {"declare n number; begin select count(*) into n from dual; :n := n; rollback; end;\n/",
      "declare n numeric; begin select count(*) into STRICT n from dual; b$n := n; tavr$tx := 2; end;\n", "N"},

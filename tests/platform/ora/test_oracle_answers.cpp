@@ -111,7 +111,7 @@ const AnswerCase kAnswers[] = {
     {"select * from dual for update of nosuch", 904, "ORA-00904: \"NOSUCH\": invalid identifier"},
     {"select to_number('x') from dual", 1722, "ORA-01722: invalid number"},
     // a value that does not fit a PL/SQL variable is PL/SQL's error
-    {"declare v varchar2(2); begin v := 'abc'; end;", 6502,
+    {"declare v char(2); begin v := 'abc'; end;", 6502,
      "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\nORA-06512: at line 1"},
     {"declare v number(2); begin v := 123; end;", 6502,
      "ORA-06502: PL/SQL: numeric or value error: number precision too large\nORA-06512: at line 1"},

@@ -147,7 +147,7 @@ const StatementCase kStatements[] = {
     {"alter table t_parent add name varchar2(10)", nullptr, 1430},
     {"select cast('12.50' as number(5,2)) from dual", "12.5", 0},
     {"select cast(123456 as number(3)) from dual", nullptr, 1438},
-    {"select 1 from dual where dummy = 1", nullptr, 932},
+    {"select 1 from dual where dummy = 1", nullptr, 1722}, // Oracle converts the text to a number
     {"select tavn.pckTest.discarded from dual", nullptr, 4068},
     {"select count(*) cas from dual where sysdate <= sysdate", "1", 0},
     {"begin dbms_output.enable(200000); end;", nullptr, 0},

@@ -2,6 +2,7 @@
 
 #include "platform/ora/pg/OracleRules.h"
 #include "platform/ora/pg/PgErrors.h"
+#include "platform/ora/pg/PlsqlParts.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -143,6 +144,19 @@ QString blockType(const QString &upper)
     int line = 0, column = 0;
     lineAndColumn(sql, offset, line, column);
     throw EOracleError(code, standardMessage(code), line, column);
+}
+
+// PLS-00201 for a name of the block at an offset of the caller's text.
+[[noreturn]] void refuseUndeclared(const QString &sql, int offset, const QString &name)
+{
+    int line = 0, column = 0;
+    lineAndColumn(sql, offset, line, column);
+    throw EOracleError(6550,
+                       EOracleError::format(6550, QStringLiteral("line %1, column %2:\nPLS-00201: identifier '%3' must be declared")
+                                                      .arg(line)
+                                                      .arg(column)
+                                                      .arg(name)),
+                       line, column);
 }
 
 // A name for PostgreSQL: as it is when it is a plain lower-case name, else quoted.
@@ -603,7 +617,7 @@ private:
             }
         }
 
-        if (k == 0 && w == u"DELETE" && !isWordEq(1, QLatin1StringView("FROM"))) {
+        if ((k == 0 || (block_ && start)) && w == u"DELETE" && !isWordEq(k + 1, QLatin1StringView("FROM"))) {
             put(t.text(sql_), t.pos);
             put(u" FROM", t.pos + t.len);
             clause() = QStringLiteral("FROM");
@@ -631,6 +645,11 @@ private:
             return;
         }
 
+        // A named argument: the routine's parameter, also when PostgreSQL takes its name for a keyword.
+        if (!qualified && isSym(k + 1, u"=>")) {
+            put(u'"' + w.toLower() + u'"', t.pos);
+            return;
+        }
         if (block_ && blockWord(i, k, w, start))
             return;
         // Oracle types in a table definition or a CAST (they are reserved words, so never names).
@@ -833,6 +852,22 @@ private:
             put(u" ", t.pos);
             return true;
         }
+        if ((w == u"VARCHAR2" || w == u"NVARCHAR2" || w == u"VARCHAR") && valid(k - 1) && up(k - 1) != u"AS"
+            && (isWord(k - 1) || tok_[sig_[k - 1]].kind == SqlToken::QuotedIdent)) {
+            // A declared text is PostgreSQL's text, the type of the routines' text parameters:
+            // only a variable of exactly that type can receive an OUT parameter. Its length
+            // (n [CHAR | BYTE]) goes with it.
+            const int close = isSym(k + 1, u'(') ? match_[k + 1] : -1;
+            const bool length = close > k + 2 && close <= k + 4 && tok_[sig_[k + 2]].kind == SqlToken::Number
+                                && (close == k + 3 || isWordEq(k + 3, QLatin1StringView("CHAR"))
+                                    || isWordEq(k + 3, QLatin1StringView("BYTE")));
+            if (close < 0 || length) {
+                put(u"text", t.pos);
+                for (int j = k + 1; j <= close; ++j)
+                    skip_[sig_[j]] = true;
+                return true;
+            }
+        }
         if (!isSym(k - 1, u'.')) {
             const QString type = blockType(w);
             if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)
@@ -881,6 +916,13 @@ private:
         } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
             routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
             written = pgIdentifier(routine);
+        } else if (n == 2 && block_ && !start && clause() != u"FROM" && !isSym(next, u'(') && !isSym(next, u":=")
+                   && cat_.isSchema(nameOf(parts[0])) && cat_.routineKind(nameOf(parts[0]), nameOf(parts[1])) == 'f') {
+            // in PL/SQL, a function of a schema named without parentheses: a package constant
+            // (dbms_repair.repair_table) or a function without arguments (dbms_sql.open_cursor)
+            schema = nameOf(parts[0]);
+            routine = nameOf(parts[1]);
+            written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         } else if (n == 3 && !(block_ && start && (isSym(next, u'(') || isSym(next, u';')))) {
             return false;
         } else if (n == 3) {
@@ -904,8 +946,12 @@ private:
                 }
             }
             // A routine the catalogue does not know is called all the same: the server then
-            // names it when the block runs.
+            // names it when the block runs. Only a routine of a known schema that has none of
+            // that name is refused at once, as Oracle's compiler of an anonymous block refuses
+            // it, also where the block would catch the error of the call.
             const char kind = cat_.routineKind(schema, routine);
+            if (kind == 0 && !member && n == 2 && !dynamic_cast<LocalScopeCatalog *>(&cat_) && cat_.isSchema(schema))
+                refuseUndeclared(sql_, tok_[i].pos, up(parts[0]) + u'.' + up(parts[1]));
             {
                 put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
                 if (member) {

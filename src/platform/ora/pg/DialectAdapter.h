@@ -89,6 +89,9 @@ struct Translation {
     QString argument;
     QString value;
     PositionMap map;
+    // For a block or a stored routine: the statements, one each, that create what its body
+    // uses (the record types and the routines declared in it), to run before it is created.
+    std::vector<Translation> prelude;
 };
 
 // Input of a statement rule: the caller's text, its tokens and the indexes of the significant ones.

@@ -7,6 +7,7 @@ namespace ora::pg {
 void addOracleRules(std::vector<StatementRule> &rules)
 {
     rules.push_back(&plsqlUnitRule);
+    rules.push_back(&plsqlBlockRule);
     rules.push_back(&oracleDdlRule);
     rules.push_back(&queryRewriteRule);
 }
@@ -63,8 +64,10 @@ void appendMap(PositionMap &target, const PositionMap &piece, int length, int ou
 Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog, RewrittenBy by)
 {
     std::vector<StatementRule> rules;
-    if (by == RewrittenBy::UnitRule)
+    if (by == RewrittenBy::UnitRule) {
+        rules.push_back(&plsqlBlockRule);
         rules.push_back(&oracleDdlRule);
+    }
     if (by != RewrittenBy::QueryRule)
         rules.push_back(&queryRewriteRule);
     Translation tr = translateWithRules(text, catalog, rules);

@@ -20,6 +20,8 @@ void addOracleRules(std::vector<StatementRule> &rules);
 bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out);
 bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out);
 bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out);
+// Types, collections and routines declared in a PL/SQL block (PlsqlBlockRules.cpp).
+bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out);
 
 // Edits of a text: ranges replaced in increasing order, the rest kept. The result remembers
 // where each piece came from; a blank goes between a piece and its neighbour wherever the
@@ -46,7 +48,7 @@ private:
 };
 
 // The rule that rewrote a text.
-enum class RewrittenBy { UnitRule, DdlRule, QueryRule };
+enum class RewrittenBy { UnitRule, BlockRule, DdlRule, QueryRule };
 
 // Translates an Oracle text that a rule rewrote by the rules after that rule and the general
 // translation; map leads from the text to the caller's text, and the translation's map is

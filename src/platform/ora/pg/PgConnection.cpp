@@ -80,6 +80,7 @@ void PgCatalog::load()
                              "select 's', nspname from pg_namespace "
                              "union all select 'p', n.nspname || '.' || split_part(p.proname, '$', 1) "
                              "from pg_proc p join pg_namespace n on n.oid = p.pronamespace where p.proname like '%$%' "
+                             "and p.proname not like '%$$%' "
                              "union all select 'x', unnest(current_schemas(false))"));
     if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
         return;
@@ -365,6 +366,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     const int n = int(params.values.size());
     startedTransaction_ = false;
+    definitionRan_ = false;
     if (idle && !needsTransaction) {
         // Without parameters the simple protocol takes one step less; it would run several
         // statements, so only a text without ";" goes that way.
@@ -393,8 +395,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
                       params.formats.data(), 0);
     if (!idle)
         PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(conn_, "select pg_current_xact_id_if_assigned() is not null", 0, nullptr, nullptr, nullptr,
-                      nullptr, 0);
+    // With it, whether a data definition ran, which Oracle commits (DBMS_SQL.PARSE notes one).
+    PQsendQueryParams(conn_,
+                      "select pg_current_xact_id_if_assigned() is not null, "
+                      "current_setting('tavr.definition', true) is not distinct from 'on'",
+                      0, nullptr, nullptr, nullptr, nullptr, 0);
     PQpipelineSync(conn_);
     const int queries = idle ? 3 : 4;
     std::vector<PGresult *> got(size_t(queries), nullptr);
@@ -417,7 +422,9 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     got[failedAt] = nullptr;
     const PGresult *check = got.back();
     const bool ok = res && succeeded(res);
-    const bool wrote = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK && *PQgetvalue(check, 0, 0) == 't';
+    const bool checked = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK;
+    const bool wrote = checked && *PQgetvalue(check, 0, 0) == 't';
+    definitionRan_ = checked && *PQgetvalue(check, 0, 1) == 't';
     for (PGresult *r : got)
         if (r)
             PQclear(r);
@@ -703,6 +710,8 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
                                + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS ")
                                + tag;
         const bool inTx = PQtransactionStatus(conn_) != PQTRANS_IDLE;
+        for (const Translation &piece : tr.prelude)
+            runPrelude(piece, source);
         PQclear(runStatement((header + tr.sql + u'\n' + tag).toUtf8(), Params(), false, &tr, source,
                              int(header.size())));
         blocks_.insert(key, proc);
@@ -727,13 +736,31 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
     for (Variable *v : bound)
         if (v->type == otCursor)
             fetchCursor(*v);
-    if (tx == 1)
+    if (tx == 1 || (tx == 0 && definitionRan_))
         commit();
     else if (tx == 2)
         rollback();
     else if (startedTransaction_ && !written_)
         endReadOnlyTransaction();
     return out;
+}
+
+void PgConnection::runPrelude(const Translation &piece, const QString &source)
+{
+    try {
+        PQclear(runStatement(piece.sql.toUtf8(), Params(), false, &piece, source));
+    } catch (const EOracleError &e) {
+        // What the block declares did not compile: the block does not compile.
+        if (e.errorCode() == 6550)
+            throw;
+        int line = e.errorLine(), column = e.errorPosition();
+        if (line == 0) // the declaration the statement comes from
+            lineAndColumn(source, piece.map.sourceOffset(0), line, column);
+        const QString inner = e.errorCode() != 0 ? QStringLiteral("PL/SQL: ") + e.message().section(u'\n', 0, 0)
+                                                 : QStringLiteral("PLS-00103: ") + e.message();
+        throw EOracleError(6550, EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(inner)),
+                           line, column);
+    }
 }
 
 void PgConnection::fetchCursor(Variable &var)

@@ -104,6 +104,8 @@ private:
     bool recompiledForCall(const PGresult *res);
     // ALTER ... COMPILE of a unit: whether it is VALID afterwards.
     bool recompileUnit(const QString &owner, const QString &name, const QString &type);
+    // Runs a statement of a block's prelude; its failure is the block's compile error.
+    void runPrelude(const Translation &piece, const QString &source);
     void fetchCursor(Variable &var);
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
@@ -120,6 +122,7 @@ private:
     DateFormatter dates_;
     bool written_ = false;
     bool startedTransaction_ = false; // the last statement opened the transaction
+    bool definitionRan_ = false;      // the last statement ran a data definition, to be committed
     QHash<QString, std::shared_ptr<const Translation>> translations_;
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction

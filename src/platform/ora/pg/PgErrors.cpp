@@ -179,8 +179,9 @@ QString notANumber(const Diagnostics &)
     return QStringLiteral("PL/SQL: numeric or value error: character to number conversion error");
 }
 
-// An assignment in PL/SQL, where Oracle's errors are PL/SQL's own.
-const char *const assignment = "^PL/pgSQL assignment | at assignment$";
+// A procedural statement of PL/SQL (an assignment, a condition), where Oracle's errors are
+// PL/SQL's own; in its SQL statements they are SQL's.
+const char *const assignment = "^PL/pgSQL assignment | at (?:assignment|IF|CASE|WHILE|EXIT|RETURN)$";
 
 // Oracle's answers to the server's errors, the first that fits.
 const Mapping mappings[] = {

@@ -5,6 +5,7 @@
 // line and position of its Oracle source, also for the tables, columns and routines its SQL
 // names (checked once it is created). ALTER ... COMPILE translates the kept source again;
 // ALTER VIEW ... COMPILE compiles the INVALID units a view uses.
+#include "platform/ora/pg/PlsqlParts.h"
 #include "platform/ora/pg/OracleRules.h"
 
 #include "platform/ora/OracleError.h"
@@ -23,22 +24,6 @@ struct Unit {
     int nameEnd = -1;   // first token after the name
 };
 
-// Tokens and places of the statement.
-struct Src {
-    const RuleInput &in;
-    int n;
-    explicit Src(const RuleInput &input) : in(input), n(int(input.significant.size())) {}
-    const QString &w(int k) const { return in.word(k); }
-    int pos(int k) const { return k >= n ? int(in.sql.size()) : in.tokens[size_t(in.significant[size_t(k)])].pos; }
-    int end(int k) const
-    {
-        const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
-        return t.pos + t.len;
-    }
-    QString text(int a, int b) const { return a > b ? QString() : in.sql.mid(pos(a), end(b) - pos(a)); }
-    bool sym(int k, QChar c) const { return isSymbol(in, k, c); }
-};
-
 QString ownerSql(const QString &owner)
 {
     return owner.isEmpty() ? QStringLiteral("session_user::text") : sqlLiteral(owner);
@@ -49,10 +34,13 @@ QString schemaPrefix(const QString &owner)
     return owner.isEmpty() ? QString() : u'"' + owner.toLower() + QStringLiteral("\".");
 }
 
-// PostgreSQL's name of an Oracle parameter or result type.
+} // namespace
+
 QString pgType(const QString &oracle)
 {
     const QString t = oracle.simplified().toUpper();
+    if (t.endsWith(QStringLiteral("%ROWTYPE"))) // a table's row: the table's composite type
+        return oracle.simplified().chopped(8).toLower();
     if (t.contains(u'%'))
         return oracle.simplified().toLower();
     const QString base = t.section(u'(', 0, 0).trimmed();
@@ -74,8 +62,7 @@ QString pgType(const QString &oracle)
     return types.value(base, oracle.simplified().toLower());
 }
 
-// The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words.
-QString parameters(const Src &s, int a, int b)
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types)
 {
     QStringList out;
     int start = a, depth = 0;
@@ -102,8 +89,9 @@ QString parameters(const Src &s, int a, int b)
         int typeEnd = j;
         while (typeEnd < k && s.w(typeEnd) != u"DEFAULT" && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":=")
             ++typeEnd;
+        const QString type = plainText(s.in, j, typeEnd - 1);
         QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
-                    + pgType(plainText(s.in, j, typeEnd - 1));
+                    + types.value(type.trimmed().toUpper(), pgType(type));
         if (typeEnd < k) {
             QString def = plainText(s.in, typeEnd + 1, k - 1).trimmed();
             if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
@@ -116,22 +104,9 @@ QString parameters(const Src &s, int a, int b)
     return out.join(QStringLiteral(", "));
 }
 
-// A routine of a unit: the tokens of its header and body.
-struct Routine {
-    bool function = false;
-    QString name;
-    int params = -1, paramsEnd = -1; // inside the parentheses
-    QString returns;
-    int is = -1;   // IS / AS
-    int end = -1;  // the closing END
-    int semi = -1; // the ";" after it
-};
-
-bool readRoutine(const Src &s, int k, Routine &r);
-
 // The END that closes the block opened at or after token k (BEGIN ... END, CASE ... END
 // inside it; routines declared before its BEGIN are passed over); the index of that END, or -1.
-int blockEnd(const Src &s, int k)
+static int blockEnd(const Src &s, int k)
 {
     int depth = 0;
     bool begun = false;
@@ -160,9 +135,6 @@ int blockEnd(const Src &s, int k)
     return -1;
 }
 
-
-// Reads PROCEDURE | FUNCTION name [(...)] [RETURN type ...] IS | AS ... END [name]; from token k.
-// Returns false for a forward declaration (its end in semi).
 bool readRoutine(const Src &s, int k, Routine &r)
 {
     r.function = s.w(k) == u"FUNCTION";
@@ -202,6 +174,8 @@ bool readRoutine(const Src &s, int k, Routine &r)
     return true;
 }
 
+namespace {
+
 // Catalogue of the rules while a unit is compiled: the package of the unit is known with the
 // kinds of its members, before the server has them.
 class UnitCatalog : public Catalog {
@@ -230,24 +204,6 @@ private:
     Catalog &base_;
     QString schema_, package_;
     QHash<QString, char> members_;
-};
-
-// The statements being built, with the place in the caller's text of each part.
-struct Output {
-    QString sql;
-    PositionMap map;
-    // Text of our own: every offset of it leads to src.
-    void add(const QString &text, int src)
-    {
-        for (int i = 0; i < text.size(); ++i)
-            map.add(int(sql.size()) + i, src);
-        sql += text;
-    }
-    void addTranslated(const Translation &tr)
-    {
-        appendMap(map, tr.map, int(tr.sql.size()), int(sql.size()), 0);
-        sql += tr.sql;
-    }
 };
 
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
@@ -288,13 +244,19 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
     return translateAgain(text, map, catalog, RewrittenBy::UnitRule);
 }
 
-QString routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
-                         const Translation &body)
+} // namespace
+
+void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
+                      const Translation &body, const QHash<QString, QString> &types)
 {
     const int at = s.pos(r.is);
+    for (const Translation &piece : body.prelude) {
+        out.addTranslated(piece);
+        out.add(QStringLiteral(";\n"), at);
+    }
     out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
                 .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName, pgName,
-                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd) : QString()),
+                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types) : QString()),
             at);
     if (r.function)
         out.add(QStringLiteral(" RETURNS ") + r.returns, at);
@@ -302,8 +264,9 @@ QString routineStatement(Output &out, const Src &s, const Routine &r, const QStr
     out.add(QStringLiteral(" LANGUAGE plpgsql AS %1\nDECLARE tavr$tx integer;\nBEGIN\n").arg(tag), at);
     out.addTranslated(body);
     out.add(QStringLiteral("\nEND\n%1;\n").arg(tag), s.pos(r.end));
-    return QString();
 }
+
+namespace {
 
 void lineColumn(const QString &text, int offset, int &line, int &column)
 {
@@ -344,7 +307,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             return false;
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, false);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
-        const Translation body = routineBody(s, r, QString(), QString(), QStringList(), false, catalog);
+        LocalScopeCatalog scope(catalog, schemaName, lowerName + QStringLiteral("$$"));
+        const Translation body = routineBody(s, r, QString(), QString(), QStringList(), false, scope);
         routineStatement(out, s, r, schemaName, u'"' + lowerName + u'"', body);
     } else if (u.type == u"PACKAGE BODY") {
         while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
@@ -396,7 +360,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
         for (const Routine &r : members) {
-            const Translation body = routineBody(s, r, decls, u.name, siblings, false, unitCatalog);
+            LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
+            const Translation body = routineBody(s, r, decls, u.name, siblings, false, scope);
             routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
         }
     } else if (u.type == u"PACKAGE") {
@@ -480,7 +445,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         if (r.end < 0)
             return false;
         r.semi = s.sym(r.end + 1, u';') ? r.end + 1 : (s.sym(r.end + 2, u';') ? r.end + 2 : r.end);
-        const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, catalog, rowNames);
+        LocalScopeCatalog scope(catalog, schemaName, QStringLiteral("tavr_trg_") + lowerName + QStringLiteral("$$"));
+        const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, scope, rowNames);
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
                                  + table.toLower() + u'"';

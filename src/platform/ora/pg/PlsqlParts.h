@@ -1,0 +1,95 @@
+#pragma once
+
+// Pieces of PL/SQL that the rules of stored units and of blocks both read: the tokens of a
+// statement, routine headers and bodies, parameter lists and types, and the statements they
+// become with the place in the caller's text of each part.
+#include "platform/ora/pg/OracleRules.h"
+
+#include <QHash>
+
+namespace ora::pg {
+
+// Tokens and places of a statement.
+struct Src {
+    const RuleInput &in;
+    int n;
+    explicit Src(const RuleInput &input) : in(input), n(int(input.significant.size())) {}
+    const QString &w(int k) const { return in.word(k); }
+    int pos(int k) const { return k >= n ? int(in.sql.size()) : in.tokens[size_t(in.significant[size_t(k)])].pos; }
+    int end(int k) const
+    {
+        const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
+        return t.pos + t.len;
+    }
+    QString text(int a, int b) const { return a > b ? QString() : in.sql.mid(pos(a), end(b) - pos(a)); }
+    bool sym(int k, QChar c) const { return isSymbol(in, k, c); }
+};
+
+// PostgreSQL's name of an Oracle parameter or result type.
+QString pgType(const QString &oracle);
+
+// The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
+// holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name).
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {});
+
+// A routine: the tokens of its header and body.
+struct Routine {
+    bool function = false;
+    QString name;
+    int params = -1, paramsEnd = -1; // inside the parentheses
+    QString returns;
+    int is = -1;   // IS / AS
+    int end = -1;  // the closing END
+    int semi = -1; // the ";" after it
+};
+
+// Reads PROCEDURE | FUNCTION name [(...)] [RETURN type ...] IS | AS ... END [name]; from token k.
+// Returns false for a forward declaration (its end in semi).
+bool readRoutine(const Src &s, int k, Routine &r);
+
+// The statements being built, with the place in the caller's text of each part.
+struct Output {
+    QString sql;
+    PositionMap map;
+    // Text of our own: every offset of it leads to src.
+    void add(const QString &text, int src)
+    {
+        for (int i = 0; i < text.size(); ++i)
+            map.add(int(sql.size()) + i, src);
+        sql += text;
+    }
+    void addTranslated(const Translation &tr)
+    {
+        appendMap(map, tr.map, int(tr.sql.size()), int(sql.size()), 0);
+        sql += tr.sql;
+    }
+};
+
+// Adds CREATE OR REPLACE of the routine as schemaName + pgName with the translated body,
+// after the statements of the body's prelude; types as for parameters().
+void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
+                      const Translation &body, const QHash<QString, QString> &types = {});
+
+// The catalogue of the rules inside a stored routine: routines and types declared in its
+// body are made as schema + prefix + their name.
+class LocalScopeCatalog : public Catalog {
+public:
+    LocalScopeCatalog(Catalog &base, const QString &schema, const QString &prefix)
+        : base_(base), schema_(schema), prefix_(prefix)
+    {
+    }
+    bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
+    bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
+    char routineKind(const QString &schema, const QString &name) override { return base_.routineKind(schema, name); }
+    QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
+    // As written before a name: "owner". or empty.
+    const QString &schema() const { return schema_; }
+    // Lower-case start of the names: the routine's own name and "$$".
+    const QString &prefix() const { return prefix_; }
+
+private:
+    Catalog &base_;
+    QString schema_, prefix_;
+};
+
+} // namespace ora::pg

@@ -1,0 +1,433 @@
+// PL/SQL as users and the programs write it, sent through the Oracle access layer to the
+// stand-in server: row types of cursors and tables, record and collection types, routines
+// declared inside blocks and stored routines, DBMS_SQL, VARCHAR2 variables as OUT arguments,
+// text compared with and added to numbers, DELETE without FROM, package constants and named
+// arguments. Each case checks the OUT binds, the rows the block left, or Oracle's error.
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void createFixtures()
+{
+    oratest::adminOnce(R"SQL(
+        create table tavn.t_rf_src (id numeric(10) primary key, name varchar(20), val numeric);
+        create table tavn.t_rf_dst (id numeric(10) primary key, name varchar(20), val numeric);
+        create table tavn.t_rf_new (id numeric(10) primary key, name varchar(20), val numeric);
+        create sequence tavn.s_rf start 100;
+        alter table tavn.t_rf_src owner to "TAVN";
+        alter table tavn.t_rf_dst owner to "TAVN";
+        alter table tavn.t_rf_new owner to "TAVN";
+        alter sequence tavn.s_rf owner to "TAVN";
+    )SQL");
+}
+
+// The rows of both tables of the refresh, afresh for every case.
+void resetRows()
+{
+    oratest::admin(QStringLiteral(
+        "truncate tavn.t_rf_src, tavn.t_rf_dst, tavn.t_rf_new;"
+        "insert into tavn.t_rf_src values (1, 'one', 10), (2, 'two', 20), (3, 'three', 30);"
+        "insert into tavn.t_rf_dst values (1, 'old one', 11), (4, 'four', 40);"
+        "select setval('tavn.s_rf', 100, false)"));
+}
+
+// The table refresh's block for TAVN.T_RF_DST from TAVN.T_RF_SRC with updates, deletes and
+// the sequence S_RF for VAL, without the pipe and with errors written by DBMS_OUTPUT.
+const char *const kRefreshBlock = R"PLSQL(DECLARE
+  CURSOR cPrava is select * from TAVN.T_RF_SRC;
+  rS TAVN.T_RF_SRC%ROWTYPE;
+ CURSOR cOrig(sUnique1 NUMBER) is select * from TAVN.T_RF_DST
+    where ID=sUnique1 for update;
+  rD TAVN.T_RF_DST%ROWTYPE;
+ CURSOR cOrigDelete is select * from TAVN.T_RF_DST for update;
+ CURSOR cPravaDelete(sUnique1 NUMBER) is select * from TAVN.T_RF_SRC
+    where ID=sUnique1 for update;
+  popr INTEGER:=0;
+  ni INTEGER:=0;
+  st INTEGER:=0;
+  pipe INTEGER;
+  stDel INTEGER:=0;
+  stDelNe INTEGER:=0;
+  intSt INTEGER:=0;
+  rt INTEGER;
+  iError INTEGER:=0;
+  iSeq INTEGER;
+  FUNCTION f_getSequence RETURN INTEGER IS
+    cursor cSeq is select TAVN.S_RF.nextval from dual;
+    seq INTEGER;
+  BEGIN
+    OPEN cSeq;
+    FETCH cSeq INTO seq;
+    CLOSE cSeq;
+    RETURN seq;
+  END;
+
+
+  PROCEDURE f_error(type CHAR,cont CHAR) IS
+  BEGIN
+    dbms_output.put_line(type||'  '||cont);
+  END;
+
+BEGIN
+  LOCK TABLE TAVN.T_RF_DST IN EXCLUSIVE MODE NOWAIT;
+  open cPrava;
+  LOOP
+    FETCH cPrava into rS;
+    EXIT when cPrava%NOTFOUND;
+    st:=st+1;
+    open cOrig(rS.ID);
+    FETCH cOrig INTO rD;
+    IF cOrig%FOUND THEN
+         popr:=popr+1;
+         update TAVN.T_RF_DST set 
+         NAME=rS.NAME,VAL=rS.VAL
+         where current of cOrig;
+    ELSE 
+      BEGIN
+       iSeq:=f_getSequence;
+       INSERT INTO TAVN.T_RF_DST
+              (ID,NAME,VAL)
+    values 
+     (rS.ID,rS.NAME,iSeq);
+        ni:=ni+1;
+      EXCEPTION
+        WHEN OTHERS THEN
+            iError:=iError+1;
+            f_error('UNIQUE+',substr(to_char(rS.ID)||'    '||SQLERRM,1,95));
+      END;
+    END if;
+    close cOrig;
+    IF intST=100 THEN 
+       intST:=1;
+    ELSE 
+       intST:=intst+1; 
+    END if; 
+  END LOOP;
+  close cPrava;
+
+  -- DELETE
+  open cOrigDelete;
+  intST:=1;
+  LOOP
+    FETCH cOrigDelete INTO rD;
+    EXIT WHEN cOrigDelete%NOTFOUND;
+    st:=st+1;
+    IF intST=100 THEN 
+       intST:=1;
+    ELSE 
+       intST:=intst+1; 
+    END if; 
+    open cPravaDelete(rD.ID);
+    FETCH cPravaDelete INTO rS;
+    IF cPravaDelete%NOTFOUND THEN
+      BEGIN
+        DELETE TAVN.T_RF_DST where current of cOrigDelete;
+        stDel:=stDel+1;
+      EXCEPTION
+        WHEN OTHERS THEN
+            iError:=iError+1;
+         f_error('DELETE',substr(to_char(rD.ID)||'    '||SQLERRM,1,95));
+      END;
+    END if;
+    close cPravaDelete;
+  END loop;
+  close cOrigDelete;
+  dbms_output.put_line('TAVN.T_RF_DST'||'  '||'ALL:'|| to_char(st)||'  UPDATED:'||to_char(popr)||'  INSERTED:'||to_char(ni)||'  DELETED:'||to_char(stDel)||'  ERRORS:'||to_char(iError));
+  f_error('TAVN.T_RF_DST','ALL:'|| to_char(st)||'  UPDATED:'||to_char(popr)||'  INSERTED:'||to_char(ni)||'  DELETED:'||to_char(stDel)||'  ERRORS:'||to_char(iError));
+  END;
+)PLSQL";
+
+// The grant block's collection of objects: a PL/SQL table of records filled by a loop and
+// walked with its methods.
+const char *const kRecordTableBlock = R"PLSQL(declare
+  type tObjekt is record (tip varchar2(30), ime varchar2(128));
+  type tObjekti is table of tObjekt index by binary_integer;
+  aObjekti tObjekti;
+  n binary_integer := 0;
+  i number;
+begin
+  for r in (select 'TABLE' tip, name from t_rf_src order by id) loop
+    n := n + 1;
+    aObjekti(n).tip := r.tip;
+    aObjekti(n).ime := r.name;
+  end loop;
+  :o := aObjekti.count || ':' || aObjekti(2).ime || ':' || aObjekti.first || '-' || aObjekti.last;
+  i := aObjekti.first;
+  while i is not null loop
+    :o := :o || ',' || aObjekti(i).ime;
+    i := aObjekti.next(i);
+  end loop;
+  if aObjekti.exists(3) and not aObjekti.exists(4) then :o := :o || ' exists'; end if;
+  aObjekti.delete;
+  :o := :o || ' ' || aObjekti.count;
+end;)PLSQL";
+
+// The stored units the cases call, created once through the session as a developer creates them.
+void createUnits(TOracleSession &session)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    for (const char *unit : {R"PLSQL(create or replace procedure rf_nested(p_n in number, p_out out varchar2) is
+  type tNums is table of number index by binary_integer;
+  squares tNums;
+  function square(x number) return number is
+  begin
+    return x * x;
+  end square;
+  procedure fill(n in number, t in out tNums) is
+  begin
+    for i in 1 .. n loop
+      t(i) := square(n - i + 1);
+    end loop;
+  end;
+begin
+  fill(p_n, squares);
+  p_out := squares.count || ':';
+  for i in squares.first .. squares.last loop
+    p_out := p_out || squares(i) || case when i < squares.last then ',' end;
+  end loop;
+end rf_nested;)PLSQL",
+                                 R"PLSQL(create or replace function rf_first_name return varchar2 is
+  cursor c is select id, name from t_rf_src order by id;
+  r c%ROWTYPE;
+begin
+  open c;
+  fetch c into r;
+  close c;
+  return r.name;
+end;)PLSQL",
+                                 R"PLSQL(create or replace package pckrf is
+  procedure closeallconn(conn number, ret out varchar2, extra in out varchar2);
+  function describe(p_id number) return varchar2;
+end pckrf;)PLSQL",
+                                 R"PLSQL(create or replace package body pckrf is
+  procedure closeallconn(conn number, ret out varchar2, extra in out varchar2) is
+  begin
+    ret := 'closed ' || conn;
+    extra := extra || 'x';
+  end;
+  function describe(p_id number) return varchar2 is
+    r t_rf_src%ROWTYPE;
+    function label(x t_rf_src%ROWTYPE) return varchar2 is
+    begin
+      return x.name || ' (' || x.id || ')';
+    end;
+  begin
+    select * into r from t_rf_src where id = p_id;
+    return label(r);
+  end describe;
+end pckrf;)PLSQL"}) {
+        TOracleQuery q(&session);
+        q.setSql(QString::fromUtf8(unit));
+        q.execute();
+    }
+    // the table refresh made into a stored procedure, as its window makes it
+    TOracleQuery q(&session);
+    q.setSql(QString::fromUtf8(kRefreshBlock).replace(0, 7, QStringLiteral("CREATE OR REPLACE PROCEDURE RF_REFRESH IS")));
+    q.execute();
+}
+
+struct BlockCase {
+    const char *name;
+    const char *sql;
+    const char *binds;    // "name=value;..." string binds, "#name=value" integer ones; an empty value is NULL
+    int error;            // Oracle's error number, 0 for success
+    const char *expected; // "NAME=value;..." of OUT binds, or nullptr
+    const char *check = nullptr;  // a query whose rows (first column, joined by ",") must be checkRows
+    const char *checkRows = nullptr;
+};
+
+void PrintTo(const BlockCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PlsqlBlocks : public ::testing::TestWithParam<BlockCase> {
+protected:
+    void SetUp() override
+    {
+        createFixtures();
+        resetRows();
+        oratest::logOn(session);
+        createUnits(session);
+    }
+
+    void TearDown() override
+    {
+        if (session.inTransaction())
+            session.rollback();
+    }
+
+    QString rows(const QString &sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(sql);
+        q.execute();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.field(0);
+        return out.join(u',');
+    }
+
+    TOracleSession session;
+};
+
+TEST_P(PlsqlBlocks, RunAsOracleRunsThem)
+{
+    const BlockCase &c = GetParam();
+    TOracleQuery q(&session);
+    q.setSql(QString::fromUtf8(c.sql));
+    for (const QString &bind : QString::fromUtf8(c.binds).split(u';', Qt::SkipEmptyParts)) {
+        const bool integer = bind.startsWith(u'#');
+        const QString name = bind.section(u'=', 0, 0).mid(integer ? 1 : 0);
+        const QString value = bind.section(u'=', 1);
+        q.declareVariable(name, integer ? otInteger : otString);
+        q.setVariable(name, value.isEmpty() ? QVariant() : integer ? QVariant(value.toInt()) : QVariant(value));
+    }
+    int error = 0;
+    QString message;
+    try {
+        q.execute();
+    } catch (const EOracleError &e) {
+        error = e.errorCode();
+        message = e.message();
+    }
+    ASSERT_EQ(error, c.error) << message.toStdString();
+    if (error != 0) {
+        EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-"))) << message.toStdString();
+        return;
+    }
+    for (const QString &out : QString::fromUtf8(c.expected).split(u';', Qt::SkipEmptyParts))
+        EXPECT_EQ(q.getVariable(out.section(u'=', 0, 0)).toString(), out.section(u'=', 1)) << out.toStdString();
+    if (c.check) {
+        EXPECT_EQ(rows(QString::fromUtf8(c.check)), QString::fromUtf8(c.checkRows));
+    }
+}
+
+const BlockCase kBlocks[] = {
+    // row types
+    {"CursorRowtype",
+     "declare cursor c is select id, name from t_rf_src where id = 2; r c%ROWTYPE; begin open c; fetch c into r; "
+     "close c; :o := r.id || r.name; end;",
+     "o=", 0, "O=2two"},
+    {"TableRowtype",
+     "declare r tavn.t_rf_src%ROWTYPE; begin select * into r from t_rf_src where id = 3; :o := r.name || r.val; end;", "o=",
+     0, "O=three30"},
+    {"TableRefresh", kRefreshBlock, "", 0, nullptr, "select id || name || val from t_rf_dst order by id",
+     "1one10,2two100,3three101"},
+    {"TableRefreshProcedure", "begin rf_refresh; end;", "", 0, nullptr,
+     "select id || name || val from t_rf_dst order by id", "1one10,2two100,3three101"},
+    // records and index-by tables
+    {"RecordTable", kRecordTableBlock, "o=", 0, "O=3:two:1-3,one,two,three exists 0"},
+    {"RecordVariable",
+     "declare type tPar is record (a number, b varchar2(10), c t_rf_src.name%TYPE); p tPar; q tPar; begin p.a := 4; "
+     "p.b := 'x'; p.c := 'y'; q := p; :o := q.a + 1 || q.b || q.c; end;",
+     "o=", 0, "O=5xy"},
+    {"CollectionOfRows",
+     "declare type tRows is table of t_rf_src%ROWTYPE index by pls_integer; a tRows; begin "
+     "for r in (select * from t_rf_src order by id desc) loop a(a.count + 1) := r; end loop; "
+     ":o := a(1).name || a.last; end;",
+     "o=", 0, "O=three3"},
+    // routines declared inside a block: calling each other, IN OUT and OUT parameters
+    {"NestedRoutines",
+     "declare total number := 1; label varchar2(20);\n"
+     "  function twice(x number) return number is begin return x * 2; end;\n"
+     "  procedure add(x in number, t in out number, l out varchar2) is y number; begin y := twice(x); "
+     "t := t + y; l := 'added ' || y; end add;\n"
+     "begin add(:x, total, label); :o := label || ' ' || total; end;",
+     "#x=3;o=", 0, "O=added 6 7"},
+    {"NestedRoutineWritesRows",
+     "declare procedure keep(p_id number, p_name varchar2) is begin insert into t_rf_new values (p_id, p_name, null); end;\n"
+     "begin keep(7, 'seven'); keep(8, 'eight'); end;",
+     "", 0, nullptr, "select name from t_rf_new order by id", "seven,eight"},
+    {"NestedRoutineWithDefaultArgument",
+     "declare procedure keep(p_name varchar2 default 'dv') is begin insert into t_rf_new values (9, p_name, null); end;\n"
+     "begin keep; end;",
+     "", 0, nullptr, "select name from t_rf_new", "dv"},
+    {"ForwardDeclaredRoutine",
+     "declare\n  procedure second(p number);\n  procedure first(p number) is begin second(p + 1); end;\n"
+     "  procedure second(p number) is begin insert into t_rf_new values (p, 'fwd', null); end;\nbegin\n  first(1);\nend;",
+     "", 0, nullptr, "select id || name from t_rf_new", "2fwd"},
+    // what a block declares and does not compile: the block does not compile
+    {"NestedRoutineThatDoesNotCompile", "declare\n  procedure p is\n  begin\n    x := 1;\n  end;\nbegin\n  p;\nend;", "",
+     6550, nullptr},
+    {"RecordWithDefaultValues", "declare\n  type r is record (a number := 1);\n  v r;\nbegin\n  null;\nend;", "", 6550, nullptr},
+    {"RecordOfAnUnknownType", "declare\n  type r is record (a no_such_type);\n  v r;\nbegin\n  null;\nend;", "", 6550, nullptr},
+    // DBMS_SQL as blocks call it
+    {"DbmsSqlNative",
+     "declare c integer; n integer; begin c := dbms_sql.open_cursor; "
+     "dbms_sql.parse(c, 'insert into t_rf_new (id, name) values (5, ''five'')', dbms_sql.native); "
+     "n := dbms_sql.execute(c); dbms_sql.close_cursor(c); :o := n; end;",
+     "o=", 0, "O=1", "select name from t_rf_new", "five"},
+    {"DbmsSqlV7RunsDefinitions",
+     "declare c integer; begin c := dbms_sql.open_cursor; "
+     "dbms_sql.parse(c, 'GRANT SELECT ON \"TAVN\".\"T_RF_NEW\" TO ZDR', dbms_sql.v7); dbms_sql.close_cursor(c); "
+     "if not dbms_sql.is_open(c) then :o := 'closed'; end if; end;",
+     "o=", 0, "O=closed",
+     "select privilege from dba_tab_privs where owner = 'TAVN' and table_name = 'T_RF_NEW' and grantee = 'ZDR'", "SELECT"},
+    {"DbmsSqlFailingStatementIsCaught",
+     "declare c integer; begin c := dbms_sql.open_cursor; begin dbms_sql.parse(c, 'GRANT EXECUTE ON \"TAVN\".\"T_RF_NEW\" TO "
+     "ZDR', dbms_sql.v7); :o := 'granted'; exception when others then if dbms_sql.is_open(c) then "
+     "dbms_sql.close_cursor(c); end if; :o := 'failed'; end; end;",
+     "o=", 0, "O=failed"},
+    // a routine of another owner that does not exist: the block does not compile
+    {"UnknownRoutineOfAnOwner",
+     "declare s varchar2(100) := 'x'; begin begin TAVR_UTIL.dodeliPravice(s); exception when others then null; end; end;", "",
+     6550, nullptr},
+    // VARCHAR2 variables passed to OUT and IN OUT parameters
+    {"VarcharToOutParameters",
+     "DECLARE RETVRED VARCHAR2(200):='' ; c varchar2(10) := 'a'; begin tavn.PCKRF.CLOSEALLCONN(:conn,RETVRED,c); "
+     ":o := RETVRED || '/' || c; end;",
+     "#conn=5;o=", 0, "O=closed 5/ax"},
+    // text compared with and added to numbers
+    {"TextPlusNumber", "declare x number; begin x := :t + 1; :o := x; end;", "t=41;o=", 0, "O=42"},
+    {"TextWithBlanksEqualsNumber",
+     "declare x number := 5; begin if :t = x then :o := 'eq'; else :o := 'ne'; end if; end;", "t= 05 ;o=", 0, "O=eq"},
+    {"NumberLessThanText", "begin if 3 < :t then :o := 'lt'; end if; end;", "t=12;o=", 0, "O=lt"},
+    // in procedural statements a text that is no number is VALUE_ERROR, in SQL INVALID_NUMBER
+    {"TextThatIsNoNumberAdded", "declare x number; begin x := :t + 1; end;", "t=abc", 6502, nullptr},
+    {"TextThatIsNoNumberCompared", "begin if :t = 5 then null; end if; end;", "t=5x", 6502, nullptr},
+    {"TextThatIsNoNumberInSql", "declare n number; begin select count(*) into n from dual where :t = 5; end;", "t=5x",
+     1722, nullptr},
+    // DELETE without FROM inside a block, as the table repair's copy runs it
+    {"DeleteWithoutFrom",
+     "BEGIN\n   FOR row IN (select /*+INDEX(TAVN.T_RF_SRC,SYS_C1)*/ ID from TAVN.T_RF_SRC ) LOOP \n     BEGIN\n"
+     "        INSERT INTO TAVN.T_RF_NEW select * from TAVN.T_RF_SRC where ID=row.ID;\n"
+     "        DELETE TAVN.T_RF_SRC WHERE ID=row.ID;\n     EXCEPTION\n        WHEN OTHERS THEN NULL;\n     END;\n"
+     "   END loop;\nEND;",
+     "", 0, nullptr, "select (select count(*) from t_rf_src) || '/' || (select count(*) from t_rf_new) from dual", "0/3"},
+    // package constants as arguments, named arguments that are PostgreSQL's words
+    {"PackageConstantsAsArguments",
+     "BEGIN Dbms_Repair.Admin_Tables(table_name => 'ORPHAN_KEY_TABLE', table_type => Dbms_Repair.Orphan_Table, "
+     "action => Dbms_Repair.Create_Action, tablespace => 'USERS'); :o := Dbms_Repair.Repair_Table; END;",
+     "o=", 0, "O=1", "select count(*) from all_tables where table_name = 'ORPHAN_KEY_TABLE'", "1"},
+    {"DbmsRepairCheckObject",
+     "DECLARE n_corrupt INT; BEGIN n_corrupt := 0; DBMS_REPAIR.CHECK_OBJECT(schema_name => :upor, object_name => "
+     ":tabela, object_type => Dbms_Repair.Table_Object, repair_table_name => 'REPAIR_TABLE', corrupt_count => "
+     "n_corrupt); :o := n_corrupt; END;",
+     "upor=TAVN;tabela=T_RF_SRC;o=", 0, "O=0"},
+    {"NamedArgumentInterval",
+     "DECLARE job BINARY_INTEGER; ret INTEGER; begin select count(*) INTO ret from all_jobs where upper(what) like "
+     "'%RF_NAMED_ARG%' ; IF ret>0 THEN :rez:='NOK'; ELSE SYS.DBMS_JOB.SUBMIT ( job => :nJob , what => 'begin "
+     "rf_named_arg('''||:Podjetje||''', ''TRUE''); end;', next_date => to_date(:Datum,'DD.MM.YYYY HH24:MI'), interval => "
+     "'TRUNC(SYSDATE+1)', no_parse => FALSE ); :rez:='OK'; END if; END;",
+     "rez=;#nJob=;Podjetje=01;Datum=01.01.2030 03:00", 0, "REZ=OK", "select interval from all_jobs where what like "
+     "'%rf_named_arg%'", "TRUNC(SYSDATE+1)"},
+    // stored routines with routines, records and collections declared inside
+    {"StoredProcedureWithNestedRoutines", "begin rf_nested(:n, :o); end;", "#n=4;o=", 0, "O=4:16,9,4,1",
+     // the routines declared inside it are no objects of their own
+     "select object_type from all_objects where object_name like 'RF_NESTED%' order by object_type", "PROCEDURE"},
+    {"StoredFunctionWithCursorRowtype", "begin :o := rf_first_name(); end;", "o=", 0, "O=one"},
+    {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)",
+     "select object_type from all_objects where object_name = 'PCKRF' order by object_type", "PACKAGE,PACKAGE BODY"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PlsqlBlocks, ::testing::ValuesIn(kBlocks),
+                         [](const auto &param) { return std::string(param.param.name); });
+
+} // namespace
