@@ -5,6 +5,8 @@
 #include <QSet>
 #include <libpq-fe.h>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ora::pg {
@@ -32,7 +34,9 @@ struct TypeMap {
     FieldKind kind(unsigned oid) const;
 };
 
-// Number text as Oracle prints it: no trailing zeros after the point.
+// Number text as Oracle prints it: rounded to Oracle's 38 significant digits, no trailing
+// zeros after the point. The view is of text, or of scratch when the digits had to change.
+std::string_view oracleNumberView(const char *text, int len, std::string &scratch);
 QString oracleNumberText(const char *text, int len);
 // Parses "YYYY-MM-DD[ HH:MM:SS[.fff]]"; false when the text is not such a date.
 bool parseIsoDate(const char *text, int len, int &y, int &mo, int &d, int &h, int &mi, int &s);
