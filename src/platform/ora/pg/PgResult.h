@@ -31,6 +31,7 @@ private:
 // Type classes of the server's type identifiers; the string types of orafce have no fixed ids.
 struct TypeMap {
     QSet<unsigned> extraStringTypes;
+    unsigned oracleDate = 1114; // orafce's DATE, a timestamp to the second
     FieldKind kind(unsigned oid) const;
 };
 
