@@ -41,3 +41,40 @@ BEGIN
     END LOOP;
 END
 $$;
+
+-- Oracle's date functions give a DATE, of a TIMESTAMP too; orafce's give a timestamp, and a
+-- timestamp less a DATE would be an interval. These take the place of orafce's for the
+-- arguments of the same types.
+CREATE OR REPLACE FUNCTION oracompat.trunc(d timestamp) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.trunc(d, 'DDD')::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.trunc(d timestamp, fmt text) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.trunc(d, fmt)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.round(d timestamp) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.round(d, 'DDD')::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.round(d timestamp, fmt text) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.round(d, fmt)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.add_months(d timestamp, n integer) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.add_months(d::pg_catalog.date, n) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.last_day(d timestamp) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.last_day(d::pg_catalog.date) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.next_day(d timestamp, day text) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.next_day(d::pg_catalog.date, day) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.next_day(d timestamp, day integer) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.next_day(d::pg_catalog.date, day) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+
+-- MONTHS_BETWEEN: whole months when both dates fall on the same day of their months or both
+-- on the last days; else the days and the time of day between them count in 31-day months.
+CREATE OR REPLACE FUNCTION oracompat.months_between(a timestamp, b timestamp) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (extract(year FROM a) - extract(year FROM b)) * 12 + extract(month FROM a) - extract(month FROM b)
+          + CASE WHEN extract(day FROM a) = extract(day FROM b)
+                      OR (a::pg_catalog.date = oracle.last_day(a::pg_catalog.date)
+                          AND b::pg_catalog.date = oracle.last_day(b::pg_catalog.date))
+                 THEN 0
+                 ELSE pg_catalog.trunc((extract(day FROM a) - extract(day FROM b)) * 86400
+                                       + extract(epoch FROM a::time) - extract(epoch FROM b::time), 44) / 2678400
+            END $$;
