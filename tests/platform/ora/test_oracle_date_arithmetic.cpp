@@ -1,7 +1,7 @@
-// Oracle's DATE arithmetic and ROWNUM limits with binds, run through the access layer on the
-// stand-in server as the programs run them: differences of dates are exact to the second,
-// a date moved by a fraction of a day lands on the second, and ROWNUM compares with binds as
-// with numbers.
+// Oracle's DATE arithmetic, its numbers' digits and ROWNUM limits with binds, run through the
+// access layer on the stand-in server as the programs run them: differences of dates are exact
+// to the second, a date moved by a fraction of a day lands on the second, a number has no more
+// than 38 digits, and ROWNUM compares with binds as with numbers.
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "support/OraTestSession.h"
@@ -72,6 +72,12 @@ const Case cases[] = {
     {"MonthsBetweenLastDays",
      "select months_between(to_date('31.03.2020 10:00', 'DD.MM.YYYY HH24:MI'), to_date('29.02.2020', 'DD.MM.YYYY')) from dual",
      {}, "1"},
+    // numbers of more digits than Oracle keeps read rounded to its 38
+    {"NinesRoundUpToTheNextWhole", "select 9.99999999999999999999999999999999999999999 from dual", {}, "10"},
+    {"SmallNegativeRoundsAtItsLastDigit", "select -0.000123456789012345678901234567890123456789555 from dual", {},
+     "-0.00012345678901234567890123456789012345679"},
+    {"ThirtyEightDigitsStay", "select 0.12345678901234567890123456789012345678 from dual", {},
+     "0.12345678901234567890123456789012345678"},
     {"RownumEqualsOneByBind", "select count(*) from (select 1 from all_users where rownum = :x)", {{"X", otInteger, "1"}}, "1"},
     {"RownumEqualsTwoByBind", "select count(*) from (select 1 from all_users where rownum = :x)", {{"X", otInteger, "2"}}, "0"},
     {"RownumEqualsTwo", "select count(*) from (select 1 from all_users where rownum = 2)", {}, "0"},
