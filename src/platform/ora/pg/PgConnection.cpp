@@ -195,7 +195,7 @@ void PgConnection::Params::add(const Variable *var)
             else
                 bytes = var->value.toString().toUtf8();
             isNull = bytes.isEmpty();
-            type = 1114;
+            type = dateType;
             break;
         case otBLOB:
             bytes = var->value.toByteArray();
@@ -275,11 +275,17 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
     }
     Result setup = wrap(PQexec(conn, "set DateStyle = 'ISO, DMY'; set IntervalStyle = 'postgres'; "
                                      "set orafce.nls_date_format = 'DD.MM.YYYY'"));
-    types_.extraStringTypes.clear();
-    Result typesRes = wrap(PQexec(conn, "select oid from pg_type where typname in ('varchar2', 'nvarchar2')"));
+    types_ = TypeMap();
+    Result typesRes = wrap(PQexec(conn, "select oid, oid = to_regtype('oracle.date') from pg_type "
+                                        "where typname in ('varchar2', 'nvarchar2') or oid = to_regtype('oracle.date')"));
     if (PQresultStatus(typesRes.get()) == PGRES_TUPLES_OK)
-        for (int r = 0; r < PQntuples(typesRes.get()); ++r)
-            types_.extraStringTypes.insert(QByteArray(PQgetvalue(typesRes.get(), r, 0)).toUInt());
+        for (int r = 0; r < PQntuples(typesRes.get()); ++r) {
+            const unsigned oid = QByteArray(PQgetvalue(typesRes.get(), r, 0)).toUInt();
+            if (*PQgetvalue(typesRes.get(), r, 1) == 't')
+                types_.oracleDate = oid;
+            else
+                types_.extraStringTypes.insert(oid);
+        }
     {
         std::lock_guard<std::mutex> guard(cancelLock_);
         conn_ = conn;
@@ -574,6 +580,7 @@ Variable *PgConnection::findVariable(QList<Variable> &vars, const QString &name)
 PgConnection::Params PgConnection::bindParams(const Translation &tr, QList<Variable> &vars)
 {
     Params params;
+    params.dateType = types_.oracleDate;
     for (const QString &name : tr.binds) {
         const Variable *v = findVariable(vars, name);
         if (!v)
@@ -691,6 +698,7 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
     QList<Variable *> bound;
     QString signature, callArgs, key = tr.sql;
     Params params;
+    params.dateType = types_.oracleDate;
     for (const QString &name : tr.binds) {
         Variable *v = findVariable(vars, name);
         if (!v)

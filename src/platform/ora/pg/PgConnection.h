@@ -70,6 +70,7 @@ private:
         std::vector<int> lengths;
         std::vector<int> formats;
         std::vector<unsigned> types;
+        unsigned dateType = 1114; // of DATE binds: oracle.date where the server has it, else timestamp
         void add(const Variable *var);
     };
 

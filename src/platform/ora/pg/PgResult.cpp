@@ -95,18 +95,79 @@ FieldKind TypeMap::kind(unsigned oid) const
     }
 }
 
-QString oracleNumberText(const char *text, int len)
+namespace {
+
+// Oracle keeps a NUMBER to 38 significant digits; the server's quotients carry more.
+constexpr int numberDigits = 38;
+
+// Drops the zeros after the point and the point itself when nothing follows it.
+void trimFraction(const char *&text, int &len)
+{
+    while (len > 0 && text[len - 1] == '0')
+        --len;
+    if (len > 0 && text[len - 1] == '.')
+        --len;
+    if (len == 2 && text[0] == '-' && text[1] == '0') {
+        len = 1;
+        ++text;
+    }
+}
+
+// Where the digit after the first numberDigits significant digits of a fraction stands;
+// -1 when the number has no more digits than that or they end before the point.
+int roundingPlace(const char *text, int len, const char *dot)
+{
+    if (len <= numberDigits + 1)
+        return -1;
+    int digits = 0;
+    for (int i = 0; i < len; ++i) {
+        if (text[i] < '0' || text[i] > '9' || (digits == 0 && text[i] == '0'))
+            continue;
+        if (++digits > numberDigits)
+            return text + i > dot ? i : -1;
+    }
+    return -1;
+}
+
+// text[0, place) rounded half up at place, into out.
+void roundAt(const char *text, int place, std::string &out)
+{
+    out.assign(text, size_t(place));
+    if (text[place] < '5')
+        return;
+    int i = place - 1;
+    for (; i >= 0 && (out[size_t(i)] == '9' || out[size_t(i)] == '.'); --i) {
+        if (out[size_t(i)] == '9')
+            out[size_t(i)] = '0';
+    }
+    if (i >= 0 && out[size_t(i)] >= '0' && out[size_t(i)] <= '8')
+        ++out[size_t(i)];
+    else
+        out.insert(size_t(i + 1), 1, '1');
+}
+
+} // namespace
+
+std::string_view oracleNumberView(const char *text, int len, std::string &scratch)
 {
     const char *dot = static_cast<const char *>(std::memchr(text, '.', size_t(len)));
-    if (dot && !std::memchr(text, 'e', size_t(len)) && !std::memchr(text, 'E', size_t(len))) {
-        while (len > 0 && text[len - 1] == '0')
-            --len;
-        if (len > 0 && text[len - 1] == '.')
-            --len;
-        if (len == 2 && text[0] == '-' && text[1] == '0')
-            return QStringLiteral("0");
+    if (!dot || std::memchr(text, 'e', size_t(len)) || std::memchr(text, 'E', size_t(len)))
+        return {text, size_t(len)};
+    const int place = roundingPlace(text, len, dot);
+    if (place >= 0) {
+        roundAt(text, place, scratch);
+        text = scratch.data();
+        len = int(scratch.size());
     }
-    return QString::fromLatin1(text, len);
+    trimFraction(text, len);
+    return {text, size_t(len)};
+}
+
+QString oracleNumberText(const char *text, int len)
+{
+    std::string scratch;
+    const std::string_view v = oracleNumberView(text, len, scratch);
+    return QString::fromLatin1(v.data(), qsizetype(v.size()));
 }
 
 bool parseIsoDate(const char *t, int len, int &y, int &mo, int &d, int &h, int &mi, int &s)
@@ -218,20 +279,11 @@ void PgResultSet::appendText(int row, int col, std::string &out) const
             --len;
         out.append(v, size_t(len));
         return;
-    case FieldKind::Number:
-        // As oracleNumberText(): no trailing zeros after the point.
-        if (std::memchr(v, '.', size_t(len)) && !std::memchr(v, 'e', size_t(len)) && !std::memchr(v, 'E', size_t(len))) {
-            while (len > 0 && v[len - 1] == '0')
-                --len;
-            if (len > 0 && v[len - 1] == '.')
-                --len;
-            if (len == 2 && v[0] == '-' && v[1] == '0') {
-                len = 1;
-                ++v;
-            }
-        }
-        out.append(v, size_t(len));
+    case FieldKind::Number: {
+        std::string scratch;
+        out.append(oracleNumberView(v, len, scratch));
         return;
+    }
     case FieldKind::Date:
     case FieldKind::Binary:
     case FieldKind::Float:

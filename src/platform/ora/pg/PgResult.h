@@ -5,6 +5,8 @@
 #include <QSet>
 #include <libpq-fe.h>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ora::pg {
@@ -29,10 +31,13 @@ private:
 // Type classes of the server's type identifiers; the string types of orafce have no fixed ids.
 struct TypeMap {
     QSet<unsigned> extraStringTypes;
+    unsigned oracleDate = 1114; // orafce's DATE, a timestamp to the second
     FieldKind kind(unsigned oid) const;
 };
 
-// Number text as Oracle prints it: no trailing zeros after the point.
+// Number text as Oracle prints it: rounded to Oracle's 38 significant digits, no trailing
+// zeros after the point. The view is of text, or of scratch when the digits had to change.
+std::string_view oracleNumberView(const char *text, int len, std::string &scratch);
 QString oracleNumberText(const char *text, int len);
 // Parses "YYYY-MM-DD[ HH:MM:SS[.fff]]"; false when the text is not such a date.
 bool parseIsoDate(const char *text, int len, int &y, int &mo, int &d, int &h, int &mi, int &s);

@@ -312,7 +312,8 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
 }
 
 // --- ROWNUM --------------------------------------------------------------------------------
-// The row limit of a conjunct "ROWNUM < n", "ROWNUM <= n" or "ROWNUM = 1"; empty for others.
+// The row limit of a conjunct "ROWNUM < n", "ROWNUM <= n" or "ROWNUM = n", n a number or a
+// bind; empty for others. ROWNUM = n finds the first row when n is 1 and no row otherwise.
 QString rowLimit(const Ctx &c, int a, int e)
 {
     if (c.w(a) != u"ROWNUM" || e < a + 2)
@@ -325,8 +326,10 @@ QString rowLimit(const Ctx &c, int a, int e)
         return value;
     if (op == u"<")
         return number ? QString::number(v - 1) : u'(' + value + QStringLiteral(")-1");
-    if (op == u"=" && number && v == 1)
-        return QStringLiteral("1");
+    if (op == u"=" && number)
+        return v == 1 ? QStringLiteral("1") : QStringLiteral("0");
+    if (op == u"=" && e == a + 2 && c.in.tokens[size_t(c.in.significant[size_t(e)])].kind == SqlToken::Bind)
+        return QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(value);
     return QString();
 }
 

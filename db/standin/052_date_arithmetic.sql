@@ -1,0 +1,80 @@
+-- Oracle's DATE arithmetic. DATE - DATE is the NUMBER of days between the two, exact to
+-- the second (to Oracle's 38 digits: the quotient keeps 44 decimals, so that a difference
+-- times 86400 or 24 * 60 gives the whole seconds or minutes back). DATE + n and DATE - n
+-- move the date by n days, fractions included, and give a DATE rounded to the second.
+-- These operators come before orafce's in the search path of every session.
+CREATE OR REPLACE FUNCTION oracompat.date_days_between(a oracle.date, b oracle.date) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT pg_catalog.trunc(extract(epoch FROM a::timestamp OPERATOR(pg_catalog.-) b::timestamp), 44)
+          OPERATOR(pg_catalog./) 86400 $$;
+DROP OPERATOR IF EXISTS oracompat.- (oracle.date, oracle.date);
+CREATE OPERATOR oracompat.- (LEFTARG = oracle.date, RIGHTARG = oracle.date, FUNCTION = oracompat.date_days_between);
+
+CREATE OR REPLACE FUNCTION oracompat.date_plus_days(d oracle.date, n numeric) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (d::timestamp OPERATOR(pg_catalog.+)
+           (pg_catalog.round(pg_catalog.round(n OPERATOR(pg_catalog.*) 86400, 9))::float8 OPERATOR(pg_catalog.*) interval '1 second'))::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.date_minus_days(d oracle.date, n numeric) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT oracompat.date_plus_days(d, OPERATOR(pg_catalog.-) n) $$;
+
+-- The whole numbers of days: orafce has an operator for each integer type, so each has one here.
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['smallint', 'integer', 'bigint'] LOOP
+        EXECUTE format($f$
+            CREATE OR REPLACE FUNCTION oracompat.date_plus_days(d oracle.date, n %1$s) RETURNS oracle.date
+            LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+            $b$ SELECT (d::timestamp OPERATOR(pg_catalog.+) (n::float8 OPERATOR(pg_catalog.*) interval '1 day'))::oracle.date $b$;
+            CREATE OR REPLACE FUNCTION oracompat.date_minus_days(d oracle.date, n %1$s) RETURNS oracle.date
+            LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+            $b$ SELECT (d::timestamp OPERATOR(pg_catalog.-) (n::float8 OPERATOR(pg_catalog.*) interval '1 day'))::oracle.date $b$;
+            $f$, t);
+    END LOOP;
+    FOREACH t IN ARRAY ARRAY['smallint', 'integer', 'bigint', 'numeric'] LOOP
+        EXECUTE format('DROP OPERATOR IF EXISTS oracompat.+ (oracle.date, %1$s);
+                        CREATE OPERATOR oracompat.+ (LEFTARG = oracle.date, RIGHTARG = %1$s, FUNCTION = oracompat.date_plus_days);
+                        DROP OPERATOR IF EXISTS oracompat.- (oracle.date, %1$s);
+                        CREATE OPERATOR oracompat.- (LEFTARG = oracle.date, RIGHTARG = %1$s, FUNCTION = oracompat.date_minus_days);', t);
+    END LOOP;
+END
+$$;
+
+-- Oracle's date functions give a DATE, of a TIMESTAMP too; orafce's give a timestamp, and a
+-- timestamp less a DATE would be an interval. These take the place of orafce's for the
+-- arguments of the same types.
+CREATE OR REPLACE FUNCTION oracompat.trunc(d timestamp) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.trunc(d, 'DDD')::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.trunc(d timestamp, fmt text) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.trunc(d, fmt)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.round(d timestamp) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.round(d, 'DDD')::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.round(d timestamp, fmt text) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracle.round(d, fmt)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.add_months(d timestamp, n integer) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.add_months(d::pg_catalog.date, n) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.last_day(d timestamp) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.last_day(d::pg_catalog.date) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.next_day(d timestamp, day text) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.next_day(d::pg_catalog.date, day) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+CREATE OR REPLACE FUNCTION oracompat.next_day(d timestamp, day integer) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (oracle.next_day(d::pg_catalog.date, day) OPERATOR(pg_catalog.+) d::time)::oracle.date $$;
+
+-- MONTHS_BETWEEN: whole months when both dates fall on the same day of their months or both
+-- on the last days; else the days and the time of day between them count in 31-day months.
+CREATE OR REPLACE FUNCTION oracompat.months_between(a timestamp, b timestamp) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT (extract(year FROM a) - extract(year FROM b)) * 12 + extract(month FROM a) - extract(month FROM b)
+          + CASE WHEN extract(day FROM a) = extract(day FROM b)
+                      OR (a::pg_catalog.date = oracle.last_day(a::pg_catalog.date)
+                          AND b::pg_catalog.date = oracle.last_day(b::pg_catalog.date))
+                 THEN 0
+                 ELSE pg_catalog.trunc((extract(day FROM a) - extract(day FROM b)) * 86400
+                                       + extract(epoch FROM a::time) - extract(epoch FROM b::time), 44) / 2678400
+            END $$;
