@@ -27,9 +27,14 @@ private:
 };
 
 // Type classes of the server's type identifiers; the string types of orafce have no fixed ids.
+// CLOB, NCLOB and LONG columns are text columns: text is a memo when it comes from a column
+// of a table or view, a string when it comes from an expression or from the server's own
+// relations (the dictionary's VARCHAR2 columns are text too).
 struct TypeMap {
     QSet<unsigned> extraStringTypes;
-    FieldKind kind(unsigned oid) const;
+    QSet<unsigned> systemRelations;
+    // table: the relation a column comes from, 0 for an expression.
+    FieldKind kind(unsigned oid, unsigned table) const;
 };
 
 // Number text as Oracle prints it: no trailing zeros after the point.
