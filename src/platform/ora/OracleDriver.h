@@ -28,8 +28,8 @@ public:
     virtual QString fieldName(int col) const = 0;
     virtual FieldKind fieldKind(int col) const = 0;
     virtual bool isNull(int row, int col) const = 0;
-    // Strings without trailing blanks, numbers as Oracle prints them, dates in the session's
-    // date format; empty for NULL.
+    // Strings without trailing blanks, memos whole, numbers as Oracle prints them, dates in the
+    // session's date format; empty for NULL.
     virtual QString text(int row, int col) const = 0;
     // Typed: QString (String, Memo), qlonglong or double, QDateTime, QByteArray; a null QVariant
     // for NULL.
