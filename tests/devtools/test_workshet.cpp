@@ -259,6 +259,14 @@ TEST_F(WorkSheetRun, ClobCellShowsAsMemoOpensTheViewerAndItsEditIsCommitted)
     if (!dir.isEmpty())
         ws->grab().save(dir + QStringLiteral("/worksheet_memo.png"));
 
+    // A click on the memo's title shows its text in the memo below the grid.
+    QHeaderView *titles = ws->dbgSelect->horizontalHeader();
+    const QPoint title(titles->sectionViewportPosition(body) + 5, titles->height() / 2);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, title);
+    ASSERT_TRUE(ws->dbmMemo->isVisible());
+    EXPECT_EQ(ws->dbmMemo->toPlainText(), QStringLiteral("first memo"));
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, title);
+
     // A double click on the memo cell opens the viewer; one on a number cell does not.
     QTableView *grid = ws->dbgSelect;
     auto doubleClick = [&](int row, int col) {
