@@ -130,7 +130,7 @@ public:
     // The moment the worksheet is activated: the large rollback segment's tick, the focus.
     void FormActivate();
     // Opens the BLOB viewer on a field of the result grid's current row (double click on a
-    // binary cell); the viewer's window sets it when it registers.
+    // binary or memo cell); the viewer's window sets it when it registers.
     static std::function<void(TfmWorkSheet *, const QString &field)> &blobViewer();
 
     TOracleSession *currDataBase = nullptr;

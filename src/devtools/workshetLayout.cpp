@@ -139,7 +139,10 @@ QWidget *TfmWorkSheet::buildPages()
     connect(dbgSelect, &TDBGrid::titleClick, this, &TfmWorkSheet::titleClicked);
     dbgSelect->setToolTip(QStringLiteral("DblClick-Show/Load Blob"));
     connect(dbgSelect, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && blobViewer() && quDynWork->fieldKind(index.column()) == ora::FieldKind::Binary)
+        if (!index.isValid() || !blobViewer())
+            return;
+        const ora::FieldKind kind = quDynWork->fieldKind(index.column());
+        if (kind == ora::FieldKind::Binary || kind == ora::FieldKind::Memo)
             blobViewer()(this, quDynWork->fieldName(index.column()));
     });
     connect(dbgSelect, &TDBGrid::errorOccurred, this, [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });

@@ -233,6 +233,71 @@ TEST_F(WorkSheetRun, RowidEditLandsOnlyThroughCommitAndRollbackDiscardsIt)
     EXPECT_FALSE(ws->quDynWork->updatesPending());
 }
 
+TEST_F(WorkSheetRun, ClobCellShowsAsMemoOpensTheViewerAndItsEditIsCommitted)
+{
+    oratest::adminOnce("create table tavn.ws_memo (id numeric, body text)");
+    oratest::adminOnce("alter table tavn.ws_memo owner to \"TAVN\"");
+    oratest::admin(QStringLiteral("delete from tavn.ws_memo"));
+    oratest::admin(QStringLiteral("insert into tavn.ws_memo values (1, 'first memo'), (2, null)"));
+    QStringList viewed;
+    TfmWorkSheet::blobViewer() = [&](TfmWorkSheet *, const QString &field) { viewed << field; };
+    struct ViewerReset {
+        ~ViewerReset() { TfmWorkSheet::blobViewer() = nullptr; }
+    } reset;
+
+    TfmWorkSheet *ws = open();
+    run(ws, QStringLiteral("select rowid, id, body from ws_memo order by id"));
+    ASSERT_EQ(page(ws), QStringLiteral("TabRespGrid")) << ws->meRespError->toPlainText().toStdString();
+    TOracleDataSet *ds = ws->quDynWork;
+    const int body = ds->fieldIndex(QStringLiteral("BODY"));
+    ASSERT_EQ(ds->fieldKind(body), ora::FieldKind::Memo);
+    EXPECT_EQ(ds->data(ds->index(0, body), Qt::DisplayRole).toString(), QStringLiteral("(MEMO)"));
+    EXPECT_EQ(ds->data(ds->index(1, body), Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(ds->text(0, body), QStringLiteral("first memo"));
+
+    const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
+    if (!dir.isEmpty())
+        ws->grab().save(dir + QStringLiteral("/worksheet_memo.png"));
+
+    // A click on the memo's title shows its text in the memo below the grid.
+    QHeaderView *titles = ws->dbgSelect->horizontalHeader();
+    const QPoint title(titles->sectionViewportPosition(body) + 5, titles->height() / 2);
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, title);
+    ASSERT_TRUE(ws->dbmMemo->isVisible());
+    EXPECT_EQ(ws->dbmMemo->toPlainText(), QStringLiteral("first memo"));
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, title);
+
+    // A double click on the memo cell opens the viewer; one on a number cell does not.
+    QTableView *grid = ws->dbgSelect;
+    auto doubleClick = [&](int row, int col) {
+        const QRect cell = grid->visualRect(ds->index(row, col));
+        // As the window system sends it: a click, then the double click and its release.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+    };
+    doubleClick(0, ds->fieldIndex(QStringLiteral("ID")));
+    EXPECT_TRUE(viewed.isEmpty());
+    doubleClick(0, body);
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("BODY")});
+    if (QWidget *editor = QApplication::focusWidget(); editor && editor != grid)
+        QTest::keyClick(editor, Qt::Key_Escape);
+    ds->cancel();
+
+    // The cell edited as the grid's editor writes it, then committed.
+    QString text;
+    while (text.size() < 6000)
+        text += QStringLiteral("Zapis čšž ");
+    ASSERT_TRUE(ds->setData(ds->index(1, body), text, Qt::EditRole));
+    ds->post();
+    EXPECT_EQ(ds->data(ds->index(1, body), Qt::DisplayRole).toString(), QStringLiteral("(MEMO)"));
+    ASSERT_TRUE(ws->btCommit->isEnabled());
+    QTest::mouseClick(ws->btCommit, Qt::LeftButton);
+    EXPECT_EQ(other(QStringLiteral("select body from ws_memo where id = 2")), text);
+    EXPECT_EQ(other(QStringLiteral("select body from ws_memo where id = 1")), QStringLiteral("first memo"));
+}
+
 TEST_F(WorkSheetRun, StatementsShowTheirRowsProcessed)
 {
     TfmWorkSheet *ws = open();

@@ -126,6 +126,27 @@ TEST_F(HistoryTable, RunsRememberTheirTextOnce)
     EXPECT_EQ(ws->history().slot(1), QStringLiteral("select 1 from dual"));
 }
 
+TEST_F(HistoryTable, HistoryPageShowsTheFirstLineInItsGridAndTheWholeMemoInTheEditor)
+{
+    QString statement = QStringLiteral("select 'čšž' as note,\n");
+    while (statement.size() < 5000)
+        statement += QStringLiteral("       'a long line of the statement' ||\n");
+    statement += QStringLiteral("       'end' from dual");
+    TWorkSheetHistory::save(*main->osOracle, QStringLiteral("select 1 from dual"));
+    TWorkSheetHistory::save(*main->osOracle, statement);
+    TfmWorkSheet *ws = open();
+    ws->findChild<QAction *>(QStringLiteral("mmHistory"))->trigger();
+    ASSERT_EQ(ws->quHistory->recordCount(), 2);
+    ASSERT_TRUE(ws->quHistory->setCurrentRow(1));
+    const int sql = ws->quHistory->fieldIndex(QStringLiteral("SQL"));
+    const int ukaz = ws->quHistory->fieldIndex(QStringLiteral("HIST_UKAZ"));
+    EXPECT_EQ(ws->quHistory->fieldKind(sql), ora::FieldKind::String);
+    EXPECT_EQ(ws->quHistory->fieldKind(ukaz), ora::FieldKind::Memo);
+    EXPECT_EQ(ws->quHistory->data(ws->quHistory->index(1, sql), Qt::DisplayRole).toString(),
+              QStringLiteral("select 'čšž' as note,  ..."));
+    EXPECT_EQ(ws->meWork->toPlainText(), statement);
+}
+
 TEST_F(HistoryTable, DeletingTheNewestMakesTheOneBeforeItTheNewest)
 {
     for (int i = 1; i <= 3; ++i)

@@ -15,6 +15,12 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 namespace {
 // The block size of the rows as read.
 const size_t kChunkSize = 256 * 1024;
+
+// Strings and memos: compared as text by LIKE.
+bool isTextKind(ora::FieldKind k)
+{
+    return k == ora::FieldKind::String || k == ora::FieldKind::Memo;
+}
 } // namespace
 
 struct TOracleDataSet::Change {
@@ -288,7 +294,7 @@ TOracleDataSet::Opening TOracleDataSet::readOpening()
             if (op == u"=" && (value.contains(u'%') || value.contains(u'_'))) {
                 op = QStringLiteral("LIKE");
                 const int k = fieldIndex(qbeFields_[i]);
-                if (k >= 0 && kinds_[size_t(k)] != ora::FieldKind::String)
+                if (k >= 0 && !isTextKind(kinds_[size_t(k)]))
                     column = QStringLiteral("TO_CHAR(") + column + u')';
             }
             ora::Variable var;
@@ -493,6 +499,7 @@ QVariant TOracleDataSet::convertText(const QString &text, int col) const
     }
     case ora::FieldKind::String:
     case ora::FieldKind::Binary:
+    case ora::FieldKind::Memo:
     case ora::FieldKind::Other: break;
     }
     return text;
@@ -546,6 +553,13 @@ QString TOracleDataSet::text(int row, int col) const
     const char *data = nullptr;
     int len = 0;
     return packedBytes(r.buf, fieldCount(), col, data, len) ? QString::fromUtf8(data, len) : QString();
+}
+
+QString TOracleDataSet::cellText(int row, int col) const
+{
+    if (kinds_[size_t(col)] == ora::FieldKind::Memo && !value(row, col).isNull())
+        return QStringLiteral("(MEMO)");
+    return text(row, col);
 }
 
 int TOracleDataSet::fieldIndex(const QString &name) const
@@ -811,6 +825,9 @@ static ora::Variable bindOf(const QString &name, const QVariant &v, ora::FieldKi
     if (kind == ora::FieldKind::Binary) {
         var.type = otBLOB;
         var.value = v.toByteArray();
+    } else if (kind == ora::FieldKind::Memo) {
+        var.type = otCLOB;
+        var.value = v.toString();
     } else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
         var.type = otDate;
         var.value = v;
@@ -1372,7 +1389,7 @@ QVariant TOracleDataSet::data(const QModelIndex &idx, int role) const
         return QVariant();
     if (state_ == dsQBE)
         return qbeValues_.value(col);
-    return text(idx.row(), col);
+    return role == Qt::DisplayRole ? cellText(idx.row(), col) : text(idx.row(), col);
 }
 
 bool TOracleDataSet::setData(const QModelIndex &idx, const QVariant &v, int role)

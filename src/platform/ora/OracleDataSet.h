@@ -123,7 +123,10 @@ public:
     void setFieldValue(const QString &name, const QVariant &value);
     // Any row read so far.
     QVariant value(int row, int col) const;
+    // The field's text: a memo's whole text, "(BLOB)" for binary data.
     QString text(int row, int col) const;
+    // The text a grid cell shows: as text(), but "(MEMO)" for a memo with a value.
+    QString cellText(int row, int col) const;
 
     void edit();
     // A field was set since the edit or insert began (values a new detail row takes from its

@@ -14,7 +14,9 @@
 // runs Oracle SQL and PL/SQL with Oracle's meaning. Every error is an EOracleError.
 namespace ora {
 
-enum class FieldKind { String, Number, Float, Date, Binary, Other };
+// Memo: a CLOB or LONG column, read whole, its text kept as stored; String: any other text
+// (VARCHAR2, CHAR, text expressions).
+enum class FieldKind { String, Number, Float, Date, Binary, Memo, Other };
 
 // The rows of a query or of a cursor, read as Oracle's client reads them.
 class ResultSet {
@@ -26,10 +28,11 @@ public:
     virtual QString fieldName(int col) const = 0;
     virtual FieldKind fieldKind(int col) const = 0;
     virtual bool isNull(int row, int col) const = 0;
-    // Strings without trailing blanks, numbers as Oracle prints them, dates in the session's
-    // date format; empty for NULL.
+    // Strings without trailing blanks, memos whole, numbers as Oracle prints them, dates in the
+    // session's date format; empty for NULL.
     virtual QString text(int row, int col) const = 0;
-    // Typed: QString, qlonglong or double, QDateTime, QByteArray; a null QVariant for NULL.
+    // Typed: QString (String, Memo), qlonglong or double, QDateTime, QByteArray; a null QVariant
+    // for NULL.
     virtual QVariant value(int row, int col) const = 0;
     // text() in UTF-8, appended to out: for readers that keep many rows.
     virtual void appendText(int row, int col, std::string &out) const

@@ -162,7 +162,7 @@ void TDBGrid::applyWidths()
             // As wide as the title and the values of the rows read so far.
             int text = fontMetrics().horizontalAdvance(model_->fieldName(c));
             for (int r = 0; r < qMin(model_->recordCount(), 50); ++r)
-                text = qMax(text, fontMetrics().horizontalAdvance(model_->text(r, c)));
+                text = qMax(text, fontMetrics().horizontalAdvance(model_->cellText(r, c)));
             setColumnWidth(c, qBound(40, text + 16, 300));
         }
     }

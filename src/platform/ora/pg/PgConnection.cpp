@@ -53,9 +53,9 @@ FieldKind kindOf(TOracleType t)
     case otDate: return FieldKind::Date;
     case otBLOB: return FieldKind::Binary;
     case otCursor: return FieldKind::Other;
-    case otString:
     case otLong:
-    case otCLOB: break;
+    case otCLOB: return FieldKind::Memo;
+    case otString: break;
     }
     return FieldKind::String;
 }
@@ -286,6 +286,14 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
             else
                 types_.extraStringTypes.insert(oid);
         }
+    types_.systemRelations.clear();
+    Result relRes = wrap(PQexec(conn, "select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                                      "where c.relkind in ('r', 'p', 'v', 'm', 'f') and (n.nspname in ('pg_catalog', "
+                                      "'information_schema', 'oracompat', 'oracle', 'sys', 'utl_file') "
+                                      "or n.nspname like 'dbms\\_%' or n.nspname like 'plv%')"));
+    if (PQresultStatus(relRes.get()) == PGRES_TUPLES_OK)
+        for (int r = 0; r < PQntuples(relRes.get()); ++r)
+            types_.systemRelations.insert(QByteArray(PQgetvalue(relRes.get(), r, 0)).toUInt());
     {
         std::lock_guard<std::mutex> guard(cancelLock_);
         conn_ = conn;

@@ -83,10 +83,11 @@ QString DateFormatter::format(int year, int month, int day, int hour, int minute
     return out;
 }
 
-FieldKind TypeMap::kind(unsigned oid) const
+FieldKind TypeMap::kind(unsigned oid, unsigned table) const
 {
     switch (oid) {
-    case 25: case 1043: case 1042: case 19: case 18: return FieldKind::String;
+    case 25: return table != InvalidOid && !systemRelations.contains(table) ? FieldKind::Memo : FieldKind::String;
+    case 1043: case 1042: case 19: case 18: return FieldKind::String;
     case 20: case 21: case 23: case 26: case 1700: return FieldKind::Number;
     case 700: case 701: return FieldKind::Float;
     case 1082: case 1114: case 1184: return FieldKind::Date;
@@ -205,6 +206,8 @@ QVariant convertValue(PGresult *res, int row, int col, FieldKind kind)
             return QVariant();
         return QString::fromUtf8(v, n);
     }
+    case FieldKind::Memo:
+        return len == 0 ? QVariant() : QVariant(QString::fromUtf8(v, len));
     case FieldKind::Number: {
         bool ok = false;
         const qlonglong i = QByteArray::fromRawData(v, len).toLongLong(&ok);
@@ -244,7 +247,7 @@ PgResultSet::PgResultSet(PGresult *res, const TypeMap &types, const DateFormatte
         if (name == name.toLower())
             name = name.toUpper();
         names_.push_back(name);
-        kinds_.push_back(types.kind(PQftype(res, c)));
+        kinds_.push_back(types.kind(PQftype(res, c), PQftable(res, c)));
     }
 }
 
@@ -265,7 +268,7 @@ bool PgResultSet::isNull(int row, int col) const
                 return false;
         return true;
     }
-    return false;
+    return kinds_[col] == FieldKind::Memo && PQgetlength(res_, row, col) == 0;
 }
 
 void PgResultSet::appendText(int row, int col, std::string &out) const
@@ -277,6 +280,9 @@ void PgResultSet::appendText(int row, int col, std::string &out) const
         // The server's text is UTF-8 already.
         while (len > 0 && v[len - 1] == ' ')
             --len;
+        out.append(v, size_t(len));
+        return;
+    case FieldKind::Memo:
         out.append(v, size_t(len));
         return;
     case FieldKind::Number: {
@@ -304,6 +310,8 @@ QString PgResultSet::text(int row, int col) const
         while (len > 0 && v[len - 1] == ' ')
             --len;
         return QString::fromUtf8(v, len);
+    case FieldKind::Memo:
+        break;
     case FieldKind::Number:
         return oracleNumberText(v, len);
     case FieldKind::Date: {

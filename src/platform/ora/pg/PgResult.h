@@ -29,10 +29,15 @@ private:
 };
 
 // Type classes of the server's type identifiers; the string types of orafce have no fixed ids.
+// CLOB, NCLOB and LONG columns are text columns: text is a memo when it comes from a column
+// of a table or view, a string when it comes from an expression or from the server's own
+// relations (the dictionary's VARCHAR2 columns are text too).
 struct TypeMap {
     QSet<unsigned> extraStringTypes;
     unsigned oracleDate = 1114; // orafce's DATE, a timestamp to the second
-    FieldKind kind(unsigned oid) const;
+    QSet<unsigned> systemRelations;
+    // table: the relation a column comes from, 0 for an expression.
+    FieldKind kind(unsigned oid, unsigned table) const;
 };
 
 // Number text as Oracle prints it: rounded to Oracle's 38 significant digits, no trailing
