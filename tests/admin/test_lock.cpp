@@ -177,12 +177,12 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     TOracleSession first, second;
     oratest::logOn(first, QStringLiteral("TAVN"));
     oratest::logOn(second, QStringLiteral("FAKTUR"));
-    EXPECT_EQ(request(first, QStringLiteral("lock('PARTNER', '100')")), "OK");
+    EXPECT_EQ(request(first, QStringLiteral("lock('PARTNER', 'Q10')")), "OK");
     const QString holder = oratest::admin(QStringLiteral("select conn_sem from tavn.tavr_sem"));
-    EXPECT_EQ(request(second, QStringLiteral("lock('PARTNER', '100')")), "NOK#" + holder + "#TAVN");
-    EXPECT_EQ(request(second, QStringLiteral("lock('PARTNER', '200')")), "OK");
-    EXPECT_EQ(request(first, QStringLiteral("unlock('PARTNER', '100')")), "OK");
-    EXPECT_EQ(request(first, QStringLiteral("lock('PARTNER', '300')")), "OK");
+    EXPECT_EQ(request(second, QStringLiteral("lock('PARTNER', 'Q10')")), "NOK#" + holder + "#TAVN");
+    EXPECT_EQ(request(second, QStringLiteral("lock('PARTNER', 'Q20')")), "OK");
+    EXPECT_EQ(request(first, QStringLiteral("unlock('PARTNER', 'Q10')")), "OK");
+    EXPECT_EQ(request(first, QStringLiteral("lock('PARTNER', 'Q30')")), "OK");
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_lock where lockresp is not null")), "5");
 
     window.btListClick();
@@ -193,7 +193,9 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     EXPECT_EQ(window.twCurrent->horizontalHeaderItem(0)->text(), "Connection");
 
     // The history of the value, then the locks the log leaves open.
-    window.edHVred->setText(QStringLiteral("100"));
+    // The value filter searches the whole message, whose request number and pipe name are
+    // digits too: a value of letters and digits finds only its own requests.
+    window.edHVred->setText(QStringLiteral("Q10"));
     window.btHistRefreshClick();
     EXPECT_TRUE(window.twHistory->isVisible() || !window.isVisible());
     EXPECT_EQ(window.historyRows.size(), 3) << host.errors.join(u'\n').toStdString();
@@ -203,8 +205,8 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     // Requests of one second come in the log's order (by message, descending), so only the
     // values nobody gave back are sure to be open.
     const QString open = window.meResults->toPlainText();
-    EXPECT_TRUE(open.contains(QStringLiteral("\t200  \t"))) << open.toStdString();
-    EXPECT_TRUE(open.contains(QStringLiteral("\t300  \t"))) << open.toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("\tQ20  \t"))) << open.toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("\tQ30  \t"))) << open.toStdString();
     EXPECT_EQ(window.pcLock->currentWidget(), window.tsResults);
 
     // Releasing the holder's connection frees its semaphores.
