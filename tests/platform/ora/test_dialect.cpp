@@ -145,6 +145,8 @@ const Case kRewrites[] = {
     {"select a from t where a > 1 and rownum < 11 for update", "select a from t where a > 1  LIMIT 10 for update", ""},
     {"select count(*) from t where a = 1 and rownum <= :n",
      "select count(*) AS \"COUNT(*)\" from (SELECT * FROM t WHERE a = 1 LIMIT $1) t", "N"},
+    {"select rowid, a.* from t a where rownum < 5 order by id",
+     "select ctid::text AS rowid, a.* from t a WHERE ctid IN (SELECT ctid FROM t a LIMIT 4) order by id", ""},
     {"select a from t where rownum = :x", "select a from t  LIMIT CASE WHEN $1 = 1 THEN 1 ELSE 0 END", "X"},
     {"select a from t where rownum = 2", "select a from t  LIMIT 0", ""},
     {"select rownum, a from t", "select row_number() OVER () AS \"rownum\", a from t", ""},

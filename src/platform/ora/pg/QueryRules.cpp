@@ -412,10 +412,16 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
     const auto from = soleFromItem(c, b);
     if (!from)
         return false;
-    const QString alias = from->alias.isEmpty() ? QStringLiteral("tavr_rn") : from->alias;
     const QString rest = keptWhere(c, conj, remove);
+    // ROWID is the table's own: the table stays in FROM and the limit picks its rows.
+    bool rowid = false;
+    for (int k = b.select + 1; k < b.from && !rowid; ++k)
+        rowid = c.w(k) == u"ROWID";
+    const QString alias = from->alias.isEmpty() ? QStringLiteral("tavr_rn") : from->alias;
     edit.replace(c.pos(from->first), c.end(conj.back().second) - c.pos(from->first),
-                 QStringLiteral("(SELECT * FROM %1%2 LIMIT %3) %4").arg(from->text, rest, limit, alias));
+                 rowid && !isSymbol(c.in, from->first, u'(')
+                     ? QStringLiteral("%1 WHERE ctid IN (SELECT ctid FROM %1%2 LIMIT %3)").arg(from->text, rest, limit)
+                     : QStringLiteral("(SELECT * FROM %1%2 LIMIT %3) %4").arg(from->text, rest, limit, alias));
     return true;
 }
 
