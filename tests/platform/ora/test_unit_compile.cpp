@@ -201,6 +201,9 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
         {"a variable given the value of a missing function", "P_CC_INIT", "PROCEDURE",
          "create or replace procedure p_cc_init is n number := 1; v varchar2(10) := f_cc_nowhere(n); begin null; end;",
          {"1/39 PL/SQL: Item ignored", "1/57 PLS-00201: identifier 'F_CC_NOWHERE' must be declared"}},
+        {"a row type of a missing table", "P_CC_ROWTYPE", "PROCEDURE",
+         "create or replace procedure p_cc_rowtype is n number; r t_cc_nothere%rowtype; begin null; end;",
+         {"1/39 PLS-00201: identifier 'T_CC_NOTHERE' must be declared"}},
         {"declarations of a package body and of its member", "PCK_CC_DECL", "PACKAGE BODY",
          "create or replace package body pck_cc_decl is\n"
          "  g number := f_cc_nowhere(3);\n"

@@ -217,6 +217,36 @@ StatementPlace statementPlace(const Translation &tr, const QString &text, const 
     return {callerOffset(tr, text, body + line), false};
 }
 
+// The PL/pgSQL source of the routine name (as the server names it) that sql creates; empty
+// when sql does not create it.
+QString routineSource(const QString &sql, const QString &name)
+{
+    const int at = int(sql.indexOf(u'"' + name + QStringLiteral("\"(")));
+    const int as = at < 0 ? -1 : int(sql.indexOf(QStringLiteral(" AS $"), at));
+    const int tagEnd = as < 0 ? -1 : int(sql.indexOf(u'$', as + 5));
+    if (tagEnd < 0)
+        return {};
+    const QString tag = sql.mid(as + 4, tagEnd - as - 3);
+    const int end = int(sql.indexOf(tag, tagEnd + 1));
+    return end < 0 ? QString() : sql.mid(tagEnd + 1, end - tagEnd - 1);
+}
+
+// A declaration whose type is the row or a column of a missing table, which the server finds
+// when it compiles the routine: the offset in text of the table's name; -1 for another error.
+int missingTypeOffset(const Translation &tr, const QString &text, const PGresult *res, const QString &table)
+{
+    static const QRegularExpression compiling(
+        QStringLiteral("^compilation of PL/pgSQL function \"([^\"]+)\" near line (\\d+)"));
+    const auto m = compiling.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
+    if (!m.hasMatch() || table.isEmpty())
+        return -1;
+    const QString routine = routineSource(tr.sql, m.captured(1));
+    const int body = int(tr.sql.indexOf(routine));
+    const int line = lineOffset(routine, m.captured(2).toInt());
+    const int name = line < 0 || routine.isEmpty() ? -1 : nameOffset(routine, line, table);
+    return name < 0 ? -1 : callerOffset(tr, text, body + name);
+}
+
 } // namespace
 
 void PgConnection::executeUnit(const Translation &tr, const QString &source)
@@ -242,14 +272,21 @@ void PgConnection::executeUnit(const Translation &tr, const QString &source)
         revalidateUnit(tr, text);
         return;
     }
+    static const QRegularExpression relation(QStringLiteral("^relation \"([^\"]+)\""));
+    const QString table = relation.match(primary).captured(1);
+    const int missingType = state == u"42P01" ? missingTypeOffset(tr, text, res.get(), table) : -1;
     if (state.isEmpty() || state.startsWith(QStringLiteral("08")) || primary.startsWith(QStringLiteral("ORA-"))
-        || state == u"42P01" || state == u"42501")
+        || (state == u"42P01" && missingType < 0) || state == u"42501")
         throwServerError(res.get()); // not a compile error: the server's own error
     int line = 0, column = 0;
-    if (const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION))
+    QString error = compileErrorText(res.get());
+    if (missingType >= 0) {
+        lineAndColumn(text, missingType, line, column);
+        error = QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(upperDotted(table));
+    } else if (const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION)) {
         lineAndColumn(text, tr.map.sourceOffset(QByteArray(posText).toInt() - 1), line, column);
-    const QByteArray l = QByteArray::number(line), c = QByteArray::number(column),
-                     m = compileErrorText(res.get()).toUtf8();
+    }
+    const QByteArray l = QByteArray::number(line), c = QByteArray::number(column), m = error.toUtf8();
     const char *values[3] = {l.constData(), c.constData(), m.constData()};
     Result failed(PQexecParams(conn_, tr.failureSql.toUtf8().constData(), 3, nullptr, values, nullptr, nullptr, 0), &PQclear);
     if (!ok(failed.get()))
