@@ -172,13 +172,16 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 -- What plpgsql_check finds in a unit's routines, checked with the owner's search path: the
--- errors that name a missing table, column, routine or schema, with the routine's source and
--- the line in it. When it finds none, what the unit uses is recorded, and the INVALID
--- procedures and functions it calls are rows of SQLSTATE TV063 with the unit in the message
--- (owner, name and type separated by tabs): they compile first (a package's callers use its
--- header, whose body may stay INVALID).
+-- errors that name a missing table, column, routine or schema, with the routine's source, the
+-- line in it of the statement that failed, the text of the SQL or expression that failed (a
+-- cursor's query is the declaration's, wherever the cursor is opened) and plpgsql_check's name
+-- of the statement ("statement block": the value of one of the block's declarations). When it
+-- finds none, what the unit uses is recorded, and the INVALID procedures and functions it
+-- calls are rows of SQLSTATE TV063 with the unit in the message (owner, name and type
+-- separated by tabs): they compile first (a package's callers use its header, whose body may
+-- stay INVALID).
 CREATE OR REPLACE FUNCTION oracompat.check_unit(p_owner text, p_name text, p_type text)
-RETURNS TABLE (source text, lineno integer, sqlstate text, message text)
+RETURNS TABLE (source text, lineno integer, sqlstate text, message text, query text, statement text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     v_type text := upper(p_type);
@@ -198,7 +201,7 @@ BEGIN
     FOR r IN SELECT p.oid, p.prosrc FROM pg_proc p WHERE p.oid IN (SELECT oracompat.unit_routines(p_owner, p_name, v_type)) LOOP
         BEGIN
             RETURN QUERY
-                SELECT r.prosrc, c.lineno, c.sqlstate, c.message
+                SELECT r.prosrc, c.lineno, c.sqlstate, c.message, c.query, c.statement
                   FROM public.plpgsql_check_function_tb(r.oid, v_rel, fatal_errors => false, other_warnings => false,
                                                         extra_warnings => false) c
                  WHERE c.level = 'error' AND c.sqlstate IN ('42P01', '42703', '42883', '3F000');
@@ -228,7 +231,7 @@ BEGIN
         ON CONFLICT DO NOTHING;
         CALL oracompat.revalidate_views(p_owner, p_name, v_type);
         RETURN QUERY
-            SELECT NULL::text, NULL::integer, 'TV063'::text, concat_ws(E'\t', pu.owner, pu.name, pu.type)
+            SELECT NULL::text, NULL::integer, 'TV063'::text, concat_ws(E'\t', pu.owner, pu.name, pu.type), NULL::text, NULL::text
               FROM oracompat.unit_uses x
               JOIN oracompat.plsql_units pu ON pu.owner = upper(x.ref_schema) AND lower(pu.name) = x.ref_name
                                            AND pu.type IN ('PROCEDURE', 'FUNCTION') AND pu.status = 'INVALID'
@@ -244,7 +247,7 @@ GRANT EXECUTE ON FUNCTION oracompat.check_unit(text, text, text) TO PUBLIC;
 -- stand-ins stay. The user must be allowed to run it. What check_unit finds is returned; a
 -- VALID unit stays as it is, one that never compiled is ORA-24344.
 CREATE OR REPLACE FUNCTION oracompat.revalidate_unit(p_owner text, p_name text, p_type text)
-RETURNS TABLE (source text, lineno integer, sqlstate text, message text)
+RETURNS TABLE (source text, lineno integer, sqlstate text, message text, query text, statement text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     r record;
@@ -266,7 +269,7 @@ BEGIN
               WHERE s.routine IN (SELECT oracompat.unit_routines(p_owner, p_name, p_type)) LOOP
         EXECUTE r.definition;
     END LOOP;
-    FOR source, lineno, sqlstate, message IN SELECT * FROM oracompat.check_unit(p_owner, p_name, p_type) LOOP
+    FOR source, lineno, sqlstate, message, query, statement IN SELECT * FROM oracompat.check_unit(p_owner, p_name, p_type) LOOP
         v_errors := v_errors OR sqlstate <> 'TV063';
         RETURN NEXT;
     END LOOP;
@@ -291,11 +294,12 @@ DECLARE
     v_errors jsonb;
 BEGIN
     SELECT * INTO u FROM oracompat.plsql_units x WHERE x.owner = p_owner AND x.name = p_name AND x.type = upper(p_type);
+    -- a place before the unit's start is its first line and position
     SELECT jsonb_agg(e.v || jsonb_build_object(
-                   'line', (e.v ->> 'line')::integer - p_start_line + 1,
-                   'position', CASE WHEN (e.v ->> 'line')::integer = p_start_line
-                                    THEN (e.v ->> 'position')::integer - p_start_column + 1
-                                    ELSE (e.v ->> 'position')::integer END)
+                   'line', greatest((e.v ->> 'line')::integer - p_start_line + 1, 1),
+                   'position', greatest(CASE WHEN (e.v ->> 'line')::integer = p_start_line
+                                             THEN (e.v ->> 'position')::integer - p_start_column + 1
+                                             ELSE (e.v ->> 'position')::integer END, 1))
                    ORDER BY (e.v ->> 'line')::integer, (e.v ->> 'position')::integer, e.n)
       INTO v_errors FROM jsonb_array_elements(p_errors) WITH ORDINALITY AS e(v, n);
     CALL oracompat.record_plsql_unit(p_owner, p_name, upper(p_type), u.source, v_errors, u.table_owner, u.table_name);

@@ -95,6 +95,7 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
     run(QStringLiteral("create or replace package pck_cc_base is\n  function twice(n number) return number;\nend;"));
     run(QStringLiteral("create or replace package body pck_cc_base is\n"
                        "  function twice(n number) return number is\n  begin\n    return n * 2;\n  end;\nend;"));
+    run(QStringLiteral("create or replace package pck_cc_decl is\n  procedure first;\n  procedure second;\nend;"));
     const std::vector<CompileCase> cases{
         {"a missing table in a select", "P_CC_TABLE", "PROCEDURE",
          "create or replace procedure p_cc_table is\n"
@@ -167,6 +168,69 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "  :new.note := :old.remark;\n"
          "end;",
          {"2/16 PLS-00049: bad bind variable 'OLD.REMARK'"}},
+        // SQL and values in declarations: found where they are declared, not where they are used
+        {"a cursor on the unit's first line naming a missing table", "P_CC_CURSOR_LINE", "PROCEDURE",
+         "create or replace procedure p_cc_cursor_line is cursor c is select * from t_cc_nothere; r c%rowtype; "
+         "begin open c; end;",
+         {"1/43 PL/SQL: SQL Statement ignored", "1/57 PL/SQL: ORA-00942: table or view does not exist"}},
+        {"a cursor naming a missing table, opened and fetched from", "P_CC_CURSOR", "PROCEDURE",
+         "create or replace procedure p_cc_cursor is\n"
+         "  cursor c is\n"
+         "    select id, note\n"
+         "      from t_cc_nothere;\n"
+         "  r c%rowtype;\n"
+         "begin\n"
+         "  open c;\n"
+         "  fetch c into r;\n"
+         "  close c;\n"
+         "end;",
+         {"3/5 PL/SQL: SQL Statement ignored", "4/12 PL/SQL: ORA-00942: table or view does not exist"}},
+        {"FOR loops over a cursor and over a select naming missing tables", "P_CC_FOR", "PROCEDURE",
+         "create or replace procedure p_cc_for is\n"
+         "  cursor c is select * from t_cc_nothere;\n"
+         "begin\n"
+         "  for r in c loop\n"
+         "    null;\n"
+         "  end loop;\n"
+         "  for q in (select nothere from t_cc_base) loop\n"
+         "    null;\n"
+         "  end loop;\n"
+         "end;",
+         {"2/15 PL/SQL: SQL Statement ignored", "2/29 PL/SQL: ORA-00942: table or view does not exist",
+          "7/13 PL/SQL: SQL Statement ignored", "7/20 PL/SQL: ORA-00904: \"NOTHERE\": invalid identifier"}},
+        {"a variable given the value of a missing function", "P_CC_INIT", "PROCEDURE",
+         "create or replace procedure p_cc_init is n number := 1; v varchar2(10) := f_cc_nowhere(n); begin null; end;",
+         {"1/39 PL/SQL: Item ignored", "1/57 PLS-00201: identifier 'F_CC_NOWHERE' must be declared"}},
+        {"a row type of a missing table", "P_CC_ROWTYPE", "PROCEDURE",
+         "create or replace procedure p_cc_rowtype is n number; r t_cc_nothere%rowtype; begin null; end;",
+         {"1/39 PLS-00201: identifier 'T_CC_NOTHERE' must be declared"}},
+        {"declarations of a package body and of its member", "PCK_CC_DECL", "PACKAGE BODY",
+         "create or replace package body pck_cc_decl is\n"
+         "  g number := f_cc_nowhere(3);\n"
+         "  cursor pc is\n"
+         "    select * from t_cc_nothere;\n"
+         "  procedure first is\n"
+         "  begin\n"
+         "    for r in pc loop\n"
+         "      null;\n"
+         "    end loop;\n"
+         "  end;\n"
+         "  procedure second is cursor c is select nothere from t_cc_base; begin open c; close c; end;\n"
+         "end;",
+         {"2/3 PL/SQL: Item ignored", "2/15 PLS-00201: identifier 'F_CC_NOWHERE' must be declared",
+          "4/5 PL/SQL: SQL Statement ignored", "4/19 PL/SQL: ORA-00942: table or view does not exist",
+          "11/35 PL/SQL: SQL Statement ignored", "11/42 PL/SQL: ORA-00904: \"NOTHERE\": invalid identifier"}},
+        {"declarations of a trigger", "TRG_CC_DECL", "TRIGGER",
+         "create or replace trigger trg_cc_decl before insert on t_cc_base for each row\n"
+         "declare\n"
+         "  cursor c is select * from t_cc_nothere;\n"
+         "  n number := f_cc_nowhere(:new.id);\n"
+         "begin\n"
+         "  open c;\n"
+         "  close c;\n"
+         "end;",
+         {"2/15 PL/SQL: SQL Statement ignored", "2/29 PL/SQL: ORA-00942: table or view does not exist",
+          "3/3 PL/SQL: Item ignored", "3/15 PLS-00201: identifier 'F_CC_NOWHERE' must be declared"}},
     };
     for (const CompileCase &c : cases) {
         SCOPED_TRACE(c.what);

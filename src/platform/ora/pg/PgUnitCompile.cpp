@@ -47,15 +47,17 @@ QString upperDotted(QString name)
 }
 
 // What Oracle says of what the check found; sqlStatement: the statement is SQL (not a call
-// or an assignment). Empty when the finding has no Oracle twin.
-QList<Finding> oracleFindings(const QString &state, const QString &message, bool sqlStatement)
+// or an assignment); declaration: it is the value a declaration gives its item. Empty when the
+// finding has no Oracle twin.
+QList<Finding> oracleFindings(const QString &state, const QString &message, bool sqlStatement, bool declaration)
 {
     static const QRegularExpression quoted(QStringLiteral("^\\w+ \"([^\"]+)\""));
     static const QRegularExpression column(QStringLiteral("^column (\\S+) does not exist"));
     static const QRegularExpression field(QStringLiteral("^record \"([^\"]+)\" has no field \"([^\"]+)\""));
     static const QRegularExpression routine(QStringLiteral("^(?:function|procedure) ([^(]+)\\("));
     const Finding sqlIgnored{QStringLiteral("PL/SQL: SQL Statement ignored"), QString(), 0};
-    const Finding ignored{QStringLiteral("PL/SQL: Statement ignored"), QString(), 0};
+    const Finding ignored{declaration ? QStringLiteral("PL/SQL: Item ignored") : QStringLiteral("PL/SQL: Statement ignored"),
+                          QString(), 0};
     auto undeclared = [&](const QString &name) {
         return QList<Finding>{ignored,
                               {QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(upperDotted(name)), name, 201}};
@@ -114,20 +116,25 @@ int nameOffset(const QString &text, int from, const QString &name)
     return -1;
 }
 
-bool isSqlStatement(const QString &text, int at)
+// Whether text at offset at begins a SQL statement of its own.
+bool isSqlQuery(const QString &text, int at)
 {
-    static const QRegularExpression sql(QStringLiteral("^(SELECT|INSERT|UPDATE|DELETE|MERGE|WITH|OPEN|FOR)\\b"),
+    static const QRegularExpression sql(QStringLiteral("^(SELECT|INSERT|UPDATE|DELETE|MERGE|WITH)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     return sql.match(QStringView(text).mid(at, 16)).hasMatch();
 }
 
-// Offset in the caller's text of the statement at line lineno of a routine whose PL/pgSQL
-// source is routine: the first character of that line that came from the caller's text.
-int statementOffset(const Translation &tr, const QString &text, const QString &routine, int lineno)
+// Whether the statement at offset at of text runs SQL: its own, or a cursor's it opens or loops over.
+bool isSqlStatement(const QString &text, int at)
 {
-    const int body = int(tr.sql.indexOf(routine));
-    if (body < 0)
-        return -1;
+    static const QRegularExpression cursor(QStringLiteral("^(OPEN|FOR)\\b"), QRegularExpression::CaseInsensitiveOption);
+    return isSqlQuery(text, at) || cursor.match(QStringView(text).mid(at, 16)).hasMatch();
+}
+
+// Offset in routine of the first character of line lineno past its indentation; -1 when the
+// routine has fewer lines.
+int lineOffset(const QString &routine, int lineno)
+{
     int offset = 0;
     for (int l = 1; l < lineno && offset >= 0; ++l) {
         offset = int(routine.indexOf(u'\n', offset));
@@ -138,10 +145,106 @@ int statementOffset(const Translation &tr, const QString &text, const QString &r
         return -1;
     while (offset < routine.size() && routine[offset].isSpace() && routine[offset] != u'\n')
         ++offset;
-    int src = tr.map.sourceOffset(body + offset);
+    return offset;
+}
+
+// Offset in the caller's text of what the translation has at sqlOffset, past white space.
+int callerOffset(const Translation &tr, const QString &text, int sqlOffset)
+{
+    int src = tr.map.sourceOffset(sqlOffset);
     while (src < text.size() && text[src].isSpace())
         ++src;
     return src;
+}
+
+// Offset in text of the declaration that holds offset at: past the end of the one before it,
+// or past the IS, AS or DECLARE that begins the declarations.
+int declarationStart(const QString &text, int at)
+{
+    static const QRegularExpression before(QStringLiteral("(;|\\b(IS|AS|DECLARE)\\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m;
+    int start = int(text.lastIndexOf(before, at - 1, &m));
+    start = start < 0 ? 0 : start + int(m.capturedLength());
+    while (start < at && text[start].isSpace())
+        ++start;
+    return start;
+}
+
+// Where in the caller's text the statement of a finding is, and whether it is a declaration.
+struct StatementPlace {
+    int offset = -1;
+    bool declaration = false;
+};
+
+// Offset in routine of the SQL or expression query that failed in the statement at offset
+// line: in its declarations when the statement is a block (its BEGIN on that line); else in
+// the statement, or (a cursor opened there) where it is declared before. -1 when the routine
+// does not hold it as it is.
+int queryOffset(const QString &routine, const QString &query, int line, bool block)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return -1;
+    const int lineEnd = int(routine.indexOf(u'\n', line));
+    if (block)
+        return int(routine.lastIndexOf(q, lineEnd < 0 ? -1 : lineEnd));
+    const int own = int(routine.indexOf(q, line));
+    return own >= 0 && (lineEnd < 0 || own < lineEnd) ? own : int(routine.lastIndexOf(q, line));
+}
+
+// Where the statement at line lineno of a routine whose PL/pgSQL source is routine is, when
+// query is the SQL or expression that failed in it and statement plpgsql_check's name for it:
+// the SQL statement itself (a cursor's query where the cursor is declared), the declaration
+// whose value it is, else the first character of that line that came from the caller's text.
+StatementPlace statementPlace(const Translation &tr, const QString &text, const QString &routine, int lineno,
+                              const QString &query, const QString &statement)
+{
+    const int body = int(tr.sql.indexOf(routine));
+    const int line = lineOffset(routine, lineno);
+    if (body < 0 || line < 0)
+        return {};
+    const bool declaration = statement == u"statement block";
+    if (int at = queryOffset(routine, query, line, declaration); at >= 0) {
+        while (at < routine.size() && (routine[at] == u'(' || routine[at].isSpace()))
+            ++at;
+        const int queryAt = callerOffset(tr, text, body + at);
+        if (isSqlQuery(text, queryAt))
+            return {queryAt, false};
+        if (declaration)
+            return {declarationStart(text, queryAt), true};
+    }
+    return {callerOffset(tr, text, body + line), false};
+}
+
+// The PL/pgSQL source of the routine name (as the server names it) that sql creates; empty
+// when sql does not create it.
+QString routineSource(const QString &sql, const QString &name)
+{
+    const int at = int(sql.indexOf(u'"' + name + QStringLiteral("\"(")));
+    const int as = at < 0 ? -1 : int(sql.indexOf(QStringLiteral(" AS $"), at));
+    const int tagEnd = as < 0 ? -1 : int(sql.indexOf(u'$', as + 5));
+    if (tagEnd < 0)
+        return {};
+    const QString tag = sql.mid(as + 4, tagEnd - as - 3);
+    const int end = int(sql.indexOf(tag, tagEnd + 1));
+    return end < 0 ? QString() : sql.mid(tagEnd + 1, end - tagEnd - 1);
+}
+
+// A declaration whose type is the row or a column of a missing table, which the server finds
+// when it compiles the routine: the offset in text of the table's name; -1 for another error.
+int missingTypeOffset(const Translation &tr, const QString &text, const PGresult *res, const QString &table)
+{
+    static const QRegularExpression compiling(
+        QStringLiteral("^compilation of PL/pgSQL function \"([^\"]+)\" near line (\\d+)"));
+    const auto m = compiling.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT)));
+    if (!m.hasMatch() || table.isEmpty())
+        return -1;
+    const QString routine = routineSource(tr.sql, m.captured(1));
+    const int body = int(tr.sql.indexOf(routine));
+    const int line = lineOffset(routine, m.captured(2).toInt());
+    const int name = line < 0 || routine.isEmpty() ? -1 : nameOffset(routine, line, table);
+    return name < 0 ? -1 : callerOffset(tr, text, body + name);
 }
 
 } // namespace
@@ -169,14 +272,21 @@ void PgConnection::executeUnit(const Translation &tr, const QString &source)
         revalidateUnit(tr, text);
         return;
     }
+    static const QRegularExpression relation(QStringLiteral("^relation \"([^\"]+)\""));
+    const QString table = relation.match(primary).captured(1);
+    const int missingType = state == u"42P01" ? missingTypeOffset(tr, text, res.get(), table) : -1;
     if (state.isEmpty() || state.startsWith(QStringLiteral("08")) || primary.startsWith(QStringLiteral("ORA-"))
-        || state == u"42P01" || state == u"42501")
+        || (state == u"42P01" && missingType < 0) || state == u"42501")
         throwServerError(res.get()); // not a compile error: the server's own error
     int line = 0, column = 0;
-    if (const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION))
+    QString error = compileErrorText(res.get());
+    if (missingType >= 0) {
+        lineAndColumn(text, missingType, line, column);
+        error = QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(upperDotted(table));
+    } else if (const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION)) {
         lineAndColumn(text, tr.map.sourceOffset(QByteArray(posText).toInt() - 1), line, column);
-    const QByteArray l = QByteArray::number(line), c = QByteArray::number(column),
-                     m = compileErrorText(res.get()).toUtf8();
+    }
+    const QByteArray l = QByteArray::number(line), c = QByteArray::number(column), m = error.toUtf8();
     const char *values[3] = {l.constData(), c.constData(), m.constData()};
     Result failed(PQexecParams(conn_, tr.failureSql.toUtf8().constData(), 3, nullptr, values, nullptr, nullptr, 0), &PQclear);
     if (!ok(failed.get()))
@@ -226,11 +336,14 @@ void PgConnection::reportFindings(const Translation &tr, const QString &text, co
         }
         const QString routine = QString::fromUtf8(PQgetvalue(found, row, 0));
         const int lineno = QByteArray(PQgetvalue(found, row, 1)).toInt();
-        const int at = statementOffset(tr, text, routine, lineno);
+        const StatementPlace place =
+            statementPlace(tr, text, routine, lineno, QString::fromUtf8(PQgetvalue(found, row, 4)),
+                           QString::fromUtf8(PQgetvalue(found, row, 5)));
+        const int at = place.offset;
         if (at < 0)
             continue;
-        const QList<Finding> findings =
-            oracleFindings(state, QString::fromUtf8(PQgetvalue(found, row, 3)), isSqlStatement(text, at));
+        const QList<Finding> findings = oracleFindings(state, QString::fromUtf8(PQgetvalue(found, row, 3)),
+                                                       isSqlStatement(text, at), place.declaration);
         for (const Finding &f : findings) {
             const int nameAt = nameOffset(text, at, f.name);
             add(nameAt >= 0 ? nameAt : at, f.text, f.messageNumber);

@@ -206,9 +206,32 @@ private:
     QHash<QString, char> members_;
 };
 
+// The declarations of a package body outside its members: first and last token of each.
+using Declarations = std::vector<std::pair<int, int>>;
+
+// Makes the text up to end (a member's IS / AS) a DECLARE of the package's declarations: those
+// before the member stay where the caller wrote them, so that what is found in them is shown
+// there; those after it follow.
+void declarePackageItems(TextEdit &edit, const Src &s, const Declarations &decls, int end)
+{
+    QString before = QStringLiteral("DECLARE ");
+    QString after;
+    int kept = 0;
+    for (const auto &[first, last] : decls) {
+        if (s.end(last) > end) {
+            after += s.text(first, last) + u' ';
+            continue;
+        }
+        edit.replace(kept, s.pos(first) - kept, before);
+        before = QStringLiteral(" ");
+        kept = s.end(last);
+    }
+    edit.replace(kept, end - kept, before + after);
+}
+
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.
-Translation routineBody(const Src &s, const Routine &r, const QString &packageDecls, const QString &package,
+Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
                         const QStringList &siblings, bool trigger, Catalog &catalog,
                         const QHash<QString, QString> &rowNames = {})
 {
@@ -217,7 +240,7 @@ Translation routineBody(const Src &s, const Routine &r, const QString &packageDe
     if (trigger)
         edit.replace(0, s.pos(from), QString());
     else
-        edit.replace(0, s.end(from), QStringLiteral("DECLARE ") + packageDecls);
+        declarePackageItems(edit, s, packageDecls, s.end(from));
     // the package as the caller wrote it: a name of another form only in double quotes
     const TokenizedText written(package);
     const bool word = written.tokens.size() == 1 && written.tokens.front().kind == SqlToken::Word && package == package.toUpper();
@@ -308,7 +331,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, false);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
         LocalScopeCatalog scope(catalog, schemaName, lowerName + QStringLiteral("$$"));
-        const Translation body = routineBody(s, r, QString(), QString(), QStringList(), false, scope);
+        const Translation body = routineBody(s, r, {}, QString(), QStringList(), false, scope);
         routineStatement(out, s, r, schemaName, u'"' + lowerName + u'"', body);
     } else if (u.type == u"PACKAGE BODY") {
         while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
@@ -317,12 +340,12 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         std::vector<Routine> members;
         QHash<QString, char> kinds;
         QStringList siblings;
-        QString decls;
+        Declarations decls;
         int k = is + 1;
         int declStart = k;
         auto flushDecls = [&](int until) {
             if (until > declStart)
-                decls += s.text(declStart, until - 1) + u' ';
+                decls.emplace_back(declStart, until - 1);
         };
         while (k < s.n) {
             const QString &w = s.w(k);
@@ -446,7 +469,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             return false;
         r.semi = s.sym(r.end + 1, u';') ? r.end + 1 : (s.sym(r.end + 2, u';') ? r.end + 2 : r.end);
         LocalScopeCatalog scope(catalog, schemaName, QStringLiteral("tavr_trg_") + lowerName + QStringLiteral("$$"));
-        const Translation bodyTr = routineBody(s, r, QString(), QString(), QStringList(), true, scope, rowNames);
+        const Translation bodyTr = routineBody(s, r, {}, QString(), QStringList(), true, scope, rowNames);
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
                                  + table.toLower() + u'"';
