@@ -31,6 +31,7 @@ int PositionMap::sourceOffset(int outPos) const
 TokenizedText::TokenizedText(QString text) : sql(std::move(text)), tokens(tokenize(sql))
 {
     significant.reserve(tokens.size());
+    upper.reserve(tokens.size());
     for (int i = 0; i < int(tokens.size()); ++i)
         if (isSignificant(tokens[size_t(i)])) {
             significant.push_back(i);
@@ -212,6 +213,7 @@ public:
         block_ = kind == StatementKind::Block;
         bindsAllowed_ = kind != StatementKind::Ddl;
         out_.reserve(sql_.size() + sql_.size() / 4 + 16);
+        tr_.map.reserve(tok_.size()); // about one anchor a token
         if (block_)
             prepareBlock();
         else if (kind == StatementKind::Dml)
@@ -590,10 +592,10 @@ private:
     {
         if (!valid(k) || match_[k] < 0)
             return;
-        const QString next = up(k + 1);
+        const QString &next = up(k + 1);
         if (next != u"SELECT"_s && next != u"WITH"_s)
             return;
-        const QString prev = up(k - 1);
+        const QString &prev = up(k - 1);
         const bool inFrom = prev == u"FROM"_s || prev == u"JOIN"_s || (isSym(k - 1, u',') && clause() == u"FROM"_s);
         if (!inFrom)
             return;
@@ -926,19 +928,20 @@ private:
         if (n > 3)
             return false;
 
+        const QString head = n >= 2 ? nameOf(parts[0]) : QString(); // the first name of a chain
         QString schema, routine, written;
-        if (n == 3 && cat_.isPackage(nameOf(parts[0]), nameOf(parts[1]))) {
-            schema = nameOf(parts[0]);
+        if (n == 3 && cat_.isPackage(head, nameOf(parts[1]))) {
+            schema = head;
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
-        } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
-            routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
+        } else if (n == 2 && !cat_.isSchema(head) && cat_.isPackage(QString(), head)) {
+            routine = head + u'$' + nameOf(parts[1]);
             written = pgIdentifier(routine);
         } else if (n == 2 && block_ && !start && clause() != u"FROM"_s && !isSym(next, u'(') && !isSym(next, u":=")
-                   && cat_.isSchema(nameOf(parts[0])) && cat_.routineKind(nameOf(parts[0]), nameOf(parts[1])) == 'f') {
+                   && cat_.isSchema(head) && cat_.routineKind(head, nameOf(parts[1])) == 'f') {
             // in PL/SQL, a function of a schema named without parentheses: a package constant
             // (dbms_repair.repair_table) or a function without arguments (dbms_sql.open_cursor)
-            schema = nameOf(parts[0]);
+            schema = head;
             routine = nameOf(parts[1]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         } else if (n == 3 && !(block_ && start && (isSym(next, u'(') || isSym(next, u';')))) {
@@ -946,7 +949,7 @@ private:
         } else if (n == 3) {
             // owner.package.member of a package the catalogue does not know: called as such,
             // so that the server names what is missing.
-            schema = nameOf(parts[0]);
+            schema = head;
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         }
@@ -957,7 +960,7 @@ private:
             && !(n == 1 && plsqlStatementWords().contains(up(k)))) {
             if (!member) {
                 if (n == 2) {
-                    schema = nameOf(parts[0]);
+                    schema = head;
                     routine = nameOf(parts[1]);
                 } else {
                     routine = nameOf(parts[0]);
@@ -1023,7 +1026,7 @@ private:
 
 StatementKind classify(const RuleInput &in)
 {
-    const QString first = in.word(0);
+    const QString &first = in.word(0);
     if (first.isEmpty())
         return in.significant.empty() ? StatementKind::Empty : StatementKind::Query;
     if (first == u"DECLARE"_s || first == u"BEGIN"_s)

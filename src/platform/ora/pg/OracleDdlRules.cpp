@@ -749,8 +749,8 @@ bool dropTable(const RuleInput &in, Translation &out)
 
 bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
-    const QString first = in.word(0);
-    const QString second = in.word(1);
+    const QString &first = in.word(0);
+    const QString &second = in.word(1);
     if (first == u"ALTER"_s) {
         if (second == u"TRIGGER"_s)
             return alterTrigger(in, out);
