@@ -116,26 +116,26 @@ QString blockType(const QString &upper)
 {
     if (upper.size() < 3 || upper.size() > 14)
         return QString();
-    auto is = [&upper](const char16_t *w) { return upper == QStringView(w); };
+    auto is = [&upper](const QString &w) { return upper == w; };
     switch (upper.front().unicode()) {
-    case u'V': if (is(u"VARCHAR2")) return QStringLiteral("varchar"); break;
+    case u'V': if (is(u"VARCHAR2"_s)) return QStringLiteral("varchar"); break;
     case u'N':
-        if (is(u"NUMBER")) return QStringLiteral("numeric");
-        if (is(u"NVARCHAR2")) return QStringLiteral("varchar");
-        if (is(u"NATURAL")) return QStringLiteral("integer");
-        if (is(u"NCLOB")) return QStringLiteral("text");
+        if (is(u"NUMBER"_s)) return QStringLiteral("numeric");
+        if (is(u"NVARCHAR2"_s)) return QStringLiteral("varchar");
+        if (is(u"NATURAL"_s)) return QStringLiteral("integer");
+        if (is(u"NCLOB"_s)) return QStringLiteral("text");
         break;
     case u'P':
-        if (is(u"PLS_INTEGER") || is(u"POSITIVE")) return QStringLiteral("integer");
+        if (is(u"PLS_INTEGER"_s) || is(u"POSITIVE"_s)) return QStringLiteral("integer");
         break;
     case u'B':
-        if (is(u"BINARY_INTEGER")) return QStringLiteral("integer");
-        if (is(u"BLOB")) return QStringLiteral("bytea");
+        if (is(u"BINARY_INTEGER"_s)) return QStringLiteral("integer");
+        if (is(u"BLOB"_s)) return QStringLiteral("bytea");
         break;
-    case u'L': if (is(u"LONG")) return QStringLiteral("text"); break;
-    case u'C': if (is(u"CLOB")) return QStringLiteral("text"); break;
-    case u'R': if (is(u"RAW")) return QStringLiteral("bytea"); break;
-    case u'D': if (is(u"DATE")) return QStringLiteral("oracle.date"); break;
+    case u'L': if (is(u"LONG"_s)) return QStringLiteral("text"); break;
+    case u'C': if (is(u"CLOB"_s)) return QStringLiteral("text"); break;
+    case u'R': if (is(u"RAW"_s)) return QStringLiteral("bytea"); break;
+    case u'D': if (is(u"DATE"_s)) return QStringLiteral("oracle.date"); break;
     default: break;
     }
     return QString();
