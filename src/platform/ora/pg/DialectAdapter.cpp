@@ -11,6 +11,8 @@
 
 namespace ora::pg {
 
+using namespace Qt::StringLiterals;
+
 int PositionMap::sourceOffset(int outPos) const
 {
     if (anchors_.empty())
@@ -29,6 +31,7 @@ int PositionMap::sourceOffset(int outPos) const
 TokenizedText::TokenizedText(QString text) : sql(std::move(text)), tokens(tokenize(sql))
 {
     significant.reserve(tokens.size());
+    upper.reserve(tokens.size());
     for (int i = 0; i < int(tokens.size()); ++i)
         if (isSignificant(tokens[size_t(i)])) {
             significant.push_back(i);
@@ -113,26 +116,26 @@ QString blockType(const QString &upper)
 {
     if (upper.size() < 3 || upper.size() > 14)
         return QString();
-    auto is = [&upper](const char16_t *w) { return upper == QStringView(w); };
+    auto is = [&upper](const QString &w) { return upper == w; };
     switch (upper.front().unicode()) {
-    case u'V': if (is(u"VARCHAR2")) return QStringLiteral("varchar"); break;
+    case u'V': if (is(u"VARCHAR2"_s)) return QStringLiteral("varchar"); break;
     case u'N':
-        if (is(u"NUMBER")) return QStringLiteral("numeric");
-        if (is(u"NVARCHAR2")) return QStringLiteral("varchar");
-        if (is(u"NATURAL")) return QStringLiteral("integer");
-        if (is(u"NCLOB")) return QStringLiteral("text");
+        if (is(u"NUMBER"_s)) return QStringLiteral("numeric");
+        if (is(u"NVARCHAR2"_s)) return QStringLiteral("varchar");
+        if (is(u"NATURAL"_s)) return QStringLiteral("integer");
+        if (is(u"NCLOB"_s)) return QStringLiteral("text");
         break;
     case u'P':
-        if (is(u"PLS_INTEGER") || is(u"POSITIVE")) return QStringLiteral("integer");
+        if (is(u"PLS_INTEGER"_s) || is(u"POSITIVE"_s)) return QStringLiteral("integer");
         break;
     case u'B':
-        if (is(u"BINARY_INTEGER")) return QStringLiteral("integer");
-        if (is(u"BLOB")) return QStringLiteral("bytea");
+        if (is(u"BINARY_INTEGER"_s)) return QStringLiteral("integer");
+        if (is(u"BLOB"_s)) return QStringLiteral("bytea");
         break;
-    case u'L': if (is(u"LONG")) return QStringLiteral("text"); break;
-    case u'C': if (is(u"CLOB")) return QStringLiteral("text"); break;
-    case u'R': if (is(u"RAW")) return QStringLiteral("bytea"); break;
-    case u'D': if (is(u"DATE")) return QStringLiteral("oracle.date"); break;
+    case u'L': if (is(u"LONG"_s)) return QStringLiteral("text"); break;
+    case u'C': if (is(u"CLOB"_s)) return QStringLiteral("text"); break;
+    case u'R': if (is(u"RAW"_s)) return QStringLiteral("bytea"); break;
+    case u'D': if (is(u"DATE"_s)) return QStringLiteral("oracle.date"); break;
     default: break;
     }
     return QString();
@@ -210,6 +213,7 @@ public:
         block_ = kind == StatementKind::Block;
         bindsAllowed_ = kind != StatementKind::Ddl;
         out_.reserve(sql_.size() + sql_.size() / 4 + 16);
+        tr_.map.reserve(tok_.size()); // about one anchor a token
         if (block_)
             prepareBlock();
         else if (kind == StatementKind::Dml)
@@ -327,18 +331,18 @@ private:
                 ++depth;
             else if (isSym(k, u')'))
                 --depth;
-            else if (depth == 0 && up(k) == u"SELECT")
+            else if (depth == 0 && up(k) == u"SELECT"_s)
                 break;
         }
         if (!valid(k))
             return;
         ++k;
-        if (up(k) == u"DISTINCT" || up(k) == u"UNIQUE" || up(k) == u"ALL")
+        if (up(k) == u"DISTINCT"_s || up(k) == u"UNIQUE"_s || up(k) == u"ALL"_s)
             ++k;
         int start = k;
         depth = 0;
         for (; valid(k); ++k) {
-            const bool end = depth == 0 && (up(k) == u"FROM" || up(k) == u"INTO");
+            const bool end = depth == 0 && (up(k) == u"FROM"_s || up(k) == u"INTO"_s);
             if (end || (depth == 0 && isSym(k, u','))) {
                 nameColumn(start, k - 1);
                 start = k + 1;
@@ -359,10 +363,10 @@ private:
             return;
         const SqlToken &last = tok_[sig_[b]];
         const bool nameLast = last.kind == SqlToken::Word || last.kind == SqlToken::QuotedIdent;
-        if (nameLast && b > a && up(b) != u"END") {
+        if (nameLast && b > a && up(b) != u"END"_s) {
             const SqlToken &prev = tok_[sig_[b - 1]];
-            const bool operatorBefore = prev.kind == SqlToken::Symbol && text(b - 1) != u")";
-            if (up(b - 1) == u"AS" || !operatorBefore)
+            const bool operatorBefore = prev.kind == SqlToken::Symbol && text(b - 1) != u")"_s;
+            if (up(b - 1) == u"AS"_s || !operatorBefore)
                 return; // it has an alias
         }
         // A plain column keeps the name the server gives it.
@@ -374,7 +378,7 @@ private:
             const int n = (b - a) / 2 + 1;
             const QString &lastWord = up(b);
             // (seq.NEXTVAL comes back as NEXTVAL, as on Oracle)
-            bool rewritten = n == 1 && (lastWord == u"SYSDATE" || lastWord == u"UID");
+            bool rewritten = n == 1 && (lastWord == u"SYSDATE"_s || lastWord == u"UID"_s);
             if (n == 3)
                 rewritten = rewritten || cat_.isPackage(nameOf(a), nameOf(a + 2));
             if (n == 2)
@@ -406,8 +410,8 @@ private:
                 returning = true;
             else if (depth == 0 && returning && isWordEq(k, QLatin1StringView("INTO"))) {
                 suffix_[size_t(k - 1)] = QStringLiteral(", ctid::text");
-                int t = up(0) == u"INSERT" ? 2 : 1;
-                if (valid(t) && up(t) != u"INTO" && up(t) != u"FROM") {
+                int t = up(0) == u"INSERT"_s ? 2 : 1;
+                if (valid(t) && up(t) != u"INTO"_s && up(t) != u"FROM"_s) {
                     tr_.returningTable = nameOf(t);
                     for (; isSym(t + 1, u'.') && valid(t + 2); t += 2)
                         tr_.returningTable += u'.' + nameOf(t + 2);
@@ -447,7 +451,7 @@ private:
         }
         // SQL%ROWCOUNT reads a variable that every DML statement of the block sets.
         for (int k = 0; k + 2 < int(sig_.size()) && !rowCount_; ++k)
-            rowCount_ = up(k) == u"SQL" && isSym(k + 1, u'%') && up(k + 2) == u"ROWCOUNT";
+            rowCount_ = up(k) == u"SQL"_s && isSym(k + 1, u'%') && up(k + 2) == u"ROWCOUNT"_s;
         if (records.isEmpty() && !rowCount_)
             return;
         QString decl;
@@ -474,9 +478,15 @@ private:
             put(u" ", t.pos);
             return;
         }
-        QString gap = t.text(sql_).toString();
+        auto kept = [](QChar c) { return c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'\f'; };
+        const QStringView written = t.text(sql_);
+        if (std::all_of(written.begin(), written.end(), kept)) {
+            put(written, t.pos);
+            return;
+        }
+        QString gap = written.toString();
         for (QChar &c : gap)
-            if (c != u'\n' && c != u'\t' && c != u'\r' && c != u'\f')
+            if (!kept(c))
                 c = u' ';
         put(gap, t.pos);
     }
@@ -503,6 +513,16 @@ private:
 
     void putQuoted(const SqlToken &t) { put(pgName(t), t.pos); }
 
+    // A word as pgName gives it, without a copy when it stays as written.
+    void putWord(const SqlToken &t)
+    {
+        const QStringView written = t.text(sql_);
+        if (written.contains(u'#'))
+            put(pgName(t), t.pos);
+        else
+            put(written, t.pos);
+    }
+
     void putBind(const SqlToken &t)
     {
         if (!bindsAllowed_)
@@ -527,40 +547,40 @@ private:
         const SqlToken &t = tok_[i];
         const int k = sigOf_[i];
         const QStringView s = t.text(sql_);
-        if (s == u"(") {
+        if (s == u"("_s) {
             maybeAliasSubquery(k);
             clause_.push_back(QString());
             put(s, t.pos);
             atStart_ = false;
             return;
         }
-        if (s == u")") {
+        if (s == u")"_s) {
             if (clause_.size() > 1)
                 clause_.pop_back();
             put(s, t.pos);
             return;
         }
-        if (s == u";") {
+        if (s == u";"_s) {
             clause() = QString();
             put(s, t.pos);
-            if (rowCount_ && (statementWord_ == u"INSERT" || statementWord_ == u"UPDATE" || statementWord_ == u"DELETE"
-                              || statementWord_ == u"MERGE" || statementWord_ == u"SELECT" || statementWord_ == u"EXECUTE"))
+            if (rowCount_ && (statementWord_ == u"INSERT"_s || statementWord_ == u"UPDATE"_s || statementWord_ == u"DELETE"_s
+                              || statementWord_ == u"MERGE"_s || statementWord_ == u"SELECT"_s || statementWord_ == u"EXECUTE"_s))
                 put(u" GET DIAGNOSTICS tavr$rowcount = ROW_COUNT;", t.pos + 1);
             statementWord_.clear();
             atStart_ = block_;
             return;
         }
-        if (s == u"/") {
+        if (s == u"/"_s) {
             put(u"*1.0/", t.pos);
             return;
         }
-        if (s == u"@" && i > 0
+        if (s == u"@"_s && i > 0
             && (tok_[i - 1].kind == SqlToken::Word || tok_[i - 1].kind == SqlToken::QuotedIdent)
             && i + 1 < int(tok_.size()) && tok_[i + 1].kind == SqlToken::Word) {
             // name@link: the stand-in holds the linked objects in this database.
             int j = i + 1;
             while (j < int(tok_.size()) && (tok_[j].kind == SqlToken::Word
-                                            || (tok_[j].kind == SqlToken::Symbol && tok_[j].text(sql_) == u".")))
+                                            || (tok_[j].kind == SqlToken::Symbol && tok_[j].text(sql_) == u"."_s)))
                 skip_[j++] = true;
             return;
         }
@@ -572,11 +592,11 @@ private:
     {
         if (!valid(k) || match_[k] < 0)
             return;
-        const QString next = up(k + 1);
-        if (next != u"SELECT" && next != u"WITH")
+        const QString &next = up(k + 1);
+        if (next != u"SELECT"_s && next != u"WITH"_s)
             return;
-        const QString prev = up(k - 1);
-        const bool inFrom = prev == u"FROM" || prev == u"JOIN" || (isSym(k - 1, u',') && clause() == u"FROM");
+        const QString &prev = up(k - 1);
+        const bool inFrom = prev == u"FROM"_s || prev == u"JOIN"_s || (isSym(k - 1, u',') && clause() == u"FROM"_s);
         if (!inFrom)
             return;
         const int close = match_[k];
@@ -606,29 +626,29 @@ private:
 
         // Statement kinds and clauses.
         if (!qualified) {
-            if (w == u"SELECT" || w == u"FROM" || w == u"WHERE" || w == u"GROUP" || w == u"ORDER"
-                || w == u"HAVING" || w == u"INSERT" || w == u"UPDATE" || w == u"SET" || w == u"VALUES"
-                || w == u"FETCH" || w == u"RETURNING" || w == u"CONNECT" || w == u"START") {
+            if (w == u"SELECT"_s || w == u"FROM"_s || w == u"WHERE"_s || w == u"GROUP"_s || w == u"ORDER"_s
+                || w == u"HAVING"_s || w == u"INSERT"_s || w == u"UPDATE"_s || w == u"SET"_s || w == u"VALUES"_s
+                || w == u"FETCH"_s || w == u"RETURNING"_s || w == u"CONNECT"_s || w == u"START"_s) {
                 clause() = w;
-            } else if (w == u"JOIN") {
+            } else if (w == u"JOIN"_s) {
                 clause() = QStringLiteral("FROM");
-            } else if (w == u"UNION" || w == u"INTERSECT") {
+            } else if (w == u"UNION"_s || w == u"INTERSECT"_s) {
                 clause() = QString();
             }
         }
 
-        if ((k == 0 || (block_ && start)) && w == u"DELETE" && !isWordEq(k + 1, QLatin1StringView("FROM"))) {
+        if ((k == 0 || (block_ && start)) && w == u"DELETE"_s && !isWordEq(k + 1, QLatin1StringView("FROM"))) {
             put(t.text(sql_), t.pos);
             put(u" FROM", t.pos + t.len);
             clause() = QStringLiteral("FROM");
             return;
         }
-        if (!qualified && w == u"MINUS") {
+        if (!qualified && w == u"MINUS"_s) {
             put(u"EXCEPT", t.pos);
             clause() = QString();
             return;
         }
-        if (!qualified && w == u"SYSDATE") {
+        if (!qualified && w == u"SYSDATE"_s) {
             put(block_ ? QStringLiteral("date_trunc('second', clock_timestamp()::timestamp)::oracle.date")
                        : QStringLiteral("date_trunc('second', statement_timestamp()::timestamp)::oracle.date"),
                 t.pos);
@@ -636,11 +656,11 @@ private:
         }
         if (!qualified && !isSym(k + 1, u'.') && oracleOnlyWord(i, k, w))
             return;
-        if (w == u"ROWID") {
-            const bool listItem = clause() == u"SELECT"
+        if (w == u"ROWID"_s) {
+            const bool listItem = clause() == u"SELECT"_s
                                   && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
             put(listItem ? QStringLiteral("ctid::text AS rowid")
-                         : (clause() == u"SELECT" ? QStringLiteral("ctid::text") : QStringLiteral("ctid")),
+                         : (clause() == u"SELECT"_s ? QStringLiteral("ctid::text") : QStringLiteral("ctid")),
                 t.pos);
             return;
         }
@@ -655,7 +675,7 @@ private:
         // Oracle types in a table definition or a CAST (they are reserved words, so never names).
         if (!qualified && !isSym(k + 1, u'.')) {
             const QString type = blockType(w);
-            if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)) {
+            if (!type.isEmpty() && !(w == u"DATE"_s && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)) {
                 put(type, t.pos);
                 return;
             }
@@ -664,14 +684,14 @@ private:
         // cursor%NOTFOUND, cursor%FOUND, SQL%ROWCOUNT
         if (block_ && isSym(k + 1, u'%')) {
             const QString attr = up(k + 2);
-            if (attr == u"ROWCOUNT" && w == u"SQL") {
+            if (attr == u"ROWCOUNT"_s && w == u"SQL"_s) {
                 put(u"tavr$rowcount", t.pos);
                 skip_[sig_[k + 1]] = true;
                 skip_[sig_[k + 2]] = true;
                 return;
             }
-            if (attr == u"NOTFOUND" || attr == u"FOUND") {
-                put(attr == u"NOTFOUND" ? QStringLiteral("NOT FOUND") : QStringLiteral("FOUND"), t.pos);
+            if (attr == u"NOTFOUND"_s || attr == u"FOUND"_s) {
+                put(attr == u"NOTFOUND"_s ? QStringLiteral("NOT FOUND") : QStringLiteral("FOUND"), t.pos);
                 skip_[sig_[k + 1]] = true;
                 skip_[sig_[k + 2]] = true;
                 return;
@@ -681,7 +701,7 @@ private:
         if (!qualified && nameChain(i, k, start))
             return;
 
-        put(pgName(t), t.pos);
+        putWord(t);
     }
 
     // Oracle's words of SQL that PostgreSQL names otherwise or lacks; true when handled.
@@ -693,26 +713,26 @@ private:
         const bool call = isSym(k + 1, u'(');
         switch (w.front().unicode()) {
         case u'U':
-            if (w == u"UID" && !call) {
+            if (w == u"UID"_s && !call) {
                 put(u"oracompat.uid()", t.pos);
                 return true;
             }
             break;
         case u'G':
-            if (w == u"GROUPING_ID" && call) {
+            if (w == u"GROUPING_ID"_s && call) {
                 put(u"GROUPING", t.pos);
                 return true;
             }
             break;
         case u'L':
-            if (w == u"LISTAGG" && call && match_[k + 1] > 0 && isWithinGroup(match_[k + 1] + 1)) {
+            if (w == u"LISTAGG"_s && call && match_[k + 1] > 0 && isWithinGroup(match_[k + 1] + 1)) {
                 listagg(i, k);
                 return true;
             }
             break;
         case u'I':
             // IS [NOT] JSON: no condition of the stand-in's server
-            if (w == u"IS" && (up(k + 1) == u"JSON" || (up(k + 1) == u"NOT" && up(k + 2) == u"JSON")))
+            if (w == u"IS"_s && (up(k + 1) == u"JSON"_s || (up(k + 1) == u"NOT"_s && up(k + 2) == u"JSON"_s)))
                 refuseAt(sql_, t.pos, 3001);
             break;
         case u'J':
@@ -728,7 +748,7 @@ private:
     // WITHIN GROUP ( ORDER BY at significant token k.
     bool isWithinGroup(int k) const
     {
-        return up(k) == u"WITHIN" && up(k + 1) == u"GROUP" && isSym(k + 2, u'(') && up(k + 3) == u"ORDER";
+        return up(k) == u"WITHIN"_s && up(k + 1) == u"GROUP"_s && isSym(k + 2, u'(') && up(k + 3) == u"ORDER"_s;
     }
 
     // LISTAGG([DISTINCT] value [, separator] [ON OVERFLOW ...]) WITHIN GROUP (ORDER BY ...)
@@ -740,16 +760,16 @@ private:
         const int open = k + 1;
         const int close = match_[open];
         const int within = close + 1;
-        if (match_[within + 2] > 0 && up(match_[within + 2] + 1) == u"OVER")
+        if (match_[within + 2] > 0 && up(match_[within + 2] + 1) == u"OVER"_s)
             refuseAt(sql_, tok_[i].pos, 3001); // aggregate ORDER BY in a window
-        const bool distinct = up(open + 1) == u"DISTINCT";
+        const bool distinct = up(open + 1) == u"DISTINCT"_s;
         int valueEnd = close, overflow = close;
         for (int j = open + 1; j < close; ++j) {
             if (isSym(j, u'(') && match_[j] > j)
                 j = match_[j];
             else if (isSym(j, u',') && valueEnd == close)
                 valueEnd = j;
-            else if (up(j) == u"ON" && up(j + 1) == u"OVERFLOW") {
+            else if (up(j) == u"ON"_s && up(j + 1) == u"OVERFLOW"_s) {
                 overflow = j;
                 break;
             }
@@ -775,34 +795,34 @@ private:
     bool blockWord(int i, int k, const QString &w, bool start)
     {
         const SqlToken &t = tok_[i];
-        if (w == u"BEGIN" || w == u"LOOP" || w == u"DECLARE") {
+        if (w == u"BEGIN"_s || w == u"LOOP"_s || w == u"DECLARE"_s) {
             put(t.text(sql_), t.pos);
             atStart_ = true;
             return true;
         }
-        if (w == u"CASE") {
+        if (w == u"CASE"_s) {
             caseStack_.push_back(start);
             put(t.text(sql_), t.pos);
             return true;
         }
-        if (w == u"THEN" || w == u"ELSE") {
+        if (w == u"THEN"_s || w == u"ELSE"_s) {
             put(t.text(sql_), t.pos);
             atStart_ = caseStack_.empty() || caseStack_.back();
             return true;
         }
-        if (w == u"END") {
+        if (w == u"END"_s) {
             if (!caseStack_.empty()) {
                 const QString next = up(k + 1);
-                if (next == u"CASE" ? caseStack_.back() : (!caseStack_.back() && next != u"IF" && next != u"LOOP"))
+                if (next == u"CASE"_s ? caseStack_.back() : (!caseStack_.back() && next != u"IF"_s && next != u"LOOP"_s))
                     caseStack_.pop_back();
             }
             put(t.text(sql_), t.pos);
             return true;
         }
-        if (start && (w == u"COMMIT" || (w == u"ROLLBACK" && !isWordEq(k + 1, QLatin1StringView("TO"))
+        if (start && (w == u"COMMIT"_s || (w == u"ROLLBACK"_s && !isWordEq(k + 1, QLatin1StringView("TO"))
                                          && !(isWordEq(k + 1, QLatin1StringView("WORK"))
                                               && isWordEq(k + 2, QLatin1StringView("TO")))))) {
-            put(DialectAdapter::blockTransactionParameter() + (w == u"COMMIT" ? QStringLiteral(" := 1") : QStringLiteral(" := 2")), t.pos);
+            put(DialectAdapter::blockTransactionParameter() + (w == u"COMMIT"_s ? QStringLiteral(" := 1") : QStringLiteral(" := 2")), t.pos);
             if (isWordEq(k + 1, QLatin1StringView("WORK")))
                 skip_[sig_[k + 1]] = true;
             return true;
@@ -820,17 +840,17 @@ private:
                     return true;
                 }
         }
-        if (w == u"IMMEDIATE" && isWordEq(k - 1, QLatin1StringView("EXECUTE"))) {
+        if (w == u"IMMEDIATE"_s && isWordEq(k - 1, QLatin1StringView("EXECUTE"))) {
             put(u" ", t.pos);
             return true;
         }
-        if (w == u"INTO" && clause() == u"SELECT") {
+        if (w == u"INTO"_s && clause() == u"SELECT"_s) {
             put(t.text(sql_), t.pos);
             put(u" STRICT", t.pos + t.len);
             clause() = QStringLiteral("INTO");
             return true;
         }
-        if (w == u"CURSOR" && isWord(k + 1)
+        if (w == u"CURSOR"_s && isWord(k + 1)
             && (isWordEq(k + 2, QLatin1StringView("IS")) || isSym(k + 2, u'('))) {
             // cursor c [(params)] is select ...  ->  c cursor [(params)] for select ...
             put(text(k + 1).toString(), t.pos);
@@ -847,12 +867,12 @@ private:
             put(u"FOR", t.pos);
             return true;
         }
-        if ((w == u"CHAR" || w == u"BYTE") && isSym(k + 1, u')') && valid(k - 1)
+        if ((w == u"CHAR"_s || w == u"BYTE"_s) && isSym(k + 1, u')') && valid(k - 1)
             && tok_[sig_[k - 1]].kind == SqlToken::Number) {
             put(u" ", t.pos);
             return true;
         }
-        if ((w == u"VARCHAR2" || w == u"NVARCHAR2" || w == u"VARCHAR") && valid(k - 1) && up(k - 1) != u"AS"
+        if ((w == u"VARCHAR2"_s || w == u"NVARCHAR2"_s || w == u"VARCHAR"_s) && valid(k - 1) && up(k - 1) != u"AS"_s
             && (isWord(k - 1) || tok_[sig_[k - 1]].kind == SqlToken::QuotedIdent)) {
             // A declared text is PostgreSQL's text, the type of the routines' text parameters:
             // only a variable of exactly that type can receive an OUT parameter. Its length
@@ -870,7 +890,7 @@ private:
         }
         if (!isSym(k - 1, u'.')) {
             const QString type = blockType(w);
-            if (!type.isEmpty() && !(w == u"DATE" && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)
+            if (!type.isEmpty() && !(w == u"DATE"_s && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)
                 && !isSym(k + 1, u'.') && !isSym(k - 1, u'%')) {
                 put(type, t.pos);
                 return true;
@@ -897,7 +917,7 @@ private:
                 skip_[p] = true;
         };
 
-        if (n >= 2 && (lastUp == u"NEXTVAL" || lastUp == u"CURRVAL")) {
+        if (n >= 2 && (lastUp == u"NEXTVAL"_s || lastUp == u"CURRVAL"_s)) {
             QStringList names;
             for (int p = 0; p < n - 1; ++p)
                 names << nameOf(parts[p]);
@@ -908,19 +928,20 @@ private:
         if (n > 3)
             return false;
 
+        const QString head = n >= 2 ? nameOf(parts[0]) : QString(); // the first name of a chain
         QString schema, routine, written;
-        if (n == 3 && cat_.isPackage(nameOf(parts[0]), nameOf(parts[1]))) {
-            schema = nameOf(parts[0]);
+        if (n == 3 && cat_.isPackage(head, nameOf(parts[1]))) {
+            schema = head;
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
-        } else if (n == 2 && !cat_.isSchema(nameOf(parts[0])) && cat_.isPackage(QString(), nameOf(parts[0]))) {
-            routine = nameOf(parts[0]) + u'$' + nameOf(parts[1]);
+        } else if (n == 2 && !cat_.isSchema(head) && cat_.isPackage(QString(), head)) {
+            routine = head + u'$' + nameOf(parts[1]);
             written = pgIdentifier(routine);
-        } else if (n == 2 && block_ && !start && clause() != u"FROM" && !isSym(next, u'(') && !isSym(next, u":=")
-                   && cat_.isSchema(nameOf(parts[0])) && cat_.routineKind(nameOf(parts[0]), nameOf(parts[1])) == 'f') {
+        } else if (n == 2 && block_ && !start && clause() != u"FROM"_s && !isSym(next, u'(') && !isSym(next, u":=")
+                   && cat_.isSchema(head) && cat_.routineKind(head, nameOf(parts[1])) == 'f') {
             // in PL/SQL, a function of a schema named without parentheses: a package constant
             // (dbms_repair.repair_table) or a function without arguments (dbms_sql.open_cursor)
-            schema = nameOf(parts[0]);
+            schema = head;
             routine = nameOf(parts[1]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         } else if (n == 3 && !(block_ && start && (isSym(next, u'(') || isSym(next, u';')))) {
@@ -928,7 +949,7 @@ private:
         } else if (n == 3) {
             // owner.package.member of a package the catalogue does not know: called as such,
             // so that the server names what is missing.
-            schema = nameOf(parts[0]);
+            schema = head;
             routine = nameOf(parts[1]) + u'$' + nameOf(parts[2]);
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         }
@@ -939,7 +960,7 @@ private:
             && !(n == 1 && plsqlStatementWords().contains(up(k)))) {
             if (!member) {
                 if (n == 2) {
-                    schema = nameOf(parts[0]);
+                    schema = head;
                     routine = nameOf(parts[1]);
                 } else {
                     routine = nameOf(parts[0]);
@@ -1005,32 +1026,32 @@ private:
 
 StatementKind classify(const RuleInput &in)
 {
-    const QString first = in.word(0);
+    const QString &first = in.word(0);
     if (first.isEmpty())
         return in.significant.empty() ? StatementKind::Empty : StatementKind::Query;
-    if (first == u"DECLARE" || first == u"BEGIN")
+    if (first == u"DECLARE"_s || first == u"BEGIN"_s)
         return StatementKind::Block;
-    if (first == u"SELECT" || first == u"WITH") {
+    if (first == u"SELECT"_s || first == u"WITH"_s) {
         // SELECT ... FOR UPDATE locks rows: it belongs to a transaction.
         int depth = 0;
         for (int k = 0; k < int(in.significant.size()); ++k) {
             const SqlToken &t = in.tokens[in.significant[k]];
-            if (t.kind == SqlToken::Symbol && t.text(in.sql) == u"(")
+            if (t.kind == SqlToken::Symbol && t.text(in.sql) == u"("_s)
                 ++depth;
-            else if (t.kind == SqlToken::Symbol && t.text(in.sql) == u")")
+            else if (t.kind == SqlToken::Symbol && t.text(in.sql) == u")"_s)
                 --depth;
-            else if (depth == 0 && in.word(k) == u"FOR" && in.word(k + 1) == u"UPDATE")
+            else if (depth == 0 && in.word(k) == u"FOR"_s && in.word(k + 1) == u"UPDATE"_s)
                 return StatementKind::Dml;
         }
         return StatementKind::Query;
     }
-    if (first == u"COMMIT")
+    if (first == u"COMMIT"_s)
         return StatementKind::Commit;
-    if (first == u"ROLLBACK") {
-        const int to = in.word(1) == u"WORK" ? 2 : 1;
-        return in.word(to) == u"TO" ? StatementKind::RollbackTo : StatementKind::Rollback;
+    if (first == u"ROLLBACK"_s) {
+        const int to = in.word(1) == u"WORK"_s ? 2 : 1;
+        return in.word(to) == u"TO"_s ? StatementKind::RollbackTo : StatementKind::Rollback;
     }
-    if (first == u"SAVEPOINT")
+    if (first == u"SAVEPOINT"_s)
         return StatementKind::Savepoint;
     if (ddlWords().contains(first))
         return StatementKind::Ddl;
@@ -1043,14 +1064,14 @@ StatementKind classify(const RuleInput &in)
 
 bool alterSessionRule(const RuleInput &in, Catalog &, Translation &out)
 {
-    if (in.word(0) != u"ALTER" || in.word(1) != u"SESSION" || in.word(2) != u"SET")
+    if (in.word(0) != u"ALTER"_s || in.word(1) != u"SESSION"_s || in.word(2) != u"SET"_s)
         return false;
     const QString name = in.word(3);
     if (name.isEmpty() || in.significant.size() < 6)
         return false;
     const SqlToken &eq = in.tokens[in.significant[4]];
     const SqlToken &value = in.tokens[in.significant[5]];
-    if (eq.text(in.sql) != u"=")
+    if (eq.text(in.sql) != u"="_s)
         return false;
     out.kind = StatementKind::SessionSetting;
     out.argument = name;
@@ -1177,8 +1198,8 @@ Translation translateWithRules(const QString &sql, Catalog &catalog, const std::
         tr.argument = in.word(1);
         return tr;
     case StatementKind::RollbackTo: {
-        int k = in.word(1) == u"WORK" ? 3 : 2;
-        if (in.word(k) == u"SAVEPOINT")
+        int k = in.word(1) == u"WORK"_s ? 3 : 2;
+        if (in.word(k) == u"SAVEPOINT"_s)
             ++k;
         tr.argument = in.word(k);
         return tr;
@@ -1196,14 +1217,14 @@ namespace {
 bool isPlsqlText(const RuleInput &in)
 {
     const QString &first = in.word(0);
-    if (first == u"DECLARE" || first == u"BEGIN")
+    if (first == u"DECLARE"_s || first == u"BEGIN"_s)
         return true;
-    if (first != u"CREATE")
+    if (first != u"CREATE"_s)
         return false;
     int k = 1;
-    if (in.word(k) == u"OR" && in.word(k + 1) == u"REPLACE")
+    if (in.word(k) == u"OR"_s && in.word(k + 1) == u"REPLACE"_s)
         k += 2;
-    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+    if (in.word(k) == u"EDITIONABLE"_s || in.word(k) == u"NONEDITIONABLE"_s)
         ++k;
     static const QSet<QString> units{QStringLiteral("PROCEDURE"), QStringLiteral("FUNCTION"), QStringLiteral("PACKAGE"),
                                      QStringLiteral("TRIGGER"),   QStringLiteral("TYPE"),     QStringLiteral("LIBRARY"),
@@ -1221,7 +1242,7 @@ void refuseStatementEnd(const QString &sql)
         return;
     for (int k = 0; k < int(in.significant.size()); ++k) {
         const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
-        if (t.kind == SqlToken::Symbol && t.text(in.sql) == u";")
+        if (t.kind == SqlToken::Symbol && t.text(in.sql) == u";"_s)
             refuseAt(sql, t.pos, 911);
     }
 }

@@ -49,6 +49,7 @@ enum class StatementKind {
 class PositionMap {
 public:
     void add(int outPos, int srcPos) { anchors_.emplace_back(outPos, srcPos); }
+    void reserve(size_t anchors) { anchors_.reserve(anchors); }
     // The caller's offset of a translated offset (0-based).
     int sourceOffset(int outPos) const;
     bool isEmpty() const { return anchors_.empty(); }

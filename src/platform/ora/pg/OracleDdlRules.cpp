@@ -8,6 +8,8 @@
 
 namespace ora::pg {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Owner as an SQL value: the name, or NULL for the session's user.
@@ -107,13 +109,13 @@ void sequenceOptions(const RuleInput &in, int from, int to, TextEdit &edit)
     auto replaceWord = [&](int k, const QString &text) { edit.replace(startOf(in, k), endOf(in, k) - startOf(in, k), text); };
     for (int k = from; k < to; ++k) {
         const QString &w = in.word(k);
-        if (w == u"NOCACHE")
+        if (w == u"NOCACHE"_s)
             replaceWord(k, QStringLiteral("CACHE 1"));
-        else if (w == u"NOCYCLE" || w == u"NOMAXVALUE" || w == u"NOMINVALUE")
+        else if (w == u"NOCYCLE"_s || w == u"NOMAXVALUE"_s || w == u"NOMINVALUE"_s)
             replaceWord(k, QStringLiteral("NO ") + w.mid(2));
         else if (dropped.contains(w))
             replaceWord(k, QString());
-        else if (w == u"MAXVALUE" || w == u"MINVALUE")
+        else if (w == u"MAXVALUE"_s || w == u"MINVALUE"_s)
             clampLimit(in, k, to, edit);
     }
 }
@@ -130,11 +132,11 @@ public:
         if (isSymbol(in_, k, u','))
             foreignKey_ = false;
         const QString &w = in_.word(k);
-        const bool constraint = (w == u"PRIMARY" && in_.word(k + 1) == u"KEY") || w == u"UNIQUE"
-                                || (w == u"CHECK" && isSymbol(in_, k + 1, u'('))
-                                || (w == u"FOREIGN" && in_.word(k + 1) == u"KEY") || (w == u"REFERENCES" && !foreignKey_);
-        foreignKey_ = foreignKey_ || w == u"FOREIGN";
-        if (!constraint || in_.word(k - 2) == u"CONSTRAINT" || exhausted_)
+        const bool constraint = (w == u"PRIMARY"_s && in_.word(k + 1) == u"KEY"_s) || w == u"UNIQUE"_s
+                                || (w == u"CHECK"_s && isSymbol(in_, k + 1, u'('))
+                                || (w == u"FOREIGN"_s && in_.word(k + 1) == u"KEY"_s) || (w == u"REFERENCES"_s && !foreignKey_);
+        foreignKey_ = foreignKey_ || w == u"FOREIGN"_s;
+        if (!constraint || in_.word(k - 2) == u"CONSTRAINT"_s || exhausted_)
             return;
         const QString name = catalog_.lookup(QStringLiteral("select oracompat.next_constraint_name()"), {});
         exhausted_ = name.isEmpty();
@@ -175,10 +177,10 @@ bool alterTrigger(const RuleInput &in, Translation &out)
     if (k < 0)
         return false;
     const QString action = in.word(k);
-    if (action != u"ENABLE" && action != u"DISABLE")
+    if (action != u"ENABLE"_s && action != u"DISABLE"_s)
         return false; // COMPILE belongs to the PL/SQL units
     return call(out, QStringLiteral("CALL oracompat.alter_trigger(%1, %2, %3)")
-                         .arg(ownerValue(owner), sqlLiteral(name), action == u"ENABLE" ? u"true" : u"false"));
+                         .arg(ownerValue(owner), sqlLiteral(name), action == u"ENABLE"_s ? u"true" : u"false"));
 }
 
 // ALTER TABLE t MODIFY [(] column GENERATED [ALWAYS | BY DEFAULT [ON NULL]] AS IDENTITY
@@ -186,28 +188,28 @@ bool alterTrigger(const RuleInput &in, Translation &out)
 bool modifyIdentity(const RuleInput &in, const QString &owner, const QString &table, int k, Translation &out)
 {
     const int c = isSymbol(in, k + 1, u'(') ? k + 2 : k + 1;
-    if (!isName(in, c) || in.word(c + 1) != u"GENERATED")
+    if (!isName(in, c) || in.word(c + 1) != u"GENERATED"_s)
         return false;
     int j = c + 2;
     QString generated = QStringLiteral("ALWAYS");
-    if (in.word(j) == u"ALWAYS") {
+    if (in.word(j) == u"ALWAYS"_s) {
         ++j;
-    } else if (in.word(j) == u"BY" && in.word(j + 1) == u"DEFAULT") {
+    } else if (in.word(j) == u"BY"_s && in.word(j + 1) == u"DEFAULT"_s) {
         generated = QStringLiteral("BY DEFAULT");
         j += 2;
     }
-    const bool onNull = in.word(j) == u"ON" && in.word(j + 1) == u"NULL";
+    const bool onNull = in.word(j) == u"ON"_s && in.word(j + 1) == u"NULL"_s;
     if (onNull)
         j += 2;
-    if (in.word(j) != u"AS" || in.word(j + 1) != u"IDENTITY")
+    if (in.word(j) != u"AS"_s || in.word(j + 1) != u"IDENTITY"_s)
         missingKeyword();
     // START WITH and INCREMENT BY: a number, signed or not
     QString start = QStringLiteral("NULL"), increment = QStringLiteral("NULL");
     const int open = j + 2;
     const int close = isSymbol(in, open, u'(') ? closingParen(in, open) : -1;
     for (int t = open + 1; t + 2 < close; ++t) {
-        QString *value = in.word(t) == u"START" && in.word(t + 1) == u"WITH"       ? &start
-                         : in.word(t) == u"INCREMENT" && in.word(t + 1) == u"BY" ? &increment
+        QString *value = in.word(t) == u"START"_s && in.word(t + 1) == u"WITH"_s       ? &start
+                         : in.word(t) == u"INCREMENT"_s && in.word(t + 1) == u"BY"_s ? &increment
                                                                                    : nullptr;
         const bool minus = isSymbol(in, t + 2, u'-');
         const int number = minus ? t + 3 : t + 2;
@@ -239,9 +241,9 @@ bool isIndexAttribute(const QString &w)
 bool addConstraint(const RuleInput &in, Catalog &catalog, const QString &owner, const QString &table, int k, Translation &out)
 {
     TextEdit edit(in.sql);
-    const bool primary = in.word(k + 3) == u"PRIMARY" && in.word(k + 4) == u"KEY";
+    const bool primary = in.word(k + 3) == u"PRIMARY"_s && in.word(k + 4) == u"KEY"_s;
     const int open = primary ? k + 5 : k + 4;
-    const int close = in.word(k + 1) == u"CONSTRAINT" && isName(in, k + 2) && (primary || in.word(k + 3) == u"UNIQUE")
+    const int close = in.word(k + 1) == u"CONSTRAINT"_s && isName(in, k + 2) && (primary || in.word(k + 3) == u"UNIQUE"_s)
                               && isSymbol(in, open, u'(')
                           ? closingParen(in, open)
                           : -1;
@@ -250,7 +252,7 @@ bool addConstraint(const RuleInput &in, Catalog &catalog, const QString &owner, 
         for (int j = open + 1; j < close; j += 2)
             columns << oracleName(in, j);
         int indexToken = k + 2;
-        if (in.word(close + 1) == u"USING" && in.word(close + 2) == u"INDEX" && isName(in, close + 3)
+        if (in.word(close + 1) == u"USING"_s && in.word(close + 2) == u"INDEX"_s && isName(in, close + 3)
             && !isIndexAttribute(in.word(close + 3))) {
             QString indexOwner, index;
             indexToken = objectName(in, close + 3, indexOwner, index) - 1;
@@ -261,7 +263,7 @@ bool addConstraint(const RuleInput &in, Catalog &catalog, const QString &owner, 
             --last;
         if (catalog.lookup(QStringLiteral("select oracompat.adoptable_key_index($1, $2, $3, $4)"),
                            {owner, table, oracleName(in, indexToken), columns.join(u',')})
-            == u"Y") {
+            == u"Y"_s) {
             edit.replace(startOf(in, open), endOf(in, last) - startOf(in, open),
                          QStringLiteral("USING INDEX ") + tokenText(in, indexToken).toString());
             return retranslate(catalog, edit, out);
@@ -291,28 +293,28 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
     if (k < 0)
         return false;
     const QString action = in.word(k);
-    if (action == u"DISABLE" || action == u"ENABLE") {
+    if (action == u"DISABLE"_s || action == u"ENABLE"_s) {
         int c = k + 1;
-        if (in.word(c) == u"VALIDATE" || in.word(c) == u"NOVALIDATE")
+        if (in.word(c) == u"VALIDATE"_s || in.word(c) == u"NOVALIDATE"_s)
             ++c;
-        if (in.word(c) == u"ALL" && in.word(c + 1) == u"TRIGGERS")
+        if (in.word(c) == u"ALL"_s && in.word(c + 1) == u"TRIGGERS"_s)
             return call(out, QStringLiteral("CALL oracompat.alter_table_triggers(%1, %2, %3)")
-                                 .arg(ownerValue(owner), sqlLiteral(table), action == u"ENABLE" ? u"true" : u"false"));
-        if (in.word(c) != u"CONSTRAINT" || !isName(in, c + 1))
+                                 .arg(ownerValue(owner), sqlLiteral(table), action == u"ENABLE"_s ? u"true" : u"false"));
+        if (in.word(c) != u"CONSTRAINT"_s || !isName(in, c + 1))
             return false;
         return call(out, QStringLiteral("CALL oracompat.%1_constraint(coalesce(%2, session_user::text), %3, %4)")
                              .arg(action.toLower(), ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c + 1))));
     }
-    if (action == u"DROP" && in.word(k + 1) == u"CONSTRAINT" && isName(in, k + 2))
+    if (action == u"DROP"_s && in.word(k + 1) == u"CONSTRAINT"_s && isName(in, k + 2))
         return call(out, QStringLiteral("CALL oracompat.drop_constraint(%1, %2, %3, %4)")
                              .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, k + 2)),
-                                  in.word(k + 3) == u"CASCADE" ? u"true" : u"false"));
-    if (action == u"MODIFY" && modifyIdentity(in, owner, table, k, out))
+                                  in.word(k + 3) == u"CASCADE"_s ? u"true" : u"false"));
+    if (action == u"MODIFY"_s && modifyIdentity(in, owner, table, k, out))
         return true;
-    if (action == u"ADD" && !isSymbol(in, k + 1, u'('))
+    if (action == u"ADD"_s && !isSymbol(in, k + 1, u'('))
         return addConstraint(in, catalog, owner, table, k, out);
     // ADD ( ... ) and MODIFY ( ... ): one clause per column, as PostgreSQL writes it.
-    if ((action == u"ADD" || action == u"MODIFY") && isSymbol(in, k + 1, u'(')) {
+    if ((action == u"ADD"_s || action == u"MODIFY"_s) && isSymbol(in, k + 1, u'(')) {
         TextEdit edit(in.sql);
         int depth = 0;
         int close = -1;
@@ -327,7 +329,7 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
         if (close < 0)
             return false;
         auto pos = [&](int j) { return in.tokens[size_t(in.significant[size_t(j)])].pos; };
-        const bool modify = action == u"MODIFY";
+        const bool modify = action == u"MODIFY"_s;
         const QString lead = modify ? QStringLiteral("ALTER COLUMN ") : QStringLiteral("ADD ");
         ConstraintNamer namer(in, catalog);
         edit.replace(pos(k), pos(k + 2) - pos(k), lead);
@@ -342,7 +344,7 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
                 edit.insert(pos(j + 1), QStringLiteral("TYPE "));
             if (!modify && depth == 0)
                 namer.visit(j, edit);
-            if (depth == 0 && in.word(j) == u"ROWID" && (j == k + 3 || isSymbol(in, j - 2, u',')))
+            if (depth == 0 && in.word(j) == u"ROWID"_s && (j == k + 3 || isSymbol(in, j - 2, u',')))
                 edit.replace(pos(j), endOf(in, j) - pos(j), QStringLiteral("oracompat.ora_rowid"));
             if (isSymbol(in, j, u'('))
                 ++depth;
@@ -364,14 +366,14 @@ bool user(const RuleInput &in, Translation &out)
     if (!isName(in, 2))
         return false;
     const QString name = oracleName(in, 2);
-    if (verb == u"DROP")
+    if (verb == u"DROP"_s)
         return call(out, QStringLiteral("CALL oracompat.drop_user(%1, %2)")
-                             .arg(sqlLiteral(name), in.word(3) == u"CASCADE" ? u"true" : u"false"));
+                             .arg(sqlLiteral(name), in.word(3) == u"CASCADE"_s ? u"true" : u"false"));
     QString password;
     for (int k = 3; k + 2 < int(in.significant.size()) + 1; ++k)
-        if (in.word(k) == u"IDENTIFIED" && in.word(k + 1) == u"BY")
+        if (in.word(k) == u"IDENTIFIED"_s && in.word(k + 1) == u"BY"_s)
             password = valueOf(in, k + 2);
-    if (verb == u"CREATE" && password.isEmpty())
+    if (verb == u"CREATE"_s && password.isEmpty())
         missingKeyword();
     if (password.isEmpty())
         return call(out, QStringLiteral("select oracompat.user_exists(%1)").arg(sqlLiteral(name)));
@@ -382,11 +384,11 @@ bool user(const RuleInput &in, Translation &out)
 // GRANT / REVOKE of system privileges and roles, and of object privileges to upper-case users.
 bool grantOrRevoke(const RuleInput &in, Translation &out)
 {
-    const bool grant = in.word(0) == u"GRANT";
+    const bool grant = in.word(0) == u"GRANT"_s;
     const int n = int(in.significant.size());
     int on = -1, to = -1;
     for (int k = 1; k < n; ++k) {
-        if (on < 0 && to < 0 && in.word(k) == u"ON")
+        if (on < 0 && to < 0 && in.word(k) == u"ON"_s)
             on = k;
         if (in.word(k) == (grant ? u"TO" : u"FROM")) {
             to = k;
@@ -414,11 +416,11 @@ bool grantOrRevoke(const RuleInput &in, Translation &out)
     bool option = false;
     bool cascade = false;
     for (int k = to + 1; k < n; ++k) {
-        if (in.word(k) == u"WITH") {
+        if (in.word(k) == u"WITH"_s) {
             option = true;
             break;
         }
-        if (in.word(k) == u"CASCADE") {
+        if (in.word(k) == u"CASCADE"_s) {
             cascade = true;
             break;
         }
@@ -457,12 +459,12 @@ bool grantOrRevoke(const RuleInput &in, Translation &out)
 bool alterSystem(const RuleInput &in, Translation &out)
 {
     const QString what = in.word(2);
-    if ((what == u"ENABLE" || what == u"DISABLE") && in.word(3) == u"RESTRICTED" && in.word(4) == u"SESSION")
-        return call(out, QStringLiteral("CALL oracompat.set_restricted_session(%1)").arg(what == u"ENABLE" ? u"true" : u"false"));
-    if (what == u"SET" && isName(in, 3) && isSymbol(in, 4, u'=')) {
+    if ((what == u"ENABLE"_s || what == u"DISABLE"_s) && in.word(3) == u"RESTRICTED"_s && in.word(4) == u"SESSION"_s)
+        return call(out, QStringLiteral("CALL oracompat.set_restricted_session(%1)").arg(what == u"ENABLE"_s ? u"true" : u"false"));
+    if (what == u"SET"_s && isName(in, 3) && isSymbol(in, 4, u'=')) {
         QStringList values;
-        for (int k = 5; k < int(in.significant.size()) && in.word(k) != u"SCOPE" && in.word(k) != u"SID"
-                        && in.word(k) != u"COMMENT" && !isSymbol(in, k, u';');
+        for (int k = 5; k < int(in.significant.size()) && in.word(k) != u"SCOPE"_s && in.word(k) != u"SID"_s
+                        && in.word(k) != u"COMMENT"_s && !isSymbol(in, k, u';');
              ++k)
             if (!isSymbol(in, k, u','))
                 values << valueOf(in, k);
@@ -477,16 +479,16 @@ bool explainPlan(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     int k = 2;
     QString id, owner, table = QStringLiteral("PLAN_TABLE");
-    if (in.word(k) == u"SET" && in.word(k + 1) == u"STATEMENT_ID" && isSymbol(in, k + 2, u'=')) {
+    if (in.word(k) == u"SET"_s && in.word(k + 1) == u"STATEMENT_ID"_s && isSymbol(in, k + 2, u'=')) {
         id = valueOf(in, k + 3);
         k += 4;
     }
-    if (in.word(k) == u"INTO") {
+    if (in.word(k) == u"INTO"_s) {
         k = objectName(in, k + 1, owner, table);
         if (k < 0)
             missingKeyword();
     }
-    if (in.word(k) != u"FOR")
+    if (in.word(k) != u"FOR"_s)
         missingKeyword();
     const QString statement = restOf(in, k + 1);
     DialectAdapter adapter;
@@ -495,7 +497,7 @@ bool explainPlan(const RuleInput &in, Catalog &catalog, Translation &out)
     QString sql;
     const std::vector<SqlToken> tokens = tokenize(inner.sql);
     for (size_t i = 0; i < tokens.size(); ++i) {
-        const bool parameter = tokens[i].kind == SqlToken::Symbol && tokens[i].text(inner.sql) == u"$" && i + 1 < tokens.size()
+        const bool parameter = tokens[i].kind == SqlToken::Symbol && tokens[i].text(inner.sql) == u"$"_s && i + 1 < tokens.size()
                                && tokens[i + 1].kind == SqlToken::Number;
         if (parameter)
             ++i;
@@ -509,7 +511,7 @@ bool explainPlan(const RuleInput &in, Catalog &catalog, Translation &out)
 // ANALYZE TABLE [owner.]t VALIDATE STRUCTURE [CASCADE] | COMPUTE | ESTIMATE | DELETE STATISTICS
 bool analyze(const RuleInput &in, Translation &out)
 {
-    if (in.word(1) != u"TABLE" && in.word(1) != u"INDEX")
+    if (in.word(1) != u"TABLE"_s && in.word(1) != u"INDEX"_s)
         return false;
     QString owner, table;
     const int k = objectName(in, 2, owner, table);
@@ -517,12 +519,12 @@ bool analyze(const RuleInput &in, Translation &out)
         return false;
     const QString what = in.word(k);
     QString kind = in.word(1);
-    if (what == u"VALIDATE")
+    if (what == u"VALIDATE"_s)
         return call(out, QStringLiteral("CALL oracompat.analyze_validate(%1, %2, %3)")
                              .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(kind)));
-    if (what == u"COMPUTE" || what == u"ESTIMATE" || what == u"DELETE")
+    if (what == u"COMPUTE"_s || what == u"ESTIMATE"_s || what == u"DELETE"_s)
         return call(out, QStringLiteral("CALL oracompat.analyze_statistics(%1, %2, %3, %4)")
-                             .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(kind), what == u"DELETE" ? u"true" : u"false"));
+                             .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(kind), what == u"DELETE"_s ? u"true" : u"false"));
     return false;
 }
 
@@ -530,9 +532,9 @@ bool analyze(const RuleInput &in, Translation &out)
 // DROP [PUBLIC] DATABASE LINK l
 bool databaseLink(const RuleInput &in, Translation &out)
 {
-    const bool isPublic = in.word(1) == u"PUBLIC";
+    const bool isPublic = in.word(1) == u"PUBLIC"_s;
     int k = isPublic ? 2 : 1;
-    if (in.word(k) != u"DATABASE" || in.word(k + 1) != u"LINK")
+    if (in.word(k) != u"DATABASE"_s || in.word(k + 1) != u"LINK"_s)
         return false;
     k += 2;
     // the link's name may carry a domain: TAVRAUDT.WORLD
@@ -545,16 +547,16 @@ bool databaseLink(const RuleInput &in, Translation &out)
         k += 2;
     }
     ++k;
-    if (in.word(0) == u"DROP")
+    if (in.word(0) == u"DROP"_s)
         return call(out, QStringLiteral("CALL oracompat.drop_db_link(%1, %2)")
                              .arg(sqlLiteral(link), isPublic ? u"true" : u"false"));
     QString username, password, host;
     for (; k < int(in.significant.size()); ++k) {
-        if (in.word(k) == u"TO")
+        if (in.word(k) == u"TO"_s)
             username = oracleName(in, k + 1);
-        else if (in.word(k) == u"BY")
+        else if (in.word(k) == u"BY"_s)
             password = valueOf(in, k + 1);
-        else if (in.word(k) == u"USING")
+        else if (in.word(k) == u"USING"_s)
             host = valueOf(in, k + 1);
     }
     return call(out, QStringLiteral("CALL oracompat.create_db_link(%1, %2, %3, %4, %5)")
@@ -573,16 +575,16 @@ int identityColumn(const RuleInput &in, int item, int k, TextEdit &edit, QString
     if (k - 1 > item && numberTypes.contains(in.word(item + 1)))
         edit.replace(startOf(in, item + 1), endOf(in, k - 1) - startOf(in, item + 1), QStringLiteral("bigint"));
     int j = k + 1;
-    if (in.word(j) == u"ALWAYS")
+    if (in.word(j) == u"ALWAYS"_s)
         ++j;
-    else if (in.word(j) == u"BY" && in.word(j + 1) == u"DEFAULT")
+    else if (in.word(j) == u"BY"_s && in.word(j + 1) == u"DEFAULT"_s)
         j += 2;
-    if (in.word(j) == u"ON" && in.word(j + 1) == u"NULL") {
+    if (in.word(j) == u"ON"_s && in.word(j + 1) == u"NULL"_s) {
         edit.replace(startOf(in, j), endOf(in, j + 1) - startOf(in, j), QString());
         onNull << oracleName(in, item);
         j += 2;
     }
-    if (in.word(j) != u"AS" || in.word(j + 1) != u"IDENTITY")
+    if (in.word(j) != u"AS"_s || in.word(j + 1) != u"IDENTITY"_s)
         return k;
     const int close = isSymbol(in, j + 2, u'(') ? closingParen(in, j + 2) : -1;
     if (close < 0)
@@ -600,8 +602,8 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
     const int n = int(in.significant.size());
     auto pos = [&](int j) { return startOf(in, j); };
     auto end = [&](int j) { return endOf(in, j); };
-    const bool temporary = in.word(1) == u"GLOBAL";
-    const bool table = in.word(temporary ? 3 : 1) == u"TABLE";
+    const bool temporary = in.word(1) == u"GLOBAL"_s;
+    const bool table = in.word(temporary ? 3 : 1) == u"TABLE"_s;
     QString owner, name;
     const int tableOpen = table ? objectName(in, temporary ? 4 : 2, owner, name) : -1;
     ConstraintNamer namer(in, catalog);
@@ -616,7 +618,7 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
             ++depth;
         else if (isSymbol(in, k, u')'))
             --depth;
-        if (w == u"SELECT")
+        if (w == u"SELECT"_s)
             query = true; // CREATE TABLE ... AS SELECT: the query is translated as any other
         if (query)
             continue;
@@ -627,32 +629,32 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
         if (table && depth == 1)
             namer.visit(k, edit);
         const bool qualified = isSymbol(in, k - 1, u'.');
-        if (table && depth == 1 && w == u"GENERATED" && item >= 0) {
+        if (table && depth == 1 && w == u"GENERATED"_s && item >= 0) {
             k = identityColumn(in, item, k, edit, onNull);
-        } else if (table && depth == 1 && k == item + 1 && w == u"ROWID") {
+        } else if (table && depth == 1 && k == item + 1 && w == u"ROWID"_s) {
             edit.replace(pos(k), end(k) - pos(k), QStringLiteral("oracompat.ora_rowid"));
-        } else if (table && depth == 0 && w == u"ORGANIZATION" && (in.word(k + 1) == u"INDEX" || in.word(k + 1) == u"HEAP")) {
+        } else if (table && depth == 0 && w == u"ORGANIZATION"_s && (in.word(k + 1) == u"INDEX"_s || in.word(k + 1) == u"HEAP"_s)) {
             edit.replace(pos(k), end(k + 1) - pos(k), QString());
             ++k;
-        } else if (!qualified && w == u"LONG" && in.word(k + 1) == u"RAW") {
+        } else if (!qualified && w == u"LONG"_s && in.word(k + 1) == u"RAW"_s) {
             edit.replace(pos(k), end(k + 1) - pos(k), QStringLiteral("oracompat.long_raw"));
             ++k;
-        } else if (!qualified && w == u"LONG") {
+        } else if (!qualified && w == u"LONG"_s) {
             edit.replace(pos(k), end(k) - pos(k), QStringLiteral("oracompat.long"));
-        } else if (!qualified && w == u"RAW") {
+        } else if (!qualified && w == u"RAW"_s) {
             int last = k;
             if (isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')'))
                 last = k + 3;
             edit.replace(pos(k), end(last) - pos(k), QStringLiteral("oracompat.raw"));
             k = last;
-        } else if ((w == u"CHAR" || w == u"BYTE") && isSymbol(in, k + 1, u')') && k > 0
+        } else if ((w == u"CHAR"_s || w == u"BYTE"_s) && isSymbol(in, k + 1, u')') && k > 0
                    && in.tokens[size_t(in.significant[size_t(k - 1)])].kind == SqlToken::Number) {
             edit.replace(pos(k), end(k) - pos(k), QString());
-        } else if ((w == u"TABLESPACE" || w == u"PCTFREE" || w == u"PCTUSED" || w == u"INITRANS"
-                    || w == u"MAXTRANS" || (depth == 0 && (w == u"PCTTHRESHOLD" || w == u"INCLUDING"))) && k + 1 < n) {
+        } else if ((w == u"TABLESPACE"_s || w == u"PCTFREE"_s || w == u"PCTUSED"_s || w == u"INITRANS"_s
+                    || w == u"MAXTRANS"_s || (depth == 0 && (w == u"PCTTHRESHOLD"_s || w == u"INCLUDING"_s))) && k + 1 < n) {
             edit.replace(pos(k), end(k + 1) - pos(k), QString());
             ++k;
-        } else if (w == u"STORAGE" && isSymbol(in, k + 1, u'(')) {
+        } else if (w == u"STORAGE"_s && isSymbol(in, k + 1, u'(')) {
             int j = k + 1, d = 0;
             for (; j < n; ++j) {
                 if (isSymbol(in, j, u'('))
@@ -662,11 +664,11 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
             }
             edit.replace(pos(k), end(std::min(j, n - 1)) - pos(k), QString());
             k = j;
-        } else if (depth == 0 && (w == u"LOGGING" || w == u"NOLOGGING" || w == u"NOCOMPRESS" || w == u"NOCACHE"
-                                  || w == u"MONITORING" || w == u"NOMONITORING" || w == u"NOPARALLEL"
-                                  || w == u"OVERFLOW")) {
+        } else if (depth == 0 && (w == u"LOGGING"_s || w == u"NOLOGGING"_s || w == u"NOCOMPRESS"_s || w == u"NOCACHE"_s
+                                  || w == u"MONITORING"_s || w == u"NOMONITORING"_s || w == u"NOPARALLEL"_s
+                                  || w == u"OVERFLOW"_s)) {
             edit.replace(pos(k), end(k) - pos(k), QString());
-        } else if (w == u"USING" && in.word(k + 1) == u"INDEX") {
+        } else if (w == u"USING"_s && in.word(k + 1) == u"INDEX"_s) {
             edit.replace(pos(k), end(k + 1) - pos(k), QString());
             ++k;
         }
@@ -697,7 +699,7 @@ bool sequence(const RuleInput &in, Catalog &catalog, Translation &out)
 bool createView(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     int view = 1;
-    while (view < 6 && in.word(view) != u"VIEW")
+    while (view < 6 && in.word(view) != u"VIEW"_s)
         ++view;
     QString owner, name;
     if (view == 6 || objectName(in, view + 1, owner, name) < 0)
@@ -706,12 +708,12 @@ bool createView(const RuleInput &in, Catalog &catalog, Translation &out)
     while (last > 0 && isSymbol(in, last, u';'))
         --last;
     int with = last;
-    if (in.word(last - 1) == u"CONSTRAINT")
+    if (in.word(last - 1) == u"CONSTRAINT"_s)
         with -= 2;
-    const bool readOnly = in.word(with - 1) == u"READ" && in.word(with) == u"ONLY";
-    const bool checkOption = in.word(with - 1) == u"CHECK" && in.word(with) == u"OPTION";
+    const bool readOnly = in.word(with - 1) == u"READ"_s && in.word(with) == u"ONLY"_s;
+    const bool checkOption = in.word(with - 1) == u"CHECK"_s && in.word(with) == u"OPTION"_s;
     with -= 2;
-    if ((!readOnly && !checkOption) || in.word(with) != u"WITH")
+    if ((!readOnly && !checkOption) || in.word(with) != u"WITH"_s)
         return false;
     TextEdit edit(in.sql);
     const int from = readOnly ? with : with + 3;
@@ -732,10 +734,10 @@ bool dropTable(const RuleInput &in, Translation &out)
     int k = objectName(in, 2, owner, table);
     if (k < 0)
         return false;
-    const bool cascade = in.word(k) == u"CASCADE" && (in.word(k + 1) == u"CONSTRAINTS" || in.word(k + 1) == u"CONSTRAINT");
+    const bool cascade = in.word(k) == u"CASCADE"_s && (in.word(k + 1) == u"CONSTRAINTS"_s || in.word(k + 1) == u"CONSTRAINT"_s);
     if (cascade)
         k += 2;
-    if (in.word(k) == u"PURGE")
+    if (in.word(k) == u"PURGE"_s)
         ++k;
     if (k != int(in.significant.size()))
         return false;
@@ -747,54 +749,54 @@ bool dropTable(const RuleInput &in, Translation &out)
 
 bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
-    const QString first = in.word(0);
-    const QString second = in.word(1);
-    if (first == u"ALTER") {
-        if (second == u"TRIGGER")
+    const QString &first = in.word(0);
+    const QString &second = in.word(1);
+    if (first == u"ALTER"_s) {
+        if (second == u"TRIGGER"_s)
             return alterTrigger(in, out);
-        if (second == u"TABLE")
+        if (second == u"TABLE"_s)
             return alterTable(in, catalog, out);
-        if (second == u"USER")
+        if (second == u"USER"_s)
             return user(in, out);
-        if (second == u"SYSTEM")
+        if (second == u"SYSTEM"_s)
             return alterSystem(in, out);
-        if (second == u"SEQUENCE")
+        if (second == u"SEQUENCE"_s)
             return sequence(in, catalog, out);
-        if (second == u"ROLLBACK" && in.word(2) == u"SEGMENT" && isName(in, 3))
+        if (second == u"ROLLBACK"_s && in.word(2) == u"SEGMENT"_s && isName(in, 3))
             return call(out, QStringLiteral("CALL oracompat.alter_rollback_segment(%1, %2)")
                                  .arg(sqlLiteral(oracleName(in, 3)), sqlLiteral(in.word(4))));
         return false;
     }
-    if (first == u"CREATE") {
-        if (second == u"USER")
+    if (first == u"CREATE"_s) {
+        if (second == u"USER"_s)
             return user(in, out);
-        if (second == u"TABLE" || (second == u"GLOBAL" && in.word(2) == u"TEMPORARY") || second == u"INDEX"
-            || (second == u"UNIQUE" && in.word(2) == u"INDEX"))
+        if (second == u"TABLE"_s || (second == u"GLOBAL"_s && in.word(2) == u"TEMPORARY"_s) || second == u"INDEX"_s
+            || (second == u"UNIQUE"_s && in.word(2) == u"INDEX"_s))
             return createTable(in, catalog, out);
-        if (second == u"SEQUENCE")
+        if (second == u"SEQUENCE"_s)
             return sequence(in, catalog, out);
         if (createView(in, catalog, out))
             return true;
         return databaseLink(in, out);
     }
-    if (first == u"DROP") {
-        if (second == u"USER")
+    if (first == u"DROP"_s) {
+        if (second == u"USER"_s)
             return user(in, out);
-        if (second == u"TABLE")
+        if (second == u"TABLE"_s)
             return dropTable(in, out);
         return databaseLink(in, out);
     }
-    if (first == u"GRANT" || first == u"REVOKE")
+    if (first == u"GRANT"_s || first == u"REVOKE"_s)
         return grantOrRevoke(in, out);
-    if (first == u"SET" && second == u"TRANSACTION") {
-        if (in.word(2) == u"USE" && in.word(3) == u"ROLLBACK" && in.word(4) == u"SEGMENT" && isName(in, 5))
+    if (first == u"SET"_s && second == u"TRANSACTION"_s) {
+        if (in.word(2) == u"USE"_s && in.word(3) == u"ROLLBACK"_s && in.word(4) == u"SEGMENT"_s && isName(in, 5))
             return call(out, QStringLiteral("select oracompat.use_rollback_segment(%1)").arg(sqlLiteral(oracleName(in, 5))),
                         StatementKind::Dml);
         return call(out, QStringLiteral("select 1"), StatementKind::Dml);
     }
-    if (first == u"EXPLAIN" && second == u"PLAN")
+    if (first == u"EXPLAIN"_s && second == u"PLAN"_s)
         return explainPlan(in, catalog, out);
-    if (first == u"ANALYZE")
+    if (first == u"ANALYZE"_s)
         return analyze(in, out);
     return false;
 }

@@ -90,9 +90,13 @@ PositionMap composeMaps(const PositionMap &outer, const PositionMap &inner, int 
 
 QString sqlLiteral(const QString &text)
 {
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
+    const QString inner = QString(text).replace(u'\'', QStringLiteral("''"));
+    QString literal;
+    literal.reserve(inner.size() + 2);
+    literal += u'\'';
+    literal += inner;
+    literal += u'\'';
+    return literal;
 }
 
 QString sqlLiteralOrNull(const QString &text)

@@ -14,6 +14,8 @@
 
 namespace ora::pg {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Edit {
@@ -144,7 +146,7 @@ bool headerLosesText(const Src &s, int k, const Routine &r)
             --depth;
         else if (depth == 0 && s.sym(j, u','))
             inDefault = false;
-        else if (s.w(j) == u"DEFAULT" || tokenText(s.in, j) == u":=")
+        else if (s.w(j) == u"DEFAULT"_s || tokenText(s.in, j) == u":="_s)
             inDefault = true;
         else if (!inDefault && isLiteral(s, j))
             return true;
@@ -157,12 +159,12 @@ bool headerLosesText(const Src &s, int k, const Routine &r)
 // values of its fields, stay as written and fail on the server.
 void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
 {
-    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS" || hasLiteral(s, k, semi) || hasSemicolon(s, k, semi - 1))
+    if (!isWord(s, k + 1) || s.w(k + 2) != u"IS"_s || hasLiteral(s, k, semi) || hasSemicolon(s, k, semi - 1))
         return; // REF CURSOR and the like stay as written
     const QString name = oracleName(s.in, k + 1);
-    if (s.w(k + 3) == u"RECORD" && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
+    if (s.w(k + 3) == u"RECORD"_s && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
         for (int j = k + 5; j < semi; ++j)
-            if (s.w(j) == u"DEFAULT" || tokenText(s.in, j) == u":=")
+            if (s.w(j) == u"DEFAULT"_s || tokenText(s.in, j) == u":="_s)
                 return; // a field's default value, which a composite type cannot hold
         d.types.insert(name, d.name(name));
         d.records.push_back(k);
@@ -170,13 +172,13 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
         return;
     }
     int of = k + 3;
-    while (of < semi && s.w(of) != u"OF")
+    while (of < semi && s.w(of) != u"OF"_s)
         ++of;
-    const bool collection = s.w(k + 3) == u"TABLE" || s.w(k + 3) == u"VARRAY" || s.w(k + 3) == u"VARYING";
+    const bool collection = s.w(k + 3) == u"TABLE"_s || s.w(k + 3) == u"VARRAY"_s || s.w(k + 3) == u"VARYING"_s;
     if (!collection || of >= semi)
         return;
     int stop = of + 1;
-    while (stop < semi && s.w(stop) != u"INDEX" && s.w(stop) != u"NOT")
+    while (stop < semi && s.w(stop) != u"INDEX"_s && s.w(stop) != u"NOT"_s)
         ++stop;
     d.types.insert(name, declaredType(s.text(of + 1, stop - 1), d, catalog) + QStringLiteral("[]"));
     d.collectionTypes.insert(name);
@@ -190,9 +192,9 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
     int k = 1;
     while (k < s.n) {
         const QString &w = s.w(k);
-        if (w == u"BEGIN")
+        if (w == u"BEGIN"_s)
             return true;
-        if ((w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
+        if ((w == u"PROCEDURE"_s || w == u"FUNCTION"_s) && isName(s.in, k + 1)) {
             if (!isWord(s, k + 1))
                 return false;
             Routine r;
@@ -212,18 +214,18 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
         const int semi = declarationEnd(s, k);
         if (semi < 0)
             return false;
-        if (w == u"TYPE") {
+        if (w == u"TYPE"_s) {
             readType(s, k, semi, d, catalog);
-        } else if (w == u"CURSOR") {
+        } else if (w == u"CURSOR"_s) {
             if (isName(s.in, k + 1))
                 d.cursors.insert(oracleName(s.in, k + 1));
         } else if (isName(s.in, k)) {
-            const int type = s.w(k + 1) == u"CONSTANT" ? k + 2 : k + 1;
+            const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
             if (isName(s.in, type)) {
                 const QString typeName = oracleName(s.in, type);
                 if (d.collectionTypes.contains(typeName))
                     d.collections.insert(oracleName(s.in, k));
-                if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE" && d.cursors.contains(typeName))
+                if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE"_s && d.cursors.contains(typeName))
                     d.rowOfCursor = true;
             }
         }
@@ -239,15 +241,15 @@ bool collectionMethod(const Src &s, int k, std::vector<Edit> &edits)
     const QString &method = s.w(k + 2);
     const int from = s.pos(k);
     auto replaceTo = [&](int last, const QString &text) { edits.push_back({from, s.end(last) - from, text}); };
-    if (method == u"COUNT")
+    if (method == u"COUNT"_s)
         replaceTo(k + 2, QStringLiteral("coalesce(array_length(%1, 1), 0)").arg(v));
-    else if (method == u"FIRST")
+    else if (method == u"FIRST"_s)
         replaceTo(k + 2, QStringLiteral("array_lower(%1, 1)").arg(v));
-    else if (method == u"LAST")
+    else if (method == u"LAST"_s)
         replaceTo(k + 2, QStringLiteral("array_upper(%1, 1)").arg(v));
-    else if ((method == u"NEXT" || method == u"PRIOR" || method == u"EXISTS") && s.sym(k + 3, u'('))
+    else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && s.sym(k + 3, u'('))
         replaceTo(k + 3, QStringLiteral("oracompat.index_%1(%2, ").arg(method.toLower(), v));
-    else if (method == u"DELETE" && !s.sym(k + 3, u'('))
+    else if (method == u"DELETE"_s && !s.sym(k + 3, u'('))
         replaceTo(k + 2, v + QStringLiteral(" := '{}'"));
     else
         return false;
@@ -270,7 +272,7 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
-        if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE" && d.cursors.contains(name)) {
+        if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
         } else if (s.sym(k + 1, u'.')) {
@@ -282,8 +284,8 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             // a procedure is called by CALL, a function without arguments with "()"
             const QString &before = s.w(k - 1);
             const bool call = d.procedures.contains(name)
-                              && (s.sym(k - 1, u';') || before == u"BEGIN" || before == u"THEN" || before == u"ELSE"
-                                  || before == u"LOOP");
+                              && (s.sym(k - 1, u';') || before == u"BEGIN"_s || before == u"THEN"_s || before == u"ELSE"_s
+                                  || before == u"LOOP"_s);
             edits.push_back({s.pos(k), len, (call ? QStringLiteral("CALL ") : QString()) + *routine
                                                  + (s.sym(k + 1, u'(') ? QString() : QStringLiteral("()"))});
         } else if (d.collections.contains(name) && s.sym(k + 1, u'(')) {
@@ -346,7 +348,7 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
         if (j < close && !(depth == 0 && s.sym(j, u',')))
             continue;
         int typeEnd = start + 1;
-        while (typeEnd < j && s.w(typeEnd) != u"NOT")
+        while (typeEnd < j && s.w(typeEnd) != u"NOT"_s)
             ++typeEnd;
         fields << plainText(s.in, start, start) + u' ' + declaredType(s.text(start + 1, typeEnd - 1), d, catalog);
         start = j + 1;
@@ -366,7 +368,7 @@ void addCollectionParameters(const Src &s, const Routine &r, Declarations &d)
         if (k <= r.paramsEnd && !s.sym(k, u','))
             continue;
         int type = start + 1;
-        while (type < k && (s.w(type) == u"IN" || s.w(type) == u"OUT" || s.w(type) == u"NOCOPY"))
+        while (type < k && (s.w(type) == u"IN"_s || s.w(type) == u"OUT"_s || s.w(type) == u"NOCOPY"_s))
             ++type;
         if (type < k && isName(s.in, type) && d.collectionTypes.contains(oracleName(s.in, type)))
             d.collections.insert(oracleName(s.in, start));
@@ -401,7 +403,7 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
 
 bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
-    if (in.word(0) != u"DECLARE")
+    if (in.word(0) != u"DECLARE"_s)
         return false;
     const Src s(in);
     Declarations d;

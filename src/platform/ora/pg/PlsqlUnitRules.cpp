@@ -14,6 +14,8 @@
 
 namespace ora::pg {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Unit {
@@ -79,15 +81,15 @@ QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &ty
         ++j;
         bool in = false, outMode = false;
         for (; j < k; ++j) {
-            if (s.w(j) == u"IN")
+            if (s.w(j) == u"IN"_s)
                 in = true;
-            else if (s.w(j) == u"OUT")
+            else if (s.w(j) == u"OUT"_s)
                 outMode = true;
-            else if (s.w(j) != u"NOCOPY")
+            else if (s.w(j) != u"NOCOPY"_s)
                 break;
         }
         int typeEnd = j;
-        while (typeEnd < k && s.w(typeEnd) != u"DEFAULT" && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":=")
+        while (typeEnd < k && s.w(typeEnd) != u"DEFAULT"_s && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":="_s)
             ++typeEnd;
         const QString type = plainText(s.in, j, typeEnd - 1);
         QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
@@ -112,7 +114,7 @@ static int blockEnd(const Src &s, int k)
     bool begun = false;
     for (; k < s.n; ++k) {
         const QString &w = s.w(k);
-        if (!begun && depth == 0 && (w == u"PROCEDURE" || w == u"FUNCTION") && isName(s.in, k + 1)) {
+        if (!begun && depth == 0 && (w == u"PROCEDURE"_s || w == u"FUNCTION"_s) && isName(s.in, k + 1)) {
             Routine r;
             if (!readRoutine(s, k, r) && r.is >= 0)
                 return -1; // a routine inside that does not end: neither does the block
@@ -121,12 +123,12 @@ static int blockEnd(const Src &s, int k)
                 continue;
             }
         }
-        if (w == u"BEGIN" || w == u"CASE") {
+        if (w == u"BEGIN"_s || w == u"CASE"_s) {
             ++depth;
             begun = true;
-        } else if (w == u"END") {
+        } else if (w == u"END"_s) {
             const QString &next = s.w(k + 1);
-            if (next == u"IF" || next == u"LOOP")
+            if (next == u"IF"_s || next == u"LOOP"_s)
                 continue;
             if (--depth == 0 && begun)
                 return k;
@@ -137,7 +139,7 @@ static int blockEnd(const Src &s, int k)
 
 bool readRoutine(const Src &s, int k, Routine &r)
 {
-    r.function = s.w(k) == u"FUNCTION";
+    r.function = s.w(k) == u"FUNCTION"_s;
     r.name = oracleName(s.in, k + 1);
     int j = k + 2;
     if (s.sym(j, u'(')) {
@@ -152,15 +154,15 @@ bool readRoutine(const Src &s, int k, Routine &r)
         r.paramsEnd = close - 1;
         j = close + 1;
     }
-    if (s.w(j) == u"RETURN") {
+    if (s.w(j) == u"RETURN"_s) {
         int t = j + 1;
-        while (t < s.n && s.w(t) != u"IS" && s.w(t) != u"AS" && !s.sym(t, u';') && s.w(t) != u"DETERMINISTIC"
-               && s.w(t) != u"PIPELINED" && s.w(t) != u"PARALLEL_ENABLE" && s.w(t) != u"RESULT_CACHE")
+        while (t < s.n && s.w(t) != u"IS"_s && s.w(t) != u"AS"_s && !s.sym(t, u';') && s.w(t) != u"DETERMINISTIC"_s
+               && s.w(t) != u"PIPELINED"_s && s.w(t) != u"PARALLEL_ENABLE"_s && s.w(t) != u"RESULT_CACHE"_s)
             ++t;
         r.returns = pgType(plainText(s.in, j + 1, t - 1));
         j = t;
     }
-    while (j < s.n && s.w(j) != u"IS" && s.w(j) != u"AS" && !s.sym(j, u';'))
+    while (j < s.n && s.w(j) != u"IS"_s && s.w(j) != u"AS"_s && !s.sym(j, u';'))
         ++j;
     if (j >= s.n || s.sym(j, u';')) {
         r.semi = j;
@@ -251,9 +253,9 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
             const QString b = bindName(t.text(s.in.sql));
             if (rowNames.contains(b))
                 edit.replace(t.pos, t.len, rowNames.value(b));
-            else if (b == u"NEW" || b == u"OLD")
+            else if (b == u"NEW"_s || b == u"OLD"_s)
                 edit.replace(t.pos, t.len, b.toLower());
-        } else if (trigger && (s.w(k) == u"INSERTING" || s.w(k) == u"UPDATING" || s.w(k) == u"DELETING")) {
+        } else if (trigger && (s.w(k) == u"INSERTING"_s || s.w(k) == u"UPDATING"_s || s.w(k) == u"DELETING"_s)) {
             edit.replace(t.pos, t.len, QStringLiteral("(TG_OP = '%1')").arg(s.w(k).chopped(3)));
         } else if (!package.isEmpty() && t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.')
                    && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.')) {
@@ -324,7 +326,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
     QString tableOwner = QStringLiteral("NULL"), tableName = QStringLiteral("NULL");
     int is = u.nameEnd;
     int linesFrom = u.typeToken; // line 1 of the unit's errors: its type word, a trigger's block
-    if (u.type == u"PROCEDURE" || u.type == u"FUNCTION") {
+    if (u.type == u"PROCEDURE"_s || u.type == u"FUNCTION"_s) {
         Routine r;
         if (!readRoutine(s, u.typeToken, r))
             return false;
@@ -333,8 +335,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         LocalScopeCatalog scope(catalog, schemaName, lowerName + QStringLiteral("$$"));
         const Translation body = routineBody(s, r, {}, QString(), QStringList(), false, scope);
         routineStatement(out, s, r, schemaName, u'"' + lowerName + u'"', body);
-    } else if (u.type == u"PACKAGE BODY") {
-        while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
+    } else if (u.type == u"PACKAGE BODY"_s) {
+        while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
             ++is;
         // the members first, to know them all before any body is translated
         std::vector<Routine> members;
@@ -349,7 +351,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         };
         while (k < s.n) {
             const QString &w = s.w(k);
-            if (w == u"PROCEDURE" || w == u"FUNCTION") {
+            if (w == u"PROCEDURE"_s || w == u"FUNCTION"_s) {
                 flushDecls(k);
                 Routine r;
                 if (readRoutine(s, k, r)) {
@@ -362,7 +364,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 }
                 k = std::max(k, r.semi) + 1;
                 declStart = k;
-            } else if (w == u"BEGIN" || w == u"END") {
+            } else if (w == u"BEGIN"_s || w == u"END"_s) {
                 flushDecls(k);
                 break; // the initialisation part, or the end of the package
             } else {
@@ -387,11 +389,11 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             const Translation body = routineBody(s, r, decls, u.name, siblings, false, scope);
             routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
         }
-    } else if (u.type == u"PACKAGE") {
+    } else if (u.type == u"PACKAGE"_s) {
         // The package header declares; the routines come with the body. Its constants are
         // functions without arguments, as the callers write them: pck.c_name.
         out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
-        while (is < s.n && s.w(is) != u"IS" && s.w(is) != u"AS")
+        while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
             ++is;
         int depth = 0;
         int start = is + 1;
@@ -403,12 +405,12 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             if (depth != 0 || !s.sym(k, u';'))
                 continue;
             // one declaration: start .. k-1
-            if (isName(s.in, start) && s.w(start + 1) == u"CONSTANT") {
+            if (isName(s.in, start) && s.w(start + 1) == u"CONSTANT"_s) {
                 int value = start + 2;
-                while (value < k && s.w(value) != u"DEFAULT" && tokenText(s.in, value) != u":=")
+                while (value < k && s.w(value) != u"DEFAULT"_s && tokenText(s.in, value) != u":="_s)
                     ++value;
                 int typeEnd = value;
-                if (s.w(typeEnd - 1) == u"NULL" && s.w(typeEnd - 2) == u"NOT")
+                if (s.w(typeEnd - 1) == u"NULL"_s && s.w(typeEnd - 2) == u"NOT"_s)
                     typeEnd -= 2;
                 if (value < k) {
                     const QString type = pgType(plainText(s.in, start + 2, typeEnd - 1));
@@ -429,7 +431,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
     } else { // TRIGGER
         int k = u.nameEnd;
         int on = k;
-        while (on < s.n && s.w(on) != u"ON")
+        while (on < s.n && s.w(on) != u"ON"_s)
             ++on;
         QString tOwner, table;
         int after = objectName(s.in, on + 1, tOwner, table);
@@ -440,15 +442,15 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         QString when;
         QHash<QString, QString> rowNames; // REFERENCING NEW AS n OLD AS o
         int body = after;
-        while (body < s.n && s.w(body) != u"DECLARE" && s.w(body) != u"BEGIN") {
-            if ((s.w(body) == u"NEW" || s.w(body) == u"OLD") && s.w(body - 1) != u"FOR") {
-                const int alias = s.w(body + 1) == u"AS" ? body + 2 : body + 1;
-                if (isName(s.in, alias) && s.w(alias) != u"FOR" && s.w(alias) != u"WHEN")
+        while (body < s.n && s.w(body) != u"DECLARE"_s && s.w(body) != u"BEGIN"_s) {
+            if ((s.w(body) == u"NEW"_s || s.w(body) == u"OLD"_s) && s.w(body - 1) != u"FOR"_s) {
+                const int alias = s.w(body + 1) == u"AS"_s ? body + 2 : body + 1;
+                if (isName(s.in, alias) && s.w(alias) != u"FOR"_s && s.w(alias) != u"WHEN"_s)
                     rowNames.insert(s.w(alias), s.w(body).toLower());
             }
-            if (s.w(body) == u"FOR" && s.w(body + 1) == u"EACH" && s.w(body + 2) == u"ROW")
+            if (s.w(body) == u"FOR"_s && s.w(body + 1) == u"EACH"_s && s.w(body + 2) == u"ROW"_s)
                 eachRow = true;
-            if (s.w(body) == u"WHEN" && s.sym(body + 1, u'(')) {
+            if (s.w(body) == u"WHEN"_s && s.sym(body + 1, u'(')) {
                 int depth = 0, close = body + 1;
                 for (; close < s.n; ++close) {
                     if (s.sym(close, u'('))
@@ -516,11 +518,11 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
 bool readUnit(const RuleInput &in, int k, Unit &u)
 {
     const QString &w = in.word(k);
-    if (w == u"PACKAGE" && in.word(k + 1) == u"BODY") {
+    if (w == u"PACKAGE"_s && in.word(k + 1) == u"BODY"_s) {
         u.type = QStringLiteral("PACKAGE BODY");
         u.typeToken = k;
         ++k;
-    } else if (w == u"PROCEDURE" || w == u"FUNCTION" || w == u"PACKAGE" || w == u"TRIGGER") {
+    } else if (w == u"PROCEDURE"_s || w == u"FUNCTION"_s || w == u"PACKAGE"_s || w == u"TRIGGER"_s) {
         u.type = w;
         u.typeToken = k;
     } else {
@@ -538,12 +540,12 @@ QString ownedBy(QString text, const QString &owner)
     const TokenizedText tokens(text);
     const RuleInput in = tokens.input();
     int k = 3;
-    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+    if (in.word(k) == u"EDITIONABLE"_s || in.word(k) == u"NONEDITIONABLE"_s)
         ++k;
     Unit u;
     if (!readUnit(in, k, u) || !u.owner.isEmpty())
         return text;
-    const int name = u.typeToken + (u.type == u"PACKAGE BODY" ? 2 : 1);
+    const int name = u.typeToken + (u.type == u"PACKAGE BODY"_s ? 2 : 1);
     text.insert(in.tokens[size_t(in.significant[size_t(name)])].pos, u'"' + owner + QStringLiteral("\"."));
     return text;
 }
@@ -552,13 +554,13 @@ QString ownedBy(QString text, const QString &owner)
 bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     Unit u;
-    if (!readUnit(in, 1, u) || u.type == u"PACKAGE BODY" || in.word(u.nameEnd) != u"COMPILE")
+    if (!readUnit(in, 1, u) || u.type == u"PACKAGE BODY"_s || in.word(u.nameEnd) != u"COMPILE"_s)
         return false;
     const QString part = in.word(u.nameEnd + 1);
     QStringList types;
-    if (u.type == u"PACKAGE")
-        types = part == u"BODY" ? QStringList{QStringLiteral("PACKAGE BODY")}
-                : part == u"SPECIFICATION" ? QStringList{QStringLiteral("PACKAGE")}
+    if (u.type == u"PACKAGE"_s)
+        types = part == u"BODY"_s ? QStringList{QStringLiteral("PACKAGE BODY")}
+                : part == u"SPECIFICATION"_s ? QStringList{QStringLiteral("PACKAGE")}
                                            : QStringList{QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
     else
         types << u.type;
@@ -576,7 +578,7 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
         Translation tr = adapter.translate(text, catalog);
         if (tr.failureSql.isEmpty())
             continue;
-        if (types.size() == 1 || type == u"PACKAGE BODY") {
+        if (types.size() == 1 || type == u"PACKAGE BODY"_s) {
             out = tr;
             out.argument = text; // the positions of its errors are in this text
             out.revalidateSql = QStringLiteral("SELECT * FROM oracompat.revalidate_unit(%1, %2, %3)")
@@ -597,7 +599,7 @@ bool alterViewCompile(const RuleInput &in, Translation &out)
 {
     QString owner, name;
     const int k = objectName(in, 2, owner, name);
-    if (k < 0 || in.word(k) != u"COMPILE" || !in.word(k + 1).isEmpty())
+    if (k < 0 || in.word(k) != u"COMPILE"_s || !in.word(k + 1).isEmpty())
         return false;
     out.kind = StatementKind::Ddl;
     out.sql = QStringLiteral("CALL oracompat.compile_view(%1, %2)").arg(sqlLiteralOrNull(owner), sqlLiteral(name));
@@ -610,11 +612,11 @@ bool alterViewCompile(const RuleInput &in, Translation &out)
 bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     const QString &first = in.word(0);
-    if (first == u"ALTER" && in.word(1) == u"VIEW")
+    if (first == u"ALTER"_s && in.word(1) == u"VIEW"_s)
         return alterViewCompile(in, out);
-    if (first == u"ALTER")
+    if (first == u"ALTER"_s)
         return alterCompile(in, catalog, out);
-    if (first == u"DROP") {
+    if (first == u"DROP"_s) {
         Unit u;
         if (!readUnit(in, 1, u))
             return false;
@@ -624,12 +626,12 @@ bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
         out.multipleStatements = true;
         return true;
     }
-    if (first != u"CREATE")
+    if (first != u"CREATE"_s)
         return false;
     int k = 1;
-    if (in.word(k) == u"OR" && in.word(k + 1) == u"REPLACE")
+    if (in.word(k) == u"OR"_s && in.word(k + 1) == u"REPLACE"_s)
         k += 2;
-    if (in.word(k) == u"EDITIONABLE" || in.word(k) == u"NONEDITIONABLE")
+    if (in.word(k) == u"EDITIONABLE"_s || in.word(k) == u"NONEDITIONABLE"_s)
         ++k;
     Unit u;
     if (!readUnit(in, k, u))

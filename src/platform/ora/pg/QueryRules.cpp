@@ -11,6 +11,8 @@
 
 namespace ora::pg {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Ctx {
@@ -85,23 +87,23 @@ Block blockAt(const Ctx &c, int s)
         if (d != b.d)
             continue;
         const QString &w = c.w(k);
-        if (isSymbol(c.in, k, u';') || w == u"UNION" || w == u"MINUS" || w == u"INTERSECT" || w == u"EXCEPT")
+        if (isSymbol(c.in, k, u';') || w == u"UNION"_s || w == u"MINUS"_s || w == u"INTERSECT"_s || w == u"EXCEPT"_s)
             break;
-        if (w == u"FROM" && b.from < 0)
+        if (w == u"FROM"_s && b.from < 0)
             b.from = k;
-        else if (w == u"WHERE" && b.where < 0)
+        else if (w == u"WHERE"_s && b.where < 0)
             b.where = k;
-        else if (w == u"GROUP" && c.w(k + 1) == u"BY")
+        else if (w == u"GROUP"_s && c.w(k + 1) == u"BY"_s)
             b.group = k;
-        else if (w == u"HAVING")
+        else if (w == u"HAVING"_s)
             b.having = k;
-        else if (w == u"ORDER" && c.w(k + 1) == u"BY")
+        else if (w == u"ORDER"_s && c.w(k + 1) == u"BY"_s)
             b.order = k;
-        else if (w == u"CONNECT" && c.w(k + 1) == u"BY")
+        else if (w == u"CONNECT"_s && c.w(k + 1) == u"BY"_s)
             b.connect = k;
-        else if (w == u"START" && c.w(k + 1) == u"WITH")
+        else if (w == u"START"_s && c.w(k + 1) == u"WITH"_s)
             b.start = k;
-        else if (w == u"FOR" && c.w(k + 1) == u"UPDATE")
+        else if (w == u"FOR"_s && c.w(k + 1) == u"UPDATE"_s)
             b.forUpdate = k;
     }
     b.end = k;
@@ -145,7 +147,7 @@ QString itemAlias(const Ctx &c, int a, int b)
 bool hasOrAt(const Ctx &c, int a, int e, int d)
 {
     for (int k = a; k < e; ++k)
-        if (c.depth[size_t(k)] == d && c.w(k) == u"OR")
+        if (c.depth[size_t(k)] == d && c.w(k) == u"OR"_s)
             return true;
     return false;
 }
@@ -316,19 +318,19 @@ bool rewriteOuterJoin(const Ctx &c, const Block &b, TextEdit &edit)
 // bind; empty for others. ROWNUM = n finds the first row when n is 1 and no row otherwise.
 QString rowLimit(const Ctx &c, int a, int e)
 {
-    if (c.w(a) != u"ROWNUM" || e < a + 2)
+    if (c.w(a) != u"ROWNUM"_s || e < a + 2)
         return QString();
     const QString op = tokenText(c.in, a + 1).toString();
     const QString value = c.text(a + 2, e);
     bool number = false;
     const long long v = value.toLongLong(&number);
-    if (op == u"<=")
+    if (op == u"<="_s)
         return value;
-    if (op == u"<")
+    if (op == u"<"_s)
         return number ? QString::number(v - 1) : u'(' + value + QStringLiteral(")-1");
-    if (op == u"=" && number)
+    if (op == u"="_s && number)
         return v == 1 ? QStringLiteral("1") : QStringLiteral("0");
-    if (op == u"=" && e == a + 2 && c.in.tokens[size_t(c.in.significant[size_t(e)])].kind == SqlToken::Bind)
+    if (op == u"="_s && e == a + 2 && c.in.tokens[size_t(c.in.significant[size_t(e)])].kind == SqlToken::Bind)
         return QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(value);
     return QString();
 }
@@ -385,7 +387,7 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
     if (isDelete) {
         // DELETE [FROM] t WHERE ... AND ROWNUM < n: the rows by their place.
         // the target: [owner.]table [alias]
-        const int t = c.w(1) == u"FROM" ? 2 : 1;
+        const int t = c.w(1) == u"FROM"_s ? 2 : 1;
         if (t >= b.where)
             refuse(903);
         for (int k = t; k < b.where; ++k)
@@ -402,7 +404,7 @@ bool rewriteRownum(const Ctx &c, const Block &b, TextEdit &edit, bool isDelete)
     bool aggregate = b.group >= 0 || b.order >= 0;
     for (int k = b.select + 1; k < (b.from >= 0 ? b.from : b.end) && !aggregate; ++k)
         aggregate = c.depth[size_t(k)] == b.d && isSymbol(c.in, k + 1, u'(')
-                    && (c.w(k) == u"COUNT" || c.w(k) == u"SUM" || c.w(k) == u"MIN" || c.w(k) == u"MAX" || c.w(k) == u"AVG");
+                    && (c.w(k) == u"COUNT"_s || c.w(k) == u"SUM"_s || c.w(k) == u"MIN"_s || c.w(k) == u"MAX"_s || c.w(k) == u"AVG"_s);
     if (!aggregate) {
         removeConjuncts(c, edit, b, conj, remove);
         const int at = b.forUpdate >= 0 ? c.pos(b.forUpdate) : c.end(b.end - 1);
@@ -441,17 +443,17 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     QString cond;
     const int connectEnd = b.clauseEnd(b.connect);
     int k = b.connect + 2;
-    if (c.w(k) == u"NOCYCLE")
+    if (c.w(k) == u"NOCYCLE"_s)
         ++k;
     bool prior = false;
     for (; k < connectEnd; ++k) {
         const QString &w = c.w(k);
-        if (w == u"PRIOR") {
+        if (w == u"PRIOR"_s) {
             prior = true;
             continue;
         }
         QString t = c.text(k, k);
-        const bool keyword = w == u"AND" || w == u"OR" || w == u"NOT" || w == u"NULL" || w == u"IS";
+        const bool keyword = w == u"AND"_s || w == u"OR"_s || w == u"NOT"_s || w == u"NULL"_s || w == u"IS"_s;
         if (isName(c.in, k) && !keyword && !isSymbol(c.in, k - 1, u'.') && !isSymbol(c.in, k + 1, u'(')) {
             if (isSymbol(c.in, k + 1, u'.'))
                 t = prior ? QStringLiteral("tavr_cb") : t; // a qualified column: the qualifier
@@ -495,8 +497,8 @@ int pendingForms(const RuleInput &in)
     for (int k = 0; k < int(in.significant.size()); ++k) {
         const QString &w = in.word(k);
         forms += isSymbol(in, k, u'@') || (isSymbol(in, k, u'(') && isSymbol(in, k + 1, u'+') && isSymbol(in, k + 2, u')'))
-                 || (w == u"CONNECT" && in.word(k + 1) == u"BY") || (w == u"ROWNUM" && !isSymbol(in, k - 1, u'.'))
-                 || (w == u"USERENV" && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER"));
+                 || (w == u"CONNECT"_s && in.word(k + 1) == u"BY"_s) || (w == u"ROWNUM"_s && !isSymbol(in, k - 1, u'.'))
+                 || (w == u"USERENV"_s && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER"_s));
     }
     return forms;
 }
@@ -523,12 +525,12 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
     const Ctx c(in);
     if (rewriteLinks(c, catalog, edit))
         return true;
-    if (in.word(0) == u"DELETE") {
+    if (in.word(0) == u"DELETE"_s) {
         Block b;
         b.select = 0;
         b.end = c.n;
         for (int k = 1; k < c.n; ++k)
-            if (c.depth[size_t(k)] == 0 && in.word(k) == u"WHERE") {
+            if (c.depth[size_t(k)] == 0 && in.word(k) == u"WHERE"_s) {
                 b.where = k;
                 break;
             }
@@ -539,7 +541,7 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
     }
     // the innermost blocks first: a block that takes another into its text takes it rewritten
     for (int s = c.n - 1; s >= 0; --s) {
-        if (in.word(s) != u"SELECT")
+        if (in.word(s) != u"SELECT"_s)
             continue;
         const Block b = blockAt(c, s);
         requireClauseOrder(b);
@@ -549,9 +551,9 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
     // USERENV('SCHEMAID') is a number on Oracle, text on the stand-in
     bool done = false;
     for (int k = 0; k + 3 < c.n; ++k)
-        if (in.word(k) == u"USERENV" && isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')')
+        if (in.word(k) == u"USERENV"_s && isSymbol(in, k + 1, u'(') && isSymbol(in, k + 3, u')')
             && tokenText(in, k + 2).compare(QStringLiteral("'SCHEMAID'"), Qt::CaseInsensitive) == 0
-            && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER")) {
+            && !(isSymbol(in, k - 1, u'(') && in.word(k - 2) == u"TO_NUMBER"_s)) {
             edit.insert(c.pos(k), QStringLiteral("to_number("));
             edit.insert(c.end(k + 3), QStringLiteral(")"));
             done = true;
@@ -560,8 +562,8 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
         return true;
     // ROWNUM as a column: the row's number in the result
     for (int k = 0; k < c.n; ++k)
-        if (in.word(k) == u"ROWNUM" && !isSymbol(in, k - 1, u'.')) {
-            const bool item = isSymbol(in, k + 1, u',') || in.word(k + 1) == u"FROM";
+        if (in.word(k) == u"ROWNUM"_s && !isSymbol(in, k - 1, u'.')) {
+            const bool item = isSymbol(in, k + 1, u',') || in.word(k + 1) == u"FROM"_s;
             edit.replace(c.pos(k), c.end(k) - c.pos(k),
                          item ? QStringLiteral("row_number() OVER () AS \"ROWNUM\"") : QStringLiteral("row_number() OVER ()"));
             done = true;

@@ -165,7 +165,15 @@ bool wouldJoin(QChar before, QChar after)
 {
     // PostgreSQL takes every character past ASCII into a name.
     auto nameChar = [](QChar c) { return isWordChar(c) || c.unicode() > 127; };
-    auto operatorChar = [](QChar c) { return QStringView(u"+-*/<>=~!@#%^&|`?:").contains(c); };
+    auto operatorChar = [](QChar c) {
+        switch (c.unicode()) {
+        case u'+': case u'-': case u'*': case u'/': case u'<': case u'>': case u'=': case u'~': case u'!':
+        case u'@': case u'#': case u'%': case u'^': case u'&': case u'|': case u'`': case u'?': case u':':
+            return true;
+        default:
+            return false;
+        }
+    };
     if (nameChar(before))
         return nameChar(after) || after == u'\'' || after == u'"';
     if (before == u'\'' || before == u'"' || before == u'&')
