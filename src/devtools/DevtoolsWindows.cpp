@@ -1,5 +1,6 @@
 #include "devtools/DevtoolsWindows.h"
 
+#include "devtools/cmpstru.h"
 #include "devtools/errors.h"
 #include "devtools/workshet.h"
 
@@ -7,4 +8,5 @@ void registerDevtoolsWindows()
 {
     registerWorkSheetWindow();
     registerErrorsWindow();
+    registerCmpStruWindow();
 }

@@ -1,8 +1,13 @@
 // The comparison of schema structure texts: block look-up, the table rules (sections, SYS_
 // and PK_ lines, changed columns), bodies that differ, the limit of 500 differences and the
 // difference file's lines.
+#include "BatchProgram.h"
 #include "devtools/cmpstruWork.h"
+#include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
+#include "support/StandinDb.h"
 
+#include <QDir>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -138,4 +143,57 @@ TEST(StructureCompare, DifferenceFileAndGridLines)
     EXPECT_EQ(TStructureCompare::headerName(QStringLiteral("###PACKAGE BODY#PCK# more")), QStringLiteral("PCK"));
 }
 
+TEST(StructureSource, TheServerWritesTheBlocksOfAnOwnersTables)
+{
+    if (!standin::available())
+        GTEST_SKIP() << "no stand-in server";
+    TOracleSession session;
+    oratest::logOn(session);
+    oratest::admin("drop table if exists tavn.cs_artikli");
+    oratest::admin("create table tavn.cs_artikli (id numeric(10) not null, naziv varchar(40), "
+                   "constraint pk_cs_artikli primary key (id))");
+    oratest::admin("alter table tavn.cs_artikli owner to \"TAVN\"");
+    TStructureSource source(&session);
+    const QStringList lines = source.create(QStringLiteral("TAVN"), QStringLiteral("CS_%"), QStringLiteral("TABLE"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("###TABLE#CS_ARTIKLI#"), QStringLiteral("ID NUMBER(10,0) NOT NULL"),
+                                  QStringLiteral("NAZIV VARCHAR2(40)"), QStringLiteral("#CON"),
+                                  QStringLiteral("PK_CS_ARTIKLI P ID"), QStringLiteral("#IND"),
+                                  QStringLiteral("PK_CS_ARTIKLI ID UNIQUE"), QStringLiteral("###END##")}));
+    // The lines are handed out once.
+    EXPECT_EQ(source.nextLine(), QStringLiteral("NULL"));
+}
+
+// COMPARE in a command file: the current structure of TAVN's tables is written to the second
+// file and the differences from the reference to the difference file.
+TEST(StructureCompareBatch, WritesTheCurrentStructureAndTheDifferences)
+{
+    if (!standin::available())
+        GTEST_SKIP() << "no stand-in server";
+    batchprogram::Program program;
+    ASSERT_TRUE(program.copied());
+    const QString folder = QDir::homePath() + QStringLiteral("/tavrelo/c/CMP");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TestFolder work;
+    QFile ref(folder + QStringLiteral("/REF.SFG"));
+    ASSERT_TRUE(ref.open(QIODevice::WriteOnly));
+    ref.write("###TABLE#CS_NOWHERE#\r\nID NUMBER\r\n###END##\r\n");
+    ref.close();
+    const QString file = work.write(
+        QStringLiteral("cmp.txt"),
+        QStringLiteral("CONNECT TAVN TAVN %1\r\nOWNER TAVN\r\nCOMPARE C:\\CMP\\REF.SFG C:\\CMP\\CUR.SFG C:\\CMP\\R.TXT\r\n")
+            .arg(standin::demoAlias())
+            .toUtf8());
+    const batchprogram::RunResult r = program.run(work.path(), {u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QString current = QString::fromUtf8(readBytes(folder + QStringLiteral("/CUR.SFG")));
+    EXPECT_TRUE(current.startsWith(QStringLiteral("###TABLE#"))) << current.left(200).toStdString();
+    EXPECT_TRUE(current.endsWith(QStringLiteral("###END##\r\n")));
+    const QStringList diffs = QDir(folder).entryList({QStringLiteral("DF*")});
+    ASSERT_EQ(diffs.size(), 1) << QDir(folder).entryList().join(u' ').toStdString();
+    const QString text = QString::fromUtf8(readBytes(folder + u'/' + diffs.first()));
+    EXPECT_TRUE(text.contains(QStringLiteral("TABLE CS_NOWHERE  \r\n      DOES NOT EXISTS\r\n"))) << text.toStdString();
+}
+
 } // namespace
+
