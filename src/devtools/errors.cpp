@@ -403,11 +403,21 @@ void TfmErrors::closeEvent(QCloseEvent *event)
     TToolWindow::closeEvent(event);
 }
 
+QString errorsBatchOwner(const TfmMain &main, const QString &word)
+{
+    const QString owner = word.isEmpty() || word == u"AUDIT" ? main.connUser : word;
+    if (main.currMoreInstall && owner == u"TAVN")
+        return main.currUserAsTavn;
+    if (main.currMoreInstall && owner == u"FAKTUR")
+        return main.currUserAsFaktur;
+    return owner;
+}
+
 namespace {
 
 // The batch action ERRORS (owner): lists the owner's invalid objects and compiles them all up
 // to three times; fails when invalid objects are left. The window closes when none are left,
-// and always when nobody can look at it.
+// and always when nobody can look at it or the run goes on with the next installation.
 BatchOutcome errorsAction(TfmMain &main, const TCommandLine &l)
 {
     TfmErrors *w = fmErrors;
@@ -419,7 +429,7 @@ BatchOutcome errorsAction(TfmMain &main, const TCommandLine &l)
     }
     w->show();
     const QPointer<TfmErrors> window(w);
-    w->edOwner->setText(l.p1.isEmpty() || l.p1 == u"AUDIT" ? main.connUser : l.p1);
+    w->edOwner->setText(errorsBatchOwner(main, l.p1));
     w->tbInvalidClick();
     for (int pass = 0; pass < 3 && window && !window->objects().isEmpty(); ++pass) {
         QApplication::processEvents();
@@ -430,7 +440,7 @@ BatchOutcome errorsAction(TfmMain &main, const TCommandLine &l)
         return BatchOutcome::failed(QStringLiteral("the invalid-object window was closed"));
     const qsizetype left = window->objects().size();
     const QString owner = window->edOwner->text();
-    if (left == 0 || batchUnattended())
+    if (left == 0 || batchUnattended() || main.currMoreInstall)
         window->close();
     if (left == 0)
         return BatchOutcome::done(QStringLiteral("no invalid objects of ") + owner);

@@ -105,5 +105,10 @@ private:
 
 extern QPointer<TfmErrors> fmErrors;
 
+// The owner whose objects the batch word ERRORS compiles: the word, or the logon user when it
+// is empty or AUDIT; in a run per installation TAVN and FAKTUR stand for the installation's
+// users.
+QString errorsBatchOwner(const TfmMain &main, const QString &word);
+
 // Registers the window and the batch word ERRORS.
 void registerErrorsWindow();

@@ -56,6 +56,29 @@ TEST(InvalidObjectsWork, CompileStatementCarriesThePackageSuffix)
     EXPECT_TRUE(TInvalidObjects::validOwner(QStringLiteral("TAVN")));
 }
 
+struct OwnerCase {
+    const char *word;
+    bool perInstallation;
+    const char *owner;
+};
+
+TEST(InvalidObjectsWork, BatchOwnerIsTheWordTheLogonUserOrTheInstallationsUser)
+{
+    TfmMain main;
+    main.connUser = QStringLiteral("TAVN");
+    main.currUserAsTavn = QStringLiteral("IZAS2");
+    main.currUserAsFaktur = QStringLiteral("FZAS2");
+    const OwnerCase cases[] = {
+        {"FAKTUR", false, "FAKTUR"}, {"", false, "TAVN"},     {"AUDIT", false, "TAVN"},  {"TAVN", true, "IZAS2"},
+        {"FAKTUR", true, "FZAS2"},   {"AUDIT", true, "IZAS2"}, {"TAVR_UTIL", true, "TAVR_UTIL"},
+    };
+    for (const OwnerCase &c : cases) {
+        main.currMoreInstall = c.perInstallation;
+        EXPECT_EQ(errorsBatchOwner(main, QString::fromLatin1(c.word)), QString::fromLatin1(c.owner))
+            << c.word << " " << c.perInstallation;
+    }
+}
+
 class ErrorsWindow : public ::testing::Test {
 protected:
     void SetUp() override
