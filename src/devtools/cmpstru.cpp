@@ -41,6 +41,13 @@ QPlainTextEdit *textView(QWidget *parent)
     return e;
 }
 
+QLabel *label(QWidget *parent, const char *name)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
 QString joinCrLf(const QStringList &lines)
 {
     return lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -100,11 +107,11 @@ void TfmCmpStru::buildControls()
     laStatus = new QLabel(TabCreateSource);
     laStatus->setStyleSheet(QStringLiteral("color: red"));
     meTemp = textView(TabCreateSource);
-    create->addWidget(new QLabel(tr("User:"), TabCreateSource), 0, 0);
+    create->addWidget(label(TabCreateSource, "laUser"), 0, 0);
     create->addWidget(edUser, 0, 1);
-    create->addWidget(new QLabel(tr("Name:"), TabCreateSource), 0, 2);
+    create->addWidget(label(TabCreateSource, "laName"), 0, 2);
     create->addWidget(edName, 0, 3);
-    create->addWidget(new QLabel(tr("Type:"), TabCreateSource), 0, 4);
+    create->addWidget(label(TabCreateSource, "laType"), 0, 4);
     create->addWidget(cbType, 0, 5);
     create->addWidget(btCreateScript, 0, 6);
     create->addWidget(spSave, 0, 7);
@@ -119,7 +126,7 @@ void TfmCmpStru::buildControls()
         file->setReadOnly(true);
         load = new QPushButton(QStringLiteral("..."), page);
         memo = textView(page);
-        l->addWidget(new QLabel(tr("File:"), page), 0, 0);
+        l->addWidget(label(page, page == tabSource ? "laFIle" : "laFile1"), 0, 0);
         l->addWidget(file, 0, 1);
         l->addWidget(load, 0, 2);
         l->addWidget(memo, 1, 0, 1, 3);
@@ -146,11 +153,11 @@ void TfmCmpStru::buildControls()
     sgError->setColumnWidth(0, 110);
     sgError->setColumnWidth(1, 160);
     meError = textView(TabCompare);
-    cmp->addWidget(new QLabel(tr("Source:"), TabCompare), 0, 0);
+    cmp->addWidget(label(TabCompare, "laSource"), 0, 0);
     cmp->addWidget(edfSource, 0, 1);
     cmp->addWidget(btSource, 0, 2);
     cmp->addWidget(btCompare, 0, 3);
-    cmp->addWidget(new QLabel(tr("Original:"), TabCompare), 1, 0);
+    cmp->addWidget(label(TabCompare, "laOriginal"), 1, 0);
     cmp->addWidget(edfDest, 1, 1);
     cmp->addWidget(btDest, 1, 2);
     cmp->addWidget(btSaveDiff, 1, 3);
@@ -209,6 +216,17 @@ void TfmCmpStru::setLanguageTexts()
     spCompare->setText(t("Compare", "Primerjaj shemi"));
     for (QToolButton *b : {spCreate, spOpen, spDest, spCompare})
         b->setToolTip(b->text());
+    const auto labelText = [this](const char *name, const QString &text) {
+        if (auto *l = findChild<QLabel *>(QString::fromLatin1(name)))
+            l->setText(text);
+    };
+    labelText("laSource", t("Source:", "Prava:"));
+    labelText("laOriginal", t("Original:", "Trenutna:"));
+    labelText("laFIle", t("File:", "Datoteka:"));
+    labelText("laFile1", t("File:", "Datoteka:"));
+    labelText("laUser", t("User:", "Upor:"));
+    labelText("laName", t("Name:", "Ime:"));
+    labelText("laType", t("Type:", "Tip:"));
     btCreateScript->setText(t("Create script", "Kreiraj shemo"));
     spSave->setText(t("&Save", "&Shrani"));
     btCompare->setText(t("Compare", "&Primerjaj"));
