@@ -1,8 +1,12 @@
 #include "devtools/DevtoolsWindows.h"
 
+#include "devtools/cmpstru.h"
+#include "devtools/errors.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
 {
     registerWorkSheetWindow();
+    registerErrorsWindow();
+    registerCmpStruWindow();
 }
