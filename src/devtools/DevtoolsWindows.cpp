@@ -1,8 +1,10 @@
 #include "devtools/DevtoolsWindows.h"
 
+#include "devtools/editpl.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
 {
     registerWorkSheetWindow();
+    registerEditPLWindow();
 }

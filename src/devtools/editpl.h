@@ -1,0 +1,128 @@
+#pragma once
+
+#include "devtools/editplWork.h"
+#include "shell/ToolWindow.h"
+#include "shell/WindowRegistry.h"
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class TfmMain;
+namespace widgets {
+class TextEditor;
+}
+
+// The PL/SQL editor: the source of stored units, or whole script files of them, edited and
+// compiled block by block into the shared session; the compile errors listed with the caret
+// on the failing line and column; files loaded and saved with the change question.
+class TfmEditPL : public TToolWindow, public IPlSqlEditor {
+    Q_OBJECT
+public:
+    explicit TfmEditPL(TfmMain *main, QWidget *parent = nullptr);
+    ~TfmEditPL() override;
+
+    // ---- What the project window uses ----------------------------------------------------
+    bool naloziFile(const QString &imeF) override;
+    void setAutoCompile(bool on) override { AutoCompile = on; }
+    // Compiles the editor text (F9, Ctrl+Enter, the compile button).
+    void spCompileClick() override;
+    bool compileFailed() const override { return lastFailed_; }
+    void setOnClose(std::function<void()> onClose) override { onClose_ = std::move(onClose); }
+
+    // ---- Errors ---------------------------------------------------------------------------
+    // Shows error n (from 1) and puts the caret on it.
+    void showError(int n);
+    void spbNazajClick() { showError(trenutnaNapaka - 1); }
+    void spbNaprejClick() { showError(trenutnaNapaka + 1); }
+    void btCloseErrorScreenClick();
+    void spErrorsClick();
+    const QList<TNapake> &ListaNapak() const { return ListaNapak_; }
+    int stNapak() const { return static_cast<int>(ListaNapak_.size()); }
+
+    // ---- Files ----------------------------------------------------------------------------
+    void spLoadClick();
+    void spSaveClick();
+    void spSaveAsClick();
+    void spNewClick();
+    // Loads a chosen file: the editor, its name in the caption, the dialogs' folder.
+    bool openChosenFile(const QString &fileName);
+    // Save As to the chosen file: the editor's file and caption become it; the history stays.
+    bool saveAs(const QString &fileName);
+    // Writes the editor to the file (a failed write leaves the old file whole); told on failure.
+    bool saveTo(const QString &fileName);
+    // The editor's lines differ from the copy taken at the last load or save.
+    bool changed() const;
+    // The finder of the word closing the selected block word.
+    void spFindEQClick();
+
+    bool AutoCompile = false;
+    QString CurrentFile;
+    QString currFName;
+    QString formCaption;
+
+    widgets::TextEditor *mePLSQL = nullptr;
+    QToolButton *spCompile = nullptr;
+    QToolButton *spErrors = nullptr;
+    QLineEdit *edStatus = nullptr;
+    QCheckBox *cbTranslate = nullptr;
+    QToolButton *spLoad = nullptr;
+    QToolButton *spSave = nullptr;
+    QToolButton *spSaveAs = nullptr;
+    QToolButton *spNew = nullptr;
+    QToolButton *spExit = nullptr;
+    QToolButton *spFindEQ = nullptr;
+    QWidget *paPLSQLError = nullptr;
+    QPlainTextEdit *meError = nullptr;
+    QLabel *laError = nullptr;
+    QLabel *laStErr = nullptr;
+    QLabel *laAllErr = nullptr;
+    QPushButton *btErrCodeNr = nullptr;
+    QToolButton *spbNazaj = nullptr;
+    QToolButton *spbNaprej = nullptr;
+    QToolButton *spDebug = nullptr;
+    QPushButton *btCloseErrorScreen = nullptr;
+    QStatusBar *sbEdit = nullptr;
+    QLabel *sbLine = nullptr;
+    QLabel *sbFile = nullptr;
+
+    // The texts of the editor's messages.
+    QString nizVTrans, nizNoActive, neObstaja, nizLine, nizFile;
+
+protected:
+    bool queryClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    QWidget *buildTopBar();
+    QWidget *buildErrorPanel();
+    void setLanguageTexts();
+    void setFormSize();
+    void showErrorPanel(bool open);
+    void markErrorLine(bool on);
+    void finishCompile(const TCompileResult &result);
+    void writeZorvak();
+    void takeChangeCopy();
+    bool askSaveChanges();
+    void updateCaption();
+    void updateLineStatus();
+    void editorClosed();
+    QString chooseFile(bool save);
+
+    TfmMain *main_;
+    QList<TNapake> ListaNapak_;
+    int trenutnaNapaka = 0;
+    bool lastFailed_ = false;
+    QStringList currCont;
+    std::function<void()> onClose_;
+    bool closedTold_ = false;
+};
+
+// Registers the PL/SQL editor window.
+void registerEditPLWindow();
