@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Zamenjave.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QColor>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -87,6 +89,7 @@ void TfmEditPL::buildControls()
     mePLSQL->viewport()->installEventFilter(this);
     layout->addWidget(new widgets::TextEditorToolbar(mePLSQL, this));
     layout->addWidget(mePLSQL, 1);
+    buildHistoryList();
     layout->addWidget(buildErrorPanel());
     sbEdit = new QStatusBar(this);
     sbEdit->setObjectName(QStringLiteral("sbEdit"));
@@ -97,6 +100,22 @@ void TfmEditPL::buildControls()
     sbEdit->addWidget(sbFile, 1);
     layout->addWidget(sbEdit);
     connect(mePLSQL, &QPlainTextEdit::cursorPositionChanged, this, &TfmEditPL::updateLineStatus);
+}
+
+// The list of recent files, shown over the editor by Load.
+void TfmEditPL::buildHistoryList()
+{
+    lbHistFile = new QListWidget(mePLSQL);
+    lbHistFile->setObjectName(QStringLiteral("lbHistFile"));
+    lbHistFile->hide();
+    lbHistFile->setContextMenuPolicy(Qt::ActionsContextMenu);
+    miHistFileDelete = new QAction(lbHistFile);
+    miHistFileDelete->setObjectName(QStringLiteral("miHistFileDelete"));
+    lbHistFile->addAction(miHistFileDelete);
+    lbHistFile->installEventFilter(this);
+    connect(miHistFileDelete, &QAction::triggered, this, &TfmEditPL::miHistFileDeleteClick);
+    connect(lbHistFile, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { lbHistFileDblClick(lbHistFile->row(item)); });
 }
 
 QWidget *TfmEditPL::buildTopBar()
@@ -197,6 +216,7 @@ void TfmEditPL::setLanguageTexts()
     spSaveAs->setText(t("Save As", "Shrani kot"));
     spNew->setText(t("New", "Nova datoteka"));
     spExit->setText(t("Exit", "Izhod"));
+    miHistFileDelete->setText(t("Delete", "Briši"));
     spFindEQ->setToolTip(QStringLiteral("Išči \"dvojčka\" - pri BEGIN.LOOP dodaj še nekaj unikatnega v vrstici"));
     nizVTrans = t("Open transaction. Compiling is not available!", "Odprta transakcija. Prevajanje ni možno!");
     nizNoActive = t("NO ACTIVE FILE!  USE \"SAVE AS\" OPTION", "Ni aktivne datoteke!  Izberi \"SHRANI KOT\" OPCIJO");
@@ -350,6 +370,7 @@ bool TfmEditPL::openChosenFile(const QString &fileName)
     const QFileInfo info(fileName);
     currFName = info.fileName();
     main_->TmpCurrentEditInitDir = info.absolutePath();
+    history_.enter(currFName, info.absolutePath());
     updateCaption();
     return true;
 }
@@ -368,13 +389,52 @@ QString TfmEditPL::chooseFile(bool save)
     return fileName;
 }
 
+// Load: the list of recent files, or the load dialog when there is none or the list shows.
 void TfmEditPL::spLoadClick()
 {
     if (!askSaveChanges())
         return;
-    const QString fileName = chooseFile(false);
-    if (!fileName.isEmpty())
-        openChosenFile(fileName);
+    history_.read();
+    if (history_.entries().isEmpty() || lbHistFile->isVisible()) {
+        lbHistFile->hide();
+        const QString fileName = chooseFile(false);
+        if (!fileName.isEmpty())
+            openChosenFile(fileName);
+        return;
+    }
+    showHistory();
+}
+
+void TfmEditPL::showHistory()
+{
+    lbHistFile->clear();
+    for (const Tdatoteke &entry : history_.entries())
+        lbHistFile->addItem(TEditPLHistory::listLine(entry));
+    lbHistFile->setGeometry(mePLSQL->viewport()->geometry());
+    lbHistFile->show();
+    lbHistFile->raise();
+    lbHistFile->setCurrentRow(0);
+    lbHistFile->setFocus();
+}
+
+void TfmEditPL::lbHistFileDblClick(int row)
+{
+    if (row < 0 || row >= history_.entries().size())
+        return;
+    const Tdatoteke entry = history_.entries()[row];
+    lbHistFile->hide();
+    if (!naloziFile(QDir(entry.dir).filePath(entry.ime)))
+        return;
+    currFName = entry.ime;
+    history_.enter(entry.ime, entry.dir);
+    updateCaption();
+}
+
+void TfmEditPL::miHistFileDeleteClick()
+{
+    history_.remove(lbHistFile->currentRow());
+    lbHistFile->hide();
+    spLoadClick();
 }
 
 bool TfmEditPL::saveTo(const QString &fileName)
@@ -480,6 +540,10 @@ void TfmEditPL::spFindEQClick()
 
 bool TfmEditPL::eventFilter(QObject *watched, QEvent *event)
 {
+    // Leaving the history list hides it (not for its own pop-up menu).
+    if (watched == lbHistFile && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        lbHistFile->hide();
     if (watched == mePLSQL && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrlEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

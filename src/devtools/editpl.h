@@ -1,14 +1,18 @@
 #pragma once
 
+#include "devtools/editplHist.h"
 #include "devtools/editplWork.h"
 #include "shell/ToolWindow.h"
 #include "shell/WindowRegistry.h"
 
 #include <functional>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -52,6 +56,10 @@ public:
     void spNewClick();
     // Loads a chosen file: the editor, its name in the caption, the dialogs' folder.
     bool openChosenFile(const QString &fileName);
+    // A double click on an entry of the history list: its file loaded, its stamp renewed.
+    void lbHistFileDblClick(int row);
+    void miHistFileDeleteClick();
+    TEditPLHistory &history() { return history_; }
     // Save As to the chosen file: the editor's file and caption become it; the history stays.
     bool saveAs(const QString &fileName);
     // Writes the editor to the file (a failed write leaves the old file whole); told on failure.
@@ -87,6 +95,8 @@ public:
     QToolButton *spbNaprej = nullptr;
     QToolButton *spDebug = nullptr;
     QPushButton *btCloseErrorScreen = nullptr;
+    QListWidget *lbHistFile = nullptr;
+    QAction *miHistFileDelete = nullptr;
     QStatusBar *sbEdit = nullptr;
     QLabel *sbLine = nullptr;
     QLabel *sbFile = nullptr;
@@ -115,7 +125,11 @@ private:
     void editorClosed();
     QString chooseFile(bool save);
 
+    void buildHistoryList();
+    void showHistory();
+
     TfmMain *main_;
+    TEditPLHistory history_;
     QList<TNapake> ListaNapak_;
     int trenutnaNapaka = 0;
     bool lastFailed_ = false;
