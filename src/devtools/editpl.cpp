@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,7 +89,10 @@ void TfmEditPL::buildControls()
     mePLSQL->installEventFilter(this);
     mePLSQL->viewport()->installEventFilter(this);
     layout->addWidget(new widgets::TextEditorToolbar(mePLSQL, this));
-    layout->addWidget(mePLSQL, 1);
+    auto *work = new QHBoxLayout;
+    work->addWidget(mePLSQL, 1);
+    work->addWidget(buildToolsPanel());
+    layout->addLayout(work, 1);
     buildHistoryList();
     layout->addWidget(buildErrorPanel());
     sbEdit = new QStatusBar(this);
@@ -100,6 +104,7 @@ void TfmEditPL::buildControls()
     sbEdit->addWidget(sbFile, 1);
     layout->addWidget(sbEdit);
     connect(mePLSQL, &QPlainTextEdit::cursorPositionChanged, this, &TfmEditPL::updateLineStatus);
+    buildMacroMenu();
 }
 
 // The list of recent files, shown over the editor by Load.
@@ -136,9 +141,10 @@ QWidget *TfmEditPL::buildTopBar()
     spSaveAs = speedButton(bar, QStringLiteral("spSaveAs"), {});
     spNew = speedButton(bar, QStringLiteral("spNew"), {});
     spFindEQ = speedButton(bar, QStringLiteral("spFindEQ"), QStringLiteral("=="));
+    spDataBase = speedButton(bar, QStringLiteral("spDataBase"), {});
     spExit = speedButton(bar, QStringLiteral("spExit"), {});
     for (QWidget *w : QList<QWidget *>{spCompile, spErrors, edStatus, cbTranslate, spLoad, spSave, spSaveAs, spNew,
-                                        spFindEQ})
+                                        spFindEQ, spDataBase})
         row->addWidget(w);
     row->addStretch(1);
     row->addWidget(spExit);
@@ -150,6 +156,7 @@ QWidget *TfmEditPL::buildTopBar()
     connect(spSaveAs, &QToolButton::clicked, this, &TfmEditPL::spSaveAsClick);
     connect(spNew, &QToolButton::clicked, this, &TfmEditPL::spNewClick);
     connect(spFindEQ, &QToolButton::clicked, this, &TfmEditPL::spFindEQClick);
+    connect(spDataBase, &QToolButton::clicked, this, &TfmEditPL::spDataBaseClick);
     connect(spExit, &QToolButton::clicked, this, &QDialog::close);
     return bar;
 }
@@ -217,6 +224,7 @@ void TfmEditPL::setLanguageTexts()
     spNew->setText(t("New", "Nova datoteka"));
     spExit->setText(t("Exit", "Izhod"));
     miHistFileDelete->setText(t("Delete", "Briši"));
+    setToolsTexts(slo);
     spFindEQ->setToolTip(QStringLiteral("Išči \"dvojčka\" - pri BEGIN.LOOP dodaj še nekaj unikatnega v vrstici"));
     nizVTrans = t("Open transaction. Compiling is not available!", "Odprta transakcija. Prevajanje ni možno!");
     nizNoActive = t("NO ACTIVE FILE!  USE \"SAVE AS\" OPTION", "Ni aktivne datoteke!  Izberi \"SHRANI KOT\" OPCIJO");
@@ -234,6 +242,7 @@ void TfmEditPL::setFormSize()
     else if (screen() && screen()->geometry().height() >= kTallScreen)
         height += kTallScreenGrowth;
     resize(kStartWidth, height);
+    pozicijaLeft = x();
 }
 
 // ---- Compile -----------------------------------------------------------------------------------
@@ -541,9 +550,13 @@ void TfmEditPL::spFindEQClick()
 bool TfmEditPL::eventFilter(QObject *watched, QEvent *event)
 {
     // Leaving the history list hides it (not for its own pop-up menu).
-    if (watched == lbHistFile && event->type() == QEvent::FocusOut
+    if (lbHistFile && watched == lbHistFile && event->type() == QEvent::FocusOut
         && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         lbHistFile->hide();
+    if (meTemplate && watched == meTemplate->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        dbgTemplate->hide();
+    if (meCompare && watched == meCompare->viewport() && event->type() == QEvent::MouseButtonRelease)
+        sbCompareLine->setText(nizLine + QStringLiteral(" %1").arg(meCompare->caretLine() + 1));
     if (watched == mePLSQL && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool ctrlEnter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devtools/editplHist.h"
+#include "devtools/editplTools.h"
 #include "devtools/editplWork.h"
 #include "shell/ToolWindow.h"
 #include "shell/WindowRegistry.h"
@@ -9,6 +10,10 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
+class QMenu;
+class QStackedWidget;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -69,6 +74,26 @@ public:
     // The finder of the word closing the selected block word.
     void spFindEQClick();
 
+    // ---- Tools panel ----------------------------------------------------------------------
+    void spDataBaseClick();
+    void spUtilBackClick();
+    // Leaving the user list: the tables of the chosen user.
+    void lcbUsersExit();
+    // Closing the table list: the columns of the chosen table.
+    void lcbTablesCloseUp();
+    void spInsertClick();
+    void sgColumnsDblClick(int row);
+    void btFindTplClick();
+    void btNewClick();
+    void btUpdateClick();
+    void btSaveTemplateClick();
+    void btCancelClick();
+    void btCopyClick();
+    void SpeedButton1Click();
+    // Loads the second file (empty: clears it).
+    bool loadCompareFile(const QString &fileName);
+    void macroClick(QAction *item);
+
     bool AutoCompile = false;
     QString CurrentFile;
     QString currFName;
@@ -95,6 +120,45 @@ public:
     QToolButton *spbNaprej = nullptr;
     QToolButton *spDebug = nullptr;
     QPushButton *btCloseErrorScreen = nullptr;
+    QToolButton *spDataBase = nullptr;
+    QWidget *paPLUtil = nullptr;
+    QPushButton *spUtilStructure = nullptr;
+    QPushButton *spUtilTemplate = nullptr;
+    QPushButton *spUtilFile = nullptr;
+    QPushButton *spUtilBack = nullptr;
+    QStackedWidget *pcUtil = nullptr;
+    QWidget *tabUtilTable = nullptr;
+    QWidget *tabUtilTemplate = nullptr;
+    QWidget *TabUtilFile = nullptr;
+    QLabel *laUsers = nullptr;
+    QLabel *laTables = nullptr;
+    QComboBox *lcbUsers = nullptr;
+    QComboBox *lcbTables = nullptr;
+    QTableWidget *sgColumns = nullptr;
+    QPushButton *spInsert = nullptr;
+    QPushButton *btConstraints = nullptr;
+    QPushButton *btRef = nullptr;
+    QLabel *laTemplate = nullptr;
+    QLabel *laDesc = nullptr;
+    QLineEdit *edTemplate = nullptr;
+    QLineEdit *edDesc = nullptr;
+    QPushButton *btFindTpl = nullptr;
+    QTableWidget *dbgTemplate = nullptr;
+    QPlainTextEdit *meTemplate = nullptr;
+    QPushButton *btNew = nullptr;
+    QPushButton *btUpdate = nullptr;
+    QPushButton *btSaveTemplate = nullptr;
+    QPushButton *btCancel = nullptr;
+    QPushButton *btCopy = nullptr;
+    widgets::TextEditor *meCompare = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QStatusBar *sbCompare = nullptr;
+    QLabel *sbCompareFile = nullptr;
+    QLabel *sbCompareLine = nullptr;
+    QMenu *pmMacros = nullptr;
+    int SirinaLeft = 480;
+    int SirinaAll = 620;
+    int pozicijaLeft = 0;
     QListWidget *lbHistFile = nullptr;
     QAction *miHistFileDelete = nullptr;
     QStatusBar *sbEdit = nullptr;
@@ -102,7 +166,7 @@ public:
     QLabel *sbFile = nullptr;
 
     // The texts of the editor's messages.
-    QString nizVTrans, nizNoActive, neObstaja, nizLine, nizFile;
+    QString nizVTrans, nizNoActive, neObstaja, nizLine, nizFile, nizTplPending;
 
 protected:
     bool queryClose() override;
@@ -126,11 +190,23 @@ private:
     QString chooseFile(bool save);
 
     void buildHistoryList();
+    QWidget *buildToolsPanel();
+    QWidget *buildStructurePage();
+    QWidget *buildTemplatePage();
+    QWidget *buildFilePage();
+    void setToolsTexts(bool slo);
+    void buildMacroMenu();
+    void openTableWindow(const QString &className);
+    void showTemplate(int row);
+    void startTemplateEdit();
+    void endTemplateEdit();
+    static QString insertable(QString text);
     void showHistory();
 
     TfmMain *main_;
     TEditPLHistory history_;
     QList<TNapake> ListaNapak_;
+    QList<TPlTemplate> templates_;
     int trenutnaNapaka = 0;
     bool lastFailed_ = false;
     QStringList currCont;
