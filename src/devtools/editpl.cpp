@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -51,7 +52,8 @@ QToolButton *speedButton(QWidget *parent, const QString &name, const QString &te
 
 } // namespace
 
-TfmEditPL::TfmEditPL(TfmMain *main, QWidget *parent) : TToolWindow(parent, Qt::Window), main_(main)
+TfmEditPL::TfmEditPL(TfmMain *main, QWidget *parent)
+    : TToolWindow(parent, Qt::Window), main_(main), macroKeys_(main->macros)
 {
     setObjectName(QStringLiteral("fmEditPL"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -565,8 +567,39 @@ bool TfmEditPL::eventFilter(QObject *watched, QEvent *event)
             spCompileClick();
             return true;
         }
+        return macroKeyPress(key);
     }
+    if (watched == mePLSQL && event->type() == QEvent::KeyRelease)
+        macroKeyRelease(static_cast<QKeyEvent *>(event));
     return TToolWindow::eventFilter(watched, event);
+}
+
+// A macro key is held back until it is released or repeated; other keys go on as usual.
+bool TfmEditPL::macroKeyPress(const QKeyEvent *key)
+{
+    static const QList<int> modifiers{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr};
+    if (modifiers.contains(key->key()))
+        return false;
+    const QString text = key->text();
+    const bool ordinary = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    const TMacroKeys::Press press = macroKeys_.keyPress(
+        text.size() == 1 && !ordinary ? text.at(0) : QChar(), QDateTime::currentMSecsSinceEpoch());
+    insertMacroText(press.insert);
+    return press.swallow;
+}
+
+void TfmEditPL::macroKeyRelease(const QKeyEvent *key)
+{
+    if (key->isAutoRepeat())
+        return;
+    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    insertMacroText(macroKeys_.keyRelease(held == Qt::AltModifier || held == Qt::ControlModifier));
+}
+
+void TfmEditPL::insertMacroText(const QString &text)
+{
+    if (!text.isEmpty())
+        mePLSQL->insertAtCaret(insertable(prepareInsertTemplate(main_->macros, false, text)));
 }
 
 bool TfmEditPL::queryClose()

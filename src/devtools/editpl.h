@@ -3,6 +3,7 @@
 #include "devtools/editplHist.h"
 #include "devtools/editplTools.h"
 #include "devtools/editplWork.h"
+#include "shell/Macros.h"
 #include "shell/ToolWindow.h"
 #include "shell/WindowRegistry.h"
 
@@ -14,6 +15,7 @@ class QComboBox;
 class QMenu;
 class QStackedWidget;
 class QTableWidget;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -189,6 +191,9 @@ private:
     void editorClosed();
     QString chooseFile(bool save);
 
+    bool macroKeyPress(const QKeyEvent *key);
+    void macroKeyRelease(const QKeyEvent *key);
+    void insertMacroText(const QString &text);
     void buildHistoryList();
     QWidget *buildToolsPanel();
     QWidget *buildStructurePage();
@@ -204,6 +209,7 @@ private:
     void showHistory();
 
     TfmMain *main_;
+    TMacroKeys macroKeys_;
     TEditPLHistory history_;
     QList<TNapake> ListaNapak_;
     QList<TPlTemplate> templates_;

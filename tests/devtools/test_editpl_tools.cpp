@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -220,6 +221,37 @@ TEST_F(EditPLToolsTest, TheClosingWordFinderSelectsTheOuterEnd)
     QTest::mouseClick(editor->spFindEQ, Qt::LeftButton);
     EXPECT_EQ(editor->mePLSQL->selectionStart(), 28);
     EXPECT_EQ(editor->mePLSQL->selectedText(), QStringLiteral("END"));
+}
+
+} // namespace
+
+namespace {
+
+void sendKey(QWidget *w, QEvent::Type type, const QString &text, bool repeat = false)
+{
+    QKeyEvent e(type, Qt::Key_S, Qt::ShiftModifier, text, repeat);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(EditPLToolsTest, AMacroKeyTypesItsCharacterWhenShortAndItsMacroWhenHeld)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("emp"));
+    main->macros.currMacros = {QStringLiteral("#S"), QStringLiteral("select * from :?")};
+    TfmEditPL withKeys(main.get());
+    toolwindowtest::showActive(&withKeys);
+    sendKey(withKeys.mePLSQL, QEvent::KeyPress, QStringLiteral("S"));
+    EXPECT_EQ(withKeys.mePLSQL->toPlainText(), QString()) << "held back until released";
+    sendKey(withKeys.mePLSQL, QEvent::KeyRelease, QStringLiteral("S"));
+    EXPECT_EQ(withKeys.mePLSQL->toPlainText(), QStringLiteral("S"));
+
+    sendKey(withKeys.mePLSQL, QEvent::KeyPress, QStringLiteral("S"));
+    QTest::qWait(300);
+    sendKey(withKeys.mePLSQL, QEvent::KeyRelease, QStringLiteral("S"), true);
+    sendKey(withKeys.mePLSQL, QEvent::KeyPress, QStringLiteral("S"), true);
+    sendKey(withKeys.mePLSQL, QEvent::KeyRelease, QStringLiteral("S"), true);
+    sendKey(withKeys.mePLSQL, QEvent::KeyPress, QStringLiteral("S"), true);
+    sendKey(withKeys.mePLSQL, QEvent::KeyRelease, QStringLiteral("S"));
+    EXPECT_EQ(withKeys.mePLSQL->toPlainText(), QStringLiteral("Sselect * from emp"));
 }
 
 } // namespace
