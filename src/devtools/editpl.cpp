@@ -266,9 +266,11 @@ void TfmEditPL::spCompileClick()
     QCoreApplication::processEvents();
     if (cbTranslate->isChecked())
         mePLSQL->setPlainText(zamenjave(*main_, mePLSQL->toPlainText(), QStringLiteral("SKRIPTA")));
-    const TCompileResult result = TEditPLWork::compile(main_->osOracle, mePLSQL->lines(), main_->connUser);
-    for (const QString &message : result.rejected)
-        ShowMessageDialog(message, mtError, mbOK);
+    TCompileHooks hooks;
+    hooks.rejected = [](const QString &message) { ShowMessageDialog(message, mtError, mbOK); };
+    if (spDebug->isChecked())
+        hooks.beforeExecute = [](const QString &text) { ShowMessageDialog(text, mtInformation, mbOK); };
+    const TCompileResult result = TEditPLWork::compile(main_->osOracle, mePLSQL->lines(), main_->connUser, hooks);
     if (spDebug->isChecked() && result.rejected.isEmpty())
         spDebug->setChecked(false);
     finishCompile(result);
@@ -516,8 +518,9 @@ bool TfmEditPL::askSaveChanges()
         return true;
     if (!CurrentFile.isEmpty())
         return saveTo(CurrentFile);
-    spSaveAsClick();
-    return !changed();
+    // A Save As given up goes on without saving, as a No would.
+    const QString fileName = chooseFile(true);
+    return fileName.isEmpty() || saveAs(fileName);
 }
 
 void TfmEditPL::updateCaption()

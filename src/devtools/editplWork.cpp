@@ -143,7 +143,8 @@ int TEditPLWork::caretPosition(const QStringList &lines, int vrsta, int kolona)
     return position + qBound(0, kolona - 1, width);
 }
 
-TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &lines, const QString &connUser)
+TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &lines, const QString &connUser,
+                                    const TCompileHooks &hooks)
 {
     TCompileResult result;
     const QString owner = lastnikOf(lines, connUser).toUpper();
@@ -159,13 +160,18 @@ TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &
         const QVariant trenCas = quGetTime.fieldValue(QStringLiteral("cas"));
         TOracleQuery quDyn(session);
         quDyn.setSql(TfmMain::f_venPodpicje(block.text));
+        if (hooks.beforeExecute)
+            hooks.beforeExecute(quDyn.sql());
         bool sent = true;
         try {
             quDyn.execute();
         } catch (const EOracleError &e) {
             sent = e.errorCode() == kSuccessWithCompileError;
-            if (!sent)
+            if (!sent) {
                 result.rejected << e.message();
+                if (hooks.rejected)
+                    hooks.rejected(e.message());
+            }
         }
         if (sent)
             readErrors(session, owner, trenCas, lineOffset, block.triggerOffset, result.errors);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class TOracleSession;
 
@@ -31,6 +32,13 @@ struct TCompileResult {
     bool failed() const { return !errors.isEmpty() || !rejected.isEmpty(); }
 };
 
+// What the window sees of a compile while it runs: each block's text before it is sent
+// (the debug mode), and the message of a block the server rejected, as it happens.
+struct TCompileHooks {
+    std::function<void(const QString &text)> beforeExecute;
+    std::function<void(const QString &message)> rejected;
+};
+
 // The compile of the PL/SQL editor: the editor text cut into blocks at "/" lines, each sent
 // to the server, and the compile errors of the objects each created read back with lines
 // that point into the editor. Also the pure rules of the editor: the owner whose errors are
@@ -55,7 +63,8 @@ public:
 
     // Compiles the blocks on the session, one after the other, and reads the errors of the
     // objects each created; a block the server rejects does not stop the others.
-    static TCompileResult compile(TOracleSession *session, const QStringList &lines, const QString &connUser);
+    static TCompileResult compile(TOracleSession *session, const QStringList &lines, const QString &connUser,
+                                  const TCompileHooks &hooks = {});
 
     // The closing word of a selected block word, searched from the line after fromLine:
     // the line (from 0) and column of the closing word found, and its length; false when

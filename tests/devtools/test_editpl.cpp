@@ -491,3 +491,44 @@ TEST_F(EditPLTest, TheErrorsButtonWaitsForTheInvalidObjectsWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditPLTest, InDebugModeEachBlockIsShownBeforeItIsSentAndTheModeEndsAfterASend)
+{
+    open();
+    editor->spDebug->setChecked(true);
+    compile(QStringLiteral("create or replace procedure p_ed_dbg is\n\nbegin null; end;\n/\n"));
+    EXPECT_EQ(TakeUnattendedMessages(),
+              QStringList{QStringLiteral("create or replace procedure p_ed_dbg is\r\nbegin null; end;\r\n")});
+    EXPECT_FALSE(editor->spDebug->isChecked());
+    EXPECT_EQ(editor->edStatus->text(), QStringLiteral("OK"));
+}
+
+TEST_F(EditPLTest, ARejectedBlockIsToldAndTheNextBlocksStillCompile)
+{
+    compile(QStringLiteral("select * from t_ed_no_table\n/\ncreate or replace procedure p_ed_after is\nbegin\n  "
+                           "p_ed_absent;\nend;"));
+    const QStringList told = TakeUnattendedMessages();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("ORA-00942"))) << told[0].toStdString();
+    ASSERT_EQ(editor->stNapak(), 2);
+    EXPECT_EQ(editor->ListaNapak()[0].vrsta, 3 + 2);
+    EXPECT_EQ(editor->edStatus->text(), QStringLiteral("NOK"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditPLTest, ANewTextWhoseSaveAsIsGivenUpClosesUnsaved)
+{
+    open(QStringLiteral("never saved"));
+    ScriptMessageDialogAnswers({mrYes});
+    editor->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Save Changes")});
+}
+
+} // namespace
