@@ -605,6 +605,18 @@ void TfmEditPL::insertMacroText(const QString &text)
         mePLSQL->insertAtCaret(insertable(prepareInsertTemplate(main_->macros, false, text)));
 }
 
+void TfmEditPL::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    TToolWindow::changeEvent(event);
+}
+
+void TfmEditPL::FormActivate()
+{
+    mePLSQL->setFocus();
+}
+
 bool TfmEditPL::queryClose()
 {
     return askSaveChanges();

@@ -75,6 +75,8 @@ public:
     bool changed() const;
     // The finder of the word closing the selected block word.
     void spFindEQClick();
+    // The moment the editor is activated: the focus goes to the editor.
+    void FormActivate();
 
     // ---- Tools panel ----------------------------------------------------------------------
     void spDataBaseClick();
@@ -173,6 +175,7 @@ public:
 protected:
     bool queryClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();

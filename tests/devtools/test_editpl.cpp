@@ -4,6 +4,7 @@
 // text kept in ZORVAK, and files saved with the change question.
 #include "ToolWindowTestSupport.h"
 #include "common/IDialogs.h"
+#include "devtools/DevtoolsWindows.h"
 #include "devtools/editpl.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
@@ -488,6 +489,28 @@ TEST_F(EditPLTest, TheErrorsButtonWaitsForTheInvalidObjectsWindow)
     windowregistry::unregisterWindow(QStringLiteral("TfmErrors"));
     open();
     EXPECT_FALSE(editor->spErrors->isEnabled());
+    int opened = 0;
+    windowregistry::registerWindow(QStringLiteral("TfmErrors"), [&opened](TfmMain *) -> QWidget * {
+        ++opened;
+        return nullptr;
+    });
+    TfmEditPL second(main.get());
+    EXPECT_TRUE(second.spErrors->isEnabled());
+    QTest::mouseClick(second.spErrors, Qt::LeftButton);
+    windowregistry::unregisterWindow(QStringLiteral("TfmErrors"));
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(EditPLTest, ActivationFocusesTheEditorAndTheCaptionNamesTheLogon)
+{
+    open();
+    editor->edStatus->setFocus();
+    editor->FormActivate();
+    EXPECT_TRUE(editor->mePLSQL->hasFocus());
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit PL/SQL  (TAVN@%1)").arg(standin::demoAlias()));
+    main->currLanguage = QStringLiteral("SLO");
+    TfmEditPL slovenian(main.get());
+    EXPECT_TRUE(slovenian.windowTitle().startsWith(QStringLiteral("PL/SQL Urejevalnik  (")));
 }
 
 } // namespace
@@ -529,6 +552,36 @@ TEST_F(EditPLTest, ANewTextWhoseSaveAsIsGivenUpClosesUnsaved)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(editor.isNull());
     EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Save Changes")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditPLTest, TheMainFormOpensEditorsThroughTheRegistryAndTheProjectWindowsSeam)
+{
+    registerDevtoolsWindows();
+    QPointer<QWidget> w = main->openWindow(QStringLiteral("TfmEditPL"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->objectName().startsWith(QStringLiteral("fmEdit"))) << "listed by the toolbar's window list";
+    auto *seam = dynamic_cast<IPlSqlEditor *>(w.data());
+    ASSERT_NE(seam, nullptr);
+    const QString name = file(QStringLiteral("unit.sql"));
+    win::writeTextFile(name, QStringLiteral("create or replace procedure p_ed_seam is\nbegin\n  null;\nend;\n"),
+                       win::TextEncoding::Utf8);
+    ASSERT_TRUE(seam->naloziFile(name));
+    bool closed = false;
+    seam->setOnClose([&closed] { closed = true; });
+    seam->setAutoCompile(true);
+    nextSecond();
+    seam->spCompileClick();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(oratest::firstValue(*main->osOracle,
+                                  QStringLiteral("select status from user_objects where object_name = 'P_ED_SEAM'")),
+              QStringLiteral("VALID"));
 }
 
 } // namespace
