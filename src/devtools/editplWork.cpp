@@ -150,6 +150,7 @@ TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &
     const QString owner = lastnikOf(lines, connUser).toUpper();
     const QList<TPlBlock> blocks = splitBlocks(lines);
     int lineOffset = 0;
+    QStringList listed;
     for (int k = 0; k < blocks.size(); ++k) {
         const TPlBlock &block = blocks[k];
         if (block.empty())
@@ -174,7 +175,7 @@ TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &
             }
         }
         if (sent)
-            readErrors(session, owner, trenCas, lineOffset, block.triggerOffset, result.errors);
+            readErrors(session, owner, trenCas, lineOffset, block.triggerOffset, listed, result.errors);
         if (k + 1 < blocks.size())
             lineOffset = blocks[k + 1].firstLine;
     }
@@ -182,7 +183,7 @@ TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &
 }
 
 void TEditPLWork::readErrors(TOracleSession *session, const QString &owner, const QVariant &since, int lineOffset,
-                             int triggerOffset, QList<TNapake> &errors)
+                             int triggerOffset, QStringList &listed, QList<TNapake> &errors)
 {
     TOracleQuery quError(session);
     quError.addSqlLine(QStringLiteral("select e.name object ,e.line,e.position,e.text ,o.last_ddl_time"));
@@ -203,6 +204,10 @@ void TEditPLWork::readErrors(TOracleSession *session, const QString &owner, cons
     // The object changed last: its rows while the name and the DDL time stay the same.
     const QString name = quError.field(QStringLiteral("object"));
     const QString ddlTime = quError.field(QStringLiteral("last_ddl_time"));
+    const QString object = name + u'|' + ddlTime;
+    if (listed.contains(object))
+        return;
+    listed << object;
     for (; !quError.eof() && errors.size() < kMaxErrors; quError.next()) {
         if (quError.field(QStringLiteral("object")) != name || quError.field(QStringLiteral("last_ddl_time")) != ddlTime)
             break;

@@ -77,6 +77,8 @@ public:
     static bool findClosingWord(const QStringList &lines, int fromLine, const QString &selection, Match &match);
 
 private:
+    // listed: the objects (name and DDL time) whose errors this compile has listed already;
+    // a block that changed no object since it began finds one of them again and lists nothing.
     static void readErrors(TOracleSession *session, const QString &owner, const QVariant &since, int lineOffset,
-                           int triggerOffset, QList<TNapake> &errors);
+                           int triggerOffset, QStringList &listed, QList<TNapake> &errors);
 };

@@ -585,3 +585,18 @@ TEST_F(EditPLTest, TheMainFormOpensEditorsThroughTheRegistryAndTheProjectWindows
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditPLTest, AClearBlockAfterAFailedOneDoesNotListItsErrorsAgain)
+{
+    compile(QStringLiteral("create or replace procedure p_ed_first is\nbegin\n  p_ed_gone_1;\nend;\n/\n"
+                           "create or replace procedure p_ed_second is\nbegin\n  null;\nend;"));
+    ASSERT_EQ(editor->stNapak(), 2);
+    for (const TNapake &e : editor->ListaNapak()) {
+        EXPECT_EQ(e.objekt, QStringLiteral("P_ED_FIRST"));
+        EXPECT_EQ(e.vrsta, 3);
+    }
+}
+
+} // namespace
