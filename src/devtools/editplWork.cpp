@@ -9,7 +9,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // ORA-24344: success with compilation error; the errors are read from the dictionary.
 constexpr int kSuccessWithCompileError = 24344;
-constexpr int kMaxBlankRun = 100;
 
 bool isSeparator(const QString &line)
 {
@@ -79,6 +78,7 @@ QList<TPlBlock> TEditPLWork::splitBlocks(const QStringList &lines)
                 continue;
             body << lines[i];
             block.text += lines[i] + kCrLf;
+            block.sentLines << i + 1;
         }
         block.triggerOffset = triggerOffset(body);
         blocks << block;
@@ -123,24 +123,24 @@ QString TEditPLWork::lastnikOf(const QStringList &lines, const QString &connUser
 
 int TEditPLWork::caretPosition(const QStringList &lines, int vrsta, int kolona)
 {
+    if (lines.isEmpty())
+        return 0;
+    const int line = qBound(0, vrsta - 1, static_cast<int>(lines.size()) - 1);
     int position = 0;
-    int line = 0;
-    int nonBlank = 0;
-    int blankRun = 0;
-    // On to the vrsta-th non-blank line; an error in line 1 stays on the first line.
-    while (vrsta > 1 && line < lines.size() && blankRun <= kMaxBlankRun) {
-        if (isBlank(lines[line])) {
-            ++blankRun;
-        } else {
-            blankRun = 0;
-            if (++nonBlank == vrsta)
-                break;
-        }
-        position += static_cast<int>(lines[line].size()) + 1;
-        ++line;
-    }
-    const int width = line < lines.size() ? static_cast<int>(lines[line].size()) : 0;
-    return position + qBound(0, kolona - 1, width);
+    for (int i = 0; i < line; ++i)
+        position += static_cast<int>(lines[i].size()) + 1;
+    return position + qBound(0, kolona - 1, static_cast<int>(lines[line].size()));
+}
+
+int TPlBlock::editorLine(int sentLine) const
+{
+    if (sentLines.isEmpty())
+        return firstLine + 1;
+    if (sentLine < 1)
+        return sentLines.first();
+    if (sentLine > sentLines.size())
+        return sentLines.last() + sentLine - static_cast<int>(sentLines.size());
+    return sentLines[sentLine - 1];
 }
 
 TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &lines, const QString &connUser,
@@ -148,11 +148,8 @@ TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &
 {
     TCompileResult result;
     const QString owner = lastnikOf(lines, connUser).toUpper();
-    const QList<TPlBlock> blocks = splitBlocks(lines);
-    int lineOffset = 0;
     QStringList listed;
-    for (int k = 0; k < blocks.size(); ++k) {
-        const TPlBlock &block = blocks[k];
+    for (const TPlBlock &block : splitBlocks(lines)) {
         if (block.empty())
             continue;
         TOracleQuery quGetTime(session);
@@ -175,15 +172,13 @@ TCompileResult TEditPLWork::compile(TOracleSession *session, const QStringList &
             }
         }
         if (sent)
-            readErrors(session, owner, trenCas, lineOffset, block.triggerOffset, listed, result.errors);
-        if (k + 1 < blocks.size())
-            lineOffset = blocks[k + 1].firstLine;
+            readErrors(session, owner, trenCas, block, listed, result.errors);
     }
     return result;
 }
 
-void TEditPLWork::readErrors(TOracleSession *session, const QString &owner, const QVariant &since, int lineOffset,
-                             int triggerOffset, QStringList &listed, QList<TNapake> &errors)
+void TEditPLWork::readErrors(TOracleSession *session, const QString &owner, const QVariant &since,
+                             const TPlBlock &block, QStringList &listed, QList<TNapake> &errors)
 {
     TOracleQuery quError(session);
     quError.addSqlLine(QStringLiteral("select e.name object ,e.line,e.position,e.text ,o.last_ddl_time"));
@@ -213,8 +208,9 @@ void TEditPLWork::readErrors(TOracleSession *session, const QString &owner, cons
             break;
         TNapake napaka;
         napaka.objekt = name;
-        napaka.vrsta = static_cast<int>(quError.fieldAsInteger(QStringLiteral("line"))) + lineOffset
-                       + (name.startsWith(QStringLiteral("PCK")) ? 0 : triggerOffset);
+        // A trigger's lines count from its BEGIN (not for a package named PCK...).
+        const int offset = name.startsWith(QStringLiteral("PCK")) ? 0 : block.triggerOffset;
+        napaka.vrsta = block.editorLine(static_cast<int>(quError.fieldAsInteger(QStringLiteral("line"))) + offset);
         napaka.kolona = static_cast<int>(quError.fieldAsInteger(QStringLiteral("position")));
         napaka.napaka = quError.field(QStringLiteral("text"));
         errors << napaka;

@@ -11,7 +11,7 @@ class TOracleSession;
 // One compile error, placed in the editor's terms.
 struct TNapake {
     QString objekt; // the object the error belongs to
-    int vrsta = 0;  // line in editor terms (the reported line + the block's and trigger offsets)
+    int vrsta = 0;  // the editor line (from 1) of the reported line, past a trigger's offset
     int kolona = 0; // the position Oracle reports
     QString napaka; // the error text
 };
@@ -20,8 +20,12 @@ struct TNapake {
 struct TPlBlock {
     QString text;          // its non-blank lines, each followed by CR LF
     int firstLine = 0;     // editor line (from 0) of its first line
+    QList<int> sentLines;  // the editor line (from 1) of each line sent
     int triggerOffset = 0; // non-blank lines before a trigger's BEGIN, else 0
     bool empty() const { return text.isEmpty(); }
+    // The editor line (from 1) of a line of the sent text (from 1): lines past the end count
+    // on from its last line.
+    int editorLine(int sentLine) const;
 };
 
 // The end of a compile: the errors listed (at most kMaxErrors) and the messages of the
@@ -57,8 +61,7 @@ public:
     // before it, its last blank-separated word; connUser when neither holds ".".
     static QString lastnikOf(const QStringList &lines, const QString &connUser);
     // The character position (one per line break) of an error: column kolona (from 1) of
-    // the vrsta-th non-blank editor line (the first line for vrsta 1). The count stops
-    // after more than 100 consecutive blank lines.
+    // editor line vrsta (from 1), both kept within the text.
     static int caretPosition(const QStringList &lines, int vrsta, int kolona);
 
     // Compiles the blocks on the session, one after the other, and reads the errors of the
@@ -79,6 +82,6 @@ public:
 private:
     // listed: the objects (name and DDL time) whose errors this compile has listed already;
     // a block that changed no object since it began finds one of them again and lists nothing.
-    static void readErrors(TOracleSession *session, const QString &owner, const QVariant &since, int lineOffset,
-                           int triggerOffset, QStringList &listed, QList<TNapake> &errors);
+    static void readErrors(TOracleSession *session, const QString &owner, const QVariant &since,
+                           const TPlBlock &block, QStringList &listed, QList<TNapake> &errors);
 };

@@ -116,26 +116,38 @@ struct CaretCase {
 
 class Carets : public ::testing::TestWithParam<CaretCase> {};
 
-TEST_P(Carets, CountNonBlankLines)
+TEST_P(Carets, PointAtTheLineAndColumnWithinTheText)
 {
     const CaretCase &c = GetParam();
     EXPECT_EQ(TEditPLWork::caretPosition(L(c.text), c.vrsta, c.kolona), c.position);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Carets,
-                         ::testing::Values(CaretCase{"abc\ndef\nghi", 1, 2, 1}, CaretCase{"\n\nabc", 1, 1, 0},
+                         ::testing::Values(CaretCase{"abc\ndef\nghi", 1, 2, 1}, CaretCase{"\n\nabc", 3, 1, 2},
                                            CaretCase{"abc\ndef\nghi", 3, 3, 10},
-                                           CaretCase{"abc\n\n\ndef", 2, 2, 7},
-                                           CaretCase{"abc\ndef", 2, 99, 7}));
+                                           CaretCase{"abc\n\n\ndef", 4, 2, 7},
+                                           CaretCase{"abc\ndef", 2, 99, 7}, CaretCase{"abc\nd", 9, 1, 4},
+                                           CaretCase{"abc", 0, 0, 0}));
 
-TEST(Carets, StopAfterMoreThanAHundredBlankLines)
+struct LineCase {
+    const char *text;
+    int sentLine;
+    int editorLine;
+};
+
+class SentLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(SentLines, PointBackToTheEditorLinesAcrossBlankLines)
 {
-    QStringList lines{QStringLiteral("a")};
-    for (int i = 0; i < 150; ++i)
-        lines << QString();
-    lines << QStringLiteral("b");
-    EXPECT_EQ(TEditPLWork::caretPosition(lines, 2, 1), 2 + 101);
+    const QList<TPlBlock> blocks = TEditPLWork::splitBlocks(L(GetParam().text));
+    EXPECT_EQ(blocks.last().editorLine(GetParam().sentLine), GetParam().editorLine) << GetParam().text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, SentLines,
+                         ::testing::Values(LineCase{"a\nb\nc", 2, 2}, LineCase{"a\n\n\nb", 2, 4},
+                                           LineCase{"x\n\ny\n/\na\n\nb", 2, 7},
+                                           LineCase{"x\n/\n\na\nb", 1, 4}, LineCase{"a\nb", 5, 5},
+                                           LineCase{"a\nb", 0, 1}));
 
 // ---- Closing words -----------------------------------------------------------------------------
 
@@ -597,6 +609,33 @@ TEST_F(EditPLTest, AClearBlockAfterAFailedOneDoesNotListItsErrorsAgain)
         EXPECT_EQ(e.objekt, QStringLiteral("P_ED_FIRST"));
         EXPECT_EQ(e.vrsta, 3);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditPLTest, BlankLinesInEarlierBlocksAndInsideABlockLeaveTheCaretOnTheFailingLine)
+{
+    compile(QStringLiteral("create or replace package pck_ed_blank is\n"
+                           "\n"
+                           "  procedure p;\n"
+                           "\n"
+                           "end;\n"
+                           "/\n"
+                           "\n"
+                           "create or replace package body pck_ed_blank is\n"
+                           "  procedure p is\n"
+                           "\n"
+                           "  begin\n"
+                           "    p_ed_blank_missing;\n"
+                           "  end;\n"
+                           "end;"));
+    ASSERT_EQ(editor->stNapak(), 2) << TakeUnattendedMessages().join(u'\n').toStdString();
+    EXPECT_EQ(editor->ListaNapak()[0].vrsta, 12);
+    EXPECT_EQ(editor->mePLSQL->caretLine(), 11);
+    EXPECT_EQ(editor->mePLSQL->caretColumn(), editor->ListaNapak()[0].kolona - 1);
+    EXPECT_EQ(editor->mePLSQL->lines()[editor->mePLSQL->caretLine()].trimmed(), QStringLiteral("p_ed_blank_missing;"));
 }
 
 } // namespace
