@@ -84,10 +84,18 @@ CREATE TABLE IF NOT EXISTS tavr_util.tavr_plan_table (
     time numeric, qblock_name varchar(30)
 );
 
+-- The PL/SQL editor's text templates: code (upper case), description and text.
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_pl_tpl (
+    tpl_sifra varchar(30) NOT NULL,
+    tpl_desc  varchar(100),
+    tpl_cont  varchar(2000),
+    CONSTRAINT pk_tavr_pl_tpl PRIMARY KEY (tpl_sifra)
+);
+
 GRANT SELECT, INSERT, UPDATE, DELETE, TRUNCATE ON tavr_util.tavr_hist, tavr_util.tavr_plan_table TO PUBLIC;
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON tavr_util.tavr_exs, tavr_util.tavr_instalations, tavr_util.tavr_inst_users,
-    tavr_util.sistemski_parametri, tavr_util.tavr_rfs TO PUBLIC;
+    tavr_util.sistemski_parametri, tavr_util.tavr_rfs, tavr_util.tavr_pl_tpl TO PUBLIC;
 GRANT USAGE ON SCHEMA tavr_util TO PUBLIC;
 
 RESET ROLE;

@@ -2,6 +2,7 @@
 
 #include "devtools/cmpstru.h"
 #include "devtools/errors.h"
+#include "devtools/editpl.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
@@ -9,4 +10,5 @@ void registerDevtoolsWindows()
     registerWorkSheetWindow();
     registerErrorsWindow();
     registerCmpStruWindow();
+    registerEditPLWindow();
 }

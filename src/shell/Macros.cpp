@@ -123,3 +123,49 @@ QString brezNL(const QString &niz)
     }
     return text;
 }
+
+TMacroKeys::Press TMacroKeys::keyPress(QChar key, qint64 nowMs)
+{
+    Press out;
+    if (key.isNull() || !tables_.mcKeys.contains(key)) {
+        if (pending() && !lastMacro_ && !lastKey_.isNull())
+            out.insert = lastKey_;
+        endPending();
+        return out;
+    }
+    out.swallow = true;
+    if (!pending()) {
+        currNow_ = nowMs;
+    } else if (key == lastKey_) {
+        if (!lastMacro_ && double(nowMs - currNow_) > kHoldMs) {
+            out.insert = tables_.keyMacro(key);
+            currNow_ = nowMs + kDayMs; // further repeats do nothing
+            lastMacro_ = true;
+        }
+    } else {
+        if (!lastMacro_ && !lastKey_.isNull())
+            out.insert = lastKey_;
+        currNow_ = nowMs - kDayMs; // the new key produces its macro at its first repeat
+        lastMacro_ = false;
+    }
+    lastKey_ = key;
+    return out;
+}
+
+QString TMacroKeys::keyRelease(bool onlyAltOrCtrl)
+{
+    if (onlyAltOrCtrl)
+        return {};
+    QString out;
+    if (pending() && !lastMacro_ && !lastKey_.isNull())
+        out = lastKey_;
+    endPending();
+    return out;
+}
+
+void TMacroKeys::endPending()
+{
+    currNow_ = kNone;
+    lastKey_ = QChar();
+    lastMacro_ = false;
+}

@@ -56,3 +56,35 @@ QString prepareInsertTemplate(const MacroTables &tables, bool newline, const QSt
 
 // Every CR LF pair becomes a single CR.
 QString brezNL(const QString &niz);
+
+// The timing of the macro keys in an editor: a short press of a macro key types its own
+// character when the key is released; holding it longer than about a quarter of a second
+// (the keyboard repeating it) types the key's macro text instead, once. The editor inserts
+// each text returned through prepareInsertTemplate (no line breaks added).
+class TMacroKeys {
+public:
+    explicit TMacroKeys(const MacroTables &tables) : tables_(tables) {}
+
+    // What a key press does: the text to insert first (empty for none) and whether the key
+    // itself is swallowed (a macro key) or proceeds as usual. nowMs: the time of the press.
+    struct Press {
+        QString insert;
+        bool swallow = false;
+    };
+    Press keyPress(QChar key, qint64 nowMs);
+    // A key release (not one of the keyboard's repeats): the pending key's own character when
+    // it produced no macro; nothing while exactly Alt or exactly Ctrl is held.
+    QString keyRelease(bool onlyAltOrCtrl);
+    bool pending() const { return currNow_ != kNone; }
+
+private:
+    static constexpr qint64 kNone = -1;
+    static constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
+    static constexpr double kHoldMs = 3e-6 * 24 * 60 * 60 * 1000; // about 0.26 s
+    void endPending();
+
+    const MacroTables &tables_;
+    qint64 currNow_ = kNone; // when the pending key was pressed
+    QChar lastKey_;          // the pending key
+    bool lastMacro_ = false; // the pending key already produced its macro
+};

@@ -34,3 +34,19 @@ public:
     virtual ~IWorkSheetTransaction() = default;
     virtual bool jeVTransakciji(const QString &database) = 0;
 };
+
+// What the project window asks of a PL/SQL editor ("TfmEditPL"): load a file, compile it
+// unattended, and learn whether the compile failed and when the editor closes.
+class IPlSqlEditor {
+public:
+    virtual ~IPlSqlEditor() = default;
+    // Loads the file into the editor; false (and told) when it does not exist.
+    virtual bool naloziFile(const QString &imeF) = 0;
+    // Compile at once and close the editor when the compile leaves no errors.
+    virtual void setAutoCompile(bool on) = 0;
+    virtual void spCompileClick() = 0;
+    // The last compile listed errors or had a block rejected.
+    virtual bool compileFailed() const = 0;
+    // Called once, when the editor closes.
+    virtual void setOnClose(std::function<void()> onClose) = 0;
+};

@@ -142,3 +142,52 @@ TEST(Macros, ReadsTheMacroFile)
     QDir::setCurrent(old);
     EXPECT_EQ(lines, (QStringList{"#S", "select š", "/Count", "x"}));
 }
+
+// A run of key events on TMacroKeys: "pK@t" a press of K at t ms, "r" a release, "a"/"c" a
+// release with exactly Alt/Ctrl held; the texts inserted joined with "|", swallowed presses
+// marked "~".
+struct KeyRun {
+    const char *what;
+    std::vector<std::string> events;
+    const char *inserted;
+};
+
+class MacroKeyTiming : public ::testing::TestWithParam<KeyRun> {};
+
+TEST_P(MacroKeyTiming, TypesTheCharacterOnAShortPressAndTheMacroWhenHeld)
+{
+    MacroTables t;
+    t.currMacros = {QStringLiteral("#S"), QStringLiteral("select "), QStringLiteral("#F"), QStringLiteral("from ")};
+    t.parse();
+    TMacroKeys keys(t);
+    QStringList out;
+    for (const std::string &e : GetParam().events) {
+        if (e[0] == 'p') {
+            const QChar key = QChar::fromLatin1(e[1]);
+            const TMacroKeys::Press p = keys.keyPress(key, std::stoll(e.substr(3)));
+            if (!p.insert.isEmpty())
+                out << p.insert;
+            if (p.swallow)
+                out << QStringLiteral("~");
+        } else {
+            const QString r = keys.keyRelease(e[0] != 'r');
+            if (!r.isEmpty())
+                out << r;
+        }
+    }
+    EXPECT_EQ(out.join(u'|').toStdString(), GetParam().inserted) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MacroKeyTiming,
+    ::testing::Values(KeyRun{"a short press", {"pS@0", "r"}, "~|S"},
+                      KeyRun{"held past a quarter second", {"pS@0", "pS@100", "pS@300", "pS@330", "r"},
+                             "~|~|select |~|~"},
+                      KeyRun{"a repeat too soon", {"pS@0", "pS@200", "r"}, "~|~|S"},
+                      KeyRun{"an ordinary key", {"px@0", "r"}, ""},
+                      KeyRun{"an ordinary key while one is pending", {"pS@0", "px@10", "r"}, "~|S"},
+                      KeyRun{"another macro key while one is pending", {"pS@0", "pF@10", "pF@20", "r"},
+                             "~|S|~|from |~"},
+                      KeyRun{"a release under Ctrl keeps it pending", {"pS@0", "c", "r"}, "~|S"},
+                      KeyRun{"a release under Alt", {"pS@0", "a", "pS@400", "r"}, "~|select |~"}),
+    [](const auto &param) { return std::to_string(param.index); });
