@@ -308,10 +308,10 @@ void TfmErrors::compileRow(int row)
 {
     lNapaka = false;
     const TErrObject &o = rows_[row];
-    const TCompileResult r = work_.compile(edOwner->text(), o.fullName, o.type);
-    if (r.outcome == TCompileResult::StillInvalid)
+    const TObjectCompileResult r = work_.compile(edOwner->text(), o.fullName, o.type);
+    if (r.outcome == TObjectCompileResult::StillInvalid)
         lNapaka = true;
-    else if (r.outcome == TCompileResult::Failed)
+    else if (r.outcome == TObjectCompileResult::Failed)
         ShowMessageDialog(r.message, mtCustom, TMsgDlgButtons(mbOK));
 }
 

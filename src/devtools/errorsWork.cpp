@@ -114,7 +114,7 @@ bool TInvalidObjects::stillInvalid(const QString &owner, const QString &name, co
     return !q.eof();
 }
 
-TCompileResult TInvalidObjects::compile(const QString &owner, const QString &name, const QString &type) const
+TObjectCompileResult TInvalidObjects::compile(const QString &owner, const QString &name, const QString &type) const
 {
     try {
         TOracleQuery q(session_);
@@ -122,11 +122,11 @@ TCompileResult TInvalidObjects::compile(const QString &owner, const QString &nam
         q.execute();
     } catch (const EOracleError &e) {
         if (e.errorCode() == kCompiledWithErrors)
-            return {TCompileResult::StillInvalid, e.message()};
-        return {TCompileResult::Failed, e.message()};
+            return {TObjectCompileResult::StillInvalid, e.message()};
+        return {TObjectCompileResult::Failed, e.message()};
     }
     if (stillInvalid(owner, name, type))
-        return {TCompileResult::StillInvalid, QString()};
+        return {TObjectCompileResult::StillInvalid, QString()};
     return {};
 }
 

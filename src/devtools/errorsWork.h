@@ -29,7 +29,7 @@ struct TErrLine {
 
 // How a compile of one object ended: it compiled, it is still invalid (its errors are in the
 // error list), or the statement failed with the message told.
-struct TCompileResult {
+struct TObjectCompileResult {
     enum Outcome { Compiled, StillInvalid, Failed };
     Outcome outcome = Compiled;
     QString message;
@@ -62,7 +62,7 @@ public:
     // The owner's compile errors, by name and line sequence.
     QList<TErrLine> errors(const QString &owner) const;
     // Compiles one object by its full name and type.
-    TCompileResult compile(const QString &owner, const QString &name, const QString &type) const;
+    TObjectCompileResult compile(const QString &owner, const QString &name, const QString &type) const;
     // Drops one object. Throws EOracleError when the server refuses.
     void drop(const QString &owner, const QString &name, const QString &type) const;
     // The owner's object of that name and type is INVALID.
