@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -397,6 +398,16 @@ TEST_F(RefreshRun, InsertsUpdatesDifferingDeletesVanishedListsClashesAndCommits)
     EXPECT_TRUE(window->btCommit->isEnabled());
     EXPECT_TRUE(window->btRollback->isEnabled());
     EXPECT_EQ(rows("rf_dst"), QStringLiteral("1:one:10,2:old:21,4:four:40"));
+    const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
+    if (!dir.isEmpty()) {
+        window->show();
+        window->pcPages->setCurrentWidget(window->tsRefresh);
+        window->grab().save(dir + QStringLiteral("/fmRefresh.png"));
+        window->pcPages->setCurrentWidget(window->tsBlock);
+        window->grab().save(dir + QStringLiteral("/fmRefreshBlock.png"));
+        window->pcPages->setCurrentWidget(window->tsErrors);
+        window->grab().save(dir + QStringLiteral("/fmRefreshErrors.png"));
+    }
     window->btCommitClick();
     EXPECT_FALSE(window->btCommit->isEnabled());
     EXPECT_FALSE(window->btRollback->isEnabled());
@@ -501,13 +512,16 @@ TEST_F(RefreshRun, RefreshFileRunsItsBlocksListsTheBadOneAndCommits)
 
 TEST_F(RefreshRun, DestroyedWhileRunningBreaksTheRunAndTheSessionStaysUsable)
 {
-    oratest::admin(QStringLiteral("insert into tavn.rf_src select i, 'n' || i, i, null from generate_series(100, 20099) i"));
+    oratest::admin(QStringLiteral("insert into tavn.rf_src select i, 'n' || i, i, null from generate_series(100, 400099) i"));
     choose(QString(), QStringLiteral("RF_SRC"), QStringLiteral("RF_DST"));
     const QString text = window->build(true);
     ASSERT_FALSE(text.isEmpty());
     TRefreshRun run(window->osOracleThread, &session);
     ASSERT_TRUE(run.start(text, window->params(true).pipeName));
-    QTest::qWait(300);
+    QElapsedTimer waited;
+    waited.start();
+    while (run.progress().counter == 0 && waited.elapsed() < 20000)
+        QTest::qWait(10);
     run.cancel();
     EXPECT_GT(run.progress().counter, 0) << "progress arrived while it ran";
     EXPECT_FALSE(run.progress().ended);
