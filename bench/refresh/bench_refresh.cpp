@@ -1,7 +1,7 @@
 // The table refresh on the stand-in: the generated block run as the window runs it (worker
 // session, pipe read by a timer on the calling thread) against a hand-written PL/SQL loop doing
 // the same per-row work, with INSERT ... SELECT of the same rows beside it for scale; first into
-// an empty table, then with 1 % of the rows changed, 1 % new and 1 % gone, updates and deletes on.
+// an empty table, then with 1 % of the rows changed, 1 % new and 1 % gone; updates and deletes on.
 // While the block runs, a 10 ms probe timer measures how late the calling thread is, and the
 // longest gap between progress messages is kept.
 //
@@ -48,7 +48,7 @@ struct Measured {
     double seconds = 0, probeLateMs = 0, progressGapS = 0, memoryMb = 0;
 };
 
-Measured refresh(TOracleSession &main, TOracleSession &worker, bool changes)
+Measured refresh(TOracleSession &main, TOracleSession &worker)
 {
     TRefreshParams p;
     p.sourceOwner = p.destOwner = QStringLiteral("TAVN");
@@ -58,7 +58,7 @@ Measured refresh(TOracleSession &main, TOracleSession &worker, bool changes)
     p.columns = {{QStringLiteral("ID"), QStringLiteral("NUMBER"), false},
                  {QStringLiteral("NAME"), QStringLiteral("VARCHAR2"), true},
                  {QStringLiteral("VAL"), QStringLiteral("NUMBER"), true}};
-    p.deleteRows = changes;
+    p.deleteRows = true;
     p.pipeName = QStringLiteral("REFRESH") + refreshSessionId(&worker);
     const QString text = buildRefreshBlock(p).text;
     TRefreshRun r(&worker, &main);
@@ -91,6 +91,8 @@ const char *const kHandLoop = R"(declare
   cursor cS is select * from rfb_src;
   cursor cD(k number) is select * from rfb_dst where id = k for update;
   rD rfb_dst%ROWTYPE;
+  cursor cK(k number) is select id from rfb_src where id = k;
+  rK cK%ROWTYPE;
 begin
   for rS in cS loop
     open cD(rS.id);
@@ -104,7 +106,14 @@ begin
     end if;
     close cD;
   end loop;
-  delete rfb_dst d where not exists (select 1 from rfb_src s where s.id = d.id);
+  for rD2 in (select id from rfb_dst) loop
+    open cK(rD2.id);
+    fetch cK into rK;
+    if cK%NOTFOUND then
+      delete rfb_dst where id = rD2.id;
+    end if;
+    close cK;
+  end loop;
 end;)";
 
 void report(const char *what, const Measured &m, double hand, double insertSelect)
@@ -142,7 +151,7 @@ int main(int argc, char **argv)
         std::printf("bench_refresh: %d rows\n", rows);
 
         const double copyEmpty = timed(main, QStringLiteral("insert into rfb_copy select * from rfb_src"));
-        const Measured empty = refresh(main, worker, false);
+        const Measured empty = refresh(main, worker);
         run(main, QStringLiteral("truncate table rfb_dst"));
         const double handEmpty = timed(main, QString::fromUtf8(kHandLoop));
         report("into an empty table", empty, handEmpty, copyEmpty);
@@ -156,7 +165,7 @@ int main(int argc, char **argv)
             main.commit();
         };
         prepare();
-        const Measured changed = refresh(main, worker, true);
+        const Measured changed = refresh(main, worker);
         prepare();
         const double handChanged = timed(main, QString::fromUtf8(kHandLoop));
         run(main, QStringLiteral("truncate table rfb_copy"));
