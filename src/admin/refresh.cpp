@@ -241,6 +241,7 @@ void TfmRefresh::buildLayout()
     connect(cbDBLDest, &QComboBox::currentTextChanged, this, &TfmRefresh::cbDBLDestChange);
     connect(cbTableSource, &QComboBox::currentTextChanged, tmColumns, qOverload<>(&QTimer::start));
     connect(cbSequence, &QCheckBox::clicked, this, &TfmRefresh::cbSequenceClick);
+    connect(cbTableDest->lineEdit(), &QLineEdit::editingFinished, this, &TfmRefresh::cbTableDestExit);
     connect(cbProc, &QCheckBox::toggled, edProcedure, &QWidget::setVisible);
     connect(sgSelCol, &QTableWidget::cellClicked, this, &TfmRefresh::sgSelColClick);
     connect(lbUnique, &QListWidget::itemDoubleClicked, this, &TfmRefresh::lbUniqueDblClick);
@@ -408,6 +409,11 @@ void TfmRefresh::tmColumnsTimer()
     lbUnique->clear();
     for (const TRefreshKey &k : keys)
         lbUnique->addItem(k.column + u' ' + k.type);
+}
+
+void TfmRefresh::cbTableDestExit()
+{
+    cbTableSource->setCurrentText(cbTableSource->currentText().toUpper());
 }
 
 void TfmRefresh::sgSelColClick(int row, int column)

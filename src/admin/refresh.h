@@ -95,6 +95,8 @@ public:
     void cbUserDestChange();
     void cbDBLDestChange();
     void tmColumnsTimer();
+    // Leaving the destination table upper-cases the source table's text.
+    void cbTableDestExit();
     void cbSequenceClick();
     void sgSelColClick(int row, int column);
     void lbUniqueDblClick();

@@ -480,7 +480,9 @@ TEST_F(RefreshRun, CreatePlsqlOnlyShowsTheText)
     EXPECT_EQ(window->pcPages->currentWidget(), window->tsBlock);
     EXPECT_TRUE(window->meBlock->toPlainText().contains(QStringLiteral("f_error")));
     EXPECT_FALSE(window->osOracleThread->inTransaction());
-    window->cbTableSource->setCurrentText(QStringLiteral("RF_DST"));
+    window->cbTableSource->setCurrentText(QStringLiteral("rf_dst"));
+    window->cbTableDestExit();
+    EXPECT_EQ(window->cbTableSource->currentText(), QStringLiteral("RF_DST"));
     window->btSkriptClick();
     EXPECT_EQ(TakeUnattendedMessages().filter(QStringLiteral("Same tables!")).size(), 1);
 }
