@@ -2,6 +2,7 @@
 
 #include "admin/fmAudit.h"
 #include "admin/fmLock.h"
+#include "admin/refresh.h"
 #include "shell/MainToolHost.h"
 #include "shell/WindowRegistry.h"
 
@@ -15,4 +16,7 @@ void registerAdminWindows()
                                    [](TfmMain *main) { return new TfmAudit(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmAuditOra19"),
                                    [](TfmMain *main) { return new TfmAuditOra19(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmRefresh"),
+                                   [](TfmMain *main) { return new TfmRefresh(mainToolHost(main)); });
+    registerBatchAction(QStringLiteral("REFRESH"), {refreshBatchAction, {}});
 }

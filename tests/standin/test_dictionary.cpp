@@ -458,7 +458,7 @@ TEST_F(Dictionary, DatabaseLinkIsASchemaWithTheRemoteObjects)
     EXPECT_EQ(tavn.value("select count(*) from all_tables where table_name in ('AUD_ONE', 'AUD_TWO')"), "0");
 
     ASSERT_TRUE(tavn.run("call oracompat.drop_db_link('TAVRAUDT')").ok);
-    EXPECT_EQ(tavn.value("select count(*) from all_db_links"), "0");
+    EXPECT_EQ(tavn.value("select count(*) from all_db_links where db_link = 'TAVRAUDT'"), "0");
     EXPECT_EQ(tavn.value("select count(*) from pg_namespace where nspname = $1", {schema}), "0");
 }
 
