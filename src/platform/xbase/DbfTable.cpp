@@ -4,12 +4,15 @@
 #include "MemoFile.h"
 
 #include "platform/win/CodePage.h"
+#include "platform/win/FileError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <sys/file.h>
 
@@ -144,6 +147,36 @@ bool isDigits(const char *p, int n)
 }
 
 } // namespace
+
+namespace {
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw win::FileError(QStringLiteral("Cannot rename %1 to %2: %3").arg(from, to, io::lastError()));
+}
+
+void removeIfExists(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw win::FileError(QStringLiteral("Cannot remove %1").arg(path));
+}
+
+} // namespace
+
+void DbfTable::replace(const QString &givenTarget, const QString &givenSource)
+{
+    const QString target = withExtension(givenTarget, QStringLiteral("dbf"));
+    const QString source = withExtension(givenSource, QStringLiteral("dbf"));
+    const QString sourceMemo = memoPathOf(source, QStringLiteral("fpt"));
+    const QString targetMemo = memoPathOf(target, QStringLiteral("fpt"));
+    removeIfExists(memoPathOf(target, QStringLiteral("cdx")));
+    if (QFileInfo::exists(sourceMemo))
+        renameOver(sourceMemo, targetMemo);
+    else
+        removeIfExists(targetMemo);
+    renameOver(source, target);
+}
 
 void DbfTable::create(const QString &givenPath, const QList<FieldDef> &fields)
 {
@@ -746,6 +779,14 @@ void DbfTable::setText(int field, const QString &value)
         setMemoBlock(f, memo_->write(win::toCp1250(value), memoBlock(f)));
         return;
     }
+}
+
+void DbfTable::setBytes(int field, const QByteArray &value)
+{
+    const Field &f = settable(field);
+    if (f.type != 'M')
+        fail(QStringLiteral("field %1 is not a memo field").arg(defs_[field].name));
+    setMemoBlock(f, memo_->write(value, memoBlock(f)));
 }
 
 void DbfTable::setInt(int field, qint64 value)
