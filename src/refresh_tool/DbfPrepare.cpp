@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -238,59 +240,245 @@ QString SksCondition(const QString &filter)
     return u'(' + items.join(QStringLiteral(" or ")) + u')';
 }
 
-bool PrepareSks(TRfsContext &ctx, const QString &filter, const TRfsCounter &counter)
+namespace {
+
+QStringList names(std::initializer_list<const char *> list)
 {
-    static const QStringList headerFields{QStringLiteral("SIFRA000"), QStringLiteral("DOL__000"),
-                                          QStringLiteral("DESC_000"), QStringLiteral("PROD1000"),
-                                          QStringLiteral("PROD2000"), QStringLiteral("PROD3000"),
-                                          QStringLiteral("PROD4000")};
-    static const QStringList valueFields{QStringLiteral("SIFRA000"), QStringLiteral("KLJUC000"),
-                                         QStringLiteral("OPIS_000"), QStringLiteral("OPIS1000")};
-    try {
-        const QString condition = SksCondition(filter);
-        TDbfStage stage;
-        const QString heads = stage.add(localFile(ctx, QStringLiteral("KA000HED")));
-        const QString values = stage.add(localFile(ctx, QStringLiteral("KG000SS0")));
-        if (!CreateDbfFromOracleTable(ctx, QStringLiteral("TAVN"), QStringLiteral("KA000HED"), heads) ||
-            !CreateDbfFromOracleTable(ctx, QStringLiteral("TAVN"), QStringLiteral("KG000SS0"), values))
-            return false;
-        auto exportRows = [&](const QString &sql, const QString &file, const QStringList &names, int table) {
-            TOracleQuery query(&ctx.osOracle);
-            query.setSql(SubstituteSchemas(ctx, sql, QStringLiteral("SQL")));
-            query.execute();
-            xbase::DbfTable dbf(file, xbase::OpenMode::Exclusive);
-            int rows = 0;
-            for (; !query.eof(); query.next(), ++rows) {
-                dbf.append();
-                dbf.setText(0, QStringLiteral("*"));
-                copyFields(dbf, query, names);
+    QStringList result;
+    for (const char *name : list)
+        result.append(QString::fromLatin1(name));
+    return result;
+}
+
+// The DBF files of one fixed set: made from their Oracle tables of schema TAVN into temporaries,
+// filled row by row and put in place together by commit().
+class TSetFiles {
+public:
+    TSetFiles(TRfsContext &ctx, const QStringList &tables, const TRfsCounter &counter)
+        : ctx_(ctx), counter_(counter), counts_(tables.size(), 0)
+    {
+        for (const QString &table : tables) {
+            const QString temporary = stage_.add(localFile(ctx, table));
+            if (!CreateDbfFromOracleTable(ctx, QStringLiteral("TAVN"), table, temporary)) {
+                created_ = false;
+                return;
             }
-            dbf.close();
-            if (counter)
-                counter(table, rows);
-        };
-        exportRows(QStringLiteral("select * from tavn.ka000hed where ") + condition +
-                       (ctx.replicationRun ? QStringLiteral("\n   and stat_000='1' order by sifra000")
-                                           : QStringLiteral("\n   and type_000='S' and stat_000='1' order by sifra000")),
-                   heads, headerFields, 0);
-        exportRows(QStringLiteral("select * from tavn.kg000ss0 where sifra000 in \n   (select sifra000 from "
-                                  "tavn.ka000hed where ") +
-                       condition +
-                       QStringLiteral(" and type_000='S' and stat_000='1') \n   and stat_000='1' order by "
-                                      "sifra000,kljuc000"),
-                   values, valueFields, 1);
-        stage.commit();
-        return true;
+            files_.push_back(std::make_unique<xbase::DbfTable>(temporary, xbase::OpenMode::Exclusive));
+        }
+    }
+    bool created() const { return created_; }
+    // An open query of the set (schema names substituted).
+    std::unique_ptr<TOracleQuery> query(const QString &sql, const QString &bind = QString())
+    {
+        auto q = std::make_unique<TOracleQuery>(&ctx_.osOracle);
+        q->setSql(SubstituteSchemas(ctx_, sql, QStringLiteral("SQL")));
+        if (!bind.isEmpty())
+            q->declareVariable(bind, otInteger);
+        return q;
+    }
+    // Appends the query's row to the set's file number table: POPRAVI, then the named fields.
+    void append(int table, const TOracleQuery &row, const QStringList &fields, const QString &popravi)
+    {
+        xbase::DbfTable &dbf = *files_[size_t(table)];
+        dbf.append();
+        dbf.setText(0, popravi);
+        copyFields(dbf, row, fields);
+        if (counter_)
+            counter_(table, ++counts_[table]);
+    }
+    void commit()
+    {
+        for (auto &file : files_)
+            file->close();
+        stage_.commit();
+    }
+
+private:
+    TRfsContext &ctx_;
+    TRfsCounter counter_;
+    QList<int> counts_;
+    TDbfStage stage_;
+    std::vector<std::unique_ptr<xbase::DbfTable>> files_;
+    bool created_ = true;
+};
+
+// Runs a fixed set's prepare, telling an error to the person; true when it succeeded.
+bool runSet(const std::function<bool()> &prepare)
+{
+    try {
+        return prepare();
     } catch (const std::exception &e) {
         showError(QString::fromUtf8(e.what()));
         return false;
     }
 }
 
+// Runs the detail query for the master row's integer key and appends its rows.
+void appendDetails(TSetFiles &set, TOracleQuery &detail, const QString &bind, qlonglong key, int table,
+                   const QStringList &fields, const QString &popravi,
+                   const std::function<void(const TOracleQuery &)> &eachRow = {})
+{
+    detail.setVariable(bind, key);
+    detail.execute();
+    for (; !detail.eof(); detail.next()) {
+        set.append(table, detail, fields, popravi);
+        if (eachRow)
+            eachRow(detail);
+    }
+}
+
+const QString kStar = QStringLiteral("*");
+
+bool allRows(const QString &filter)
+{
+    return filter.isEmpty() || filter == u"%";
+}
+
+} // namespace
+
+bool PrepareSks(TRfsContext &ctx, const QString &filter, const TRfsCounter &counter)
+{
+    return runSet([&] {
+        TSetFiles set(ctx, names({"KA000HED", "KG000SS0"}), counter);
+        if (!set.created())
+            return false;
+        const QString condition = SksCondition(filter);
+        auto heads = set.query(QStringLiteral("select * from tavn.ka000hed where ") + condition +
+                               (ctx.replicationRun ? QStringLiteral("\n   and stat_000='1' order by sifra000")
+                                                   : QStringLiteral("\n   and type_000='S' and stat_000='1' order by sifra000")));
+        auto values = set.query(QStringLiteral("select * from tavn.kg000ss0 where sifra000 in \n   (select sifra000 from "
+                                               "tavn.ka000hed where ") +
+                                condition +
+                                QStringLiteral(" and type_000='S' and stat_000='1') \n   and stat_000='1' order by "
+                                               "sifra000,kljuc000"));
+        heads->execute();
+        for (; !heads->eof(); heads->next())
+            set.append(0, *heads, names({"SIFRA000", "DOL__000", "DESC_000", "PROD1000", "PROD2000", "PROD3000", "PROD4000"}), kStar);
+        values->execute();
+        for (; !values->eof(); values->next())
+            set.append(1, *values, names({"SIFRA000", "KLJUC000", "OPIS_000", "OPIS1000"}), kStar);
+        set.commit();
+        return true;
+    });
+}
+
+bool PrepareObr(TRfsContext &ctx, const QString &filter, const TRfsCounter &counter)
+{
+    return runSet([&] {
+        TSetFiles set(ctx, names({"KA900REP", "KA901RAT", "KA902RPR"}), counter);
+        if (!set.created())
+            return false;
+        const QString condition = allRows(filter) ? QString() : QStringLiteral("sifra900 in (") + filter + QStringLiteral(") and ");
+        auto forms = set.query(QStringLiteral("select * from tavn.ka900rep where ") + condition +
+                               QStringLiteral("stat_900='1' order by sifra900"));
+        const QString bind = QStringLiteral("sifra900");
+        auto lines = set.query(QStringLiteral("select * from tavn.ka901rat where sifra900=:sifra900 and stat_901='1' order by sifra901"), bind);
+        auto parts = set.query(QStringLiteral("select * from tavn.ka902rpr where sifra900=:sifra900 and stat_902='1' order by sifra902"), bind);
+        forms->execute();
+        for (; !forms->eof(); forms->next()) {
+            set.append(0, *forms, names({"SIFRA900", "DESC_900", "LEFT_900", "TOP_900", "RELX_900", "RELY_900"}), kStar);
+            const qlonglong form = forms->fieldAsInteger(QStringLiteral("SIFRA900"));
+            appendDetails(set, *lines, bind, form, 1,
+                          names({"SIFRA900", "SIFRA901", "TYPE_901", "AXISX901", "AXISY901", "LENG_901", "PICT_901",
+                                 "FONT_901", "COND_901", "ORDIN901", "DEFLT901", "INFO901", "DESC_901"}),
+                          kStar);
+            appendDetails(set, *parts, bind, form, 2,
+                          names({"SIFRA900", "SIFRA902", "DESC_902", "INIT_902", "LEFT_902", "TOP__902", "RELX_902",
+                                 "RELY_902"}),
+                          kStar);
+            ctx.aborted(0);
+        }
+        set.commit();
+        return true;
+    });
+}
+
+bool PreparePar(TRfsContext &ctx, const QString &filter007, const QString &filter107, bool onlyDefault,
+                const TRfsCounter &counter)
+{
+    return runSet([&] {
+        TSetFiles set(ctx, names({"KA007PAR", "PR107PAR", "PR207EXT"}), counter);
+        if (!set.created())
+            return false;
+        const bool by107 = filter107 != u"%";
+        const QString values107 = by107 ? QStringLiteral(" and ") + filter107 + u' ' : QString();
+        const QString params107 =
+            by107 ? QStringLiteral(" and sifra007 in (select sifra007 from pr107par where ") + filter107 + u')' : QString();
+        const QString ending = allRows(filter007) ? QStringLiteral(" where stat_007='1' ") + params107
+                                                  : u' ' + filter007 + QStringLiteral(" and stat_007='1' ") + params107;
+        auto params = set.query(QStringLiteral("select * from tavn.ka007par ") + ending + QStringLiteral(" order by sifra007"));
+        auto values = set.query(QStringLiteral("select * from tavn.pr107par where sifra007=:sifra007 and stat_107='1' ") +
+                                    (onlyDefault ? QStringLiteral(" and depen107='0000' ") : QString()) + values107 +
+                                    QStringLiteral("  order by sifra107"),
+                                QStringLiteral("sifra007"));
+        auto extensions = set.query(
+            QStringLiteral("select * from tavn.pr207ext where sifra107=:sifra107 and stat_207='1' order by sifra107"),
+            QStringLiteral("sifra107"));
+        const QStringList valueFields = names({"SIFRA007", "APP__007", "CLASS007", "ATTR_007", "DEPEN107", "WKSID107",
+                                               "SIFRAX31", "USERDEF1", "TIP__X31", "SIFRA107", "VAL1_107", "DATUMIPL",
+                                               "USER_IPL"});
+        params->execute();
+        for (; !params->eof(); params->next()) {
+            set.append(0, *params,
+                       names({"ATTR_007", "SIFRA007", "APP__007", "CLASS007", "DESC_007", "DEPEN007", "PCODE007",
+                              "DESCL007", "DATUMIPL", "USER_IPL"}),
+                       kStar);
+            appendDetails(set, *values, QStringLiteral("sifra007"), params->fieldAsInteger(QStringLiteral("SIFRA007")), 1,
+                          valueFields, kStar, [&](const TOracleQuery &value) {
+                              appendDetails(set, *extensions, QStringLiteral("sifra107"),
+                                            value.fieldAsInteger(QStringLiteral("SIFRA107")), 2,
+                                            names({"SIFRA107", "VAL1_207", "DATUMIPL", "USER_IPL"}), kStar);
+                          });
+            ctx.aborted(0);
+        }
+        set.commit();
+        return true;
+    });
+}
+
+bool PrepareAhc(TRfsContext &ctx, const QString &filter, bool update, const TRfsCounter &counter)
+{
+    return runSet([&] {
+        TSetFiles set(ctx, names({"PR908CXR", "I_XML_X03"}), counter);
+        if (!set.created())
+            return false;
+        const QString popravi = update ? kStar : QString();
+        const QString condition = allRows(filter) ? QString() : QStringLiteral("code_908 in (") + filter + QStringLiteral(") and");
+        auto definitions = set.query(QStringLiteral("select cxr.*,hc.code_055 from tavn.pr908cxr cxr, tavn.ka055hc0 hc where ") +
+                                     condition +
+                                     QStringLiteral(" stat_908='1' and code_908 IS NOT NULL  and hc.sifra055=cxr.sifra055 "
+                                                    "order by sifra908"));
+        auto texts = set.query(QStringLiteral("select * from tavn.i_xml_x03 where sifrax03=:sifrax03 and stat_x03='1' "),
+                               QStringLiteral("sifrax03"));
+        definitions->execute();
+        for (; !definitions->eof(); definitions->next()) {
+            set.append(0, *definitions,
+                       names({"SIFRA908", "SIFRD908", "SIFRA055", "SIFRAX03", "DESC_908", "TYPE_908", "FILTR908",
+                              "DATE_908", "STAT_908", "DATUMIPL", "USER_IPL", "CODE_908", "CODE_055"}),
+                       popravi);
+            if (!definitions->fieldIsNull(QStringLiteral("SIFRAX03")))
+                appendDetails(set, *texts, QStringLiteral("sifrax03"), definitions->fieldAsInteger(QStringLiteral("SIFRAX03")),
+                              1, names({"SIFRAX03", "TYPE_X03", "XML__003", "STAT_X03", "DATUMIPL", "USER_IPL"}), popravi);
+            ctx.aborted(0);
+        }
+        set.commit();
+        return true;
+    });
+}
+
 void RegisterPrepareActions()
 {
     registerRfsAction(RfsAction::PrepareSKS, [](TRfsContext &ctx, const TRfsItem &) {
         return PrepareSks(ctx, QStringLiteral("%"));
+    });
+    registerRfsAction(RfsAction::PrepareOBR, [](TRfsContext &ctx, const TRfsItem &) {
+        return PrepareObr(ctx, QStringLiteral("%"));
+    });
+    registerRfsAction(RfsAction::PrepareParam, [](TRfsContext &ctx, const TRfsItem &) {
+        return PreparePar(ctx, QStringLiteral("%"), QStringLiteral("%"), false);
+    });
+    registerRfsAction(RfsAction::PrepareAnalyses, [](TRfsContext &ctx, const TRfsItem &) {
+        return PrepareAhc(ctx, QStringLiteral("%"), true);
     });
     registerRfsAction(RfsAction::PrepareGeneral, [](TRfsContext &ctx, const TRfsItem &item) {
         TRfsStructure structure;

@@ -55,6 +55,15 @@ QString SksCondition(const QString &filter);
 // The fixed sets: each writes all its files into temporaries and puts them in place only when
 // every query succeeded.
 bool PrepareSks(TRfsContext &ctx, const QString &filter, const TRfsCounter &counter = {});
+// Print forms: "%" or empty for all, else a list of form numbers.
+bool PrepareObr(TRfsContext &ctx, const QString &filter, const TRfsCounter &counter = {});
+// Parameters: the 007 filter is "%" or a whole WHERE clause, the 107 filter "%" or a condition
+// on PR107PAR; onlyDefault keeps the values of DEPEN107 '0000'.
+bool PreparePar(TRfsContext &ctx, const QString &filter007, const QString &filter107, bool onlyDefault,
+                const TRfsCounter &counter = {});
+// Analyses of medical data: "%" or empty for all, else a list of quoted codes; POPRAVI "*" only
+// with update ("tudi update").
+bool PrepareAhc(TRfsContext &ctx, const QString &filter, bool update, const TRfsCounter &counter = {});
 
 // Registers the prepares as the routines of their actions (PREPARE lines and the pages).
 void RegisterPrepareActions();

@@ -252,4 +252,71 @@ TEST_F(RfsPrepare, GeneralTable)
               (QStringList{QStringLiteral("|A|Aspirin"), QStringLiteral("|B|Brufen"), QStringLiteral("|C|Stara čaša")}));
 }
 
+TEST_F(RfsPrepare, PrintFormsWithTheirLines)
+{
+    ASSERT_TRUE(PrepareObr(ctx, QStringLiteral("%")));
+    EXPECT_EQ(records(file(QStringLiteral("KA900REP.dbf")),
+                      {QStringLiteral("POPRAVI"), QStringLiteral("SIFRA900"), QStringLiteral("DESC_900"), QStringLiteral("RELX_900")}),
+              (QStringList{QStringLiteral("*|40|Račun - šifra|1.5"), QStringLiteral("*|41|Dobavnica|1")}));
+    EXPECT_EQ(records(file(QStringLiteral("KA901RAT.dbf")), {QStringLiteral("SIFRA901"), QStringLiteral("DESC_901")}),
+              (QStringList{QStringLiteral("4001|Naziv plačnika"), QStringLiteral("4002|Znesek"), QStringLiteral("4101|Prejemnik")}));
+    EXPECT_EQ(records(file(QStringLiteral("KA902RPR.dbf")), {QStringLiteral("SIFRA902"), QStringLiteral("INIT_902")}),
+              (QStringList{QStringLiteral("4001|Šifra"), QStringLiteral("4101|")}));
+    ASSERT_TRUE(PrepareObr(ctx, QStringLiteral("41")));
+    EXPECT_EQ(records(file(QStringLiteral("KA901RAT.dbf")), {QStringLiteral("SIFRA901")}), QStringList{QStringLiteral("4101")});
+}
+
+TEST_F(RfsPrepare, ParametersAndAFailingDetailQuery)
+{
+    const QStringList valueFields{QStringLiteral("SIFRA107"), QStringLiteral("DEPEN107"), QStringLiteral("DATUMIPL")};
+    ASSERT_TRUE(PreparePar(ctx, QStringLiteral("%"), QStringLiteral("%"), false));
+    EXPECT_EQ(records(file(QStringLiteral("KA007PAR.dbf")), {QStringLiteral("SIFRA007"), QStringLiteral("DESC_007")}),
+              (QStringList{QStringLiteral("1|Naziv organizacije"), QStringLiteral("2|Naslov - ulica in številka")}));
+    EXPECT_EQ(records(file(QStringLiteral("PR107PAR.dbf")), valueFields),
+              (QStringList{QStringLiteral("1|0000|01.01.2020"), QStringLiteral("2|0000|01.01.2020")}));
+    EXPECT_EQ(records(file(QStringLiteral("PR207EXT.dbf")), {QStringLiteral("SIFRA107"), QStringLiteral("VAL1_207")}),
+              QStringList{QStringLiteral("1|Razširitev naziva - čšž")});
+
+    // The parameters' WHERE clause of their own.
+    ASSERT_TRUE(PreparePar(ctx, QStringLiteral("where sifra007=2"), QStringLiteral("%"), true));
+    EXPECT_EQ(records(file(QStringLiteral("PR107PAR.dbf")), valueFields), QStringList{QStringLiteral("2|0000|01.01.2020")});
+
+    // A 107 filter that the parameters' query takes but their values' query does not: every file
+    // of the set stays as it was, and no temporary is left.
+    QList<QByteArray> before;
+    for (const char *name : {"KA007PAR.dbf", "PR107PAR.dbf", "PR207EXT.dbf"})
+        before.append(readBytes(file(QString::fromLatin1(name))));
+    TakeUnattendedMessages();
+    EXPECT_FALSE(PreparePar(ctx, QStringLiteral("%"), QStringLiteral("desc_007 is not null"), false));
+    const QStringList messages = TakeUnattendedMessages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("ORA-00904"))) << messages[0].toStdString();
+    int i = 0;
+    for (const char *name : {"KA007PAR.dbf", "PR107PAR.dbf", "PR207EXT.dbf"})
+        EXPECT_EQ(readBytes(file(QString::fromLatin1(name))), before[i++]) << name;
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("~*")}, QDir::Files), QStringList());
+}
+
+TEST_F(RfsPrepare, AnalysesWithTheirXmlTexts)
+{
+    const QStringList fields{QStringLiteral("POPRAVI"), QStringLiteral("SIFRA908"), QStringLiteral("DATE_908"),
+                             QStringLiteral("CODE_055")};
+    ASSERT_TRUE(PrepareAhc(ctx, QStringLiteral("%"), true));
+    EXPECT_EQ(records(file(QStringLiteral("PR908CXR.dbf")), fields),
+              (QStringList{QStringLiteral("*|1|06.05.2022 07:08:09|HC1"), QStringLiteral("*|2||HC2")}));
+    DbfTable x(file(QStringLiteral("I_XML_X03.dbf")), OpenMode::Shared);
+    ASSERT_EQ(x.recordCount(), 2);
+    x.first();
+    const QString xml = x.text(QStringLiteral("XML__003"));
+    EXPECT_EQ(xml, oratest::admin("select xml__003 from tavn.i_xml_x03 where sifrax03=1"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("čšž ČŠŽ")));
+    EXPECT_GT(xml.size(), 1000);
+    x.close();
+
+    ASSERT_TRUE(PrepareAhc(ctx, QStringLiteral("'AND'"), false));
+    EXPECT_EQ(records(file(QStringLiteral("PR908CXR.dbf")), fields), QStringList{QStringLiteral("|2||HC2")});
+    EXPECT_EQ(records(file(QStringLiteral("I_XML_X03.dbf")), {QStringLiteral("POPRAVI"), QStringLiteral("SIFRAX03")}),
+              QStringList{QStringLiteral("|2")});
+}
+
 } // namespace
