@@ -1,6 +1,5 @@
 #include "common/Unattended.h"
 #include "refresh_tool/CommandRunner.h"
-#include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/main.h"
 
 #include <QApplication>
@@ -11,7 +10,6 @@ int main(int argc, char *argv[])
     quietenPlatformNotices(argc);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavr_rfs"));
-    RegisterPrepareActions();
     fmRFS = new TfmRFS(QApplication::arguments().mid(1));
     fmRFS->setAttribute(Qt::WA_DeleteOnClose);
     fmRFS->show();

@@ -7,7 +7,6 @@
 #include "platform/win/WinPath.h"
 #include "platform/xbase/DbfTable.h"
 #include "refresh_tool/CommandLine.h"
-#include "refresh_tool/RfsActions.h"
 #include "refresh_tool/RunRecords.h"
 
 #include <QFile>
@@ -463,34 +462,5 @@ bool PrepareAhc(TRfsContext &ctx, const QString &filter, bool update, const TRfs
         }
         set.commit();
         return true;
-    });
-}
-
-void RegisterPrepareActions()
-{
-    registerRfsAction(RfsAction::PrepareSKS, [](TRfsContext &ctx, const TRfsItem &) {
-        return PrepareSks(ctx, QStringLiteral("%"));
-    });
-    registerRfsAction(RfsAction::PrepareOBR, [](TRfsContext &ctx, const TRfsItem &) {
-        return PrepareObr(ctx, QStringLiteral("%"));
-    });
-    registerRfsAction(RfsAction::PrepareParam, [](TRfsContext &ctx, const TRfsItem &) {
-        return PreparePar(ctx, QStringLiteral("%"), QStringLiteral("%"), false);
-    });
-    registerRfsAction(RfsAction::PrepareAnalyses, [](TRfsContext &ctx, const TRfsItem &) {
-        return PrepareAhc(ctx, QStringLiteral("%"), true);
-    });
-    registerRfsAction(RfsAction::PrepareGeneral, [](TRfsContext &ctx, const TRfsItem &item) {
-        TRfsStructure structure;
-        try {
-            const QString path = win::localPath(item.structureFile);
-            if (ParseStructureFile(ctx, win::splitLines(win::readCp1250File(path)), structure) < 0)
-                return false;
-        } catch (const std::exception &e) {
-            showError(QString::fromUtf8(e.what()));
-            return false;
-        }
-        QString filter = item.filter;
-        return PrepareGeneralTable(ctx, structure, item.structureFile, filter, false);
     });
 }

@@ -64,6 +64,3 @@ bool PreparePar(TRfsContext &ctx, const QString &filter007, const QString &filte
 // Analyses of medical data: "%" or empty for all, else a list of quoted codes; POPRAVI "*" only
 // with update ("tudi update").
 bool PrepareAhc(TRfsContext &ctx, const QString &filter, bool update, const TRfsCounter &counter = {});
-
-// Registers the prepares as the routines of their actions (PREPARE lines and the pages).
-void RegisterPrepareActions();
