@@ -3,6 +3,7 @@
 // xBase library.
 #include "common/IDialogs.h"
 #include "platform/xbase/DbfTable.h"
+#include "refresh_tool/DbfBrowser.h"
 #include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/StructureFile.h"
 #include "support/OraTestSession.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -317,6 +321,50 @@ TEST_F(RfsPrepare, AnalysesWithTheirXmlTexts)
     EXPECT_EQ(records(file(QStringLiteral("PR908CXR.dbf")), fields), QStringList{QStringLiteral("|2||HC2")});
     EXPECT_EQ(records(file(QStringLiteral("I_XML_X03.dbf")), {QStringLiteral("POPRAVI"), QStringLiteral("SIFRAX03")}),
               QStringList{QStringLiteral("|2")});
+}
+
+TEST_F(RfsPrepare, BrowserEditsAndDeletesReachTheFile)
+{
+    ASSERT_TRUE(PrepareSks(ctx, QStringLiteral("Z%")));
+    const QString path = file(QStringLiteral("KA000HED.dbf"));
+    {
+        TfmDBF fmDBF(path);
+        EXPECT_EQ(fmDBF.windowTitle(), QStringLiteral("Pregled in popravljanje DBF-tabel"));
+        TDbfTableModel &m = *fmDBF.model;
+        ASSERT_EQ(m.rowCount(), 2);
+        EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("SIFRA000"));
+        EXPECT_EQ(m.data(m.index(1, 3), Qt::DisplayRole).toString(), QStringLiteral("Žarišča"));
+        // The navigator: last, then delete marks that record; an edit is written as posted.
+        fmDBF.navigatorButton(QStringLiteral("nbLast"))->click();
+        EXPECT_EQ(fmDBF.dbgDBF->currentIndex().row(), 1);
+        fmDBF.navigatorButton(QStringLiteral("nbDelete"))->click();
+        EXPECT_EQ(m.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("*2"));
+        EXPECT_TRUE(m.setData(m.index(0, 0), QStringLiteral(" "), Qt::EditRole));
+        EXPECT_TRUE(m.setData(m.index(0, 3), QStringLiteral("Čisto nov opis"), Qt::EditRole));
+        fmDBF.navigatorButton(QStringLiteral("nbInsert"))->click();
+        EXPECT_EQ(m.rowCount(), 3);
+        EXPECT_EQ(fmDBF.dbgDBF->currentIndex().row(), 2);
+        EXPECT_TRUE(m.setData(m.index(2, 1), QStringLiteral("N01"), Qt::EditRole));
+        // While the browser has the file, nobody else opens it.
+        EXPECT_THROW(DbfTable(path, OpenMode::Shared), std::exception);
+    }
+    EXPECT_EQ(records(path, {QStringLiteral("POPRAVI"), QStringLiteral("SIFRA000"), QStringLiteral("DESC_000")}),
+              (QStringList{QStringLiteral("|Z01|Čisto nov opis"), QStringLiteral("D:*|Z02|Žarišča"), QStringLiteral("|N01|")}));
+
+    // A file that cannot be opened: the browser tells and does not open.
+    TakeUnattendedMessages();
+    ShowDbfBrowser(nullptr, file(QStringLiteral("NI.dbf")));
+    EXPECT_EQ(TakeUnattendedMessages().size(), 1);
+}
+
+TEST_F(RfsPrepare, ResultViewerShowsTheFileReadOnly)
+{
+    const QString path = dir.write(QStringLiteral("SKS.rez"), "Spremembe \x9a\x9e\xe8\r\nvrstica 2\r\n");
+    TfmResult fmResult(path);
+    EXPECT_EQ(fmResult.windowTitle(), QStringLiteral("Spremembe"));
+    EXPECT_TRUE(fmResult.meResult->isReadOnly());
+    EXPECT_EQ(fmResult.meResult->toPlainText(), QStringLiteral("Spremembe šžč\nvrstica 2\n"));
+    EXPECT_THROW(TfmResult(file(QStringLiteral("ni.rez"))), std::exception);
 }
 
 } // namespace
