@@ -110,6 +110,7 @@ void OpenStructureFile(TfmRFS &w, const QString &path)
         TRfsStructure structure;
         ParseStructureFile(w.ctx, win::splitLines(win::readCp1250File(win::localPath(path))), structure);
         child<QGroupBox>(w, "gbSplosni")->setTitle(structure.table);
+        w.laSplosne->setText(QStringLiteral("Priprava splošnih tabel"));
         QStringList keys;
         for (const tipKljuc &k : structure.keys)
             keys.append(k.name);

@@ -4,6 +4,8 @@
 #include "common/IDialogs.h"
 #include "platform/xbase/DbfTable.h"
 #include "refresh_tool/DbfBrowser.h"
+#include "refresh_tool/PreparePages.h"
+#include "refresh_tool/main.h"
 #include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/StructureFile.h"
 #include "support/OraTestSession.h"
@@ -12,6 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -365,6 +370,35 @@ TEST_F(RfsPrepare, ResultViewerShowsTheFileReadOnly)
     EXPECT_TRUE(fmResult.meResult->isReadOnly());
     EXPECT_EQ(fmResult.meResult->toPlainText(), QStringLiteral("Spremembe šžč\nvrstica 2\n"));
     EXPECT_THROW(TfmResult(file(QStringLiteral("ni.rez"))), std::exception);
+}
+
+TEST_F(RfsPrepare, GeneralPageAndSetPagesOfTheWindow)
+{
+    const QString str = structure(QStringLiteral("KA000HED.str"), readBytes(fixturePath(QStringLiteral("rfs/KA000HED.str"))));
+    ASSERT_TRUE(CreateDbfFromOracleTable(ctx, QStringLiteral("TAVN"), QStringLiteral("KA000HED")));
+    TfmRFS w;
+    oratest::logOn(w.ctx.osOracle);
+    w.ctx.logonUser = QStringLiteral("TAVN");
+    w.ctx.batch = true;
+    OpenStructureFile(w, str);
+    EXPECT_EQ(w.findChild<QGroupBox *>(QStringLiteral("gbSplosni"))->title(), QStringLiteral("TAVN.KA000HED"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edKljuc"))->text(), QStringLiteral("SIFRA000"));
+    EXPECT_EQ(w.ctx.dataFolder, dir.path() + u'/');
+    auto *pregled = w.findChild<QPushButton *>(QStringLiteral("btDBFPregled"));
+    EXPECT_TRUE(pregled->isHidden());
+    w.edSplosnoFilter->setText(QStringLiteral("where type_000='S'"));
+    w.findChild<QPushButton *>(QStringLiteral("btPrSplosno"))->click();
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edPrStevec"))->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.edSplosnoFilter->text(), QStringLiteral("where type_000='S'"));
+    EXPECT_FALSE(pregled->isHidden());
+    EXPECT_EQ(DbfTable(file(QStringLiteral("KA000HED.dbf")), OpenMode::Shared).recordCount(), 5);
+
+    // A set page: its filter and counters.
+    w.findChild<QLineEdit *>(QStringLiteral("edFilterObr"))->setText(QStringLiteral("40"));
+    w.findChild<QPushButton *>(QStringLiteral("btPripraviObr"))->click();
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("ed900PrObr"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("ed901PrObr"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("ed902PrObr"))->text(), QStringLiteral("1"));
 }
 
 } // namespace
