@@ -15,7 +15,8 @@ namespace xbase {
 class MemoFile;
 
 // A field of a table: name (up to 10 characters), type letter, width and decimals.
-// Types: C character, N numeric, F float, D date, L logical, M memo.
+// Types: C character, N numeric, F float, D date, L logical, M memo; tables of other programs
+// may hold I integer, Y currency, B double and T date and time, which are read only.
 struct FieldDef {
     QString name;
     char type = 'C';
@@ -151,6 +152,8 @@ private:
     bool isNull(const Field &f) const { return f.nullBit >= 0 && nullFlag(f); }
     bool nullFlag(const Field &f) const;
     QString decoded(int field, const char *p, int n) const;
+    // The text of a Visual FoxPro currency (Y), double (B) or date and time (T) value.
+    static QString binaryText(char type, const unsigned char *p);
     quint32 memoBlock(const Field &f) const;
     void setMemoBlock(const Field &f, quint32 block);
     void putBytes(const Field &f, const QByteArray &bytes, bool rightAligned);
