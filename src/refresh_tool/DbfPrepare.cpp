@@ -163,6 +163,29 @@ bool CreateDbfFromOracleTable(TRfsContext &ctx, const QString &owner, const QStr
     return CreateDbf(fileName.isEmpty() ? localFile(ctx, table) : fileName, fields);
 }
 
+bool OpenDbf(const TRfsContext &ctx, std::unique_ptr<xbase::DbfTable> &dataset, const QString &table,
+             const QString &indexExpression)
+{
+    dataset.reset();
+    const QString path = localFile(ctx, table);
+    try {
+        dataset = std::make_unique<xbase::DbfTable>(path, xbase::OpenMode::Exclusive);
+    } catch (const std::exception &) {
+        showError(QStringLiteral("NE MOREM ODPRETI tabele: ") + table);
+        return false;
+    }
+    if (indexExpression.isEmpty())
+        return true;
+    try {
+        dataset->buildIndex(path, indexExpression);
+        return true;
+    } catch (const std::exception &) {
+        showError(QStringLiteral("NE MOREM KREIRATI indeksa: ") + table + QStringLiteral(" (") + indexExpression +
+                  QStringLiteral(")"));
+        return false;
+    }
+}
+
 QString DbfNameOf(const QString &name, bool detail)
 {
     const qsizetype dot = name.indexOf(u'.');

@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+namespace xbase {
+class DbfTable;
+}
 
 // A DBF field definition: name, type letter ("C" character, "M" memo, "D" date), width and
 // decimals.
@@ -30,6 +35,13 @@ bool CreateDbf(const QString &fileName, const QList<tipDBFStruktura> &fields);
 // data folder + the table name when it is empty.
 bool CreateDbfFromOracleTable(TRfsContext &ctx, const QString &owner, const QString &table,
                               const QString &fileName = QString());
+
+// Opens the data folder's table exclusively into dataset and, with an index expression, builds
+// that index into the table's own ".cdx" as the active order. A failure shows
+// "NE MOREM ODPRETI tabele: " + table or "NE MOREM KREIRATI indeksa: " + table + " (" + expression
+// + ")" and gives false.
+bool OpenDbf(const TRfsContext &ctx, std::unique_ptr<xbase::DbfTable> &dataset, const QString &table,
+             const QString &indexExpression);
 
 // For a detail table the name before its first "." (the table's own DBF file); otherwise the
 // name unchanged.

@@ -401,4 +401,23 @@ TEST_F(RfsPrepare, GeneralPageAndSetPagesOfTheWindow)
     EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("ed902PrObr"))->text(), QStringLiteral("1"));
 }
 
+TEST_F(RfsPrepare, OpenDbfWithItsIndex)
+{
+    ASSERT_TRUE(PrepareSks(ctx, QStringLiteral("%")));
+    std::unique_ptr<DbfTable> taDBF;
+    ASSERT_TRUE(OpenDbf(ctx, taDBF, QStringLiteral("KG000SS0"), QStringLiteral("SIFRA000+KLJUC000")));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("KG000SS0.cdx"))));
+    EXPECT_TRUE(taDBF->seek(QStringLiteral("Z01       B")));
+    EXPECT_EQ(taDBF->text(QStringLiteral("OPIS_000")), QStringLiteral("Brufen"));
+
+    // Held open by the first: the second cannot open it.
+    std::unique_ptr<DbfTable> second;
+    EXPECT_FALSE(OpenDbf(ctx, second, QStringLiteral("KG000SS0"), QString()));
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("NE MOREM ODPRETI tabele: KG000SS0")});
+    taDBF.reset();
+
+    EXPECT_FALSE(OpenDbf(ctx, taDBF, QStringLiteral("KG000SS0"), QStringLiteral("NI_POLJA")));
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("NE MOREM KREIRATI indeksa: KG000SS0 (NI_POLJA)")});
+}
+
 } // namespace
