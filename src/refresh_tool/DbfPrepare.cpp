@@ -61,15 +61,35 @@ private:
 // written "DD.MM.YYYY[ HH:MM:SS]", binary values go into a memo untranslated.
 void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int column)
 {
-    if (query.fieldIsNull(column))
-        return;
     const QVariant value = query.fieldValue(column);
-    if (value.typeId() == QMetaType::QDateTime)
+    switch (value.typeId()) {
+    case QMetaType::UnknownType: // null
+        return;
+    case QMetaType::QString:
+        dbf.setText(field, value.toString());
+        return;
+    case QMetaType::QDateTime:
         dbf.setDateTime(field, value.toDateTime());
-    else if (value.typeId() == QMetaType::QByteArray && dbf.fields().at(field).type == 'M')
-        dbf.setBytes(field, value.toByteArray());
-    else
-        dbf.setText(field, query.field(column));
+        return;
+    case QMetaType::QByteArray:
+        if (dbf.fields().at(field).type == 'M') {
+            dbf.setBytes(field, value.toByteArray());
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    dbf.setText(field, query.field(column)); // numbers as Oracle prints them
+}
+
+// The pairs (DBF field, query column) of the named fields.
+QList<QPair<int, int>> fieldPairs(const xbase::DbfTable &dbf, const TOracleQuery &query, const QStringList &names)
+{
+    QList<QPair<int, int>> pairs;
+    for (const QString &name : names)
+        pairs.append({dbf.fieldIndex(name), query.fieldIndex(name)});
+    return pairs;
 }
 
 void copyFields(xbase::DbfTable &dbf, const TOracleQuery &query, const QStringList &names)
@@ -228,13 +248,17 @@ bool PrepareGeneralTable(TRfsContext &ctx, const TRfsStructure &structure, const
         const QString temporary = stage.add(target);
         xbase::DbfTable::create(temporary, fields);
         xbase::DbfTable dbf(temporary, xbase::OpenMode::Exclusive);
+        QStringList names;
+        for (const tipKolone &column : structure.columns)
+            names.append(column.name);
+        const QList<QPair<int, int>> pairs = fieldPairs(dbf, quDyn, names);
         int rows = 0;
         for (; !quDyn.eof() && !ctx.aborted(rows); quDyn.next()) {
             dbf.append();
             if (!detail)
                 dbf.setText(0, QStringLiteral("*"));
-            for (const tipKolone &column : structure.columns)
-                copyColumn(dbf, dbf.fieldIndex(column.name), quDyn, quDyn.fieldIndex(column.name));
+            for (const auto &[field, column] : pairs)
+                copyColumn(dbf, field, quDyn, column);
             if (++rows % 100 == 0 && counter)
                 counter(0, rows);
         }
