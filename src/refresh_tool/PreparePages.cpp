@@ -110,6 +110,7 @@ void OpenStructureFile(TfmRFS &w, const QString &path)
         TRfsStructure structure;
         ParseStructureFile(w.ctx, win::splitLines(win::readCp1250File(win::localPath(path))), structure);
         child<QGroupBox>(w, "gbSplosni")->setTitle(structure.table);
+        child<QPushButton>(w, "btPrSplosno")->setEnabled(true);
         w.laSplosne->setText(QStringLiteral("Priprava splošnih tabel"));
         QStringList keys;
         for (const tipKljuc &k : structure.keys)
@@ -172,6 +173,7 @@ void BuildPreparePages(TfmRFS &w, const std::function<QBoxLayout *(const char *p
     auto *cbDetail = check(gen, "cbDetail", QStringLiteral("Detail tabela"), false);
     auto *btPrSplosno = new QPushButton(QStringLiteral("Priprava"));
     btPrSplosno->setObjectName(QStringLiteral("btPrSplosno"));
+    btPrSplosno->setEnabled(false); // until a structure file is chosen
     auto *btDBFPregled = new QPushButton(QStringLiteral("Pregled DBF"));
     btDBFPregled->setObjectName(QStringLiteral("btDBFPregled"));
     btDBFPregled->hide();

@@ -380,7 +380,9 @@ TEST_F(RfsPrepare, GeneralPageAndSetPagesOfTheWindow)
     oratest::logOn(w.ctx.osOracle);
     w.ctx.logonUser = QStringLiteral("TAVN");
     w.ctx.batch = true;
+    EXPECT_FALSE(w.findChild<QPushButton *>(QStringLiteral("btPrSplosno"))->isEnabled());
     OpenStructureFile(w, str);
+    EXPECT_TRUE(w.findChild<QPushButton *>(QStringLiteral("btPrSplosno"))->isEnabled());
     EXPECT_EQ(w.findChild<QGroupBox *>(QStringLiteral("gbSplosni"))->title(), QStringLiteral("TAVN.KA000HED"));
     EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("edKljuc"))->text(), QStringLiteral("SIFRA000"));
     EXPECT_EQ(w.ctx.dataFolder, dir.path() + u'/');
