@@ -422,4 +422,27 @@ TEST_F(RfsPrepare, OpenDbfWithItsIndex)
     EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("NE MOREM KREIRATI indeksa: KG000SS0 (NI_POLJA)")});
 }
 
+TEST_F(RfsPrepare, ReplicationOfATableWithoutDatumiplExportsWhatTheFilterSelects)
+{
+    const QString str = structure(QStringLiteral("KA900REP.str"),
+                                  "TABELA=TAVN.KA900REP\r\nKLJUC=SIFRA900 NUMBER\r\nSTRUKTURA\r\n"
+                                  "SIFRA900,,INTEGER,5,,,,\r\nDESC_900,U,VARCHAR2,60,,,,\r\nRELX_900,U,NUMBER,8,2,,,\r\n");
+    ASSERT_TRUE(CreateDbfFromOracleTable(ctx, QStringLiteral("TAVN"), QStringLiteral("KA900REP")));
+    TRfsStructure s;
+    ASSERT_EQ(ParseStructureFile(ctx, QString::fromLatin1(readBytes(str)).split(QStringLiteral("\r\n")), s), 3);
+    ctx.replicationRun = true;
+    ctx.lastRuns = {{QStringLiteral("TAVN.KA900REP"), QStringLiteral("01.01.2030 00:00")}};
+    QString filter = QStringLiteral("order by sifra900");
+    ASSERT_TRUE(PrepareGeneralTable(ctx, s, str, filter, false));
+    EXPECT_EQ(filter, QStringLiteral("order by sifra900"));
+    EXPECT_EQ(records(file(QStringLiteral("KA900REP.dbf")),
+                      {QStringLiteral("SIFRA900"), QStringLiteral("DESC_900"), QStringLiteral("RELX_900")}),
+              (QStringList{QStringLiteral("40|Račun - šifra|1.5"), QStringLiteral("41|Dobavnica|1"),
+                           QStringLiteral("42|Ukinjen obrazec|0")}));
+    // The condition goes before a top-level ORDER BY, also without a WHERE of the filter's own.
+    EXPECT_EQ(WithReplicationCondition(QStringLiteral("order by (select 1 from dual order by 1)"), QStringLiteral("1.1.1900")),
+              QStringLiteral(" where  datumipl>= to_date('1.1.1900','DD.MM.YYYY HH24:MI') order by (select 1 from dual "
+                             "order by 1)"));
+}
+
 } // namespace
