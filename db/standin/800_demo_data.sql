@@ -60,3 +60,67 @@ VALUES
     ('SETUP', 'ST_DNI_ZAMUDE', 'N', NULL, '1', timestamp '2011-01-01 00:00:00', 'TVQ'),
     ('SETUP', 'DATUM_ZACETKA', 'D', NULL, '12', timestamp '2011-01-01 00:00:00', 'TVQ')
 ON CONFLICT DO NOTHING;
+
+-- Reference data of TAVN for the prepares of tavr_rfs: rows in every state their filters select
+-- on (active and not, code lists of type S and not, default values and not, analyses with and
+-- without a code and a health-care code).
+INSERT INTO tavn.ka000hed (sifra000, dol__000, desc_000, prod1000, type_000, stat_000, datumipl, user_ipl) VALUES
+    ('Z01', 3, 'Zdravila - šifrant čašč', 'TAV', 'S', '1', timestamp '2021-03-04 10:20:30', 'TVQ'),
+    ('Z02', 3, 'Žarišča', 'TAV', 'S', '1', timestamp '2021-03-04 00:00:00', 'TVQ'),
+    ('P10', 2, 'Poštne številke', NULL, 'S', '1', NULL, 'TVQ'),
+    ('G34', 2, 'Grupe', NULL, 'S', '1', NULL, 'TVQ'),
+    ('X01', 2, 'Sistemski šifrant', NULL, 'X', '1', NULL, 'TVQ'),
+    ('Z99', 2, 'Ukinjen šifrant', NULL, 'S', '0', NULL, 'TVQ')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.kg000ss0 (sifra000, kljuc000, opis_000, opis1000, stat_000) VALUES
+    ('Z01', 'A', 'Aspirin', 'Acetilsalicilna kislina, 500 mg', '1'),
+    ('Z01', 'B', 'Brufen', NULL, '1'),
+    ('Z01', 'C', 'Stara čaša', NULL, '0'),
+    ('Z02', '1', 'Žarišče ena', NULL, '1'),
+    ('P10', '1000', 'Ljubljana', NULL, '1'),
+    ('G34', '01', 'Grupa ena', NULL, '1'),
+    ('X01', '1', 'Sistemska vrednost', NULL, '1'),
+    ('Z99', '1', 'Ukinjena vrednost', NULL, '1')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.ka900rep (sifra900, desc_900, left_900, top_900, relx_900, rely_900, stat_900) VALUES
+    (40, 'Račun - šifra', 10, 20, 1.5, 2.25, '1'),
+    (41, 'Dobavnica', 10, 20, 1, 1, '1'),
+    (42, 'Ukinjen obrazec', 0, 0, 0, 0, '0')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.ka901rat (sifra900, sifra901, type_901, axisx901, axisy901, leng_901, pict_901, desc_901, stat_901) VALUES
+    (40, 4001, 'T', 1, 2, 30, '@!', 'Naziv plačnika', '1'),
+    (40, 4002, 'N', 1, 3, 10, '999.99', 'Znesek', '1'),
+    (40, 4003, 'N', 1, 4, 10, NULL, 'Ukinjena vrstica', '0'),
+    (41, 4101, 'T', 1, 1, 20, NULL, 'Prejemnik', '1'),
+    (42, 4201, 'T', 1, 1, 20, NULL, 'Vrstica ukinjenega', '1')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.ka902rpr (sifra900, sifra902, desc_902, init_902, left_902, top__902, stat_902) VALUES
+    (40, 4001, 'Glava računa', 'Šifra', 1, 1, '1'),
+    (41, 4101, 'Glava dobavnice', NULL, 1, 1, '1'),
+    (41, 4102, 'Ukinjena glava', NULL, 1, 1, '0')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.ka007par (sifra007, attr_007, app__007, class007, desc_007, depen007, stat_007, datumipl, user_ipl) VALUES
+    (1, 'aiOrganizationName', 'TAV', 'ORG', 'Naziv organizacije', '0000', '1', timestamp '2020-01-01 00:00:00', 'TVQ'),
+    (2, 'aiOrganizationAddress', 'TAV', 'ORG', 'Naslov - ulica in številka', '0000', '1', timestamp '2020-01-01 00:00:00', 'TVQ'),
+    (9, 'OldParameter', 'TAV', 'SYS', 'Ukinjen parameter', '0000', '0', NULL, 'TVQ')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.pr207ext (sifra207, sifra107, val1_207, stat_207) VALUES
+    (1, 1, 'Razširitev naziva - čšž', '1'),
+    (2, 2, 'Ukinjena razširitev', '0')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.ka055hc0 (sifra055, code_055, desc_055) VALUES
+    (1, 'HC1', 'Zdravstvena šifra ena'),
+    (2, 'HC2', 'Zdravstvena šifra dva')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.pr908cxr (sifra908, sifrd908, sifra055, sifrax03, desc_908, type_908, date_908, stat_908, code_908,
+                           datumipl, user_ipl) VALUES
+    (1, NULL, 1, 1, 'Krvna slika - analiza', 'LAB', timestamp '2022-05-06 07:08:09', '1', 'POR', timestamp '2022-05-06 00:00:00', 'TVQ'),
+    (2, 1, 2, 2, 'Anamneza', 'AND', NULL, '1', 'AND', NULL, 'TVQ'),
+    (3, NULL, 1, NULL, 'Brez kode', 'LAB', NULL, '1', NULL, NULL, 'TVQ'),
+    (4, NULL, 7, NULL, 'Neznana zdravstvena šifra', 'LAB', NULL, '1', 'BOD', NULL, 'TVQ'),
+    (5, NULL, 1, NULL, 'Ukinjena analiza', 'LAB', NULL, '0', 'POR', NULL, 'TVQ')
+ON CONFLICT DO NOTHING;
+INSERT INTO tavn.i_xml_x03 (sifrax03, type_x03, xml__003, stat_x03) VALUES
+    (1, 'XML', '<analiza naziv="Krvna slika">' || repeat('<vrstica opis="čšž ČŠŽ"/>', 60) || '</analiza>', '1'),
+    (2, 'XML', '<analiza naziv="Anamneza"/>', '1')
+ON CONFLICT DO NOTHING;

@@ -146,7 +146,7 @@ void LoadLastRuns(TRfsContext &ctx)
 QString LastRunOf(const TRfsContext &ctx, const QString &kind)
 {
     for (const TRfsLastRun &run : ctx.lastRuns)
-        if (run.kind == kind)
+        if (run.kind.compare(kind, Qt::CaseInsensitive) == 0)
             return run.date;
     return QStringLiteral("1.1.1900");
 }

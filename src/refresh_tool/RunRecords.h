@@ -32,7 +32,7 @@ bool AppendRunLog(TRfsContext &ctx);
 void LogRefreshRun(TRfsContext &ctx, const QString &kind, const QString &errorMark);
 // Appends the date of the last error-free run of every kind to the last-run table.
 void LoadLastRuns(TRfsContext &ctx);
-// The date text of the first entry of that kind, "1.1.1900" when none.
+// The date text of the first entry of that kind (letter case aside), "1.1.1900" when none.
 QString LastRunOf(const TRfsContext &ctx, const QString &kind);
 // Decides the run records flag: the run table can be read.
 void CheckRunTable(TRfsContext &ctx);

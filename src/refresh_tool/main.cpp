@@ -7,6 +7,7 @@
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "refresh_tool/CommandLine.h"
+#include "refresh_tool/PreparePages.h"
 #include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
 #include "refresh_tool/connectOn.h"
@@ -272,6 +273,8 @@ void TfmRFS::buildPages()
     mePalInit = namedMemo(QStringLiteral("mePalInit"), page(QStringLiteral("tabPrPalete")));
     pageLayout("tabPrPalete")->addWidget(mePalInit);
 
+    BuildPreparePages(
+        *this, [&](const char *name) { return pageLayout(name); }, [&](const char *name) { return buttonRow(name); });
     for (const PageButton &b : kPageButtons) {
         QPushButton *button = namedButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), page(QString::fromLatin1(b.page)));
         const RfsAction action = b.action;
@@ -713,7 +716,9 @@ void TfmRFS::pressItem(RfsAction action)
     QString failure;
     setRunning(true);
     try {
-        runItem(action, {}, failure);
+        // The general prepare takes the page's structure file and filter.
+        runItem(action, action == RfsAction::PrepareGeneral ? TRfsItem{{}, {}, edSplosnoFilter->text()} : TRfsItem{},
+                failure);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -5,6 +5,7 @@
 #include "common/MonitorIni.h"
 #include "common/iKript.h"
 #include "platform/win/WinPath.h"
+#include "platform/xbase/DbfTable.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
@@ -211,6 +212,38 @@ TEST_F(RfsProgram, MultiInstallationFileRunsOncePerInstallation)
     const RunResult once = run({u'@' + file});
     EXPECT_EQ(once.status, 0) << once.err.toStdString();
     EXPECT_EQ(oratest::admin("select string_agg(user_rfs, ',') from tavr_util.tavr_rfs where vrstarfs='MU'"), QStringLiteral("TAVN"));
+}
+
+TEST_F(RfsProgram, PrepareLinesWriteTheDbfFiles)
+{
+    // The general table's structure file and its DBF file, as the structure editor leaves them.
+    work.write(QStringLiteral("KA000HED.str"), readBytes(fixturePath(QStringLiteral("rfs/KA000HED.str"))));
+    xbase::DbfTable::create(work.file(QStringLiteral("KA000HED.dbf")),
+                            {{"POPRAVI", 'C', 1, 0}, {"SIFRA000", 'C', 10, 0}, {"DOL__000", 'C', 3, 0},
+                             {"DESC_000", 'C', 60, 0}, {"DATUMIPL", 'C', 19, 0}, {"USER_IPL", 'C', 10, 0}});
+    const QString file = commandFile(QStringLiteral("prepare.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "PREPARE SKS,OBR\r\n"
+                                                    "PREPARE KA000HED\"where sifra000 like 'Z%' order by sifra000 desc\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+
+    xbase::DbfTable heads(work.file(QStringLiteral("KA000HED.dbf")), xbase::OpenMode::Shared);
+    QStringList rows;
+    for (heads.first(); !heads.eof(); heads.next())
+        rows.append(heads.text(QStringLiteral("POPRAVI")) + heads.text(QStringLiteral("SIFRA000")) + u'|' +
+                    heads.text(QStringLiteral("DESC_000")) + u'|' + heads.text(QStringLiteral("DATUMIPL")));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("*Z99|Ukinjen šifrant|"), QStringLiteral("*Z02|Žarišča|04.03.2021"),
+                                 QStringLiteral("*Z01|Zdravila - šifrant čašč|04.03.2021 10:20:30")}));
+    EXPECT_EQ(xbase::DbfTable(work.file(QStringLiteral("KG000SS0.dbf")), xbase::OpenMode::Shared).recordCount(), 5);
+    EXPECT_EQ(xbase::DbfTable(work.file(QStringLiteral("KA901RAT.dbf")), xbase::OpenMode::Shared).recordCount(), 3);
+
+    // A general table without its structure file fails, and the run says so.
+    const QString missing = commandFile(QStringLiteral("missing_str.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                         "PREPARE KX999\r\n"));
+    const RunResult m = run({u'@' + missing});
+    EXPECT_EQ(m.status, 1);
+    EXPECT_TRUE(m.err.contains(QStringLiteral("line 2: PREPARE KX999: failed"))) << m.err.toStdString();
 }
 
 } // namespace

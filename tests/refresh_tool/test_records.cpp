@@ -136,7 +136,8 @@ TEST_F(RfsDatabase, LastRunOfTakesTheLatestErrorFreeRun)
     runrecords::LoadLastRuns(ctx);
     EXPECT_EQ(runrecords::LastRunOf(ctx, QStringLiteral("KR031")), QStringLiteral("02.05.2024 11:20"));
     EXPECT_EQ(runrecords::LastRunOf(ctx, QStringLiteral("SKS")), QStringLiteral("1.1.1900"));
-    EXPECT_EQ(runrecords::LastRunOf(ctx, QStringLiteral("kr031")), QStringLiteral("1.1.1900"));
+    // The kind is compared without regard to letter case (structure files name tables either way).
+    EXPECT_EQ(runrecords::LastRunOf(ctx, QStringLiteral("kr031")), QStringLiteral("02.05.2024 11:20"));
     // A second load appends; lookups keep the first load's dates.
     oratest::admin("insert into tavr_util.tavr_rfs values (timestamp '2024-06-01 08:00:00', 'TAVN', 'KR031', 'N', 1)");
     runrecords::LoadLastRuns(ctx);

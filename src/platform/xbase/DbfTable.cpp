@@ -4,12 +4,15 @@
 #include "MemoFile.h"
 
 #include "platform/win/CodePage.h"
+#include "platform/win/FileError.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <sys/file.h>
 
@@ -144,6 +147,62 @@ bool isDigits(const char *p, int n)
 }
 
 } // namespace
+
+namespace {
+
+void renameOver(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw win::FileError(QStringLiteral("Cannot rename %1 to %2: %3").arg(from, to, io::lastError()));
+}
+
+void removeIfExists(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw win::FileError(QStringLiteral("Cannot remove %1").arg(path));
+}
+
+} // namespace
+
+QString DbfTable::binaryText(char type, const unsigned char *p)
+{
+    const quint64 low = io::getLe32(p), high = io::getLe32(p + 4);
+    const quint64 bits = low | high << 32;
+    if (type == 'Y') {
+        // Currency: a 64-bit integer of ten-thousandths.
+        QString t = QString::number(double(qint64(bits)) / 10000.0, 'f', 4);
+        while (t.endsWith(u'0'))
+            t.chop(1);
+        if (t.endsWith(u'.'))
+            t.chop(1);
+        return t;
+    }
+    if (type == 'B') {
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return QString::number(d, 'g', 15);
+    }
+    // Date and time: the Julian day, then milliseconds since midnight; day 0 is empty.
+    if (low == 0)
+        return {};
+    const QDateTime at(QDate::fromJulianDay(qint64(low)), QTime::fromMSecsSinceStartOfDay(int(high % 86400000)));
+    return at.time() == QTime(0, 0) ? at.toString(QStringLiteral("dd.MM.yyyy"))
+                                    : at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+void DbfTable::replace(const QString &givenTarget, const QString &givenSource)
+{
+    const QString target = withExtension(givenTarget, QStringLiteral("dbf"));
+    const QString source = withExtension(givenSource, QStringLiteral("dbf"));
+    const QString sourceMemo = memoPathOf(source, QStringLiteral("fpt"));
+    const QString targetMemo = memoPathOf(target, QStringLiteral("fpt"));
+    removeIfExists(memoPathOf(target, QStringLiteral("cdx")));
+    if (QFileInfo::exists(sourceMemo))
+        renameOver(sourceMemo, targetMemo);
+    else
+        removeIfExists(targetMemo);
+    renameOver(source, target);
+}
 
 void DbfTable::create(const QString &givenPath, const QList<FieldDef> &fields)
 {
@@ -380,6 +439,16 @@ void DbfTable::readHeader()
                 damaged(QStringLiteral("memo field %1 has width %2").arg(name).arg(width));
             hasMemo = true;
             break;
+        case 'I':
+            if (width != 4)
+                damaged(QStringLiteral("integer field %1 has width %2").arg(name).arg(width));
+            break;
+        case 'T':
+        case 'B':
+        case 'Y':
+            if (width != 8)
+                damaged(QStringLiteral("field %1 of type %2 has width %3").arg(name, QString(QChar(uchar(type)))).arg(width));
+            break;
         default:
             throw DbfError(QStringLiteral("Table %1: field %2 has the type \"%3\", which this program does not read")
                                .arg(path_, name, QString(QChar(uchar(type)))));
@@ -396,8 +465,12 @@ void DbfTable::readHeader()
         damaged(QStringLiteral("it has no fields"));
     if (offset != recordLength_)
         damaged(QStringLiteral("its record length %1 does not match its fields (%2)").arg(recordLength_).arg(offset));
+    // Other programs leave bytes after the end-of-file mark that follows the records.
     const qint64 expected = headerLength_ + count * recordLength_;
-    if (size != expected && size != expected + 1)
+    char mark = 0;
+    if (size > expected + 1)
+        io::readAt(fd_, path_, &mark, 1, expected);
+    if (size != expected && size != expected + 1 && !(size > expected + 1 && mark == 0x1A))
         damaged(QStringLiteral("its header counts %1 records of %2 bytes, which does not match the file size of %3 bytes")
                     .arg(count).arg(recordLength_).arg(size));
     count_ = written_ = count;
@@ -570,6 +643,8 @@ QString DbfTable::text(int field) const
         return decoded(field, p + from, n - from);
     }
     case 'D':
+        if (std::memcmp(p, "00000000", 8) == 0)
+            return {};
         if (isDigits(p, 8)) {
             const char date[10] = {p[6], p[7], '.', p[4], p[5], '.', p[0], p[1], p[2], p[3]};
             return decoded(field, date, 10);
@@ -588,6 +663,12 @@ QString DbfTable::text(int field) const
         }
     case 'M':
         return win::fromCp1250(bytes(field));
+    case 'I':
+        return QString::number(qint32(io::getLe32(reinterpret_cast<const unsigned char *>(p))));
+    case 'Y':
+    case 'B':
+    case 'T':
+        return binaryText(f.type, reinterpret_cast<const unsigned char *>(p));
     }
     return {};
 }
@@ -746,6 +827,15 @@ void DbfTable::setText(int field, const QString &value)
         setMemoBlock(f, memo_->write(win::toCp1250(value), memoBlock(f)));
         return;
     }
+    fail(QStringLiteral("field %1 of type %2 is read only").arg(name, QString(QChar(uchar(f.type)))));
+}
+
+void DbfTable::setBytes(int field, const QByteArray &value)
+{
+    const Field &f = settable(field);
+    if (f.type != 'M')
+        fail(QStringLiteral("field %1 is not a memo field").arg(defs_[field].name));
+    setMemoBlock(f, memo_->write(value, memoBlock(f)));
 }
 
 void DbfTable::setInt(int field, qint64 value)

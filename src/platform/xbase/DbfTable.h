@@ -15,7 +15,8 @@ namespace xbase {
 class MemoFile;
 
 // A field of a table: name (up to 10 characters), type letter, width and decimals.
-// Types: C character, N numeric, F float, D date, L logical, M memo.
+// Types: C character, N numeric, F float, D date, L logical, M memo; tables of other programs
+// may hold I integer, Y currency, B double and T date and time, which are read only.
 struct FieldDef {
     QString name;
     char type = 'C';
@@ -57,6 +58,10 @@ public:
     // Nothing is written when the field list is not valid. A file name without an
     // extension gets ".dbf".
     static void create(const QString &path, const QList<FieldDef> &fields);
+    // Puts the closed table source with its memo file in the place of the table target: the
+    // ".dbf" and ".fpt" files are renamed over the target's, a target memo file that the source
+    // lacks and the target's ".cdx" (which indexes the old rows) are removed.
+    static void replace(const QString &target, const QString &source);
 
     // Opens the table. An exclusive open fails while another process has the table open;
     // a shared one while another process has it open exclusively.
@@ -105,6 +110,9 @@ public:
     // followed by " HH:MM:SS" when the time is not midnight.
     void setDateTime(int field, const QDateTime &value);
     void setDateTime(const QString &name, const QDateTime &value) { setDateTime(fieldOf(name), value); }
+    // A memo field takes the bytes as they are (BLOB and LONG RAW values: no translation).
+    void setBytes(int field, const QByteArray &value);
+    void setBytes(const QString &name, const QByteArray &value) { setBytes(fieldOf(name), value); }
     void markDeleted();
     void recall();
     // Removes every record and memo (exclusive use only).
@@ -144,6 +152,8 @@ private:
     bool isNull(const Field &f) const { return f.nullBit >= 0 && nullFlag(f); }
     bool nullFlag(const Field &f) const;
     QString decoded(int field, const char *p, int n) const;
+    // The text of a Visual FoxPro currency (Y), double (B) or date and time (T) value.
+    static QString binaryText(char type, const unsigned char *p);
     quint32 memoBlock(const Field &f) const;
     void setMemoBlock(const Field &f, quint32 block);
     void putBytes(const Field &f, const QByteArray &bytes, bool rightAligned);

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace xbase;
@@ -416,4 +417,96 @@ TEST(DbfTable, NullsOfVisualFoxProReadAsEmpty)
     t.goTo(2);
     EXPECT_EQ(t.text("amt"), QStringLiteral("3.00"));
     EXPECT_EQ(t.text("name"), QString());
+}
+
+TEST(DbfTable, ReadsTheBinaryTypesOfOtherProgramsAndTheirEmptyDates)
+{
+    // A Visual FoxPro table as another program writes it: integer, date and time, double,
+    // currency and a date field holding zeros or blanks, and bytes after the end-of-file mark.
+    const struct {
+        const char *name;
+        char type;
+        int width;
+    } fields[] = {{"ID", 'I', 4}, {"WHEN", 'T', 8}, {"RATE", 'B', 8}, {"PRICE", 'Y', 8}, {"DAY", 'D', 8}};
+    auto le = [](quint64 v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b.append(char(v >> (8 * i)));
+        return b;
+    };
+    const int recordLength = 1 + 4 + 8 + 8 + 8 + 8;
+    const int headerLength = 32 + 5 * 32 + 1 + 263;
+    QByteArray file = QByteArray("\x30\x7C\x0C\x0D", 4) + le(2, 4) + le(headerLength, 2) + le(recordLength, 2) +
+                      QByteArray(20, '\0');
+    int offset = 1;
+    for (const auto &f : fields) {
+        QByteArray d(32, '\0');
+        d.replace(0, int(strlen(f.name)), f.name);
+        d[11] = f.type;
+        d.replace(12, 4, le(quint64(offset), 4));
+        d[16] = char(f.width);
+        file += d;
+        offset += f.width;
+    }
+    file += '\x0D' + QByteArray(263, '\0');
+    double rate = 2.5;
+    quint64 rateBits;
+    std::memcpy(&rateBits, &rate, sizeof rateBits);
+    const qint64 julian = QDate(2024, 3, 4).toJulianDay();
+    file += ' ' + le(quint64(qint64(-5)) & 0xFFFFFFFF, 4) + le(quint64(julian), 4) + le((10 * 3600 + 20 * 60 + 30) * 1000, 4) +
+            le(rateBits, 8) + le(125000, 8) + "00000000";
+    file += ' ' + le(7, 4) + le(quint64(julian), 4) + le(0, 4) + le(0, 8) + le(quint64(qint64(-12345)), 8) + "        ";
+    file += "\x1A" "left over";
+
+    TestFolder dir;
+    const QString path = dir.write("other.dbf", file);
+    DbfTable t(path, OpenMode::Shared);
+    ASSERT_EQ(t.recordCount(), 2);
+    const QStringList names{"ID", "WHEN", "RATE", "PRICE", "DAY"};
+    QStringList first, second;
+    for (const QString &n : names)
+        first.append(t.text(n));
+    t.next();
+    for (const QString &n : names)
+        second.append(t.text(n));
+    EXPECT_EQ(first, (QStringList{"-5", "04.03.2024 10:20:30", "2.5", "12.5", ""}));
+    EXPECT_EQ(second, (QStringList{"7", "04.03.2024", "0", "-1.2345", ""}));
+}
+
+TEST(DbfTable, ReplaceTakesTheMemoFileAlongAndDropsTheStaleIndex)
+{
+    TestFolder dir;
+    const QString target = dir.file("t.dbf");
+    DbfTable::create(target, {{"CODE", 'C', 4, 0}, {"NOTE", 'M', 10, 0}});
+    {
+        DbfTable t(target, OpenMode::Exclusive);
+        t.append();
+        t.setText("code", QStringLiteral("OLD"));
+        t.buildIndex(dir.file("t"), QStringLiteral("CODE"));
+    }
+    ASSERT_TRUE(QFile::exists(dir.file("t.cdx")));
+    // The new table's memo holds bytes as they are, untranslated.
+    const QByteArray raw("\x00\x9a\xff\x1a", 4);
+    DbfTable::create(dir.file("n.dbf"), {{"CODE", 'C', 4, 0}, {"NOTE", 'M', 10, 0}});
+    {
+        DbfTable n(dir.file("n.dbf"), OpenMode::Exclusive);
+        n.append();
+        n.setText("code", QStringLiteral("NEW"));
+        n.setBytes("note", raw);
+        EXPECT_THROW(n.setBytes("code", raw), DbfError);
+    }
+    DbfTable::replace(target, dir.file("n.dbf"));
+    EXPECT_FALSE(QFile::exists(dir.file("t.cdx")));
+    EXPECT_FALSE(QFile::exists(dir.file("n.dbf")));
+    EXPECT_FALSE(QFile::exists(dir.file("n.fpt")));
+    {
+        DbfTable t(target, OpenMode::Shared);
+        EXPECT_EQ(t.text("code"), QStringLiteral("NEW"));
+        EXPECT_EQ(t.bytes("note"), raw);
+    }
+    // A table without memos in the place of one with them: the old memo file goes.
+    DbfTable::create(dir.file("p.dbf"), {{"CODE", 'C', 4, 0}});
+    DbfTable::replace(target, dir.file("p.dbf"));
+    EXPECT_FALSE(QFile::exists(dir.file("t.fpt")));
+    EXPECT_EQ(DbfTable(target, OpenMode::Shared).fields().size(), 1);
 }
