@@ -506,7 +506,7 @@ const BlockCase kBlocks[] = {
     // functions without arguments called without parentheses; a name the block declares wins
     {"FunctionWithoutParentheses",
      "declare x number; begin x := rf_seven; :o := x + rf_seven; if rf_seven = 7 then :o := :o || ' eq'; end if; end;",
-     "o=", 0, "O=14 eq"},
+     "o=", 0, "O=14 eq", "select rf_seven + 1 from dual where rf_seven = 7", "8"},
     {"StoredFunctionCallsFunctionWithoutParentheses", "begin :o := rf_fourteen; end;", "o=", 0, "O=14"},
     {"VariableWinsOverFunction", "declare rf_seven number := 3; begin :o := rf_seven + 1; end;", "o=", 0, "O=4"},
     {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)",

@@ -220,6 +220,8 @@ public:
             prepareReturningInto();
         else if (kind == StatementKind::Query)
             prepareColumnNames();
+        if (kind == StatementKind::Query)
+            fromDualOnly_ = readsDualOnly();
         clause_.assign(1, QString());
         caseStack_.clear();
         atStart_ = block_;
@@ -432,6 +434,22 @@ private:
                 return;
             }
         }
+    }
+
+    // A query whose only FROM is DUAL: its names are no columns.
+    bool readsDualOnly() const
+    {
+        int from = -1;
+        for (int k = 0; k < int(sig_.size()); ++k) {
+            if (up(k) != u"FROM"_s)
+                continue;
+            if (from >= 0)
+                return false;
+            from = k;
+        }
+        const QString &next = up(from + 2);
+        return from >= 0 && up(from + 1) == u"DUAL"_s
+               && (!valid(from + 2) || isSym(from + 2, u';') || next == u"WHERE"_s || next == u"ORDER"_s);
     }
 
     void prepareBlock()
@@ -908,8 +926,9 @@ private:
         return false;
     }
 
-    // In a PL/SQL expression (no SQL statement's), a name that is no name the block declares
-    // but a function of the search path: Oracle calls it without parentheses.
+    // In a PL/SQL expression (no SQL statement's), or in a query of DUAL alone, a name that is
+    // no name the block declares but a function of the search path: Oracle calls it without
+    // parentheses.
     bool functionWithoutParentheses(int k)
     {
         static const QSet<QString> values{QStringLiteral("NULL"),     QStringLiteral("TRUE"),   QStringLiteral("FALSE"),
@@ -919,12 +938,15 @@ private:
                                           QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP")};
         static const QSet<QString> before{QStringLiteral("RETURN"), QStringLiteral("IF"),  QStringLiteral("ELSIF"),
                                           QStringLiteral("WHILE"),  QStringLiteral("AND"), QStringLiteral("OR"),
-                                          QStringLiteral("NOT")};
+                                          QStringLiteral("NOT"),    QStringLiteral("SELECT"), QStringLiteral("WHERE")};
         static const QSet<QString> after{QStringLiteral("THEN"), QStringLiteral("LOOP"), QStringLiteral("AND"),
-                                         QStringLiteral("OR"),   QStringLiteral("IS")};
-        if (!block_ || !clause().isEmpty() || !isWord(k) || values.contains(up(k)) || declaredNames_.contains(up(k))
-            || dmlWords().contains(statementWord_) || statementWord_ == u"SELECT"_s || statementWord_ == u"OPEN"_s
-            || statementWord_ == u"FOR"_s || statementWord_ == u"CURSOR"_s)
+                                         QStringLiteral("OR"),   QStringLiteral("IS"),   QStringLiteral("FROM"),
+                                         QStringLiteral("AS")};
+        const bool plsql = block_ && clause().isEmpty() && !dmlWords().contains(statementWord_)
+                           && statementWord_ != u"SELECT"_s && statementWord_ != u"OPEN"_s && statementWord_ != u"FOR"_s
+                           && statementWord_ != u"CURSOR"_s;
+        const bool sql = fromDualOnly_ && (clause() == u"SELECT"_s || clause() == u"WHERE"_s);
+        if ((!plsql && !sql) || !isWord(k) || values.contains(up(k)) || declaredNames_.contains(up(k)))
             return false;
         const bool symbolBefore = valid(k - 1) && tok_[sig_[k - 1]].kind == SqlToken::Symbol && !isSym(k - 1, u'.')
                                   && !isSym(k - 1, u'%');
@@ -1064,6 +1086,7 @@ private:
     int cursorIs_ = -1;
     bool rowCount_ = false;    // the block reads SQL%ROWCOUNT
     QSet<QString> declaredNames_; // upper-case names the block declares
+    bool fromDualOnly_ = false;   // a query of DUAL alone
     QString statementWord_;    // first word of the current PL/SQL statement
     int aliasCount_ = 0;
 };
