@@ -2,7 +2,7 @@
 // stand-in server: row types of cursors and tables, record and collection types, routines
 // declared inside blocks and stored routines, DBMS_SQL, VARCHAR2 variables as OUT arguments,
 // text compared with and added to numbers, DELETE without FROM, package constants and named
-// arguments. Each case checks the OUT binds, the rows the block left, or Oracle's error.
+// arguments, exceptions the user declares, functions called without parentheses. Each case checks the OUT binds, the rows the block left, or Oracle's error.
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "support/OraTestSession.h"
@@ -222,7 +222,52 @@ end pckrf;)PLSQL",
     select * into r from t_rf_src where id = p_id;
     return label(r);
   end describe;
-end pckrf;)PLSQL"}) {
+end pckrf;)PLSQL",
+                                 R"PLSQL(create or replace function rf_seven return number is
+begin
+  return 7;
+end;)PLSQL",
+                                 R"PLSQL(create or replace function rf_fourteen return number is
+begin
+  return rf_seven * 2;
+end;)PLSQL",
+                                 R"PLSQL(create or replace function rf_checked(p_id number) return varchar2 is
+  e_small exception;
+  e_big exception;
+  v number;
+begin
+  select val into v from t_rf_src where id = p_id;
+  if v < 15 then
+    raise e_small;
+  elsif v > 25 then
+    raise e_big;
+  end if;
+  return 'ok';
+exception
+  when e_small or e_big then
+    return 'out of range';
+end;)PLSQL",
+                                 R"PLSQL(create or replace package pckrf_exc is
+  procedure add_row(p_id number, p_out out varchar2);
+  procedure fail;
+end pckrf_exc;)PLSQL",
+                                 R"PLSQL(create or replace package body pckrf_exc is
+  e_dup exception;
+  pragma exception_init(e_dup, -1);
+  e_failed exception;
+  procedure add_row(p_id number, p_out out varchar2) is
+  begin
+    insert into t_rf_src values (p_id, 'added', 0);
+    p_out := 'added';
+  exception
+    when e_dup then
+      p_out := 'duplicate';
+  end;
+  procedure fail is
+  begin
+    raise e_failed;
+  end;
+end pckrf_exc;)PLSQL"}) {
         TOracleQuery q(&session);
         q.setSql(QString::fromUtf8(unit));
         q.execute();
@@ -424,6 +469,46 @@ const BlockCase kBlocks[] = {
      // the routines declared inside it are no objects of their own
      "select object_type from all_objects where object_name like 'RF_NESTED%' order by object_type", "PROCEDURE"},
     {"StoredFunctionWithCursorRowtype", "begin :o := rf_first_name(); end;", "o=", 0, "O=one"},
+    // exceptions the user declares: raised, caught by name, by one of several names, or by
+    // the Oracle error PRAGMA EXCEPTION_INIT gives them; unhandled, they reach the caller
+    {"UserExceptionCaught",
+     "declare e exception; begin :o := 'before'; raise e; :o := 'after'; exception when e then :o := :o || ' caught'; end;",
+     "o=", 0, "O=before caught"},
+    {"UserExceptionCaughtByOtherHandlerName",
+     "declare e1 exception; e2 exception; begin raise e2; exception when e1 then :o := 'e1'; when e2 then :o := 'e2'; end;",
+     "o=", 0, "O=e2"},
+    {"UserExceptionPassesInnerHandlerOfOtherName",
+     "declare e1 exception; e2 exception; begin begin raise e1; exception when e2 then :o := 'inner'; end; "
+     "exception when e1 or e2 then :o := 'outer'; end;",
+     "o=", 0, "O=outer"},
+    {"UserExceptionCaughtByOthers",
+     "declare e exception; begin raise e; exception when others then :o := 'others'; end;", "o=", 0, "O=others"},
+    {"UserExceptionUnhandled", "declare e exception; begin raise e; end;", "", 6510, nullptr},
+    {"ExceptionInitUniqueViolation",
+     "declare dup exception; pragma exception_init(dup, -1); begin insert into t_rf_src values (1, 'x', 0); "
+     "exception when dup then :o := 'dup'; end;",
+     "o=", 0, "O=dup"},
+    {"ExceptionInitDivisorZero",
+     "declare x number := 0; div_zero exception; pragma exception_init(div_zero, -1476); begin x := 1 / x; "
+     "exception when div_zero then :o := 'zero'; end;",
+     "o=", 0, "O=zero"},
+    {"ExceptionInitRaisedByName",
+     "declare dup exception; pragma exception_init(dup, -1); begin raise dup; exception when dup_val_on_index then "
+     ":o := 'as dup_val_on_index'; end;",
+     "o=", 0, "O=as dup_val_on_index"},
+    {"StoredFunctionRaisesOwnExceptions",
+     "begin :o := rf_checked(1) || ',' || rf_checked(2) || ',' || rf_checked(3); end;", "o=", 0,
+     "O=out of range,ok,out of range"},
+    {"PackageExceptionInitCaught", "begin pckrf_exc.add_row(1, :o); end;", "o=", 0, "O=duplicate"},
+    {"PackageExceptionInitPassesOtherErrors", "begin pckrf_exc.add_row(7, :o); end;", "o=", 0, "O=added",
+     "select name from t_rf_src where id = 7", "added"},
+    {"PackageUserExceptionUnhandled", "begin pckrf_exc.fail; end;", "", 6510, nullptr},
+    // functions without arguments called without parentheses; a name the block declares wins
+    {"FunctionWithoutParentheses",
+     "declare x number; begin x := rf_seven; :o := x + rf_seven; if rf_seven = 7 then :o := :o || ' eq'; end if; end;",
+     "o=", 0, "O=14 eq", "select rf_seven + 1 from dual where rf_seven = 7", "8"},
+    {"StoredFunctionCallsFunctionWithoutParentheses", "begin :o := rf_fourteen; end;", "o=", 0, "O=14"},
+    {"VariableWinsOverFunction", "declare rf_seven number := 3; begin :o := rf_seven + 1; end;", "o=", 0, "O=4"},
     {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)",
      "select object_type from all_objects where object_name = 'PCKRF' order by object_type", "PACKAGE,PACKAGE BODY"},
 };

@@ -220,6 +220,8 @@ public:
             prepareReturningInto();
         else if (kind == StatementKind::Query)
             prepareColumnNames();
+        if (kind == StatementKind::Query)
+            fromDualOnly_ = readsDualOnly();
         clause_.assign(1, QString());
         caseStack_.clear();
         atStart_ = block_;
@@ -434,11 +436,36 @@ private:
         }
     }
 
+    // A query whose only FROM is DUAL: its names are no columns.
+    bool readsDualOnly() const
+    {
+        int from = -1;
+        for (int k = 0; k < int(sig_.size()); ++k) {
+            if (up(k) != u"FROM"_s)
+                continue;
+            if (from >= 0)
+                return false;
+            from = k;
+        }
+        const QString &next = up(from + 2);
+        return from >= 0 && up(from + 1) == u"DUAL"_s
+               && (!valid(from + 2) || isSym(from + 2, u';') || next == u"WHERE"_s || next == u"ORDER"_s);
+    }
+
     void prepareBlock()
     {
         // A closing "/" (script style) is not part of the block.
         if (!sig_.empty() && isSym(int(sig_.size()) - 1, u'/'))
             skip_[sig_.back()] = true;
+        // The names the block declares: variables, constants, parameters, exceptions, loop
+        // records, each written before its type.
+        for (int k = 1; k + 1 < int(sig_.size()); ++k) {
+            const bool declarationStart = isSym(k - 1, u';') || isSym(k - 1, u'(') || isSym(k - 1, u',')
+                                          || up(k - 1) == u"DECLARE"_s || up(k - 1) == u"FOR"_s
+                                          || up(k - 1) == u"IS"_s || up(k - 1) == u"AS"_s;
+            if (declarationStart && isWord(k) && isWord(k + 1))
+                declaredNames_.insert(up(k));
+        }
         // Oracle declares the record of a FOR loop over a query by itself.
         QStringList records;
         for (int k = 0; k + 3 < int(sig_.size()); ++k) {
@@ -899,6 +926,40 @@ private:
         return false;
     }
 
+    // In a PL/SQL expression (no SQL statement's), or in a query of DUAL alone, a name that is
+    // no name the block declares but a function of the search path: Oracle calls it without
+    // parentheses.
+    bool functionWithoutParentheses(int k)
+    {
+        static const QSet<QString> values{QStringLiteral("NULL"),     QStringLiteral("TRUE"),   QStringLiteral("FALSE"),
+                                          QStringLiteral("SQLCODE"),  QStringLiteral("SQLERRM"), QStringLiteral("USER"),
+                                          QStringLiteral("SYSTIMESTAMP"), QStringLiteral("UID"), QStringLiteral("ROWNUM"),
+                                          QStringLiteral("LEVEL"),    QStringLiteral("CURRENT_DATE"),
+                                          QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP")};
+        static const QSet<QString> before{QStringLiteral("RETURN"), QStringLiteral("IF"),  QStringLiteral("ELSIF"),
+                                          QStringLiteral("WHILE"),  QStringLiteral("AND"), QStringLiteral("OR"),
+                                          QStringLiteral("NOT"),    QStringLiteral("SELECT"), QStringLiteral("WHERE")};
+        static const QSet<QString> after{QStringLiteral("THEN"), QStringLiteral("LOOP"), QStringLiteral("AND"),
+                                         QStringLiteral("OR"),   QStringLiteral("IS"),   QStringLiteral("FROM"),
+                                         QStringLiteral("AS")};
+        const bool plsql = block_ && clause().isEmpty() && !dmlWords().contains(statementWord_)
+                           && statementWord_ != u"SELECT"_s && statementWord_ != u"OPEN"_s && statementWord_ != u"FOR"_s
+                           && statementWord_ != u"CURSOR"_s;
+        const bool sql = fromDualOnly_ && (clause() == u"SELECT"_s || clause() == u"WHERE"_s);
+        if ((!plsql && !sql) || !isWord(k) || values.contains(up(k)) || declaredNames_.contains(up(k)))
+            return false;
+        const bool symbolBefore = valid(k - 1) && tok_[sig_[k - 1]].kind == SqlToken::Symbol && !isSym(k - 1, u'.')
+                                  && !isSym(k - 1, u'%');
+        if (!symbolBefore && !before.contains(up(k - 1)))
+            return false;
+        const bool symbolAfter = valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::Symbol && !isSym(k + 1, u'(')
+                                 && !isSym(k + 1, u'.') && !isSym(k + 1, u'%') && !isSym(k + 1, u":=")
+                                 && !isSym(k + 1, u"=>");
+        if (!symbolAfter && !after.contains(up(k + 1)))
+            return false;
+        return cat_.routineKind(QString(), nameOf(k)) == 'f';
+    }
+
     // Dotted names: package members, sequences, and procedure calls at the start of a
     // PL/SQL statement. True when the chain was written here.
     bool nameChain(int i, int k, bool start)
@@ -989,6 +1050,10 @@ private:
                 return true;
             }
         }
+        if (!member && n == 1 && functionWithoutParentheses(k)) {
+            put(text(k).toString() + QStringLiteral("()"), tok_[i].pos);
+            return true;
+        }
         if (!member)
             return false;
         put(written, tok_[i].pos);
@@ -1020,6 +1085,8 @@ private:
     bool atStart_ = false;
     int cursorIs_ = -1;
     bool rowCount_ = false;    // the block reads SQL%ROWCOUNT
+    QSet<QString> declaredNames_; // upper-case names the block declares
+    bool fromDualOnly_ = false;   // a query of DUAL alone
     QString statementWord_;    // first word of the current PL/SQL statement
     int aliasCount_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <cstring>
 #include <mutex>
 
 namespace ora::pg {
@@ -275,6 +276,7 @@ const Mapping mappings[] = {
     {"P0001", "^UTL_FILE_WRITE_ERROR", 29285, nullptr},
     {"P0001", "^UTL_FILE_INVALID_MAXLINESIZE", 29287, nullptr},
     {"P0001", "^UTL_FILE_VALUE_ERROR", 6502, nullptr},
+    {"UE", nullptr, 6510, nullptr}, // a user-defined exception, raised by the SQLSTATE of its name
     {"08", nullptr, 3113, nullptr},
     {"", "^server closed the connection unexpectedly", 3113, nullptr},
     {"", "^could not (?:send|receive) data (?:to|from) server", 3113, nullptr},
@@ -342,6 +344,17 @@ Diagnostics diagnostics(const PGresult *res, bool dropStatement, const QStringLi
 }
 
 } // namespace
+
+QString sqlStateOf(int code)
+{
+    for (const Mapping &m : mappings)
+        if (m.code == code && std::strlen(m.state) == 5 && !m.pattern)
+            return QString::fromLatin1(m.state);
+    for (const Mapping &m : mappings)
+        if (m.code == code && std::strlen(m.state) == 5)
+            return QString::fromLatin1(m.state);
+    return QString();
+}
 
 QString standardMessage(int code)
 {
@@ -426,6 +439,7 @@ QString standardMessage(int code)
         {29287, QStringLiteral("invalid maximum line size")},
         {30483, QStringLiteral("window  functions are not allowed here")},
         {6502, QStringLiteral("PL/SQL: numeric or value error")},
+        {6510, QStringLiteral("PL/SQL: unhandled user-defined exception")},
         {6511, QStringLiteral("PL/SQL: cursor already open")},
         {12154, QStringLiteral("TNS:could not resolve the connect identifier specified")},
         {12541, QStringLiteral("TNS:no listener")},

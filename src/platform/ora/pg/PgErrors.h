@@ -35,6 +35,8 @@ int logonErrorCode(const QString &message);
 // TAVR_UNMAPPED_SERVER_MESSAGES names, where the test harness finds it; nothing without it.
 void reportUnmappedMessage(const QString &state, const QString &message);
 
+// The SQLSTATE of the server's error that is Oracle's error code (positive), or empty.
+QString sqlStateOf(int code);
 // The Oracle-style message of a code with its standard text.
 QString standardMessage(int code);
 

@@ -1,12 +1,14 @@
 // What a PL/SQL block declares that PL/pgSQL has no words for: record types (TYPE ... IS
 // RECORD), collection types (TABLE OF ... [INDEX BY ...], VARRAY), variables of a cursor's
-// row type and procedures and functions declared inside the block. A record type becomes a
+// row type, procedures and functions and exceptions declared inside the block. A record type becomes a
 // composite type, a collection an array of its element type (its methods COUNT, FIRST,
 // LAST, NEXT, PRIOR, EXISTS and DELETE the array's), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
 // block makes them in the session's temporary schema, under names drawn from its text; a
 // stored routine in its owner's schema, named after itself (proc$$inner, pkg$member$$inner),
-// which the dictionary does not show as objects of their own.
+// which the dictionary does not show as objects of their own. An exception is raised and
+// caught by a SQLSTATE of its own, drawn from its name, or by the state of the Oracle error
+// that PRAGMA EXCEPTION_INIT gives it.
 #include "platform/ora/pg/PlsqlParts.h"
 
 #include <QSet>
@@ -36,11 +38,12 @@ struct Declarations {
     QSet<QString> procedures;         // the routines that are procedures
     std::vector<int> records;         // the TYPE token of each record type, in order
     std::vector<Routine> bodies;      // routines with a body, in order
+    QHash<QString, QString> exceptions; // Oracle name -> the SQLSTATE it is raised and caught by
     std::vector<std::pair<int, int>> removed; // token ranges of declarations that leave the block
     bool rowOfCursor = false;
 
     QString name(const QString &oracle) const { return schema + u'"' + prefix + oracle.toLower() + u'"'; }
-    bool any() const { return !types.isEmpty() || !routines.isEmpty() || rowOfCursor; }
+    bool any() const { return !types.isEmpty() || !routines.isEmpty() || !exceptions.isEmpty() || rowOfCursor; }
 };
 
 // The ";" that ends the declaration starting at token k, or -1.
@@ -185,6 +188,22 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     d.removed.emplace_back(k, semi);
 }
 
+// PRAGMA EXCEPTION_INIT(name, -code) from token k to semi: the exception is the Oracle error.
+// Other pragmas stay as written.
+void readPragma(const Src &s, int k, int semi, Declarations &d)
+{
+    if (s.w(k + 1) != u"EXCEPTION_INIT"_s || !s.sym(k + 2, u'(') || !isName(s.in, k + 3) || !s.sym(k + 4, u',')
+        || semi != k + 8 || !s.sym(k + 5, u'-') || !s.sym(k + 7, u')'))
+        return;
+    const QString name = oracleName(s.in, k + 3);
+    bool number = false;
+    const QString state = sqlStateOf(s.text(k + 6, k + 6).toInt(&number));
+    if (!number)
+        return;
+    d.exceptions.insert(name, state.isEmpty() ? userExceptionState(name) : state);
+    d.removed.emplace_back(k, semi);
+}
+
 // Reads the declaration section of the block (DECLARE ... BEGIN); false when it cannot be
 // read, or declares a routine under a quoted name (which the routine's own name would lose).
 bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
@@ -216,6 +235,13 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             return false;
         if (w == u"TYPE"_s) {
             readType(s, k, semi, d, catalog);
+        } else if (w == u"PRAGMA"_s) {
+            readPragma(s, k, semi, d);
+        } else if (isName(s.in, k) && s.w(k + 1) == u"EXCEPTION"_s && semi == k + 2) {
+            const QString name = oracleName(s.in, k);
+            if (!d.exceptions.contains(name))
+                d.exceptions.insert(name, userExceptionState(name));
+            d.removed.emplace_back(k, semi);
         } else if (w == u"CURSOR"_s) {
             if (isName(s.in, k + 1))
                 d.cursors.insert(oracleName(s.in, k + 1));
@@ -278,6 +304,9 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         } else if (s.sym(k + 1, u'.')) {
             if (d.collections.contains(name) && collectionMethod(s, k, edits))
                 k += 2;
+        } else if (auto e = d.exceptions.constFind(name);
+                   e != d.exceptions.constEnd() && (s.w(k - 1) == u"RAISE"_s || s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
+            edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(*e)});
         } else if (auto type = d.types.constFind(name); type != d.types.constEnd()) {
             edits.push_back({s.pos(k), len, *type});
         } else if (auto routine = d.routines.constFind(name); routine != d.routines.constEnd()) {

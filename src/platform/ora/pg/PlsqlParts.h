@@ -4,6 +4,7 @@
 // statement, routine headers and bodies, parameter lists and types, and the statements they
 // become with the place in the caller's text of each part.
 #include "platform/ora/pg/OracleRules.h"
+#include "platform/ora/pg/PgErrors.h"
 
 #include <QHash>
 
@@ -31,6 +32,10 @@ QString pgType(const QString &oracle);
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
 // holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name).
 QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {});
+
+// The SQLSTATE a user-defined exception is raised and caught by: the same for the same name
+// in every unit, in a class of its own that reaches the caller as ORA-06510.
+QString userExceptionState(const QString &name);
 
 // A routine: the tokens of its header and body.
 struct Routine {

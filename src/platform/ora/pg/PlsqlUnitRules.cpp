@@ -64,6 +64,18 @@ QString pgType(const QString &oracle)
     return types.value(base, oracle.simplified().toLower());
 }
 
+QString userExceptionState(const QString &name)
+{
+    // FNV-1a of the name, as three base-36 digits after the class
+    quint32 hash = 2166136261u;
+    for (const QChar c : name.toUpper())
+        hash = (hash ^ c.unicode()) * 16777619u;
+    QString state = QStringLiteral("UE");
+    for (int i = 0; i < 3; ++i, hash /= 36)
+        state += QChar::fromLatin1("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[hash % 36]);
+    return state;
+}
+
 QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types)
 {
     QStringList out;
