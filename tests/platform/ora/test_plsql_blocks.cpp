@@ -17,7 +17,10 @@ void createFixtures()
         create table tavn.t_rf_src (id numeric(10) primary key, name varchar(20), val numeric);
         create table tavn.t_rf_dst (id numeric(10) primary key, name varchar(20), val numeric);
         create table tavn.t_rf_new (id numeric(10) primary key, name varchar(20), val numeric);
+        create table tavn.t_rf_child (id numeric(10) constraint pk_rf_child primary key,
+            src_id numeric(10) constraint fk_rf_child_src references tavn.t_rf_src, note varchar(3) not null);
         create sequence tavn.s_rf start 100;
+        alter table tavn.t_rf_child owner to "TAVN";
         alter table tavn.t_rf_src owner to "TAVN";
         alter table tavn.t_rf_dst owner to "TAVN";
         alter table tavn.t_rf_new owner to "TAVN";
@@ -29,7 +32,7 @@ void createFixtures()
 void resetRows()
 {
     oratest::admin(QStringLiteral(
-        "truncate tavn.t_rf_src, tavn.t_rf_dst, tavn.t_rf_new;"
+        "truncate tavn.t_rf_src, tavn.t_rf_dst, tavn.t_rf_new, tavn.t_rf_child;"
         "insert into tavn.t_rf_src values (1, 'one', 10), (2, 'two', 20), (3, 'three', 30);"
         "insert into tavn.t_rf_dst values (1, 'old one', 11), (4, 'four', 40);"
         "select setval('tavn.s_rf', 100, false)"));
@@ -511,6 +514,37 @@ const BlockCase kBlocks[] = {
     {"VariableWinsOverFunction", "declare rf_seven number := 3; begin :o := rf_seven + 1; end;", "o=", 0, "O=4"},
     {"PackageMemberWithNestedFunction", "begin :o := pckrf.describe(3); end;", "o=", 0, "O=three (3)",
      "select object_type from all_objects where object_name = 'PCKRF' order by object_type", "PACKAGE,PACKAGE BODY"},
+    // SQLCODE and SQLERRM in a handler give Oracle's code and text of the error caught;
+    // outside a handler (also after a handled inner block) those of success
+#define RF_CAUGHT(body) "declare x number := 0; e exception; begin " body "; exception when others then :o := sqlcode || ' ' || sqlerrm; end;"
+    {"SqlerrmUniqueViolation",
+     RF_CAUGHT("insert into t_rf_child values (1, 1, 'a'); insert into t_rf_child values (1, 2, 'b')"), "o=", 0,
+     "O=-1 ORA-00001: unique constraint (TAVN.PK_RF_CHILD) violated"},
+    {"SqlerrmParentKeyNotFound", RF_CAUGHT("insert into t_rf_child values (1, 99, 'a')"), "o=", 0,
+     "O=-2291 ORA-02291: integrity constraint (TAVN.FK_RF_CHILD_SRC) violated - parent key not found"},
+    {"SqlerrmChildRecordFound", RF_CAUGHT("insert into t_rf_child values (1, 1, 'a'); delete from t_rf_src where id = 1"),
+     "o=", 0, "O=-2292 ORA-02292: integrity constraint (TAVN.FK_RF_CHILD_SRC) violated - child record found"},
+    {"SqlerrmCannotInsertNull", RF_CAUGHT("insert into t_rf_child values (1, 1, null)"), "o=", 0,
+     "O=-1400 ORA-01400: cannot insert NULL into (\"TAVN\".\"T_RF_CHILD\".\"NOTE\")"},
+    {"SqlerrmValueTooLarge", RF_CAUGHT("insert into t_rf_child values (1, 1, 'abcd')"), "o=", 0,
+     "O=-12899 ORA-12899: value too large for column (maximum: 3)"},
+    {"SqlerrmNoDataFound", RF_CAUGHT("select id into x from t_rf_src where id = 99"), "o=", 0,
+     "O=100 ORA-01403: no data found"},
+    {"SqlerrmTooManyRows", RF_CAUGHT("select id into x from t_rf_src"), "o=", 0,
+     "O=-1422 ORA-01422: exact fetch returns more than requested number of rows"},
+    {"SqlerrmZeroDivide", RF_CAUGHT("x := 1 / x"), "o=", 0, "O=-1476 ORA-01476: divisor is equal to zero"},
+    {"SqlerrmInvalidNumber", RF_CAUGHT("select to_number('abc') into x from dual"), "o=", 0,
+     "O=-1722 ORA-01722: invalid number"},
+    {"SqlerrmApplicationError", RF_CAUGHT("raise_application_error(-20001, 'own text')"), "o=", 0,
+     "O=-20001 ORA-20001: own text"},
+    {"SqlerrmUserException", RF_CAUGHT("raise e"), "o=", 0, "O=1 User-Defined Exception"},
+#undef RF_CAUGHT
+    {"SqlerrmOutsideHandler",
+     "begin begin raise no_data_found; exception when others then :o := sqlcode; end; "
+     ":o := :o || ' ' || sqlcode || ' ' || sqlerrm; end;",
+     "o=", 0, "O=100 0 ORA-0000: normal, successful completion"},
+    {"SqlerrmOfCode", "begin :o := sqlerrm(-1476) || ',' || sqlerrm(100); end;", "o=", 0,
+     "O=ORA-01476: divisor is equal to zero,ORA-01403: no data found"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PlsqlBlocks, ::testing::ValuesIn(kBlocks),
                          [](const auto &param) { return std::string(param.param.name); });

@@ -224,6 +224,7 @@ public:
             fromDualOnly_ = readsDualOnly();
         clause_.assign(1, QString());
         caseStack_.clear();
+        handlerStack_.clear();
         atStart_ = block_;
         for (int i = 0; i < int(tok_.size()); ++i) {
             if (skip_[i]) {
@@ -818,15 +819,39 @@ private:
             skip_[size_t(sig_[size_t(j)])] = true;
     }
 
+    // SQLCODE and SQLERRM: Oracle's code and text of the error an exception handler caught,
+    // from the SQLSTATE and message PL/pgSQL gives the handler; outside a handler, those of
+    // success. SQLERRM(code) is the standard text of a code. True when handled.
+    bool errorWord(int k, const QString &w)
+    {
+        if ((w != u"SQLCODE"_s && w != u"SQLERRM"_s) || isSym(k - 1, u'.') || declaredNames_.contains(w))
+            return false;
+        const SqlToken &t = tok_[sig_[k]];
+        const bool handler = std::find(handlerStack_.begin(), handlerStack_.end(), true) != handlerStack_.end();
+        if (w == u"SQLERRM"_s && isSym(k + 1, u'('))
+            put(u"oracompat.sqlerrm", t.pos);
+        else if (handler)
+            put(w == u"SQLCODE"_s ? u"oracompat.sqlcode(SQLSTATE, SQLERRM)" : u"oracompat.sqlerrm(SQLSTATE, SQLERRM)", t.pos);
+        else
+            put(w == u"SQLCODE"_s ? u"0" : u"'ORA-0000: normal, successful completion'", t.pos);
+        return true;
+    }
+
     // PL/SQL words that differ in PL/pgSQL; true when handled.
     bool blockWord(int i, int k, const QString &w, bool start)
     {
         const SqlToken &t = tok_[i];
         if (w == u"BEGIN"_s || w == u"LOOP"_s || w == u"DECLARE"_s) {
+            if (w == u"BEGIN"_s)
+                handlerStack_.push_back(false);
             put(t.text(sql_), t.pos);
             atStart_ = true;
             return true;
         }
+        if (w == u"EXCEPTION"_s && start && isWordEq(k + 1, QLatin1StringView("WHEN")) && !handlerStack_.empty())
+            handlerStack_.back() = true;
+        if (errorWord(k, w))
+            return true;
         if (w == u"CASE"_s) {
             caseStack_.push_back(start);
             put(t.text(sql_), t.pos);
@@ -838,11 +863,14 @@ private:
             return true;
         }
         if (w == u"END"_s) {
-            if (!caseStack_.empty()) {
-                const QString next = up(k + 1);
-                if (next == u"CASE"_s ? caseStack_.back() : (!caseStack_.back() && next != u"IF"_s && next != u"LOOP"_s))
-                    caseStack_.pop_back();
-            }
+            const QString next = up(k + 1);
+            const bool caseEnd = !caseStack_.empty()
+                                 && (next == u"CASE"_s ? caseStack_.back()
+                                                       : (!caseStack_.back() && next != u"IF"_s && next != u"LOOP"_s));
+            if (caseEnd)
+                caseStack_.pop_back();
+            else if (next != u"IF"_s && next != u"LOOP"_s && next != u"CASE"_s && !handlerStack_.empty())
+                handlerStack_.pop_back();
             put(t.text(sql_), t.pos);
             return true;
         }
@@ -1077,6 +1105,7 @@ private:
     SqlToken::Kind lastKind_ = SqlToken::Space; // kind of the last significant token written
     std::vector<QString> clause_;
     std::vector<bool> caseStack_;
+    std::vector<bool> handlerStack_; // per open BEGIN: whether its exception handlers have begun
     QString out_;
     QString prefix_;
     StatementKind kind_ = StatementKind::Empty;
