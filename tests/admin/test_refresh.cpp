@@ -391,7 +391,7 @@ TEST_F(RefreshRun, InsertsUpdatesDifferingDeletesVanishedListsClashesAndCommits)
     EXPECT_EQ(window->laUpdated->text(), QStringLiteral("Updated: 1"));
     EXPECT_EQ(window->laInserted->text(), QStringLiteral("Inserted: 1"));
     EXPECT_EQ(window->laDeleted->text(), QStringLiteral("Deleted: 1"));
-    EXPECT_TRUE(window->meErr->toPlainText().startsWith(QStringLiteral("ERROR ON INSERTING:   5\n    ")))
+    EXPECT_TRUE(window->meErr->toPlainText().startsWith(QStringLiteral("ERROR ON INSERTING:   5\n    ORA-00001: unique constraint (")))
         << window->meErr->toPlainText().toStdString();
     EXPECT_TRUE(window->meBlock->toPlainText().contains(QStringLiteral("'REFRESH") + refreshSessionId(window->osOracleThread) + u'\''));
     // Open work: the buttons are enabled, another session still sees the old rows.
