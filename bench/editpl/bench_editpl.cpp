@@ -1,5 +1,5 @@
 // The PL/SQL editor offscreen on a running stand-in server, against its goal: a package of
-// 3,000 lines (a specification, "/" and the body) whose body holds 100 compile errors is
+// 3,000 lines (a package header, "/" and the body) whose body holds 100 compile errors is
 // compiled and its errors listed in under 3 s.
 //
 //   bench_editpl [SERVICE [USER [PASSWORD]]]      (PGSERVICEFILE names the service file)

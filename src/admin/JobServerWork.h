@@ -73,6 +73,6 @@ private:
     TServerJobSpec spec_;
 };
 
-// The job specifications of the two servers.
+// The job of each of the two servers: its log name, queries, start block and stop call.
 TServerJobSpec lockJobSpec(bool scheduler);
 TServerJobSpec auditJobSpec(bool scheduler);

@@ -45,9 +45,9 @@ public:
     // The order of the full list, chosen by the radio buttons.
     enum Order { ByType, ByName, ByLastModification };
     // The ordering line of a list: the invalid list by its key ("@" GETSEQUENCE, "A" package
-    // specifications, "B" bodies, "C" the rest), the full list by the chosen order.
+    // headers, "B" bodies, "C" the rest), the full list by the chosen order.
     static QString orderLine(bool invalidList, Order order);
-    // The compile statement of an object: a package specification compiles with the suffix
+    // The compile statement of an object: a package header compiles with the suffix
     // PACKAGE, a body with BODY, every other type without one. Throws EOracleError for an
     // owner or name that no identifier can hold.
     static QString compileStatement(const QString &owner, const QString &name, const QString &type);

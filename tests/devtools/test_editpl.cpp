@@ -252,7 +252,7 @@ protected:
     QTemporaryDir dir;
 };
 
-// A package specification of eleven lines, a "/" line, and a body whose third line names a
+// A package header of eleven lines, a "/" line, and a body whose third line names a
 // missing table.
 QString specAndBody()
 {
@@ -269,7 +269,7 @@ QString specAndBody()
     return spec.join(u'\n');
 }
 
-TEST_F(EditPLTest, ABodyAfterASpecificationListsItsErrorAtTheEditorLineWithTheCaretThere)
+TEST_F(EditPLTest, ABodyAfterAPackageHeaderListsItsErrorAtTheEditorLineWithTheCaretThere)
 {
     compile(specAndBody());
     ASSERT_EQ(editor->stNapak(), 2) << TakeUnattendedMessages().join(u'\n').toStdString();
