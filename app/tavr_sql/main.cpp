@@ -1,5 +1,6 @@
 #include "admin/AdminWindows.h"
 #include "devtools/DevtoolsWindows.h"
+#include "shell/BatchInstallations.h"
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     setProgramArguments(QApplication::arguments().mid(1));
     registerVersionAndGrantWindows();
     registerScriptWindows();
+    registerPerInstallationRun();
     registerAdminWindows();
     registerDevtoolsWindows();
     fmMain = new TfmMain;

@@ -8,6 +8,7 @@
 #include "platform/win/FileError.h"
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
+#include "shell/BatchInstallations.h"
 #include "shell/IFileInfo.h"
 #include "shell/TavnServices.h"
 #include "shell/WindowRegistry.h"
@@ -370,7 +371,10 @@ void TfmMain::buildToolBar()
 
     QToolButton *conn = button(QStringLiteral("tbConnect"), QStringLiteral("Conn"));
     conn->setCheckable(true);
-    connect(conn, &QToolButton::clicked, this, [this] { tbConnectClick(); });
+    connect(conn, &QToolButton::clicked, this, [this] {
+        if (tbConnectClick())
+            najdiglavnegaUserja(*this);
+    });
     toolBar_->addSeparator();
     listing(QStringLiteral("tbWorkSheet"), QStringLiteral("SQL"), QStringLiteral("WorkSheet"),
             QStringLiteral("TfmWorkSheet"), [this] { actions_.value(QStringLiteral("mmNormal"))->trigger(); });
@@ -779,6 +783,7 @@ void TfmMain::FormActivate()
         actions_.value(QStringLiteral("mmMoreUsersSep"))->setVisible(opened);
     }
     setWindowTitle(captionText());
+    najdiglavnegaUserja(*this);
     // The batch run of a command line.
     if (prvicNaFormi && declRunParam) {
         currUserIndex = -1;

@@ -4,6 +4,7 @@
 #include "platform/ora/OracleError.h"
 #include "platform/win/FileError.h"
 #include "platform/win/WinPath.h"
+#include "shell/BatchInstallations.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistry.h"
 #include "shell/allGrant.h"
@@ -28,7 +29,8 @@ public:
 };
 
 // The batch action GRANT (owner, grantee): grants the grantee the rights on every object of
-// the owner; fails when the grants did not run or one failed.
+// the owner (per installation ZDR is the installation's role); fails when the grants did not
+// run or one failed.
 BatchOutcome grantAction(TfmMain &main, const TCommandLine &l)
 {
     auto *w = qobject_cast<TfmGrantAll *>(windowregistry::create(QStringLiteral("TfmGrantAll"), &main));
@@ -38,7 +40,7 @@ BatchOutcome grantAction(TfmMain &main, const TCommandLine &l)
     w->edFilter->setText(QStringLiteral("%"));
     w->rbGrant->setChecked(true);
     w->edOwner->setText(l.p1);
-    w->edUporabnik->setText(l.p2);
+    w->edUporabnik->setText(main.currMoreInstall ? installationGrantee(l.p1, l.p2) : l.p2);
     w->pAuto = true;
     bool finished = false, ok = false;
     QStringList failed;

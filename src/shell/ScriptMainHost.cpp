@@ -43,7 +43,8 @@ QString tallyText(const ScriptTally &t)
 // The batch action SCRIPT (name, folder): puts the script file into the table when the script
 // has no rows of the logged-on user yet, runs its rows in the script window, and succeeds when
 // no row is left to run and none failed. A script without rows and without its file fails at
-// once: nothing is stored or recorded.
+// once: nothing is stored or recorded. Per installation a script already loaded for the user
+// runs only when rows of it are left to run.
 BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
 {
     const QString owner = main.connUser.toUpper();
@@ -52,7 +53,14 @@ BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
     ScriptFilter stored;
     stored.script = l.p1;
     stored.owner = owner;
-    if (runner.countRows(stored) == 0) {
+    const int storedRows = runner.countRows(stored);
+    if (main.currMoreInstall && storedRows > 0) {
+        const ScriptTally loaded = runner.tally(l.p1, owner);
+        if (loaded.left == 0)
+            return BatchOutcome::done(tallyText(loaded) + QStringLiteral("; already loaded for ") + owner +
+                                      QStringLiteral(": not run again"));
+    }
+    if (storedRows == 0) {
         const QString file = l.p2 + u'\\' + l.p1 + QStringLiteral(".sql");
         const QString path = win::localPath(file);
         if (l.p1.isEmpty() || l.p2.isEmpty() || !QFileInfo(path).isFile())

@@ -1,5 +1,7 @@
 #include "shell/batch.h"
 
+#include "shell/BatchRun.h"
+
 #include "common/IDialogs.h"
 #include "common/iKript.h"
 #include "platform/ora/OracleError.h"
@@ -10,6 +12,7 @@
 #include "platform/win/WinPath.h"
 #include "shell/IExec.h"
 #include "shell/Main.h"
+#include "shell/Zamenjave.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,10 +57,9 @@ QString arg(const QStringList &args, int i)
     return i < args.size() ? args[i] : QString();
 }
 
-// Writes one line of the run to a stream (standard output or standard error).
 void print(FILE *stream, const QString &text)
 {
-    printRunLine(stream, QStringLiteral("Tavr_sql"), text);
+    printBatchLine(stream, text);
 }
 
 // Tells an error on standard error.
@@ -145,6 +147,18 @@ QString restrictedText(const TfmMain &main)
 }
 
 } // namespace
+
+void printBatchLine(FILE *stream, const QString &text)
+{
+    printRunLine(stream, QStringLiteral("Tavr_sql"), text);
+}
+
+QString batchErrorText(const std::exception &e)
+{
+    if (const auto *ora = dynamic_cast<const EOracleError *>(&e))
+        return ora->message();
+    return QString::fromStdString(e.what());
+}
 
 // ---- Command lines ------------------------------------------------------------------------
 
@@ -436,53 +450,6 @@ int finishBatchRun()
     return batchExitStatus();
 }
 
-namespace {
-
-// One run of the dispatcher over the servers and the lines.
-class TBatchRun {
-public:
-    explicit TBatchRun(TfmMain &main) : main_(main), self_(&main) {}
-
-    // Runs every pass; true when the run succeeded.
-    bool run();
-
-private:
-    // What a pass's lines did, for its summary line.
-    struct PassCount {
-        int done = 0;
-        int failed = 0;
-        QString stoppedBy; // the line that ended the pass's list early
-    };
-
-    bool alive() const { return self_ && !main_.terminating(); }
-    // Runs the lines of one pass; false when the run ends at once.
-    bool runPass();
-    QStringList passLines();
-    void summary(bool connected);
-    void runLine(const QString &text);
-    // Prints how a line ended and counts it; a failed line fails the pass when failsPass.
-    void ended(const TCommandLine &l, const BatchOutcome &outcome, bool failsPass);
-    BatchOutcome largeRB(const TCommandLine &l);
-    void switchLargeRB();
-    BatchOutcome restrictedLogin(const TCommandLine &l);
-    BatchOutcome connectLine(const TCommandLine &l);
-    BatchOutcome lastVersionCheck(const TCommandLine &l);
-    BatchOutcome import(const TCommandLine &l);
-    BatchOutcome handled(const TCommandLine &l);
-    BatchOutcome ownLine(const TCommandLine &l);
-    void logon();
-
-    TfmMain &main_;
-    QPointer<TfmMain> self_;
-    bool stop_ = false;          // the pass's list ends
-    bool uspeh_ = false;         // the pass succeeded so far
-    bool loaderFailed_ = false;  // the last IMPORT of the pass failed
-    bool terminated_ = false;    // the program ends at once
-    int k_ = 0;
-    PassCount count_;
-    QString server_; // the pass's server, as the printed lines name it
-};
-
 void TBatchRun::logon()
 {
     // Without a display nobody can press Connect: every logon of the run is automatic.
@@ -499,6 +466,9 @@ QStringList TBatchRun::passLines()
     QStringList lines;
     QString error;
     if (!readCommandFile(main_.runParamType, lines, error)) {
+        // Per installation the file is read again for each: one that is gone ends the run.
+        if (installation_)
+            throw win::FileError(error);
         tell(error);
         lines.clear();
     }
@@ -534,38 +504,44 @@ bool TBatchRun::run()
             logon();
         if (!alive())
             return false;
-        main_.meVhodParam->clear();
-        loaderFailed_ = false;
-        k_ = 0;
-        count_ = PassCount();
+        startPass();
         const bool connected = main_.osOracle->isConnected();
-        if (connected && main_.declRunParam && !runPass())
+        if (connected && main_.declRunParam && !runPass(passLines()))
             return false;
-        if (main_.currLargeRB == u"D") {
-            main_.currLargeRB = QStringLiteral("N");
-            main_.menuAction(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
-            switchLargeRB();
-        }
+        largeRBBackOffline();
         succeeded = succeeded && connected && uspeh_ && !loaderFailed_;
         summary(connected);
     }
     return succeeded;
 }
 
-bool TBatchRun::runPass()
+void TBatchRun::startPass()
 {
-    const QStringList lines = passLines();
+    main_.meVhodParam->clear();
+    loaderFailed_ = false;
+    k_ = 0;
+    count_ = PassCount();
+}
+
+void TBatchRun::largeRBBackOffline()
+{
+    if (main_.currLargeRB != u"D")
+        return;
+    main_.currLargeRB = QStringLiteral("N");
+    main_.menuAction(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
+    switchLargeRB();
+}
+
+bool TBatchRun::runPass(const QStringList &lines)
+{
     main_.meVhodParam->setPlainText(lines.join(u'\n'));
     uspeh_ = !lines.isEmpty();
     for (const QString &line : lines) {
         try {
             runLine(line);
         } catch (const std::exception &e) {
-            // An exception of an action ends the run; its error is shown by the caller.
-            const QString message =
-                dynamic_cast<const EOracleError *>(&e) ? static_cast<const EOracleError &>(e).message()
-                                                       : QString::fromStdString(e.what());
-            ended(splitCommandLine(line), BatchOutcome::failed(message), true);
+            // An exception of an action ends the pass; its error is shown by the caller.
+            ended(splitCommandLine(line), BatchOutcome::failed(batchErrorText(e)), true);
             summary(true);
             throw;
         }
@@ -614,19 +590,26 @@ void TBatchRun::ended(const TCommandLine &l, const BatchOutcome &outcome, bool f
         ++count_.failed;
         if (failsPass)
             uspeh_ = false;
+        if (l.ukaz == u"SCRIPT")
+            scriptFailed_ = true;
         tell(text);
     }
 }
 
 void TBatchRun::runLine(const QString &text)
 {
-    const TCommandLine l = splitCommandLine(text);
+    // Per installation the schema names of the line become the installation's users.
+    const TCommandLine l = splitCommandLine(installation_ ? zamenjave(main_, text, QStringLiteral("UKAZ")) : text);
     ++k_;
     const QString &w = l.ukaz;
-    if (dispatcherWords().contains(w)) {
+    if (installation_ && notPerInstallation(w)) {
+        tell(server_ + QStringLiteral(" line %1: ").arg(k_) + w +
+             QStringLiteral(": not run per installation; the line does nothing"));
+    } else if (dispatcherWords().contains(w)) {
         const BatchOutcome outcome = ownLine(l);
-        // A failed IMPORT does not fail the pass by itself: the pass's last IMPORT decides.
-        ended(l, outcome, w != u"IMPORT");
+        // A failed IMPORT does not fail a pass over servers by itself: the pass's last IMPORT
+        // decides. Per installation every failed IMPORT counts.
+        ended(l, outcome, installation_ || w != u"IMPORT");
     } else if (handlerWords().contains(w) || g_actions.contains(w)) {
         ended(l, handled(l), true);
     } else if (!w.isEmpty() && !startUpWords().contains(w)) {
@@ -645,7 +628,7 @@ BatchOutcome TBatchRun::ownLine(const TCommandLine &l)
     if (w == u"CONNECT") {
         // The first two lines' CONNECT is the run's own logon.
         if (k_ > 2)
-            return connectLine(l);
+            return installation_ ? connectInstallationLine(l) : connectLine(l);
         return BatchOutcome::done(QStringLiteral("logged on as ") + main_.connUser + u'@' + main_.connServer);
     }
     if (w == u"OWNER") {
@@ -737,6 +720,11 @@ BatchOutcome TBatchRun::connectLine(const TCommandLine &l)
     if (!l.p1.isEmpty())
         main_.connUser = l.p1;
     applyPasswordWord(main_, l.p2, main_.bSaveLoginData, main_.bUseLoginData);
+    return logonOutcome();
+}
+
+BatchOutcome TBatchRun::logonOutcome()
+{
     main_.pAutoG = true;
     logon();
     if (!alive())
@@ -751,8 +739,11 @@ BatchOutcome TBatchRun::lastVersionCheck(const TCommandLine &l)
 {
     if (main_.lastVersionRan(l.p1 + u','))
         return BatchOutcome::done(QStringLiteral("a script of the list has run"));
-    loaderFailed_ = false;
-    uspeh_ = true;
+    // Per installation the check changes no outcome: only the installation's lines end.
+    if (!installation_) {
+        loaderFailed_ = false;
+        uspeh_ = true;
+    }
     const QString path = win::localPath(QStringLiteral("c:\\prenos\\tavr_sql.err"));
     win::ensureParentFolder(path);
     win::writeTextFile(path, l.p1 + QStringLiteral("\r\n"), win::TextEncoding::Utf8);
@@ -772,8 +763,6 @@ BatchOutcome TBatchRun::import(const TCommandLine &l)
     ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + maskedLoaderArguments(command), mtError, mbOK);
     return BatchOutcome::failed(QStringLiteral("the loader returned %1").arg(code));
 }
-
-} // namespace
 
 namespace {
 
@@ -804,21 +793,21 @@ void IzvediCeloSkripto(TfmMain &main)
     g_succeeded = false;
     g_dispatched = true;
     bool succeeded = false;
-    if (main.currMoreInstall && g_perInstallation) {
-        // The per-installation run leaves the program open.
-        g_perInstallation(main);
-        return;
-    }
+    const bool perInstallation = main.currMoreInstall && g_perInstallation;
     if (g_fileMissing) {
         tell(g_fileError);
     } else if (!main.osOracle->isConnected()) {
         tell(main.connServer + QStringLiteral(": not logged on: no line runs"));
     } else {
         try {
-            TBatchRun run(main);
             g_passesRunning = true;
             const auto running = qScopeGuard([] { g_passesRunning = false; });
-            succeeded = run.run();
+            if (perInstallation) {
+                succeeded = g_perInstallation(main);
+            } else {
+                TBatchRun run(main);
+                succeeded = run.run();
+            }
         } catch (const EOracleError &e) {
             ShowMessageDialog(e.message(), mtError, mbOK);
         } catch (const std::exception &e) {
@@ -827,6 +816,9 @@ void IzvediCeloSkripto(TfmMain &main)
     }
     g_succeeded = succeeded;
     if (!self || main.terminating())
+        return;
+    // The run per installation leaves the program open for a person to look at.
+    if (perInstallation && !batchUnattended())
         return;
     if (succeeded)
         closeWhenIdle(main, main.tiCloseForm->interval());

@@ -127,16 +127,18 @@ void unregisterBatchAction(const QString &word);
 bool runBatchWindow(TfmMain &main, QDialog *window, const std::function<void()> &activate,
                     const std::function<bool()> &closesItself);
 
-// The run once per installation of an "@MU_" command file, which the installation tools
-// register. Without it such a file runs as an ordinary one.
-using PerInstallationRun = std::function<void(TfmMain &main)>;
+// The run once per installation of an "@MU_" command file (registerPerInstallationRun of
+// BatchInstallations.h). Without it such a file runs as an ordinary one. It returns true when
+// the run succeeded.
+using PerInstallationRun = std::function<bool(TfmMain &main)>;
 void setPerInstallationRun(PerInstallationRun run);
 
 
 // The dispatcher: runs the command lines once, or once per server of instance.txt, and
 // starts the closing timer when the run succeeded (unattended, also when it failed; the
-// timer closes the program once no window the run opened is working); with currMoreInstall it hands the run to
-// the per-installation run. Called at the main form's first activation
+// timer closes the program once no window the run opened is working); with currMoreInstall it
+// hands the run to the per-installation run, after which the program stays open unless nobody
+// can look at it. Called at the main form's first activation
 // when a command line was given (also when the logon failed: the run then fails).
 // Each action line prints one line when it ends, and each pass one summary line for its server:
 //     Tavr_sql: TAVRELO line 4: SCRIPT UPGRADE C:\SQL: done: rows 12 run, 1 tolerated, 0 failed, 0 left

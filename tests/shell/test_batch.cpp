@@ -198,7 +198,7 @@ TEST_F(CommandLineOfMainForm, MultiInstallationRequestNeedsTheRunAndTheFile)
         auto plain = start({QStringLiteral("@MU_ukazi.txt")});
         EXPECT_FALSE(plain->currMoreInstall); // no per-installation run
     }
-    setPerInstallationRun([](TfmMain &) {});
+    setPerInstallationRun([](TfmMain &) { return true; });
     auto main = start({QStringLiteral("@mu_ukazi.txt")});
     setPerInstallationRun({});
     QDir::setCurrent(previous);
