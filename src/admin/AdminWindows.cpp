@@ -3,6 +3,8 @@
 #include "admin/fmAudit.h"
 #include "admin/fmLock.h"
 #include "admin/refresh.h"
+#include "admin/sysCheck.h"
+#include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/WindowRegistry.h"
 
@@ -19,4 +21,7 @@ void registerAdminWindows()
     windowregistry::registerWindow(QStringLiteral("TfmRefresh"),
                                    [](TfmMain *main) { return new TfmRefresh(mainToolHost(main)); });
     registerBatchAction(QStringLiteral("REFRESH"), {refreshBatchAction, {}});
+    windowregistry::registerWindow(QStringLiteral("TfmSysCheck"),
+                                   [](TfmMain *main) { return new TfmSysCheck(main, main); });
+    registerBatchAction(QStringLiteral("SISTEM"), {sistemBatchAction, {}});
 }
