@@ -75,6 +75,11 @@ TfmSysCheck::~TfmSysCheck()
 void TfmSysCheck::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
+    laTitle = new QLabel(this);
+    QFont bold = laTitle->font();
+    bold.setBold(true);
+    laTitle->setFont(bold);
+    layout->addWidget(laTitle);
     auto *names = new QGridLayout;
     edShrani = new QLineEdit(this);
     edShraniSHR = new QLineEdit(this);
@@ -114,7 +119,8 @@ void TfmSysCheck::setLanguageTexts()
     const bool slo = main_->currLanguage == u"SLO";
     const auto t = [slo](const char *en, const char *sl) { return QString::fromUtf8(slo ? sl : en); };
     setWindowTitle(t("Oracle check", "ORACLE - pregled"));
-    auto *names = static_cast<QGridLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(0)->layout());
+    laTitle->setText(t("SISTEM,ORACLE VIEW", "PREGLED SISTEMA,ORACLE BAZE"));
+    auto *names = static_cast<QGridLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(1)->layout());
     static_cast<QLabel *>(names->itemAtPosition(0, 0)->widget())->setText(t("Save to:", "Shrani v:"));
     static_cast<QLabel *>(names->itemAtPosition(1, 0)->widget())
         ->setText(t("save SHRANI.SHR to:", "SHRANI.SHR kopiraj v:"));

@@ -48,6 +48,7 @@ public:
     QLabel *laStep[5] = {};
     QLabel *laStatus[5] = {};
     QLabel *laKoncano = nullptr;
+    QLabel *laTitle = nullptr;
 
 signals:
     void runFinished();
