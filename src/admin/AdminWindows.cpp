@@ -1,7 +1,10 @@
 #include "admin/AdminWindows.h"
 
+#include "admin/beriFile.h"
 #include "admin/fmAudit.h"
 #include "admin/fmLock.h"
+#include "admin/longLogins.h"
+#include "admin/pipes.h"
 #include "admin/refresh.h"
 #include "admin/sysCheck.h"
 #include "shell/Main.h"
@@ -24,4 +27,9 @@ void registerAdminWindows()
     windowregistry::registerWindow(QStringLiteral("TfmSysCheck"),
                                    [](TfmMain *main) { return new TfmSysCheck(main, main); });
     registerBatchAction(QStringLiteral("SISTEM"), {sistemBatchAction, {}});
+    windowregistry::registerWindow(QStringLiteral("TfmBeriFile"),
+                                   [](TfmMain *main) { return new TfmBeriFile(main, main); });
+    windowregistry::registerWindow(QStringLiteral("TfmLongLogins"),
+                                   [](TfmMain *main) { return new TfmLongLogins(main, main); });
+    windowregistry::registerWindow(QStringLiteral("TfmPipes"), [](TfmMain *main) { return new TfmPipes(main, main); });
 }
