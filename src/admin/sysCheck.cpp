@@ -250,12 +250,15 @@ BatchOutcome sistemBatchAction(TfmMain &main, const TCommandLine &line)
     QPointer<TfmSysCheck> window(w);
     QString error, files;
     // The results are read as the run ends: a window that nobody looks at closes then.
-    QObject::connect(w, &TfmSysCheck::runFinished, w, [&, w] {
+    const QMetaObject::Connection reading = QObject::connect(w, &TfmSysCheck::runFinished, w, [&, w] {
         error = w->lastError;
         files = w->shFile + QStringLiteral(", ") + w->siFile;
     });
-    if (!runBatchWindow(
-            main, w, [window] { window->runAndWait(); }, [] { return false; }))
+    const bool alive = runBatchWindow(
+        main, w, [window] { window->runAndWait(); }, [] { return false; });
+    // A window left open for a person reports its later runs to nobody.
+    QObject::disconnect(reading);
+    if (!alive)
         return BatchOutcome::failed(QStringLiteral("the program ends"));
     if (files.isEmpty() && error.isEmpty())
         return BatchOutcome::failed(QStringLiteral("the check did not run"));
