@@ -392,10 +392,10 @@ TEST_F(BatchRun, ActionWithoutItsWindowIsNotAvailableAndFailsTheRun)
 {
     const QString file = commandFile(QStringLiteral("later.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
                                                                                  "OWNER TAVN\r\n"
-                                                                                 "SISTEM C:\\IZPIS\\S.TXT\r\n"));
+                                                                                 "IZVEDISQL C:\\IZPIS\\S.TXT\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: SISTEM C:\\IZPIS\\S.TXT: failed: not available")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: IZVEDISQL C:\\IZPIS\\S.TXT: failed: not available")))
         << r.err.toStdString();
 }
 
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(
     Words, UnknownWord,
     ::testing::Values(UnknownWordCase{"MisspeltScript", "SCRPT BT_UPGRADE \"%DIR%\"\r\nOWNER TAVN\r\n", 0,
                                       "line 5: SCRPT"},
-                      UnknownWordCase{"BeforeAFailingLine", "OWNER TAVN\r\nGRANTS TAVN FAKTUR\r\nSISTEM\r\n", 1,
+                      UnknownWordCase{"BeforeAFailingLine", "OWNER TAVN\r\nGRANTS TAVN FAKTUR\r\nIZVEDISQL\r\n", 1,
                                       "line 6: GRANTS"}),
     [](const ::testing::TestParamInfo<UnknownWordCase> &c) { return std::string(c.param.name); });
 
@@ -539,7 +539,7 @@ TEST_P(WithoutDisplay, RunsUnattendedAndEndsWithItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(Runs, WithoutDisplay,
                          ::testing::Values(NoDisplayCase{"Succeeding", "SCRIPT BT_UPGRADE \"%DIR%\"\r\n", 0},
-                                           NoDisplayCase{"Failing", "SCRIPT BT_UPGRADE \"%DIR%\"\r\nSISTEM\r\n", 1}),
+                                           NoDisplayCase{"Failing", "SCRIPT BT_UPGRADE \"%DIR%\"\r\nIZVEDISQL\r\n", 1}),
                          [](const ::testing::TestParamInfo<NoDisplayCase> &c) { return std::string(c.param.name); });
 
 // What a run prints: one line per action line with its outcome (passwords shown as "****") on
@@ -552,7 +552,7 @@ TEST_F(BatchRun, PrintsOneLinePerActionAndASummary)
                                                     "CONNECT TAVN TAVN\r\n"
                                                     "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"
                                                     "IMPORT \"USERID=TAVN/TAVN@%ALIAS% FILE=LOAD.SQL\"\r\n"
-                                                    "SISTEM C:\\S.TXT\r\n"
+                                                    "IZVEDISQL C:\\S.TXT\r\n"
                                                     "SCRIPT BT_FAILING \"%DIR%\"\r\n"));
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
@@ -566,7 +566,7 @@ TEST_F(BatchRun, PrintsOneLinePerActionAndASummary)
     EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts), out) << r.out.toStdString();
     const QStringList err = r.err.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("Tavr_sql: TAVRELO"));
     ASSERT_EQ(err.size(), 3) << r.err.toStdString();
-    EXPECT_EQ(err[0], "Tavr_sql: TAVRELO line 6: SISTEM C:\\S.TXT: failed: not available");
+    EXPECT_EQ(err[0], "Tavr_sql: TAVRELO line 6: IZVEDISQL C:\\S.TXT: failed: not available");
     EXPECT_TRUE(err[1].startsWith("Tavr_sql: TAVRELO line 7: SCRIPT BT_FAILING " + dir +
                                   ": failed: rows 1 run, 0 tolerated, 1 failed, 1 left; row 2: ORA-"))
         << err[1].toStdString();
