@@ -5,12 +5,14 @@
 #include "BatchProgram.h"
 #include "common/Installations.h"
 #include "shell/BatchInstallations.h"
+#include "shell/Main.h"
 #include "shell/MainSettings.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,6 +52,37 @@ TEST(InstallationGrant, ZdrBecomesTheRoleOfTheOwnersInstallation)
     EXPECT_EQ(installationGrantee(QStringLiteral("IABCDEFGHIJKLM"), QStringLiteral("ZDR")),
               QStringLiteral("GABCDEFGHIJ"));
     EXPECT_EQ(installationGrantee(QStringLiteral("IZAS1"), QStringLiteral("FZAS1")), QStringLiteral("FZAS1"));
+}
+
+struct LogonCase {
+    const char *user;
+    bool multiInstallation;
+    int index;
+    const char *tavnUser;
+};
+
+TEST(InstallationOfTheLogonUser, IsFoundByItsUsersAndKeptWithoutOne)
+{
+    if (!standin::available())
+        GTEST_SKIP() << "no stand-in server";
+    auto main = std::make_unique<TfmMain>();
+    oratest::logOn(*main->osOracle);
+    const LogonCase cases[] = {{"I1JANEZ", true, 1, "IZAS1"}, {"FZAS2", true, 2, "IZAS2"},
+                               {"TAVN", true, 2, "IZAS2"},    {"IZAS1", false, 2, "IZAS2"},
+                               {"IZAS1", true, 1, "IZAS1"}};
+    main->currUserIndex = -1;
+    main->currUserAsTavn.clear();
+    // Each case starts from the installation the one before it left.
+    for (const LogonCase &c : cases) {
+        main->currMoreInstall = c.multiInstallation;
+        main->connUser = QString::fromLatin1(c.user);
+        najdiglavnegaUserja(*main);
+        EXPECT_EQ(main->currUserIndex, c.index) << c.user;
+        EXPECT_EQ(main->currUserAsTavn, QString::fromLatin1(c.tavnUser)) << c.user;
+    }
+    EXPECT_EQ(main->currUserAsFaktur, QStringLiteral("FZAS1"));
+    EXPECT_EQ(main->currPassAsTavn, QStringLiteral("IZAS1"));
+    EXPECT_EQ(main->currInstanceAs, QStringLiteral("TAVRELO"));
 }
 
 // The program in a folder of its own; a work folder, its current folder, holding vecInstalacij,
