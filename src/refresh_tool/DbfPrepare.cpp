@@ -57,8 +57,8 @@ private:
     QList<QPair<QString, QString>> files_;
 };
 
-// Copies the query's column into the DBF field: a null leaves it empty, a date and time is
-// written "DD.MM.YYYY[ HH:MM:SS]", binary values go into a memo untranslated.
+} // namespace
+
 void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int column)
 {
     const QVariant value = query.fieldValue(column);
@@ -82,6 +82,8 @@ void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int 
     }
     dbf.setText(field, query.field(column)); // numbers as Oracle prints them
 }
+
+namespace {
 
 // The pairs (DBF field, query column) of the named fields.
 QList<QPair<int, int>> fieldPairs(const xbase::DbfTable &dbf, const TOracleQuery &query, const QStringList &names)

@@ -7,6 +7,7 @@
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "refresh_tool/CommandLine.h"
+#include "refresh_tool/GroupPages.h"
 #include "refresh_tool/PreparePages.h"
 #include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
@@ -275,6 +276,7 @@ void TfmRFS::buildPages()
 
     BuildPreparePages(
         *this, [&](const char *name) { return pageLayout(name); }, [&](const char *name) { return buttonRow(name); });
+    BuildGroupPages(*this, [&](const char *name) { return pageLayout(name); });
     for (const PageButton &b : kPageButtons) {
         QPushButton *button = namedButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), page(QString::fromLatin1(b.page)));
         const RfsAction action = b.action;
