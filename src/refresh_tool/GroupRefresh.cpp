@@ -93,7 +93,7 @@ void TGroupRefreshRun::withTriggerOff(const QString &trigger, const std::functio
 
 bool TGroupRefreshRun::hadErrors() const
 {
-    return std::any_of(counts.begin(), counts.end(), [](const TRefreshCounts &c) { return c.napak > 0; });
+    return summaryFailed_ || std::any_of(counts.begin(), counts.end(), [](const TRefreshCounts &c) { return c.napak > 0; });
 }
 
 void TGroupRefreshRun::finish(const QString &fileName, const QString &summary, const QString &logText,
@@ -107,9 +107,11 @@ void TGroupRefreshRun::finish(const QString &fileName, const QString &summary, c
                            win::TextEncoding::Cp1250);
     } catch (const win::FileError &) {
         rfs::ShowMessageDialog(win::toCp1250(QStringLiteral("Napaka pri pisanju v LOG datoteko")), mtError, mbOK);
-        memo.append(QStringLiteral("Napaka pri pisanju v LOG datoteko"));
+        summaryFailed_ = true;
     }
     ctx.meDyn = {QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + logText + summary};
+    if (summaryFailed_)
+        ctx.meDyn.append(QStringLiteral("Napaka pri pisanju v LOG datoteko: ") + fileName);
     runrecords::AppendRunLog(ctx);
     if (ctx.batch)
         return;

@@ -57,7 +57,7 @@ public:
     void RunTriggerStatement(const QString &text);
     // Runs the walk of one table with its trigger switched off, and on again on every exit.
     void withTriggerOff(const QString &trigger, const std::function<void()> &walk);
-    // Whether any row failed or lacked a parent.
+    // Whether any row failed or lacked a parent, or the summary file could not be written.
     bool hadErrors() const;
     // Writes the memo and the summary into the file of the current folder, adds the log entry
     // (the date, logText and the summary), and shows the result viewer or the closing message.
@@ -65,6 +65,7 @@ public:
 
 private:
     TRefreshShown shown_;
+    bool summaryFailed_ = false;
 };
 
 // Binds the text as an integer, or NULL when it is empty; a text that is no integer throws

@@ -12,11 +12,15 @@
 #include "refresh_tool/GroupPrepare.h"
 #include "refresh_tool/GroupRefresh.h"
 #include "refresh_tool/RunRecords.h"
+#include "refresh_tool/main.h"
+#include "common/MonitorIni.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -492,4 +496,50 @@ TEST_F(RfsGroups, PythonReadsEveryFile)
                 << spec.file.toStdString();
         }
     }
+}
+
+TEST_F(RfsGroups, PagesShowTheCountersAndABatchPrepareReadsTheSettingsFile)
+{
+    monitorini::setRefreshToolPath(file("MONITOR.INI"));
+    auto w = std::make_unique<TfmRFS>();
+    oratest::logOn(w->ctx.osOracle);
+    w->ctx.dataFolder = dir.path() + u'/';
+    w->ctx.logFolder = dir.path() + u'/';
+    w->ctx.batch = true;
+    w->ctx.batchPrepare = true;
+    QString failure;
+    EXPECT_TRUE(w->runItem(RfsAction::PrepareGroups, {}, failure)) << failure.toStdString();
+    EXPECT_EQ(w->meGrupInit->toPlainText(), QString::fromUtf8(kGroupSettings));
+    EXPECT_EQ(records(file("xgk61grp.dbf"), {QStringLiteral("CODE_061")}).size(), 3);
+
+    w->ctx.osOracle.logOff();
+    oratest::logOn(w->ctx.osOracle, QStringLiteral("IZAS1"));
+    w->ctx.current = target.current;
+    w->pressItem(RfsAction::RefreshGroups);
+    const auto edit = [&](const char *name) { return w->findChild<QLineEdit *>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(edit("edGrupeVseh") + u'/' + edit("edGrupeNovih") + u'/' + edit("edGrupePopr") + u'/' + edit("edGrupeNap"),
+              QStringLiteral("3/2/1/"));
+    EXPECT_EQ(edit("edAktNap"), QStringLiteral("1"));
+    EXPECT_EQ(edit("edNhhNovih"), QStringLiteral("3"));
+
+    const QString folder = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/tests/grabs");
+    QDir().mkpath(folder);
+    w->resize(800, 600);
+    for (const char *page : {"tabOsveziGrupe", "TabOsvezi023", "tabOsvPal", "tabPrGrupe", "tabPripr023", "tabPrPalete"}) {
+        w->showPage(QString::fromLatin1(page));
+        EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/tavr_rfs_%1.png").arg(QString::fromLatin1(page))));
+    }
+    w.reset();
+    monitorini::setRefreshToolPath(QString());
+}
+
+TEST_F(RfsGroups, AnUnwritableSummaryIsToldLoggedAndFailsTheRun)
+{
+    ASSERT_TRUE(PreparePallets(source, lines(kPalletSettings)));
+    TakeUnattendedMessages();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("napGrupe.txt")));
+    EXPECT_FALSE(RefreshPallets(target));
+    EXPECT_TRUE(TakeUnattendedMessages().join(u'\n').contains(QStringLiteral("Napaka pri pisanju v LOG datoteko")));
+    EXPECT_TRUE(readBytes(file("TAVR_SYS.LOG")).contains("Napaka pri pisanju v LOG datoteko: napGrupe.txt"));
+    EXPECT_EQ(oratest::admin("select count(*) from izas1.ka116pal"), QStringLiteral("3"));
 }
