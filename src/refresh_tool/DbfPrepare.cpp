@@ -61,6 +61,12 @@ private:
 
 void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int column)
 {
+    const ora::FieldKind kind = query.fieldKind(column);
+    if (kind == ora::FieldKind::String || kind == ora::FieldKind::Number || kind == ora::FieldKind::Float) {
+        if (!query.fieldIsNull(column))
+            dbf.setText(field, query.field(column)); // numbers as Oracle prints them
+        return;
+    }
     const QVariant value = query.fieldValue(column);
     switch (value.typeId()) {
     case QMetaType::UnknownType: // null
@@ -241,6 +247,7 @@ bool PrepareGeneralTable(TRfsContext &ctx, const TRfsStructure &structure, const
         if (ctx.replicationRun && TColumnCheck(ctx, structure.table).CheckColumnExists(QStringLiteral("DATUMIPL"), false))
             filter = WithReplicationCondition(filter, runrecords::LastRunOf(ctx, structure.table.toUpper()));
         TOracleQuery quDyn(&ctx.osOracle);
+        quDyn.setReadBuffer(kPrepareReadBuffer);
         quDyn.setSql(SubstituteSchemas(ctx, QStringLiteral("select * from ") + structure.table + u' ', QStringLiteral("SQL")));
         if (!filter.isEmpty())
             quDyn.addSqlLine(filter);
@@ -319,6 +326,7 @@ public:
     std::unique_ptr<TOracleQuery> query(const QString &sql, const QString &bind = QString())
     {
         auto q = std::make_unique<TOracleQuery>(&ctx_.osOracle);
+        q->setReadBuffer(kPrepareReadBuffer);
         q->setSql(SubstituteSchemas(ctx_, sql, QStringLiteral("SQL")));
         if (!bind.isEmpty())
             q->declareVariable(bind, otInteger);

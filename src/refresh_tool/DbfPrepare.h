@@ -23,6 +23,10 @@ struct tipDBFStruktura {
     int decimals = 0;
 };
 
+// The rows a prepare's query reads from the server at a time: however long the export, only
+// that many rows are held in memory.
+constexpr int kPrepareReadBuffer = 1000;
+
 // Copies the query's column into the DBF field: a null leaves it empty, a date and time is
 // written "DD.MM.YYYY[ HH:MM:SS]", binary values go into a memo untranslated, numbers as Oracle
 // prints them.

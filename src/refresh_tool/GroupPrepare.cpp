@@ -8,7 +8,6 @@
 #include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/GroupFiles.h"
 
-#include <QHash>
 #include <memory>
 
 namespace {
@@ -19,6 +18,7 @@ const QString kDatIpl = QStringLiteral("DATIPL");
 std::unique_ptr<TOracleQuery> statement(TRfsContext &ctx, const QString &sql)
 {
     auto query = std::make_unique<TOracleQuery>(&ctx.osOracle);
+    query->setReadBuffer(kPrepareReadBuffer);
     query->setSql(SubstituteSchemas(ctx, sql, QStringLiteral("SQL")));
     return query;
 }
@@ -109,13 +109,9 @@ void TGroupPrepare::exportGroup(const TOracleQuery &group, const TGroupSettings 
                                                    "from tavn.ka062nhc hc,tavn.ka011nhc sto\nwhere sifra060=:AKTIVNOST and "
                                                    "sto.sifra011=hc.sifra011 order by stat_062 desc"));
     ::run(*activities, byGroup);
-    QHash<QString, QString> taken; // activity code -> its stamp, for the links
     for (; !activities->eof(); activities->next()) {
         const QString activity = activities->field(QStringLiteral("CODE_060"));
-        if (!BlockTakesActivity(block, activity) || taken.contains(activity))
-            continue;
-        taken.insert(activity, QString());
-        if (file(Activities).seek(activity))
+        if (!BlockTakesActivity(block, activity) || file(Activities).seek(activity))
             continue;
         appendRow(file(Activities), *activities);
         if (!block.services)
