@@ -14,18 +14,8 @@ const QString kDateBind = QStringLiteral("to_date(:%1,'DD.MM.YYYY HH24:MI:SS')")
 // Binds the named fields of the current row as texts.
 void bindTexts(TOracleQuery &query, const xbase::DbfTable &dbf, const QStringList &names)
 {
-    for (const QString &name : names) {
-        if (!query.hasVariable(name))
-            query.declareVariable(name, otString);
-        query.setVariable(name, dbf.text(name));
-    }
-}
-
-void bindId(TOracleQuery &query, const QString &name, const QVariant &id)
-{
-    if (!query.hasVariable(name))
-        query.declareVariable(name, otInteger);
-    query.setVariable(name, id);
+    for (const QString &name : names)
+        BindValue(query, name, dbf.text(name));
 }
 
 // Looks the code up ("select <id> from ... where <code>=:<code>"); an invalid QVariant when
@@ -33,8 +23,7 @@ void bindId(TOracleQuery &query, const QString &name, const QVariant &id)
 QVariant lookUp(TGroupRefreshRun &run, const QString &sql, const QString &codeField, const QString &code)
 {
     auto query = run.statement(sql);
-    query->declareVariable(codeField, otString);
-    query->setVariable(codeField, code);
+    BindValue(*query, codeField, code);
     query->execute();
     return query->eof() ? QVariant() : QVariant(query->fieldAsInteger(query->fieldName(0)));
 }
@@ -43,10 +32,8 @@ QVariant lookUp(TGroupRefreshRun &run, const QString &sql, const QString &codeFi
 std::unique_ptr<TOracleQuery> findRow(TGroupRefreshRun &run, const QString &sql, const QList<QPair<QString, QVariant>> &binds)
 {
     auto query = run.statement(sql);
-    for (const auto &[name, value] : binds) {
-        query->declareVariable(name, value.typeId() == QMetaType::QString ? otString : otInteger);
-        query->setVariable(name, value);
-    }
+    for (const auto &[name, value] : binds)
+        BindValue(*query, name, value);
     query->execute();
     return query;
 }
@@ -105,7 +92,7 @@ void refreshGroup023(TGroupRefreshRun &run, const xbase::DbfTable &dbf)
                                                    "STAT_023=:STAT_023,\n  DATUMIPL=sysdate, USER_IPL=tavn.pckLogParam.getUser \n"
                                                    " WHERE SIFRA023=:SIFRA023"));
         bindTexts(*update, dbf, {QStringLiteral("DESC_023"), QStringLiteral("TYPE_023"), QStringLiteral("STAT_023")});
-        bindId(*update, QStringLiteral("SIFRA023"), row->fieldAsInteger(QStringLiteral("SIFRA023")));
+        BindValue(*update, QStringLiteral("SIFRA023"), row->fieldAsInteger(QStringLiteral("SIFRA023")));
         run.ExecuteAndCommit(*update, QStringLiteral("GRUPE023"));
     }
 }
@@ -157,10 +144,10 @@ void refreshHc023(TGroupRefreshRun &run, const xbase::DbfTable &dbf)
         return;
     bindTexts(*write, dbf, {QStringLiteral("INF__011"), QStringLiteral("STAT_011")});
     if (insert) {
-        bindId(*write, QStringLiteral("SIFRA023"), group);
-        bindId(*write, QStringLiteral("SIFRA055"), hc);
+        BindValue(*write, QStringLiteral("SIFRA023"), group);
+        BindValue(*write, QStringLiteral("SIFRA055"), hc);
     } else {
-        bindId(*write, QStringLiteral("IDPO_011"), row->fieldAsInteger(QStringLiteral("IDPO_011")));
+        BindValue(*write, QStringLiteral("IDPO_011"), row->fieldAsInteger(QStringLiteral("IDPO_011")));
     }
     ++(insert ? run.current().novih : run.current().popr);
     run.ExecuteAndCommit(*write, label);
@@ -185,10 +172,10 @@ void refreshService023(TGroupRefreshRun &run, const xbase::DbfTable &dbf)
     bindTexts(*write, dbf, {QStringLiteral("STAT_023")});
     if (insert) {
         bindTexts(*write, dbf, {QStringLiteral("USER_CRE")});
-        bindId(*write, QStringLiteral("SIFRA023"), group);
-        bindId(*write, QStringLiteral("SIFRA011"), service);
+        BindValue(*write, QStringLiteral("SIFRA023"), group);
+        BindValue(*write, QStringLiteral("SIFRA011"), service);
     } else {
-        bindId(*write, QStringLiteral("IDPO_023"), row->fieldAsInteger(QStringLiteral("IDPO_023")));
+        BindValue(*write, QStringLiteral("IDPO_023"), row->fieldAsInteger(QStringLiteral("IDPO_023")));
     }
     ++(insert ? run.current().novih : run.current().popr);
     run.ExecuteAndCommit(*write, QStringLiteral("PO023GRP"));
@@ -223,7 +210,7 @@ void refreshPallet(TGroupRefreshRun &run, const xbase::DbfTable &dbf)
                                                "SERV_116, STAT_116, SIFRA031)\n  values\n (tavn.getSequence('KA116PAL'),sysdate,"
                                                "'TVQ',:CODE_116,:DESC_116,:SERV_116,:STAT_116,:SIFRA031)"));
     bindTexts(*insert, dbf, {QStringLiteral("CODE_116"), QStringLiteral("DESC_116"), QStringLiteral("SERV_116"), QStringLiteral("STAT_116")});
-    bindId(*insert, QStringLiteral("SIFRA031"), id);
+    BindValue(*insert, QStringLiteral("SIFRA031"), id);
     run.ExecuteAndCommit(*insert, QStringLiteral("PALETE"));
 }
 
@@ -245,8 +232,8 @@ void refreshPalletLink(TGroupRefreshRun &run, const xbase::DbfTable &dbf)
     ++run.current().novih;
     auto insert = run.statement(QStringLiteral("insert into tavn.po116nhc\n (SIFRA116, SIFRA011, IDPO_116)\n  values\n "
                                                "(:SIFRA116,:SIFRA011,tavn.getSequence('PO116NHC'))"));
-    bindId(*insert, QStringLiteral("SIFRA116"), palletId);
-    bindId(*insert, QStringLiteral("SIFRA011"), serviceId);
+    BindValue(*insert, QStringLiteral("SIFRA116"), palletId);
+    BindValue(*insert, QStringLiteral("SIFRA011"), serviceId);
     run.ExecuteAndCommit(*insert, QStringLiteral("PO116NHC"));
 }
 
@@ -282,8 +269,8 @@ void refreshService(TGroupRefreshRun &run, const xbase::DbfTable &dbf)
     if (!bound(run, QStringLiteral("STORITVE"), [&] { BindIntOrNull(*insert, QStringLiteral("KOL__011"), dbf.text(QStringLiteral("KOL__011"))); }))
         return;
     bindTexts(*insert, dbf, texts + QStringList{QStringLiteral("DATOD011"), QStringLiteral("DATDO011")});
-    bindId(*insert, QStringLiteral("SIFRA170"), taxId);
-    bindId(*insert, QStringLiteral("SIFRA010"), articleId);
+    BindValue(*insert, QStringLiteral("SIFRA170"), taxId);
+    BindValue(*insert, QStringLiteral("SIFRA010"), articleId);
     ++run.current().novih;
     run.ExecuteAndCommit(*insert, QStringLiteral("STORITVE"));
 }

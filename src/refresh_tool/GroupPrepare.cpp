@@ -7,6 +7,7 @@
 #include "refresh_tool/CommandLine.h"
 #include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/GroupFiles.h"
+#include "refresh_tool/GroupRefresh.h"
 
 #include <memory>
 
@@ -26,11 +27,8 @@ std::unique_ptr<TOracleQuery> statement(TRfsContext &ctx, const QString &sql)
 // Runs the query with its integer or text binds.
 void run(TOracleQuery &query, const QList<QPair<QString, QVariant>> &binds)
 {
-    for (const auto &[name, value] : binds) {
-        if (!query.hasVariable(name))
-            query.declareVariable(name, value.typeId() == QMetaType::QString ? otString : otInteger);
-        query.setVariable(name, value);
-    }
+    for (const auto &[name, value] : binds)
+        BindValue(query, name, value);
     query.execute();
 }
 

@@ -141,14 +141,14 @@ void bindNumber(TOracleQuery &query, const QString &name, const QString &text, b
     query.setVariable(name, number);
 }
 
-void bindText(TOracleQuery &query, const QString &name, const QVariant &value)
+} // namespace
+
+void BindValue(TOracleQuery &query, const QString &name, const QVariant &value)
 {
     if (!query.hasVariable(name))
         query.declareVariable(name, value.typeId() == QMetaType::QString ? otString : otInteger);
     query.setVariable(name, value);
 }
-
-} // namespace
 
 void BindIntOrNull(TOracleQuery &query, const QString &name, const QString &text)
 {
@@ -320,15 +320,15 @@ QString updateSql(const TGroupTable &t)
 void bindValues(TOracleQuery &query, const TGroupTable &t, const xbase::DbfTable &dbf, bool insert)
 {
     for (const QString &name : t.texts)
-        bindText(query, name, dbf.text(name));
+        BindValue(query, name, dbf.text(name));
     if (insert)
         for (const QString &name : t.insertOnly)
-            bindText(query, name, dbf.text(name));
+            BindValue(query, name, dbf.text(name));
     for (const QString &name : t.integers)
         BindIntOrNull(query, name, dbf.text(name));
     for (const QString &name : t.floats)
         BindFloatOrNull(query, name, dbf.text(name));
-    bindText(query, QStringLiteral("DATUMIPL"), dbf.text(QStringLiteral("DATUMIPL")));
+    BindValue(query, QStringLiteral("DATUMIPL"), dbf.text(QStringLiteral("DATUMIPL")));
 }
 
 bool changed(const TGroupTable &t, const TOracleQuery &row, const xbase::DbfTable &dbf)
@@ -369,7 +369,7 @@ void refreshRow(TGroupRefreshRun &run, const TGroupTable &t, const xbase::DbfTab
             continue;
         }
         auto lookup = run.statement(QString::fromLatin1(p.lookup));
-        bindText(*lookup, bindOf(*lookup), code);
+        BindValue(*lookup, bindOf(*lookup), code);
         lookup->execute();
         if (lookup->eof())
             missing.append(QString::fromLatin1(p.missing) + code);
@@ -382,11 +382,11 @@ void refreshRow(TGroupRefreshRun &run, const TGroupTable &t, const xbase::DbfTab
     }
     auto row = run.statement(QString::fromLatin1(t.lookup));
     if (t.keyField)
-        bindText(*row, QString::fromLatin1(t.keyField), dbf.text(QString::fromLatin1(t.keyField)));
+        BindValue(*row, QString::fromLatin1(t.keyField), dbf.text(QString::fromLatin1(t.keyField)));
     else
         for (const auto &[name, id] : ids)
             if (row->sql().contains(u':' + name, Qt::CaseInsensitive))
-                bindText(*row, name, id);
+                BindValue(*row, name, id);
     row->execute();
     const bool insert = row->eof();
     if (!insert && !changed(t, *row, dbf))
@@ -400,9 +400,9 @@ void refreshRow(TGroupRefreshRun &run, const TGroupTable &t, const xbase::DbfTab
     }
     if (insert || t.parentsUpdated)
         for (const auto &[name, id] : ids)
-            bindText(*write, name, id.isNull() ? QVariant(QString()) : id);
+            BindValue(*write, name, id.isNull() ? QVariant(QString()) : id);
     if (!insert)
-        bindText(*write, QStringLiteral("KLJUC"), row->fieldAsInteger(QString::fromLatin1(t.idColumn ? t.idColumn : t.parents.first().id)));
+        BindValue(*write, QStringLiteral("KLJUC"), row->fieldAsInteger(QString::fromLatin1(t.idColumn ? t.idColumn : t.parents.first().id)));
     ++(insert ? run.current().novih : run.current().popr);
     run.ExecuteAndCommit(*write, QString::fromLatin1(t.label));
 }
@@ -485,7 +485,7 @@ void RemoveMissingGroupLinks(TGroupRefreshRun &run, const QStringList &settings)
     TGroupFiles files(run.ctx, groupFileSpecs(), false);
     auto group = run.statement(QStringLiteral("select * from tavn.ka061grp where code_061=:KODA"));
     for (const tipGrupaStr &block : ParseGroupSettings(settings).blocks) {
-        bindText(*group, QStringLiteral("KODA"), block.code);
+        BindValue(*group, QStringLiteral("KODA"), block.code);
         group->execute();
         if (group->eof())
             continue;
@@ -496,12 +496,12 @@ void RemoveMissingGroupLinks(TGroupRefreshRun &run, const QStringList &settings)
             if (std::none_of(pairs.begin(), pairs.end(), [&](const auto &p) { return p.first == block.code; }))
                 continue;
             auto links = run.statement(QString::fromLatin1(kind.select));
-            bindText(*links, QStringLiteral("sifra061"), id);
+            BindValue(*links, QStringLiteral("sifra061"), id);
             auto remove = run.statement(QStringLiteral("delete from tavn.%1 where rowid=:ROWID_").arg(QString::fromLatin1(kind.table)));
             for (links->execute(); !links->eof(); links->next()) {
                 if (pairs.contains({block.code, links->field(codeField)}))
                     continue;
-                bindText(*remove, QStringLiteral("ROWID_"), links->field(QStringLiteral("ROWID")));
+                BindValue(*remove, QStringLiteral("ROWID_"), links->field(QStringLiteral("ROWID")));
                 remove->execute();
             }
             run.ctx.osOracle.commit();

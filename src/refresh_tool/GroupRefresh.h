@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -68,6 +69,9 @@ private:
     bool summaryFailed_ = false;
 };
 
+// Binds the value, declaring the variable when needed: a text as a string (an empty one is NULL),
+// anything else as an integer (an invalid value is NULL).
+void BindValue(TOracleQuery &query, const QString &name, const QVariant &value);
 // Binds the text as an integer, or NULL when it is empty; a text that is no integer throws
 // "ORA-01722: invalid number".
 void BindIntOrNull(TOracleQuery &query, const QString &name, const QString &text);
