@@ -37,11 +37,12 @@ protected:
     batchprogram::RunResult run(const QByteArray &groups)
     {
         work.write(QStringLiteral("xg_grupe.str"), groups);
-        const QString file = work.write(QStringLiteral("grupe.txt"), QStringLiteral("CONNECT TAVN TAVN %1\r\n"
-                                                                                    "PREPARE GRUPE,PALETE\r\n"
-                                                                                    "REFRESH GRUPE,PALETE\r\n")
-                                                                         .arg(standin::demoAlias())
-                                                                         .toUtf8());
+        return runLines(QStringLiteral("grupe.txt"), "PREPARE GRUPE,PALETE\r\nREFRESH GRUPE,PALETE\r\n");
+    }
+    // Runs the lines after a logon as TAVN from a command file of the given name.
+    batchprogram::RunResult runLines(const QString &name, const char *lines)
+    {
+        const QString file = work.write(name, QStringLiteral("CONNECT TAVN TAVN %1\r\n").arg(standin::demoAlias()).toUtf8() + lines);
         return program->run(work.path(), {u'@' + file}, QProcessEnvironment::systemEnvironment(), 120000);
     }
 
@@ -70,4 +71,25 @@ TEST_F(RfsGroupsProgram, AMissingParentFailsWithoutWaiting)
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: REFRESH GRUPE,PALETE: failed: REFRESH GRUPE did not succeed")))
         << r.err.toStdString();
+}
+
+TEST_F(RfsGroupsProgram, EachInstallationIsRefreshedInItsOwnSchema)
+{
+    batchprogram::RunResult r = runLines(QStringLiteral("pal.txt"), "PREPARE PALETE\r\n");
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    for (const char *schema : {"izas1", "izas2"})
+        oratest::admin(QStringLiteral("insert into %1.kr031org values (1, 'ODD1', 'a', '1'), (2, 'ODD2', 'b', '1'); "
+                                      "insert into %1.pr170dk0 values (1, 'DDV22', 'a'), (2, 'DDV9', 'b'); "
+                                      "insert into %1.ka010res values (1, 'ART1', 'a')")
+                           .arg(QString::fromLatin1(schema)));
+    work.write(QStringLiteral("vecInstalacij"), (standin::demoAlias() + QStringLiteral("=TRUE\r\n")).toUtf8());
+    r = runLines(QStringLiteral("MU_pal.txt"), "REFRESH PALETE\r\n");
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    for (const char *schema : {"izas1", "izas2"})
+        EXPECT_EQ(oratest::admin(QStringLiteral("select string_agg(code_116, ',' order by code_116) || '|' || (select "
+                                                "string_agg(code_011, ',' order by code_011) from %1.ka011nhc) from %1.ka116pal")
+                                     .arg(QString::fromLatin1(schema))),
+                  QStringLiteral("P1,P2|S12,S5"))
+            << schema;
+    EXPECT_EQ(oratest::admin("select count(*) from tavn.ka116pal"), QStringLiteral("3"));
 }
