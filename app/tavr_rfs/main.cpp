@@ -1,4 +1,5 @@
 #include "common/Unattended.h"
+#include "platform/win/LocalTimeZone.h"
 #include "refresh_tool/CommandRunner.h"
 #include "refresh_tool/main.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     chooseOffscreenWithoutDisplay(argc, argv);
     quietenPlatformNotices(argc);
+    win::readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavr_rfs"));
     fmRFS = new TfmRFS(QApplication::arguments().mid(1));

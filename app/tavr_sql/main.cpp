@@ -1,6 +1,7 @@
 #include "admin/AdminWindows.h"
 #include "devtools/DevtoolsWindows.h"
 #include "shell/BatchInstallations.h"
+#include "platform/win/LocalTimeZone.h"
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
 {
     chooseOffscreenWithoutDisplay(argc, argv);
     quietenPlatformNotices(argc);
+    win::readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavr_sql"));
     setProgramArguments(QApplication::arguments().mid(1));

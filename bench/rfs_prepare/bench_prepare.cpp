@@ -4,6 +4,7 @@
 //
 //   bench_prepare [ROWS [SERVICE [USER [PASSWORD]]]]      (PGSERVICEFILE names the service file)
 #include "../BenchServer.h"
+#include "platform/win/LocalTimeZone.h"
 #include "platform/xbase/DbfTable.h"
 #include "refresh_tool/DbfPrepare.h"
 
@@ -64,6 +65,7 @@ double rawExport(PGconn *conn, const QList<xbase::FieldDef> &fields, const QStri
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    win::readLocalTimeZoneOnce(); // as the program does at its start
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QApplication app(argc, argv);
     const BenchServer server(argc - 1, argv + 1);
@@ -103,9 +105,8 @@ int main(int argc, char **argv)
         structure.columns.append({fields[i].name, false, i == 8 ? QStringLiteral("DATE") : QStringLiteral("VARCHAR2"),
                                   fields[i].width, 0, 1, QString(), QString()});
 
+    // Ours first, so that the peak after it is its own; the raw reference holds the whole result.
     const long before = peakKb();
-    const double raw = rawExport(conn, fields, dir.filePath(QStringLiteral("raw.bin")));
-    const long afterRaw = peakKb();
     QElapsedTimer timer;
     timer.start();
     QString filter;
@@ -113,11 +114,13 @@ int main(int argc, char **argv)
         return 1;
     const double ours = double(timer.nsecsElapsed()) / 1e9;
     const long afterOurs = peakKb();
+    const double raw = rawExport(conn, fields, dir.filePath(QStringLiteral("raw.bin")));
+    const long afterRaw = peakKb();
     exec(conn, "drop table tavn.bench_general");
     PQfinish(conn);
 
     std::printf("%d rows x 10 columns: raw libpq + buffered writes %.2f s (peak +%ld MB), "
-                "PrepareGeneralTable %.2f s (peak %ld MB), ratio %.2f (goal <= 2.00)\n",
-                rows, raw, (afterRaw - before) / 1024, ours, afterOurs / 1024, ours / raw);
+                "PrepareGeneralTable %.2f s (peak +%ld MB), ratio %.2f (goal <= 2.00)\n",
+                rows, raw, (afterRaw - afterOurs) / 1024, ours, (afterOurs - before) / 1024, ours / raw);
     return 0;
 }

@@ -82,7 +82,8 @@ RESET ROLE;
 -- create_business_objects(owner): the business tables and their triggers in the schema of one
 -- installation's main user (TAVN, or IZAS1 and the like). The parameter table PR107PAR is
 -- shaped as TAVN's; its trigger BTPR107PAR stamps every written row with the time and the
--- user who wrote it. The reference tables of tavr_rfs (create_reference_tables) and the
+-- user who wrote it. The reference tables of tavr_rfs (create_reference_tables), its groups and
+-- pallets (create_group_tables) and the
 -- installation's lock and audit servers (create_lock_audit_objects, in the file of those
 -- servers) and PCKOSNUTIL (create_osnutil_objects) come with them.
 CREATE OR REPLACE PROCEDURE oracompat.create_business_objects(p_owner text)
@@ -106,6 +107,7 @@ BEGIN
     EXECUTE format('CREATE TRIGGER btpr107par BEFORE INSERT OR UPDATE ON %I.pr107par '
                    'FOR EACH ROW EXECUTE FUNCTION %I."btpr107par$stamp"()', s, s);
     CALL oracompat.create_reference_tables(p_owner);
+    CALL oracompat.create_group_tables(p_owner);
     CALL oracompat.create_lock_audit_objects(p_owner);
     CALL oracompat.create_osnutil_objects(p_owner);
 END

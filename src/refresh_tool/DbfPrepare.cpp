@@ -57,10 +57,16 @@ private:
     QList<QPair<QString, QString>> files_;
 };
 
-// Copies the query's column into the DBF field: a null leaves it empty, a date and time is
-// written "DD.MM.YYYY[ HH:MM:SS]", binary values go into a memo untranslated.
+} // namespace
+
 void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int column)
 {
+    const ora::FieldKind kind = query.fieldKind(column);
+    if (kind == ora::FieldKind::String || kind == ora::FieldKind::Number || kind == ora::FieldKind::Float) {
+        if (!query.fieldIsNull(column))
+            dbf.setText(field, query.field(column)); // numbers as Oracle prints them
+        return;
+    }
     const QVariant value = query.fieldValue(column);
     switch (value.typeId()) {
     case QMetaType::UnknownType: // null
@@ -82,6 +88,8 @@ void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int 
     }
     dbf.setText(field, query.field(column)); // numbers as Oracle prints them
 }
+
+namespace {
 
 // The pairs (DBF field, query column) of the named fields.
 QList<QPair<int, int>> fieldPairs(const xbase::DbfTable &dbf, const TOracleQuery &query, const QStringList &names)
@@ -239,6 +247,7 @@ bool PrepareGeneralTable(TRfsContext &ctx, const TRfsStructure &structure, const
         if (ctx.replicationRun && TColumnCheck(ctx, structure.table).CheckColumnExists(QStringLiteral("DATUMIPL"), false))
             filter = WithReplicationCondition(filter, runrecords::LastRunOf(ctx, structure.table.toUpper()));
         TOracleQuery quDyn(&ctx.osOracle);
+        quDyn.setReadBuffer(kPrepareReadBuffer);
         quDyn.setSql(SubstituteSchemas(ctx, QStringLiteral("select * from ") + structure.table + u' ', QStringLiteral("SQL")));
         if (!filter.isEmpty())
             quDyn.addSqlLine(filter);
@@ -317,6 +326,7 @@ public:
     std::unique_ptr<TOracleQuery> query(const QString &sql, const QString &bind = QString())
     {
         auto q = std::make_unique<TOracleQuery>(&ctx_.osOracle);
+        q->setReadBuffer(kPrepareReadBuffer);
         q->setSql(SubstituteSchemas(ctx_, sql, QStringLiteral("SQL")));
         if (!bind.isEmpty())
             q->declareVariable(bind, otInteger);

@@ -12,6 +12,7 @@
 namespace xbase {
 class DbfTable;
 }
+class TOracleQuery;
 
 // A DBF field definition: name, type letter ("C" character, "M" memo, "D" date), width and
 // decimals.
@@ -21,6 +22,15 @@ struct tipDBFStruktura {
     int width = 0;
     int decimals = 0;
 };
+
+// The rows a prepare's query reads from the server at a time: however long the export, only
+// that many rows are held in memory.
+constexpr int kPrepareReadBuffer = 1000;
+
+// Copies the query's column into the DBF field: a null leaves it empty, a date and time is
+// written "DD.MM.YYYY[ HH:MM:SS]", binary values go into a memo untranslated, numbers as Oracle
+// prints them.
+void copyColumn(xbase::DbfTable &dbf, int field, const TOracleQuery &query, int column);
 
 // Maps an Oracle column (data_type, width, decimals) to its DBF field: numbers and dates
 // become character fields, long texts, character widths over 254 and LOBs memo fields.

@@ -2,6 +2,7 @@
 
 #include "common/IDialogs.h"
 #include "platform/win/CodePage.h"
+#include "platform/win/FileError.h"
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "refresh_tool/DbfBrowser.h"
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,4 +229,31 @@ void BuildPreparePages(TfmRFS &w, const std::function<QBoxLayout *(const char *p
                                  RfsAction::PrepareAnalyses, RfsAction::PrepareGeneral})
             unregisterRfsAction(action);
     });
+}
+
+bool SaveRunMemo(TRfsContext &ctx, const QString &path)
+{
+    try {
+        win::writeTextFile(path, ctx.meDyn.join(QStringLiteral("\r\n")), win::TextEncoding::Cp1250);
+    } catch (const win::FileError &e) {
+        rfs::ShowMessageDialog(win::toCp1250(e.message()), mtError, mbOK);
+        return false;
+    }
+    const QString folder = QFileInfo(path).absolutePath();
+    ctx.dataFolder = folder.endsWith(u'/') ? folder : folder + u'/';
+    return true;
+}
+
+void SaveRunMemoClick(TfmRFS &w, QPushButton *button, const QString &fileName, bool disable, bool tellSaved)
+{
+    // Without a display nobody chooses a file.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    const QString path = QFileDialog::getSaveFileName(&w, QString(), win::localPath(w.ctx.dataFolder + fileName));
+    if (path.isEmpty() || !SaveRunMemo(w.ctx, path))
+        return;
+    if (disable)
+        button->setEnabled(false);
+    if (tellSaved)
+        rfs::ShowMessageDialog(win::toCp1250(QStringLiteral("USPEŠNO SHRANJENO")), mtInformation, mbOK);
 }

@@ -7,6 +7,7 @@
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "refresh_tool/CommandLine.h"
+#include "refresh_tool/GroupPages.h"
 #include "refresh_tool/PreparePages.h"
 #include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
@@ -71,11 +72,24 @@ const PageButton kPageButtons[] = {
     {"tabOsvPal", "btOsvPAL", "Osveži", RfsAction::RefreshPallets},
 };
 
-// The hidden buttons that keep a prepared set in a file of the person's choice.
-const char *const kSaveButtons[][3] = {
-    {"tabPripravaSKS", "btShraniSKS", "ShraniSKS"},      {"tabPripravaObr", "btShraniObr", "Shranjevanje"},
-    {"tabPrAnaMedHC", "btAHCShrani", "Shranjevanje"},    {"tabPripravaParametri", "btShraniPar", "Shranjevanje"},
-    {"tabPrGrupe", "btPrGrupeShrani", "Shrani"},         {"tabPripr023", "btShrani023", "Shrani"},
+// The hidden buttons that keep the run memo in a file of the person's choice: the name first
+// offered, whether the button is disabled afterwards and whether it tells the success.
+struct SaveButton {
+    const char *page;
+    const char *name;
+    const char *caption;
+    const char *fileName;
+    bool disable;
+    bool tellSaved;
+};
+
+const SaveButton kSaveButtons[] = {
+    {"tabPripravaSKS", "btShraniSKS", "ShraniSKS", "SKS", true, false},
+    {"tabPripravaObr", "btShraniObr", "Shranjevanje", "OBR", true, true},
+    {"tabPrAnaMedHC", "btAHCShrani", "Shranjevanje", "OBR", true, true},
+    {"tabPripravaParametri", "btShraniPar", "Shranjevanje", "PARAM", true, false},
+    {"tabPrGrupe", "btPrGrupeShrani", "Shrani", "xg_grupe", false, true},
+    {"tabPripr023", "btShrani023", "Shrani", "xg_grupe", false, true},
 };
 
 // The "Prekini" buttons, which ask the running loop to stop.
@@ -275,16 +289,20 @@ void TfmRFS::buildPages()
 
     BuildPreparePages(
         *this, [&](const char *name) { return pageLayout(name); }, [&](const char *name) { return buttonRow(name); });
+    BuildGroupPages(*this, [&](const char *name) { return pageLayout(name); });
     for (const PageButton &b : kPageButtons) {
         QPushButton *button = namedButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), page(QString::fromLatin1(b.page)));
         const RfsAction action = b.action;
         connect(button, &QPushButton::clicked, this, [this, action] { pressItem(action); });
         buttonRow(b.page)->addWidget(button);
     }
-    for (const auto &b : kSaveButtons) {
-        QPushButton *button = namedButton(QString::fromLatin1(b[1]), QString::fromUtf8(b[2]), page(QString::fromLatin1(b[0])));
+    for (const SaveButton &b : kSaveButtons) {
+        QPushButton *button = namedButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), page(QString::fromLatin1(b.page)));
         button->hide();
-        buttonRow(b[0])->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, button, b] {
+            SaveRunMemoClick(*this, button, QString::fromLatin1(b.fileName), b.disable, b.tellSaved);
+        });
+        buttonRow(b.page)->addWidget(button);
     }
     // The initialisation of groups and pallets kept in the data folder.
     const QList<std::tuple<const char *, const char *, QPlainTextEdit *, const char *>> inits = {

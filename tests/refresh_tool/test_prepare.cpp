@@ -446,3 +446,17 @@ TEST_F(RfsPrepare, ReplicationOfATableWithoutDatumiplExportsWhatTheFilterSelects
 }
 
 } // namespace
+
+TEST_F(RfsPrepare, SaveRunMemoKeepsTheLinesAndTakesTheFolder)
+{
+    ctx.meDyn = {QStringLiteral("prva vrstica čšž"), QStringLiteral("druga")};
+    QDir(dir.path()).mkpath(QStringLiteral("drugam"));
+    const QString path = file(QStringLiteral("drugam/SKS"));
+    ASSERT_TRUE(SaveRunMemo(ctx, path));
+    EXPECT_EQ(readBytes(path), QByteArray("prva vrstica \xe8\x9a\x9e\r\ndruga"));
+    EXPECT_EQ(ctx.dataFolder, dir.path() + QStringLiteral("/drugam/"));
+    TakeUnattendedMessages();
+    EXPECT_FALSE(SaveRunMemo(ctx, file(QStringLiteral("drugam")))); // a folder
+    EXPECT_EQ(TakeUnattendedMessages().size(), 1);
+    EXPECT_EQ(ctx.dataFolder, dir.path() + QStringLiteral("/drugam/"));
+}

@@ -3,6 +3,8 @@
 #include "platform/ora/OracleLob.h"
 #include "platform/ora/OracleSession.h"
 
+#include <QRegularExpression>
+
 TOracleQuery::TOracleQuery(QObject *parent) : QObject(parent)
 {
 }
@@ -108,20 +110,42 @@ void TOracleQuery::setComplexVariable(const QString &name, TLOBLocator *lob)
     lobs_.append({v->name, lob});
 }
 
+namespace {
+
+// A query that locks its rows locks them all when it runs, as Oracle does.
+bool locksRows(const QString &sql)
+{
+    static const QRegularExpression forUpdate(QStringLiteral("\\bfor\\s+update\\b"), QRegularExpression::CaseInsensitiveOption);
+    return forUpdate.match(sql).hasMatch();
+}
+
+} // namespace
+
 void TOracleQuery::execute()
 {
     if (fromCursor_ && sql_.trimmed().isEmpty())
         return; // the rows of a cursor arrived with the statement that opened it
+    run(readBuffer_ > 0 && cursors_.isEmpty() && lobs_.isEmpty() && !locksRows(sql_));
+}
+
+void TOracleQuery::run(bool paged)
+{
     if (!session_ || !session_->isConnected())
         throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
     close();
     errorLine_ = errorPosition_ = 0;
     std::lock_guard<std::recursive_mutex> guard(session_->lock());
     try {
-        ora::ExecResult result = session_->connection().execute(sql_, vars_);
-        setRows(std::move(result.rows));
-        rowsProcessed_ = result.rowsProcessed;
+        if (paged) {
+            cursor_ = session_->connection().openCursor(sql_, vars_);
+            fetchPage();
+        } else {
+            ora::ExecResult result = session_->connection().execute(sql_, vars_);
+            setRows(std::move(result.rows));
+            rowsProcessed_ = result.rowsProcessed;
+        }
     } catch (const EOracleError &e) {
+        closeCursor();
         errorLine_ = e.errorLine();
         errorPosition_ = e.errorPosition();
         throw;
@@ -147,32 +171,65 @@ void TOracleQuery::setRows(std::shared_ptr<ora::ResultSet> rows)
     fieldCount_ = rows_ ? rows_->fieldCount() : 0;
 }
 
+// The next page of a query read in pages, in the place of the current one.
+void TOracleQuery::fetchPage()
+{
+    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    pageStart_ += rowCount_;
+    setRows(cursor_->fetch(readBuffer_));
+    rowsProcessed_ = cursor_->rowsProcessed();
+    if (cursor_->atEnd() || rowCount_ == 0)
+        closeCursor();
+}
+
+void TOracleQuery::closeCursor()
+{
+    if (!cursor_)
+        return;
+    cursor_->close();
+    cursor_.reset();
+}
+
 void TOracleQuery::close()
 {
+    closeCursor();
     setRows(nullptr);
     fromCursor_ = false;
     row_ = 0;
+    pageStart_ = 0;
     rowsProcessed_ = 0;
 }
 
 bool TOracleQuery::eof() const
 {
-    return row_ >= rowCount_;
+    return pageRow() >= rowCount_;
 }
 
 void TOracleQuery::next()
 {
-    if (!eof())
-        ++row_;
+    if (eof())
+        return;
+    ++row_;
+    if (cursor_ && eof())
+        fetchPage();
 }
 
 void TOracleQuery::first()
 {
+    if (pageStart_ > 0)
+        run(true); // the first page is gone: the query reads its rows again
     row_ = 0;
 }
 
 int TOracleQuery::rowCount() const
 {
+    if (!cursor_ && pageStart_ == 0)
+        return rowCount_;
+    // A query read in pages: the whole result, read again, the current row kept.
+    auto *self = const_cast<TOracleQuery *>(this);
+    const int row = row_;
+    self->run(false);
+    self->row_ = row;
     return rowCount_;
 }
 
@@ -213,7 +270,7 @@ void TOracleQuery::checkRow(int index) const
 QString TOracleQuery::field(int index) const
 {
     checkRow(index);
-    return eof() ? QString() : rows_->text(row_, index);
+    return eof() ? QString() : rows_->text(pageRow(), index);
 }
 
 QString TOracleQuery::field(const QString &name) const
@@ -224,7 +281,13 @@ QString TOracleQuery::field(const QString &name) const
 QVariant TOracleQuery::fieldValue(int index) const
 {
     checkRow(index);
-    return eof() ? QVariant() : rows_->value(row_, index);
+    return eof() ? QVariant() : rows_->value(pageRow(), index);
+}
+
+ora::FieldKind TOracleQuery::fieldKind(int index) const
+{
+    checkRow(index);
+    return rows_->fieldKind(index);
 }
 
 QVariant TOracleQuery::fieldValue(const QString &name) const
@@ -251,7 +314,7 @@ QDateTime TOracleQuery::fieldAsDate(const QString &name) const
 bool TOracleQuery::fieldIsNull(int index) const
 {
     checkRow(index);
-    return eof() || rows_->isNull(row_, index);
+    return eof() || rows_->isNull(pageRow(), index);
 }
 
 bool TOracleQuery::fieldIsNull(const QString &name) const

@@ -43,6 +43,13 @@ public:
     // Binds a CLOB or BLOB variable of RETURNING ... INTO to a LOB locator.
     void setComplexVariable(const QString &name, TLOBLocator *lob);
 
+    // Rows read from the server at a time (0, the default: the whole result at execute). With
+    // a read buffer a query keeps only its current page of rows, so a long result is read with
+    // flat memory; going back to the first row of a later page, rowCount() and a query that
+    // locks its rows (FOR UPDATE) read the result again or whole, so callers see the same rows.
+    int readBuffer() const { return readBuffer_; }
+    void setReadBuffer(int rows) { readBuffer_ = rows; }
+
     void execute();
     void close();
 
@@ -51,6 +58,7 @@ public:
     void first();
     // Rows of the result.
     int rowCount() const;
+    // For a query: the rows fetched so far.
     int rowsProcessed() const { return rowsProcessed_; }
 
     int fieldCount() const;
@@ -60,6 +68,8 @@ public:
     QString field(int index) const;
     QString field(const QString &name) const;
     QVariant fieldValue(int index) const;
+    // What the column holds (text, number, date, binary ...), the same for every row.
+    ora::FieldKind fieldKind(int index) const;
     QVariant fieldValue(const QString &name) const;
     qlonglong fieldAsInteger(const QString &name) const;
     double fieldAsFloat(const QString &name) const;
@@ -77,13 +87,22 @@ private:
     int requireField(const QString &name) const;
     void checkRow(int index) const;
     void setRows(std::shared_ptr<ora::ResultSet> rows);
+    // Runs the statement; with paged, a query opens a cursor and reads its first page.
+    void run(bool paged);
+    void fetchPage();
+    void closeCursor();
+    // The current row within the page.
+    int pageRow() const { return row_ - pageStart_; }
 
     TOracleSession *session_ = nullptr;
     QString sql_;
     QList<ora::Variable> vars_;
     QList<QPair<QString, TOracleQuery *>> cursors_;
     QList<QPair<QString, TLOBLocator *>> lobs_;
-    std::shared_ptr<ora::ResultSet> rows_;
+    std::shared_ptr<ora::ResultSet> rows_; // the rows read, from row pageStart_ on
+    int readBuffer_ = 0;
+    std::unique_ptr<ora::RowCursor> cursor_; // the rows not read yet
+    int pageStart_ = 0;
     int rowCount_ = 0;   // of rows_
     int fieldCount_ = 0; // of rows_
     bool fromCursor_ = false;

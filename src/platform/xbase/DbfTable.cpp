@@ -874,24 +874,45 @@ void DbfTable::setInt(int field, qint64 value)
     changed(f);
 }
 
+// "DD.MM.YYYY", followed by " HH:MM:SS" when the time is not midnight; written digit by digit,
+// as a prepare writes one for every row.
+QString DbfTable::dateTimeText(const QDate &date, const QTime &time)
+{
+    if (date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    char text[19];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, date.day(), 2);
+    text[2] = '.';
+    put(3, date.month(), 2);
+    text[5] = '.';
+    put(6, date.year(), 4);
+    if (time == QTime(0, 0))
+        return QString::fromLatin1(text, 10);
+    text[10] = ' ';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    return QString::fromLatin1(text, 19);
+}
+
 void DbfTable::setDateTime(int field, const QDateTime &value)
 {
     const Field &f = settable(field);
-    if (f.type == 'D') {
-        setText(field, value.isValid() ? value.date().toString(QStringLiteral("dd.MM.yyyy")) : QString());
+    if (f.type != 'D' && f.type != 'C' && f.type != 'M')
+        fail(QStringLiteral("field %1 cannot take a date").arg(defs_[field].name));
+    if (!value.isValid()) {
+        setText(field, QString());
         return;
     }
-    if (f.type == 'C' || f.type == 'M') {
-        QString t;
-        if (value.isValid()) {
-            t = value.date().toString(QStringLiteral("dd.MM.yyyy"));
-            if (value.time() != QTime(0, 0))
-                t += value.time().toString(QStringLiteral(" HH:mm:ss"));
-        }
-        setText(field, t);
-        return;
-    }
-    fail(QStringLiteral("field %1 cannot take a date").arg(defs_[field].name));
+    const QDate date = value.date();
+    const QTime time = f.type == 'D' ? QTime(0, 0) : value.time();
+    setText(field, dateTimeText(date, time));
 }
 
 void DbfTable::markDeleted()

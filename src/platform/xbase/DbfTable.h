@@ -146,6 +146,7 @@ private:
         return fields_[size_t(field)];
     }
     [[noreturn]] void noField(int field) const;
+    static QString dateTimeText(const QDate &date, const QTime &time);
     [[noreturn]] void fail(const QString &what) const;
     void requireWritable(const char *operation) const;
     void readHeader();

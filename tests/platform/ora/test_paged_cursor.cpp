@@ -170,3 +170,97 @@ TEST_F(PagedCursorTest, ClosingACursorThatReadsAheadFreesTheSession)
 }
 
 } // namespace
+
+namespace {
+
+// The ids of the query's rows from its current row on.
+QList<int> walk(TOracleQuery &q)
+{
+    QList<int> ids;
+    for (; !q.eof(); q.next())
+        ids << q.fieldValue(0).toInt();
+    return ids;
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> ids;
+    for (int i = from; i <= to; ++i)
+        ids << i;
+    return ids;
+}
+
+} // namespace
+
+// A query with a read buffer reads its rows page by page and gives what a query without one
+// gives: every row once, the count, the first row again, binds and errors.
+TEST_F(PagedCursorTest, QueryWithAReadBufferGivesTheSameRows)
+{
+    const struct {
+        int readBuffer;
+        const char *sql;
+        QList<int> ids;
+    } cases[] = {
+        {0, "select id from tavn.pc_rows order by id", range(1, kRows)},
+        {7, "select id from tavn.pc_rows order by id", range(1, kRows)},
+        {kRows, "select id from tavn.pc_rows order by id", range(1, kRows)},
+        {3, "select id from tavn.pc_rows where id <= 6 order by id", range(1, 6)},
+        {3, "select id from tavn.pc_rows where id < 0", {}},
+        {3, "select id from tavn.pc_rows where id <= 5 order by id for update", range(1, 5)},
+    };
+    for (const auto &c : cases) {
+        TOracleQuery q(&session);
+        q.setReadBuffer(c.readBuffer);
+        q.setSql(QString::fromLatin1(c.sql));
+        q.execute();
+        EXPECT_EQ(walk(q), c.ids) << c.readBuffer << ' ' << c.sql;
+        EXPECT_EQ(q.rowsProcessed(), c.ids.size()) << c.sql;
+        EXPECT_TRUE(q.eof());
+        q.first();
+        EXPECT_EQ(walk(q), c.ids) << "again: " << c.sql;
+        q.first();
+        EXPECT_EQ(q.rowCount(), c.ids.size()) << c.sql;
+        EXPECT_EQ(walk(q), c.ids) << "after the count: " << c.sql;
+    }
+
+    // The count in the middle of the rows keeps the current row.
+    TOracleQuery q(&session);
+    q.setReadBuffer(10);
+    q.setSql(QStringLiteral("select id, name from tavn.pc_rows where id > :od order by id"));
+    q.declareVariable(QStringLiteral("od"), otInteger);
+    q.setVariable(QStringLiteral("od"), 990);
+    q.execute();
+    for (int i = 0; i < 5; ++i)
+        q.next();
+    EXPECT_EQ(q.rowsProcessed(), 10);
+    EXPECT_EQ(q.rowCount(), 10);
+    EXPECT_EQ(q.field(QStringLiteral("NAME")), QStringLiteral("row 996"));
+    EXPECT_EQ(walk(q), range(996, 1000));
+
+    // Other statements and a commit between the pages.
+    q.setVariable(QStringLiteral("od"), 0);
+    q.execute();
+    QList<int> ids;
+    for (; !q.eof(); q.next()) {
+        ids << q.fieldValue(0).toInt();
+        if (ids.size() == 15) {
+            run(QStringLiteral("update tavn.pc_note set note = 'page' where id = 1"));
+            session.commit();
+        }
+    }
+    EXPECT_EQ(ids, range(1, kRows));
+
+    // A statement that is no query runs as before.
+    TOracleQuery update(&session);
+    update.setReadBuffer(10);
+    update.setSql(QStringLiteral("update tavn.pc_rows set name = name where id <= 12"));
+    update.execute();
+    EXPECT_EQ(update.rowsProcessed(), 12);
+    EXPECT_TRUE(update.eof());
+
+    TOracleQuery wrong(&session);
+    wrong.setReadBuffer(10);
+    wrong.setSql(QStringLiteral("select id from tavn.no_such_table"));
+    EXPECT_THROW(wrong.execute(), EOracleError);
+    EXPECT_TRUE(wrong.eof());
+}
