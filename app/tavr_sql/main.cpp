@@ -4,6 +4,8 @@
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
 #include "shell/batch.h"
+#include "shell/project.h"
+#include "shell/setup.h"
 
 #include <QApplication>
 
@@ -16,6 +18,8 @@ int main(int argc, char *argv[])
     setProgramArguments(QApplication::arguments().mid(1));
     registerVersionAndGrantWindows();
     registerScriptWindows();
+    registerProjectWindow();
+    registerSetupWindow();
     registerAdminWindows();
     registerDevtoolsWindows();
     fmMain = new TfmMain;
