@@ -70,9 +70,11 @@ TFmSetup::TFmSetup(TfmMain *main, QWidget *parent) : TToolWindow(parent), main_(
     tiAutoSave->setObjectName(QStringLiteral("tiAutoSave"));
     tiAutoSave->setInterval(kAutoSaveMs);
     tiAutoSave->setSingleShot(true);
+    tiAutoSave->setTimerType(Qt::PreciseTimer);
     connect(tiAutoSave, &QTimer::timeout, this, &TFmSetup::btSaveToDiskClick);
     buildMenu();
     setLanguageTexts();
+    resize(820, 700);
     trenUser = main_->connUser;
     edShortFile->setText(main_->currMacroFile);
     fillControls();

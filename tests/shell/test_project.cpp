@@ -229,6 +229,16 @@ TEST_F(ProjectTest, MembersInsertedFromFilesTakeTheAliasOfTheirFolder)
     EXPECT_FALSE(main->osOracle->inTransaction());
 }
 
+TEST_F(ProjectTest, TheHiddenMenuItemOpensTheRegisteredWindow)
+{
+    registerProjectWindow();
+    QWidget *w = main->openWindow(QStringLiteral("TfmProject"));
+    project = qobject_cast<TfmProject *>(w);
+    ASSERT_NE(project, nullptr);
+    EXPECT_TRUE(project->testAttribute(Qt::WA_DeleteOnClose));
+    windowregistry::unregisterWindow(QStringLiteral("TfmProject"));
+}
+
 TEST_F(ProjectTest, InsertingWithoutProjectOrTypeAsksForThem)
 {
     open(QString());
