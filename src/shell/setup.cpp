@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -264,6 +265,13 @@ QWidget *TFmSetup::buildMacroPage()
     connect(spSave, &QToolButton::clicked, this, &TFmSetup::spSaveClick);
     connect(sgMC, &QTableWidget::currentCellChanged, this, &TFmSetup::sgMCCurrentChanged);
     connect(meMacro, &QPlainTextEdit::textChanged, this, &TFmSetup::meMacroChange);
+    sgMC->verticalHeader()->setSectionsMovable(true);
+    connect(sgMC->verticalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        // The grid's rows stay in their places; the row's caption and text move instead.
+        const QSignalBlocker blocker(sgMC->verticalHeader());
+        sgMC->verticalHeader()->moveSection(to, from);
+        sgMCRowMoved(from, to);
+    });
     return page;
 }
 
@@ -584,6 +592,19 @@ void TFmSetup::spDeleteClick()
     if (grid == sgMC)
         lPopMemo_.removeAt(row);
     grid->removeRow(row);
+}
+
+void TFmSetup::sgMCRowMoved(int from, int to)
+{
+    if (from == to || from < 0 || to < 0 || from >= sgMC->rowCount() || to >= sgMC->rowCount())
+        return;
+    QTableWidgetItem *caption = sgMC->takeItem(from, 0);
+    const QString text = lPopMemo_.takeAt(from);
+    sgMC->removeRow(from);
+    sgMC->insertRow(to);
+    sgMC->setItem(to, 0, caption);
+    lPopMemo_.insert(to, text);
+    sgMC->setCurrentCell(to, 0);
 }
 
 void TFmSetup::sgMCCurrentChanged()

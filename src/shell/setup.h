@@ -53,6 +53,8 @@ public:
     // The shortcut grid ("ShortCuts") or the pop-up grid ("Macros-PopUp") in use.
     void showShortcuts();
     void showPopups();
+    // A pop-up row moved to another place takes its text along.
+    void sgMCRowMoved(int from, int to);
     // The pop-up texts, row n of sgMC holding entry n.
     const QStringList &lPopMemo() const { return lPopMemo_; }
 

@@ -227,6 +227,14 @@ TEST_F(SetupTest, TheMacroFileMakesARoundTripThroughTheGrids)
     EXPECT_EQ(setup->sgMC->rowCount(), 2);
     EXPECT_EQ(setup->lPopMemo().value(1), QStringLiteral("line a\r\nline b"));
     EXPECT_EQ(main->currMacroFile, file);
+
+    // A pop-up row moved up takes its text along.
+    setup->sgMCRowMoved(1, 0);
+    EXPECT_EQ(cell(setup->sgMC, 0, 0), QStringLiteral("Second"));
+    EXPECT_EQ(cell(setup->sgMC, 1, 0), QStringLiteral("Count"));
+    EXPECT_EQ(setup->lPopMemo(),
+              QStringList({QStringLiteral("line a\r\nline b"), QStringLiteral("select count(*) from :?")}));
+    EXPECT_EQ(setup->meMacro->toPlainText(), QStringLiteral("line a\nline b"));
     const QString png = QDir(qEnvironmentVariable("TAVR_BINARY_DIR")).filePath(QStringLiteral("tests/setup_macros.png"));
     setup->show();
     EXPECT_TRUE(setup->grab().save(png));
