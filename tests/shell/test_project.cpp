@@ -247,6 +247,40 @@ TEST_F(ProjectTest, InsertingWithoutProjectOrTypeAsksForThem)
     EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("DEFINE ACTIVE PROJECT  ACTIVE TYPE ")});
 }
 
+TEST_F(ProjectTest, RowsFollowTheRulesOfTheirProjectAndEachChangeIsCommitted)
+{
+    members({{"m1", "PROCEDURE", 1, ""}}, {});
+    execute(QStringLiteral("update tavr_util.tavr_pl set file_dir = '") + folder.path() + QStringLiteral("/src' where name = 'm1'"));
+    main->osOracle->commit();
+    open(QStringLiteral("PROCEDURE"));
+    TOracleSession other;
+    oratest::logOn(other, QStringLiteral("FAKTUR"));
+    auto seen = [&other](const QString &where) {
+        return oratest::firstValue(other, QStringLiteral("select project||'|'||type||'|'||position||'|'||name||'|'||file_dir "
+                                                         "from tavr_util.tavr_pl where ") + where, QStringLiteral("(none)"));
+    };
+
+    // "Find path" puts the alias of the member's folder in its place.
+    project->miFindPathClick();
+    EXPECT_EQ(seen(QStringLiteral("name = 'm1'")), QStringLiteral("PR|PROCEDURE|1|m1|#SRC"));
+
+    // A new alias row of "DIRECTORY": its position, an upper-case folder and the "#" of its name.
+    project->cbProject->setCurrentText(QStringLiteral("DIRECTORY"));
+    project->cbProjectChange();
+    project->quTAVR_PL->append();
+    project->quTAVR_PL->setFieldValue(QStringLiteral("NAME"), QStringLiteral("LIB"));
+    project->quTAVR_PL->setFieldValue(QStringLiteral("FILE_DIR"), QStringLiteral("#drive/lib"));
+    project->quTAVR_PL->post();
+    EXPECT_EQ(seen(QStringLiteral("name = '#LIB'")), QStringLiteral("DIRECTORY|ALL|-1000|#LIB|#DRIVE/LIB"));
+
+    // Deleting the current row is committed at once.
+    for (int row = 0; project->quTAVR_PL->fieldText(QStringLiteral("NAME")) != u"#SRC"; ++row)
+        ASSERT_TRUE(project->quTAVR_PL->setCurrentRow(row));
+    project->tbDeleteClick();
+    EXPECT_EQ(seen(QStringLiteral("name = '#SRC'")), QStringLiteral("(none)"));
+    EXPECT_FALSE(main->osOracle->inTransaction());
+}
+
 TEST_F(ProjectTest, CompileAllListsTheFailuresAndOpensEditorsForThem)
 {
     members({{"ok", "PROCEDURE", 1, "#SRC"},

@@ -266,9 +266,9 @@ TEST_F(SetupTest, OracleVersionIsInsertedThenUpdatedAndSeenFromAnotherSession)
     setup->show();
     EXPECT_TRUE(setup->grab().save(png));
 
-    setup->edSysVersion->setText(QStringLiteral("9.2"));
+    setup->edSysVersion->setText(QStringLiteral("9.2 'R2'"));
     setup->sysSysSaveClick();
-    EXPECT_EQ(parameterSeenElsewhere(), QStringLiteral("9.2"));
+    EXPECT_EQ(parameterSeenElsewhere(), QStringLiteral("9.2 'R2'"));
     EXPECT_EQ(oratest::firstValue(*other, QStringLiteral("select count(*) from tavr_util.tavrelosys")),
               QStringLiteral("1"));
     EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
@@ -281,9 +281,9 @@ TEST_F(SetupTest, OracleVersionIsInsertedThenUpdatedAndSeenFromAnotherSession)
     again->saveSystemParameter(QStringLiteral("OracleVersion"), QStringLiteral("10"), QString());
     EXPECT_EQ(TakeUnattendedMessages(),
               QStringList{QStringLiteral("The parameter is kept only when the open transaction is committed.")});
-    EXPECT_EQ(parameterSeenElsewhere(), QStringLiteral("9.2"));
+    EXPECT_EQ(parameterSeenElsewhere(), QStringLiteral("9.2 'R2'"));
     main->osOracle->rollback();
-    EXPECT_EQ(parameterSeenElsewhere(), QStringLiteral("9.2"));
+    EXPECT_EQ(parameterSeenElsewhere(), QStringLiteral("9.2 'R2'"));
     delete again;
 }
 
