@@ -8,6 +8,7 @@
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
+#include "platform/widgets/TextEditor.h"
 #include "platform/win/TextFile.h"
 #include "shell/Main.h"
 #include "shell/ScriptLoader.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -164,13 +166,24 @@ protected:
             n += e ? 1 : 0;
         return n;
     }
-    void closeEditorsSoon()
+    // Once the search waits for the editor it opened, runs the action (from the event loop of
+    // the wait); the timer stops there.
+    void whenWaiting(const std::function<void()> &action)
     {
-        QTimer::singleShot(100, [this] {
-            for (const QPointer<QWidget> &e : editors)
-                if (e)
-                    e->close();
+        auto *poll = new QTimer(project);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, action] {
+            if (!project || !project->waitingForEditor())
+                return;
+            poll->stop();
+            action();
         });
+        poll->start(20);
+    }
+    void closeEditors()
+    {
+        for (const QPointer<QWidget> &e : editors)
+            if (e)
+                e->close();
     }
     static void settle()
     {
@@ -281,6 +294,37 @@ TEST_F(ProjectTest, RowsFollowTheRulesOfTheirProjectAndEachChangeIsCommitted)
     EXPECT_FALSE(main->osOracle->inTransaction());
 }
 
+TEST_F(ProjectTest, TheCurrentMemberOpensInTheEditorOrCompilesThere)
+{
+    members({{"p_one", "PROCEDURE", 1, "#SRC"}, {"p_two", "PROCEDURE", 2, "#SRC"}},
+            {{QStringLiteral("p_one.sql"), QStringLiteral("create or replace procedure p_pe_one is begin null; end;")},
+             {QStringLiteral("p_two.sql"), QStringLiteral("create or replace procedure p_pe_two is begin null; end;")}});
+    open(QStringLiteral("PROCEDURE"));
+    // The name filter narrows the list as it is typed.
+    project->edName->setText(QStringLiteral("two"));
+    project->reopen();
+    ASSERT_EQ(project->quTAVR_PL->recordCount(), 1);
+    EXPECT_EQ(project->quTAVR_PL->fieldText(QStringLiteral("NAME")), QStringLiteral("p_two"));
+
+    project->tbEditClick();
+    ASSERT_EQ(openEditors(), 1);
+    auto *editor = qobject_cast<TfmEditPL *>(editors.last().data());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->mePLSQL->toPlainText(), QStringLiteral("create or replace procedure p_pe_two is begin null; end;"));
+    EXPECT_FALSE(editor->AutoCompile);
+    editor->close();
+    settle();
+
+    // "Compile Current Script": a clean compile closes its editor.
+    project->tbCompileClick();
+    settle();
+    EXPECT_EQ(openEditors(), 0);
+    EXPECT_EQ(oratest::firstValue(*main->osOracle,
+                                  QStringLiteral("select status from user_objects where object_name = 'P_PE_TWO'")),
+              QStringLiteral("VALID"));
+}
+
 TEST_F(ProjectTest, CompileAllListsTheFailuresAndOpensEditorsForThem)
 {
     members({{"ok", "PROCEDURE", 1, "#SRC"},
@@ -343,8 +387,10 @@ TEST_F(ProjectTest, TheSearchAsksForEachMatchAndWaitsForTheEditorOfAYes)
     project->edSearch->setText(QStringLiteral("NEEDLE"));
     ScriptMessageDialogAnswers({mrYes, mrNo, mrCancel});
     bool waitedForIt = false;
-    QTimer::singleShot(100, [&] { waitedForIt = project->waitingForEditor() && openEditors() == 1; });
-    closeEditorsSoon();
+    whenWaiting([&] {
+        waitedForIt = openEditors() == 1;
+        closeEditors();
+    });
     project->spSearchClick();
     EXPECT_TRUE(waitedForIt);
     EXPECT_TRUE(project->nadaljuj);
@@ -367,7 +413,7 @@ TEST_F(ProjectTest, ClosingTheWindowDuringTheWaitEndsTheSearchAndAnotherWindowDo
     project->edSearch->setText(QStringLiteral("NEEDLE"));
     ScriptMessageDialogAnswers({mrYes, mrYes});
     bool stillWaiting = false;
-    QTimer::singleShot(100, [&] {
+    whenWaiting([&] {
         auto *second = new TfmProject(main.get());
         second->show();
         second->close();
