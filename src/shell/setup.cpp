@@ -45,7 +45,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name)
 
 } // namespace
 
-// A plain text setting: its edit, the main form's field, its labels.
+// A plain text setting: its edit and the main form's field.
 struct TFmSetup::TextField {
     QLineEdit *edit;
     QString MainSettings::*field;
