@@ -6,6 +6,8 @@
 #include "shell/MainToolHost.h"
 #include "shell/ScriptMainHost.h"
 #include "shell/batch.h"
+#include "shell/project.h"
+#include "shell/setup.h"
 
 #include <QApplication>
 
@@ -20,6 +22,8 @@ int main(int argc, char *argv[])
     registerVersionAndGrantWindows();
     registerScriptWindows();
     registerPerInstallationRun();
+    registerProjectWindow();
+    registerSetupWindow();
     registerAdminWindows();
     registerDevtoolsWindows();
     fmMain = new TfmMain;

@@ -251,6 +251,7 @@ void TfmRefresh::buildLayout()
     connect(btCommit, &QPushButton::clicked, this, &TfmRefresh::btCommitClick);
     connect(btRollback, &QPushButton::clicked, this, &TfmRefresh::btRollbackClick);
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    setUpColumnDragging();
     resize(900, 640);
 }
 

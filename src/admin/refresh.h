@@ -4,11 +4,14 @@
 #include "shell/ToolWindow.h"
 #include "shell/batch.h"
 
+#include <QPoint>
+
 class IToolHost;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -100,6 +103,14 @@ public:
     void cbSequenceClick();
     void sgSelColClick(int row, int column);
     void lbUniqueDblClick();
+    // Dragging a column name from the second column of sgSelCol: the key list turns white while
+    // a drag is over it and silver again when the drag ends; a drop on it adds the column and its
+    // data type, a drop on the sequence field sets the sequence column.
+    void lbUniqueDragOver(bool over);
+    void lbUniqueDragDrop(int row);
+    void edSeqFieldDragDrop(int row);
+    // The drag data of a column: its row in sgSelCol.
+    static QMimeData *columnDragData(int row);
 
     // The parameters the controls hold, with the pipe as given.
     TRefreshParams params(bool pipe) const;
@@ -112,6 +123,7 @@ public:
 
 protected:
     bool queryClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();
@@ -123,11 +135,17 @@ private:
     void updateCommitButtons();
     void applyBlock(const TRefreshFileBlock &block);
     void addScriptError(const QString &text);
+    void setUpColumnDragging();
+    // The row a drag carries, -1 when it carries no column.
+    static int draggedRow(const QMimeData *data);
+    bool columnDragEvent(QObject *watched, QEvent *event);
 
     IToolHost *host_;
     TRefreshDictionary dictionary_;
     TRefreshRun *run_ = nullptr;
     QString pipeName_ = QStringLiteral("REFRESH");
+    int dragRow_ = -1;
+    QPoint dragStart_;
 };
 
 // The batch action REFRESH (refresh file): opens the window, runs the file and returns when it

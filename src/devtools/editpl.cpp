@@ -265,7 +265,7 @@ void TfmEditPL::spCompileClick()
     edStatus->setText(QStringLiteral("COMP"));
     QCoreApplication::processEvents();
     if (cbTranslate->isChecked())
-        mePLSQL->setPlainText(zamenjave(*main_, mePLSQL->toPlainText(), QStringLiteral("SKRIPTA")));
+        translateForInstallation();
     TCompileHooks hooks;
     hooks.rejected = [](const QString &message) { ShowMessageDialog(message, mtError, mbOK); };
     if (spDebug->isChecked())
@@ -274,6 +274,18 @@ void TfmEditPL::spCompileClick()
     if (spDebug->isChecked() && result.rejected.isEmpty())
         spDebug->setChecked(false);
     finishCompile(result);
+}
+
+// The schema names of the business system become those of the current installation. The
+// translation is no change of the user's: when the text was as loaded or saved, the translated
+// text becomes the copy of the change question, so closing (an unattended compile's close
+// above all) never writes the translation over the source file.
+void TfmEditPL::translateForInstallation()
+{
+    const bool unchanged = !changed();
+    mePLSQL->setPlainText(zamenjave(*main_, mePLSQL->toPlainText(), QStringLiteral("SKRIPTA")));
+    if (unchanged)
+        takeChangeCopy();
 }
 
 void TfmEditPL::finishCompile(const TCompileResult &result)

@@ -185,6 +185,7 @@ private:
     void setFormSize();
     void showErrorPanel(bool open);
     void markErrorLine(bool on);
+    void translateForInstallation();
     void finishCompile(const TCompileResult &result);
     void writeZorvak();
     void takeChangeCopy();

@@ -85,9 +85,9 @@ QStringList readMonitorIni(MainSettings &settings, const win::IniFile &ini, QSiz
 // and sets the message dialog's language.
 void loadMonitorIni(MainSettings &settings, QSize screen, int mainFormWidth);
 
-// Writes every key of the three sections from the settings, except CURR_MIN_TOP,
-// CURR_MIN_LEFT and CURR_LANGUAGE, written as given (the settings dialog's edits). Lines
-// the program does not own stay. The file is replaced once, as a whole; when it cannot be
-// written it stays as it was and win::FileError is thrown.
+// Writes every key of the three sections from the settings, in the order of the settings
+// dialog's save; CURR_MIN_TOP, CURR_MIN_LEFT and CURR_LANGUAGE are written as given (the
+// dialog's edits). Lines the program does not own stay. The file is replaced once, as a
+// whole; when it cannot be written it stays as it was and win::FileError is thrown.
 void writeMonitorIni(const MainSettings &settings, win::IniFile &ini, const QString &minTop,
                      const QString &minLeft, const QString &language);

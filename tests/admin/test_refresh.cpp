@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -471,6 +474,77 @@ TEST_F(RefreshRun, ProcedureFormCreatesTheProcedureAndEnds)
     EXPECT_EQ(window->laStatus->text(), QStringLiteral("ENDED")) << window->meErr->toPlainText().toStdString();
     EXPECT_EQ(oratest::admin("select count(*) from pg_proc where proname = 'rf_proc'"), QStringLiteral("1"));
     EXPECT_EQ(rows("rf_dst"), QStringLiteral("1:one:10,2:old:21,4:four:40"));
+}
+
+// Sends a drag over a control and drops it there, as the mouse does; true when it was accepted.
+bool dragAndDrop(QWidget *target, const QMimeData *data, bool *acceptedOver = nullptr)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (acceptedOver)
+        *acceptedOver = enter.isAccepted();
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+int columnRow(QTableWidget *grid, const QString &column)
+{
+    const auto items = grid->findItems(column, Qt::MatchExactly);
+    return items.size() == 1 ? items[0]->row() : -1;
+}
+
+TEST_F(RefreshRun, ColumnsDraggedOntoTheKeyListAndTheSequenceField)
+{
+    choose(QString(), QStringLiteral("RF_SRC"), QStringLiteral("RF_DST"));
+    const int name = columnRow(window->sgSelCol, QStringLiteral("NAME"));
+    ASSERT_GE(name, 0);
+    QWidget *keys = window->lbUnique->viewport();
+    EXPECT_EQ(window->lbUnique->palette().color(QPalette::Base), QColor(Qt::lightGray));
+
+    std::unique_ptr<QMimeData> column(TfmRefresh::columnDragData(name));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, column.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(keys, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(window->lbUnique->palette().color(QPalette::Base), QColor(Qt::white)) << "white while over it";
+    EXPECT_TRUE(dragAndDrop(keys, column.get()));
+    EXPECT_EQ(window->lbUnique->palette().color(QPalette::Base), QColor(Qt::lightGray));
+    ASSERT_EQ(window->lbUnique->count(), 2);
+    EXPECT_EQ(window->lbUnique->item(1)->text(), QStringLiteral("NAME VARCHAR2"));
+
+    std::unique_ptr<QMimeData> val(TfmRefresh::columnDragData(columnRow(window->sgSelCol, QStringLiteral("VAL"))));
+    EXPECT_TRUE(dragAndDrop(window->edSeqField, val.get()));
+    EXPECT_EQ(window->edSeqField->text(), QStringLiteral("VAL"));
+
+    // Text from elsewhere is no column.
+    QMimeData text;
+    text.setText(QStringLiteral("ID"));
+    bool over = true;
+    EXPECT_FALSE(dragAndDrop(keys, &text, &over));
+    EXPECT_FALSE(over);
+    EXPECT_EQ(window->lbUnique->count(), 2);
+}
+
+TEST_F(RefreshRun, ASequenceNumbersTheInsertedRowsOnTheServer)
+{
+    oratest::admin(QStringLiteral("drop sequence if exists tavn.a_rf_dst_val;"
+                                  "create sequence tavn.a_rf_dst_val start 500;"
+                                  "alter sequence tavn.a_rf_dst_val owner to \"TAVN\""));
+    choose(QString(), QStringLiteral("RF_SRC"), QStringLiteral("RF_DST"));
+    mark(QStringLiteral("NAME"));
+    window->cbSequence->setChecked(true);
+    window->cbSequenceClick();
+    EXPECT_FALSE(window->paSequence->isHidden());
+    EXPECT_EQ(window->cbSeqName->currentText(), QStringLiteral("A_RF_DST_VAL")) << "the one named after the table";
+    std::unique_ptr<QMimeData> val(TfmRefresh::columnDragData(columnRow(window->sgSelCol, QStringLiteral("VAL"))));
+    ASSERT_TRUE(dragAndDrop(window->edSeqField, val.get()));
+    window->btRefreshClick();
+    EXPECT_EQ(window->laStatus->text(), QStringLiteral("ENDED")) << window->meErr->toPlainText().toStdString();
+    EXPECT_EQ(window->laInserted->text(), QStringLiteral("Inserted: 1"));
+    window->btCommitClick();
+    // Row 3 took the first number; row 5 clashed on its name after taking the second.
+    EXPECT_EQ(rows("rf_dst"), QStringLiteral("1:one:10,2:two:21,3:three:500,4:four:40"));
+    EXPECT_EQ(oratest::admin(QStringLiteral("select last_value from tavn.a_rf_dst_val")), QStringLiteral("501"));
 }
 
 TEST_F(RefreshRun, CreatePlsqlOnlyShowsTheText)

@@ -429,6 +429,36 @@ TEST_F(EditPLTest, ATranslatedCompileThatFailsLeavesItsTextInZorvak)
     EXPECT_EQ(win::readTextFile(file(QStringLiteral("ZORVAK"))).text, editor->mePLSQL->toPlainText());
 }
 
+// An unattended compile of a file translated for the current installation closes the editor
+// when clean, with the source file as it was: the translation is never saved over it, even
+// though the unattended change question would answer Yes.
+TEST_F(EditPLTest, AnUnattendedTranslatedCompileLeavesTheSourceFileAsItWas)
+{
+    main->currMoreInstall = true;
+    main->currUserAsTavn = QStringLiteral("TAVN");
+    main->currUserAsFaktur = QStringLiteral("TAVN");
+    const QString source = QStringLiteral("create or replace procedure faktur.p_ed_trok is\nbegin\n  null;\nend;\n");
+    const QString name = file(QStringLiteral("trok.sql"));
+    win::writeTextFile(name, source, win::TextEncoding::Utf8);
+    open();
+    IPlSqlEditor *seam = editor.data();
+    ASSERT_TRUE(seam->naloziFile(name));
+    nextSecond();
+    int told = 0;
+    seam->setOnClose([&told] { ++told; });
+    seam->setAutoCompile(true);
+    seam->spCompileClick();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull()) << "a clean compile closes the editor";
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(oratest::firstValue(*main->osOracle,
+                                  QStringLiteral("select owner from all_objects where object_name = 'P_ED_TROK'")),
+              QStringLiteral("TAVN"));
+    EXPECT_EQ(win::readTextFile(name).text, source);
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty()) << "no change question was asked";
+}
+
 TEST_F(EditPLTest, FilesAreSavedWithTheChangeQuestion)
 {
     const QString name = file(QStringLiteral("pck.sql"));
