@@ -1,8 +1,14 @@
 #include "admin/AdminWindows.h"
 
+#include "admin/TAVR_ANALYZE.h"
 #include "admin/fmAudit.h"
+#include "admin/fmDT.h"
+#include "admin/fmKocka.h"
 #include "admin/fmLock.h"
+#include "admin/fmTavrMon.h"
 #include "admin/refresh.h"
+#include "admin/showLog.h"
+#include "admin/tavrLog.h"
 #include "shell/MainToolHost.h"
 #include "shell/WindowRegistry.h"
 
@@ -19,4 +25,16 @@ void registerAdminWindows()
     windowregistry::registerWindow(QStringLiteral("TfmRefresh"),
                                    [](TfmMain *main) { return new TfmRefresh(mainToolHost(main)); });
     registerBatchAction(QStringLiteral("REFRESH"), {refreshBatchAction, {}});
+    windowregistry::registerWindow(QStringLiteral("TfmKocka"),
+                                   [](TfmMain *main) { return new TfmKocka(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmAly"), [](TfmMain *main) { return new TfmAly(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TFmDolTabel"),
+                                   [](TfmMain *main) { return new TFmDolTabel(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmTavrMonitor"),
+                                   [](TfmMain *main) { return new TfmTavrMonitor(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmTavrLog"),
+                                   [](TfmMain *main) { return new TfmTavrLog(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmShowLog"),
+                                   [](TfmMain *main) { return new TfmShowLog(mainToolHost(main)); });
+    registerBatchAction(QStringLiteral("SHOWLOG"), {showLogBatchAction, {}});
 }
