@@ -49,7 +49,8 @@ TfmTavrLog::TfmTavrLog(IToolHost *host, QWidget *parent) : TToolWindow(parent), 
     sgPrikaz->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgPrikaz->setSelectionMode(QAbstractItemView::SingleSelection);
     sgPrikaz->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    sgPrikaz->setColumnWidth(0, 170);
+    sgPrikaz->setWordWrap(false);
+    sgPrikaz->setColumnWidth(0, 210);
     sgPrikaz->setColumnWidth(1, 120);
     meOpis = new QPlainTextEdit;
     meOpis->setObjectName(QStringLiteral("meOpis"));
