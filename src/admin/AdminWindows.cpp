@@ -1,6 +1,8 @@
 #include "admin/AdminWindows.h"
 
 #include "admin/TAVR_ANALYZE.h"
+#include "admin/disRef.h"
+#include "admin/disTrigg.h"
 #include "admin/fmAudit.h"
 #include "admin/fmDT.h"
 #include "admin/fmKocka.h"
@@ -37,4 +39,8 @@ void registerAdminWindows()
     windowregistry::registerWindow(QStringLiteral("TfmShowLog"),
                                    [](TfmMain *main) { return new TfmShowLog(mainToolHost(main)); });
     registerBatchAction(QStringLiteral("SHOWLOG"), {showLogBatchAction, {}});
+    windowregistry::registerWindow(QStringLiteral("TfmDisRef"),
+                                   [](TfmMain *main) { return new TfmDisRef(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmDisTrigg"),
+                                   [](TfmMain *main) { return new TfmDisTrigg(mainToolHost(main)); });
 }
