@@ -1,6 +1,7 @@
 -- The tool schema's own server jobs: the parameter row TMON_PARAM, the table-length
--- statistics TAVR_DT_MAIN and TAVR_DT_COL filled by TAVR_DT_COUNT, the monitor's tables
--- TMON_TRANS, TMON_LONGQU and TMON_WARNING filled by TAVR_MONITOR, and TAVR_ANALYZE.
+-- statistics TAVR_DT_MAIN and TAVR_DT_COL filled by TAVR_DT_COUNT with its runs in
+-- TAVR_DT_LOG, the monitor's tables TMON_TRANS, TMON_LONGQU and TMON_WARNING filled by
+-- TAVR_MONITOR, and TAVR_ANALYZE.
 -- The three procedures read every owner's tables and the server's activity, as the tool's
 -- installation grants them; here they run with the rights of the stand-in's administrator.
 SET ROLE "TAVR_UTIL";
@@ -33,6 +34,14 @@ CREATE TABLE IF NOT EXISTS tavr_util.tavr_dt_col (
 );
 CREATE INDEX IF NOT EXISTS tavr_dt_col1 ON tavr_util.tavr_dt_col (idxofdt, tableofdt);
 
+-- The runs of TAVR_DT_COUNT: when each snapshot began and ended, and how many tables it counted.
+CREATE TABLE IF NOT EXISTS tavr_util.tavr_dt_log (
+    idxofdt   numeric(10) NOT NULL,
+    startofdt oracle.date,
+    endofdt   oracle.date,
+    tablesofdt numeric(10)
+);
+
 -- The monitor's findings: open transactions, long queries and warnings.
 CREATE TABLE IF NOT EXISTS tavr_util.tmon_trans (
     sid        numeric(10),
@@ -62,6 +71,7 @@ CREATE TABLE IF NOT EXISTS tavr_util.tmon_warning (
 );
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON tavr_util.tmon_param, tavr_util.tavr_dt_main, tavr_util.tavr_dt_col,
+    tavr_util.tavr_dt_log,
     tavr_util.tmon_trans, tavr_util.tmon_longqu, tavr_util.tmon_warning TO PUBLIC;
 RESET ROLE;
 
@@ -84,13 +94,15 @@ LANGUAGE sql STABLE AS $$
      WHERE o <> ''
 $$;
 
--- TAVR_DT_COUNT: a new snapshot with the row count of every table of the owners.
+-- TAVR_DT_COUNT: a new snapshot with the row count of every table of the owners, and its run.
 CREATE OR REPLACE PROCEDURE tavr_util.tavr_dt_count()
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, oracle, pg_catalog AS $$
 DECLARE
     snapshot numeric;
     t record;
     n numeric;
+    started timestamp(0) := localtimestamp(0);
+    tables integer := 0;
 BEGIN
     SELECT coalesce(max(idxofdt), 0) + 1 INTO snapshot FROM tavr_util.tavr_dt_main;
     INSERT INTO tavr_util.tavr_dt_main (idxofdt, dateofdt) VALUES (snapshot, localtimestamp(0));
@@ -100,7 +112,10 @@ BEGIN
               ORDER BY c.relname LOOP
         EXECUTE format('SELECT count(*) FROM %I.%I', t.nspname, t.relname) INTO n;
         INSERT INTO tavr_util.tavr_dt_col (idxofdt, tableofdt, recofdt) VALUES (snapshot, upper(t.relname), n);
+        tables := tables + 1;
     END LOOP;
+    INSERT INTO tavr_util.tavr_dt_log (idxofdt, startofdt, endofdt, tablesofdt)
+    VALUES (snapshot, started, localtimestamp(0), tables);
 END
 $$;
 

@@ -9,6 +9,7 @@
 #include "admin/fmLock.h"
 #include "admin/fmTavrMon.h"
 #include "admin/refresh.h"
+#include "admin/sisPar.h"
 #include "admin/showLog.h"
 #include "admin/tavrLog.h"
 #include "shell/MainToolHost.h"
@@ -39,6 +40,8 @@ void registerAdminWindows()
     windowregistry::registerWindow(QStringLiteral("TfmShowLog"),
                                    [](TfmMain *main) { return new TfmShowLog(mainToolHost(main)); });
     registerBatchAction(QStringLiteral("SHOWLOG"), {showLogBatchAction, {}});
+    windowregistry::registerWindow(QStringLiteral("TfmSistemskiParametri"),
+                                   [](TfmMain *main) { return new TfmSistemskiParametri(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisRef"),
                                    [](TfmMain *main) { return new TfmDisRef(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisTrigg"),

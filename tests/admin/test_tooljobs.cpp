@@ -88,7 +88,8 @@ protected:
     void SetUp() override
     {
         admintest::ServerWindowTest::SetUp();
-        oratest::admin(QStringLiteral("truncate tavr_util.tavr_dt_main, tavr_util.tavr_dt_col, tavr_util.tmon_warning, "
+        oratest::admin(QStringLiteral("truncate tavr_util.tavr_dt_main, tavr_util.tavr_dt_col, tavr_util.tavr_dt_log, "
+                                      "tavr_util.tmon_warning, "
                                       "tavr_util.tmon_trans; update tavr_util.tmon_param set dt_timefrom = '2'"));
     }
     QString jobs(const QString &marker)
@@ -148,6 +149,9 @@ TEST_F(ToolJobs, TableLengthSnapshotsGiveGrowthSummaryAndDetail)
     session.commit();
     oratest::admin(QStringLiteral("delete from tavn.isec_users where user__id in (901, 902)"));
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_dt_main")), "2");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select string_agg(idxofdt::text, ',' order by idxofdt) from "
+                                            "tavr_util.tavr_dt_log where tablesofdt > 5")),
+              "1,2");
 
     window.edOd->setText(today());
     window.edDo->setText(tomorrow());
