@@ -8,6 +8,7 @@
 #include "admin/fmKocka.h"
 #include "admin/fmLock.h"
 #include "admin/fmTavrMon.h"
+#include "admin/genReplProc.h"
 #include "admin/refresh.h"
 #include "admin/sisPar.h"
 #include "admin/showLog.h"
@@ -42,6 +43,8 @@ void registerAdminWindows()
     registerBatchAction(QStringLiteral("SHOWLOG"), {showLogBatchAction, {}});
     windowregistry::registerWindow(QStringLiteral("TfmSistemskiParametri"),
                                    [](TfmMain *main) { return new TfmSistemskiParametri(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmGenReplProc"),
+                                   [](TfmMain *main) { return new TfmGenReplProc(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisRef"),
                                    [](TfmMain *main) { return new TfmDisRef(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisTrigg"),
