@@ -13,6 +13,7 @@
 #include "admin/sisPar.h"
 #include "admin/showLog.h"
 #include "admin/tavrLog.h"
+#include "admin/valiStru.h"
 #include "shell/MainToolHost.h"
 #include "shell/WindowRegistry.h"
 
@@ -45,6 +46,9 @@ void registerAdminWindows()
                                    [](TfmMain *main) { return new TfmSistemskiParametri(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmGenReplProc"),
                                    [](TfmMain *main) { return new TfmGenReplProc(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmValiStru"),
+                                   [](TfmMain *main) { return new TfmValiStru(mainToolHost(main)); });
+    registerBatchAction(QStringLiteral("CHECK_TABLES"), {checkTablesBatchAction, {}});
     windowregistry::registerWindow(QStringLiteral("TfmDisRef"),
                                    [](TfmMain *main) { return new TfmDisRef(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisTrigg"),
