@@ -84,6 +84,12 @@ TEST_F(CubeLoad, SubmittedLoadRunsReportsProgressAndStopsWhenAsked)
 
     window.RefreshLastProcess();
     EXPECT_EQ(window.edStatus->text(), "V IZVAJANJU");
+    EXPECT_FALSE(window.edAkcija->isHidden());
+    // The load's current step (it moves on every second).
+    EXPECT_TRUE((QStringList{"Zagon", "Prijava", "Polnjenje dimenzije partnerjev", "Polnjenje dimenzije artiklov",
+                             "Polnjenje prodajnih dejstev", "Odjava"})
+                    .contains(window.edAkcija->text()))
+        << window.edAkcija->text().toStdString();
     EXPECT_TRUE(window.cbAuto->isChecked());
     EXPECT_TRUE(window.tiPipe->isActive());
     EXPECT_FALSE(window.btUstavi->isHidden());
