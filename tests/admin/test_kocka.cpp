@@ -52,7 +52,7 @@ protected:
     {
         admintest::ServerWindowTest::SetUp();
         oratest::admin(QStringLiteral("truncate dblink_tavn_veskar.zgodovina_log, dblink_tavn_veskar.zgodovina; "
-                                      "update oracompat.settings set value = '1' where name = 'CUBE_STEP_SECONDS'"));
+                                      "update oracompat.settings set value = '2' where name = 'CUBE_STEP_SECONDS'"));
         host.settings.currCubeCompany = QStringLiteral("AC'ME");
     }
 
