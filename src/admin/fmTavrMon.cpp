@@ -128,7 +128,8 @@ QWidget *TfmTavrMonitor::buildSettingsPage()
 {
     auto *page = new QWidget;
     paJob = new TToolJobPanel;
-    paJob->setTexts(false);
+    paJob->laTotalTime->hide();
+    paJob->edTotalTime->hide();
     paJob->btStart->setText(QStringLiteral("&Start Job"));
     paJob->btStop->setText(QStringLiteral("&Stop Job"));
     auto *form = new QFormLayout;
