@@ -255,11 +255,12 @@ BEGIN
 END
 $$;
 
--- ANALYZE TABLE t VALIDATE STRUCTURE finds nothing wrong; statistics are the server's.
+-- ANALYZE TABLE t VALIDATE STRUCTURE fails only on rows recorded as damaged; statistics are
+-- the server's.
 CREATE OR REPLACE PROCEDURE oracompat.analyze_validate(p_owner text, p_table text, p_kind text)
 LANGUAGE plpgsql AS $$
 BEGIN
-    PERFORM oracompat.existing_relation(coalesce(p_owner, session_user::text), p_table);
+    PERFORM oracompat.check_damaged_rows((oracompat.existing_relation(coalesce(p_owner, session_user::text), p_table)).rel);
 END
 $$;
 

@@ -110,10 +110,15 @@ TServerJobSpec auditJobSpec(bool scheduler)
 
 bool TJobServerWork::hasStartRights(const QString &connUser, QString *error) const
 {
+    return hasJobStartRights(session_, connUser, error);
+}
+
+bool hasJobStartRights(TOracleSession *session, const QString &connUser, QString *error)
+{
     if (connUser == u"TAVN")
         return true;
     try {
-        return firstValue(session_,
+        return firstValue(session,
                           QStringLiteral("select count(*) stevilo from dba_sys_privs where grantee= :upor and "
                                          "privilege='EXECUTE ANY PROCEDURE'"),
                           QStringLiteral("upor"), connUser)
@@ -124,6 +129,32 @@ bool TJobServerWork::hasStartRights(const QString &connUser, QString *error) con
             *error = e.message();
         return false;
     }
+}
+
+void stopToolJob(TOracleSession *session, int job)
+{
+    // A small write: kept at once unless the session holds other open work, which it joins.
+    const bool openBefore = session->inTransaction();
+    TOracleQuery q(session);
+    q.setSql(QStringLiteral("begin dbms_job.broken(:job,true); dbms_job.remove(:job); end;"));
+    q.declareVariable(QStringLiteral("job"), otInteger);
+    q.setVariable(QStringLiteral("job"), job);
+    q.execute();
+    if (!openBefore)
+        session->commit();
+}
+
+QString firstQueryValue(TOracleSession *session, const QString &sql, const QStringList &bindNames,
+                        const QStringList &values)
+{
+    TOracleQuery q(session);
+    q.setSql(sql);
+    for (int i = 0; i < bindNames.size(); ++i) {
+        q.declareVariable(bindNames[i], otString);
+        q.setVariable(bindNames[i], values.value(i));
+    }
+    q.execute();
+    return q.eof() ? QString() : q.field(0);
 }
 
 TJobServerWork::StartOutcome TJobServerWork::start()

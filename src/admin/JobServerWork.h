@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TOracleSession;
 
@@ -72,6 +73,17 @@ private:
     TOracleSession *session_;
     TServerJobSpec spec_;
 };
+
+// The rights test of every job window: TAVN may start a job, any other user needs EXECUTE ANY
+// PROCEDURE granted directly. A failing test refuses with its error in *error.
+bool hasJobStartRights(TOracleSession *session, const QString &connUser, QString *error);
+// The forced stop of the tool's own jobs (cube, analyze, table length, monitor): the job marked
+// broken and removed; committed at once unless the session held other open work. Throws
+// EOracleError when the statement raises.
+void stopToolJob(TOracleSession *session, int job);
+// The first column of the first row of a query whose binds are all text, empty when none.
+QString firstQueryValue(TOracleSession *session, const QString &sql, const QStringList &bindNames = {},
+                        const QStringList &values = {});
 
 // The job of each of the two servers: its log name, queries, start block and stop call.
 TServerJobSpec lockJobSpec(bool scheduler);

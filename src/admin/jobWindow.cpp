@@ -1,5 +1,6 @@
 #include "admin/jobWindow.h"
 
+#include "admin/JobUi.h"
 #include "common/IDialogs.h"
 #include "platform/ora/OracleError.h"
 #include "shell/ToolHost.h"
@@ -14,24 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-
-QLineEdit *readOnlyEdit(const char *name)
-{
-    auto *e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    e->setReadOnly(true);
-    return e;
-}
-
-QPushButton *button(const char *name)
-{
-    auto *b = new QPushButton;
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-} // namespace
+using jobui::button;
+using jobui::readOnlyEdit;
 
 TfmJobServer::TfmJobServer(IToolHost *host, const TServerJobSpec &spec, QWidget *parent)
     : TToolWindow(parent), work(host->mainSession(), spec), host_(host), FdmUsers(host->mainSession())
@@ -113,12 +98,12 @@ void TfmJobServer::setJobPanelTexts(bool slovenian)
 
 void TfmJobServer::inform(const QString &text)
 {
-    ShowMessageDialog(text, mtInformation, TMsgDlgButtons(mbOK));
+    jobui::inform(text);
 }
 
 bool TfmJobServer::ask(const QString &text)
 {
-    return ShowMessageDialog(text, mtConfirmation, mbYes | mbNo) == mrYes;
+    return jobui::ask(text);
 }
 
 void TfmJobServer::startWork(std::optional<TToolWork> &busy, const QList<QWidget *> &controls)

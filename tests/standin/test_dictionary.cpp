@@ -234,13 +234,15 @@ TEST_F(Dictionary, ArgumentsStartWithTheResultOfAFunction)
                               "and owner like 'TAVN' and object_name like 'GET%' group by owner,package_name,object_name "
                               "order by owner,package_name,object_name");
     ASSERT_TRUE(p.ok) << p.error;
-    ASSERT_EQ(p.rows.size(), 3u);
+    ASSERT_EQ(p.rows.size(), 4u);
     EXPECT_EQ(p.at(0, 1), "DICT_PCK");
     EXPECT_EQ(p.at(0, 2), "GET_NAME");
     EXPECT_EQ(p.at(1, 1), "PCKLOGPARAM");
     EXPECT_EQ(p.at(1, 2), "GETUSER");
     EXPECT_EQ(p.at(2, 1), "PCKOSNUTIL");
     EXPECT_EQ(p.at(2, 2), "GETPOT");
+    EXPECT_EQ(p.at(3, 1), "PCKTAVRLOG");
+    EXPECT_EQ(p.at(3, 2), "GETTERMINATE");
 
     // A procedure without arguments has one row without a name.
     EXPECT_EQ(tavn.value("select count(*) from all_arguments where object_name = 'DICT_PROC' and argument_name is null"),

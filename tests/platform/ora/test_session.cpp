@@ -168,8 +168,8 @@ const StatementCase kStatements[] = {
     {"declare n number; begin n := 1 / 0; exception when zero_divide then :r := 'zero'; end;", "OUT R=zero", 0, "r="},
     // the dictionary queries, data definition and server-package calls of the workbench
     {"select * from all_tables", nullptr, 0},
-    {"select count(*) stev from all_tables where owner='TAVR_UTIL' and  table_name like 'TMON_%' ", "0", 0},
-    {"select count(*) stev from all_tables where owner='TAVR_UTIL' and  table_name like 'TAVR_DT_%' ", "0", 0},
+    {"select count(*) stev from all_tables where owner='TAVR_UTIL' and  table_name like 'TMON_%' ", "4", 0},
+    {"select count(*) stev from all_tables where owner='TAVR_UTIL' and  table_name like 'TAVR_DT_%' ", "3", 0},
     {"select * from TAVR_UTIL.TAVR_INSTALATIONS", nullptr, 0},
     {"select owner, object_name from ALL_OBJECTS\nwhere owner not in ('SYSTEM','SYS')  and \n   length(object_name)>7  and \n"
      "  object_type in ('TABLE','PROCEDURE','SEQUENCE','PACKAGE','FUNCTION')\norder by owner", nullptr, 0},
