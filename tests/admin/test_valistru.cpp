@@ -43,7 +43,7 @@ TEST_F(ValiStru, CleanTablesCloseAnUnattendedRun)
 {
     QPointer<TfmValiStru> window = new TfmValiStru(&host);
     window->edUser->setText(QStringLiteral("TAVN"));
-    window->edTabFilter->setText(QStringLiteral("PR1"));
+    window->edTabFilter->setText(QStringLiteral("PR107"));
     window->btRefreshClick();
     EXPECT_EQ(listed(*window), QStringList{QStringLiteral("PR107PAR")});
     window->show();
@@ -100,7 +100,7 @@ TEST_F(ValiStru, InvalidRowsIsCreatedWhenMissingAndEmptiedOnOpening)
     // Rows Oracle records are findings, shown in the grid.
     oratest::admin(QStringLiteral("insert into tavn.invalid_rows (owner_name, table_name) values ('TAVN', 'PR107PAR')"));
     window->edUser->setText(QStringLiteral("TAVN"));
-    window->edTabFilter->setText(QStringLiteral("PR1"));
+    window->edTabFilter->setText(QStringLiteral("PR107"));
     window->btRefreshClick();
     window->btAnalAllClick();
     EXPECT_EQ(window->findings(), QStringList{QStringLiteral("INVALID_ROWS: 1")});
