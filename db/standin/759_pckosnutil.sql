@@ -71,3 +71,6 @@ $$;
 
 GRANT EXECUTE ON FUNCTION tavn."pckosnutil$tavr_showlog"(text, text, text, text, numeric)
     TO PUBLIC;
+-- TAVN grants its package on as the owner would.
+GRANT EXECUTE ON FUNCTION tavn."pckosnutil$tavr_showlog"(text, text, text, text, numeric)
+    TO "TAVN" WITH GRANT OPTION;
