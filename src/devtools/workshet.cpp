@@ -116,7 +116,7 @@ void TSQLThread::deloKoncano()
 
 // ---- Form -----------------------------------------------------------------------------------
 
-TfmWorkSheet::TfmWorkSheet(TfmMain *main, QWidget *parent) : TToolWindow(parent, Qt::Window), main_(main)
+TfmWorkSheet::TfmWorkSheet(TfmMain *main, QWidget *parent) : TToolWindow(parent, Qt::Window), main_(main), macroKeys_(main->macros)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     currDataBase = main_->osOracle;

@@ -72,6 +72,9 @@ void TfmWorkSheet::buildControls()
     editorBox->addWidget(new widgets::TextEditorToolbar(meWork, lower));
     editorBox->addWidget(meWork);
     lowerLayout->addLayout(editorBox, 1);
+    meWork->installEventFilter(this);
+    buildToolPages();
+    buildMacroMenu();
     split->addWidget(lower);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -333,6 +336,7 @@ void TfmWorkSheet::buildMenu()
         main_->mmActivateLargeRBClick();
         largeRB->setChecked(main_->largeRBOnline());
     });
+    buildToolMenu(bar);
     // History and Exit are items of the menu bar itself.
     auto barItem = [this, bar](const QString &name, const QString &text, auto slot) {
         QAction *a = bar->addAction(text);
@@ -369,6 +373,7 @@ void TfmWorkSheet::setLanguageTexts()
     nizSpExeHintBreak = slo ? QStringLiteral("Prekini") : QStringLiteral("Break");
     laStatistics->setText(slo ? QStringLiteral("STATISTIKE") : QStringLiteral("STATISTICS:"));
     spExe->setToolTip(nizSpExeHint);
+    setToolTexts(slo);
     if (slo) {
         static const char *const captions[][2] = {
             {"ConnectDisconnect1", "Prijava/Odjava"}, {"mmConnect", "&Prijava"}, {"mmDisconnect", "&Odjava"},
