@@ -3,11 +3,13 @@
 #include "devtools/cmpstru.h"
 #include "devtools/errors.h"
 #include "devtools/editpl.h"
+#include "devtools/getPict.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
 {
     registerWorkSheetWindow();
+    registerGetPictWindow();
     registerErrorsWindow();
     registerCmpStruWindow();
     registerEditPLWindow();

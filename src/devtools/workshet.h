@@ -90,6 +90,7 @@ public:
     explicit TfmWorkSheet(TfmMain *main, QWidget *parent = nullptr);
     ~TfmWorkSheet() override;
 
+    TfmMain *mainForm() const { return main_; }
     int WorkStevec() const { return property("WorkStevec").toInt(); }
     QString sCaption;
     QString ORACLEVersion;
