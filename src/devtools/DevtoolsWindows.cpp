@@ -4,12 +4,14 @@
 #include "devtools/errors.h"
 #include "devtools/editpl.h"
 #include "devtools/getPict.h"
+#include "devtools/partSQL.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
 {
     registerWorkSheetWindow();
     registerGetPictWindow();
+    registerSQLPartWindow();
     registerErrorsWindow();
     registerCmpStruWindow();
     registerEditPLWindow();

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kOutputChunk = 2000; // DBMS_OUTPUT lines shown per turn of the event loop
-constexpr int kOutputRead = 10000; // DBMS_OUTPUT lines read per round trip
 
 // Queues the worker's report to the worksheet. A worker the worksheet has let go (closing
 // waited for it and freed it) reports nothing.
@@ -41,18 +40,6 @@ void reportDone(TfmWorkSheet *form, const QThread *worker, std::function<void()>
                 report();
         },
         Qt::QueuedConnection);
-}
-
-// Reads what a run wrote with DBMS_OUTPUT, in large pieces.
-QStringList readOutput(TOracleSession &session)
-{
-    QStringList lines;
-    for (;;) {
-        const QStringList part = session.dbmsOutput().getLines(kOutputRead);
-        lines += part;
-        if (part.size() < kOutputRead)
-            return lines;
-    }
 }
 
 } // namespace
@@ -102,7 +89,7 @@ void TSQLThread::run()
         errorMSG = QString::fromUtf8(e.what());
     }
     try {
-        outputLines = readOutput(*formaT->currDataBase);
+        outputLines = TWorkSheetWork::outputLines(*formaT->currDataBase);
     } catch (const std::exception &) {
         // The session is gone: there is nothing to show.
     }
