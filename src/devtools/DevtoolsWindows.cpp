@@ -4,6 +4,7 @@
 #include "devtools/errors.h"
 #include "devtools/editpl.h"
 #include "devtools/getPict.h"
+#include "devtools/mastDeta.h"
 #include "devtools/partSQL.h"
 #include "devtools/workshet.h"
 
@@ -12,6 +13,7 @@ void registerDevtoolsWindows()
     registerWorkSheetWindow();
     registerGetPictWindow();
     registerSQLPartWindow();
+    registerMasterDetailWindow();
     registerErrorsWindow();
     registerCmpStruWindow();
     registerEditPLWindow();

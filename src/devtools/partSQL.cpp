@@ -66,7 +66,7 @@ TfmSQLPart::TfmSQLPart(TfmMain *main, QWidget *parent)
     setWindowTitle(windowTitle() + QStringLiteral("  (") + main_->connUser + u'@' + main_->connServer + u')');
     pcPart->setCurrentWidget(tabMemo);
     if (!main_->CurrentPartFile.isEmpty())
-        loadFile(main_->CurrentPartInitDir + u'\\' + main_->CurrentPartFile);
+        loadFile(win::joinPath(win::localPath(main_->CurrentPartInitDir), main_->CurrentPartFile));
     spEdit->setChecked(true);
     spEditClick(true);
     updateCommitButtons();
