@@ -282,6 +282,9 @@ void TfmSQLPart::spAllClick()
         const int next = TSQLPartWork::nextStatementCaret(text, mePart->caretPosition());
         if (next < 0 || next == lLastPoz || text.size() <= next)
             break;
+        const TPartRange rest = TSQLPartWork::statementAt(text, next);
+        if (text.mid(rest.start, rest.length).trimmed().isEmpty())
+            break;
         lLastPoz = next;
         selectStatementAt(next);
     }

@@ -76,6 +76,7 @@ TEST_F(BlobViewer, PictureAndTextLoadedEqualTheirFilesAfterCommit)
     EXPECT_FALSE(ws->quDynWork->isEditing());
     ASSERT_TRUE(picture->loadFile(png));
     EXPECT_TRUE(picture->DBImage->hasPicture());
+    toolwindowtest::snapshot(picture, "blob_viewer");
     picture->close();
     EXPECT_FALSE(ws->quDynWork->isEditing());
     EXPECT_TRUE(ws->quDynWork->updatesPending());

@@ -178,6 +178,7 @@ TEST_F(MasterDetail, DetailOnATwoColumnKeyFollowsItsMasterAndColumnsArePicked)
     buildLevel(1, QStringLiteral("WSX_HEAD"));
     EXPECT_EQ(form->meMastQuery->toPlainText(), QStringLiteral("SELECT\n*\nFROM TAVN.WSX_HEAD"));
     ASSERT_EQ(form->sgMastCol->rowCount(), 3);
+    toolwindowtest::snapshot(form, "masterdetail_definition");
     form->sgMastColClick(1);
     EXPECT_EQ(form->meMastQuery->toPlainText(), QStringLiteral("SELECT\nSNAME\nFROM TAVN.WSX_HEAD"));
     form->sgMastColClick(0);
@@ -207,6 +208,7 @@ TEST_F(MasterDetail, DetailOnATwoColumnKeyFollowsItsMasterAndColumnsArePicked)
         return list;
     };
     EXPECT_EQ(amounts(), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    toolwindowtest::snapshot(form, "masterdetail_grids");
     form->quD[0]->next();
     EXPECT_EQ(amounts(), QStringList{QStringLiteral("30")});
     form->quD[0]->next();

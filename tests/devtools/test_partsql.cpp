@@ -102,6 +102,7 @@ TEST_F(SQLPart, RunAllOfThreeFromTheTopEndsWithEnd)
     EXPECT_FALSE(form->editMode());
     ASSERT_EQ(page(), QStringLiteral("tabResult")) << form->MeResult->toPlainText().toStdString();
     EXPECT_EQ(form->quDyn->fieldText(QStringLiteral("N")), QStringLiteral("2"));
+    toolwindowtest::snapshot(form, "sqlpart_run_all");
     EXPECT_TRUE(form->btCommit->isEnabled());
     form->btRollbackClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavn.wsx_r")), QStringLiteral("1"));
@@ -153,6 +154,7 @@ TEST_F(SQLPart, ErrorBlockShowsTheMessageAndTheStatement)
     EXPECT_EQ(lines[0], QStringLiteral("ERROR:"));
     EXPECT_EQ(lines[1], QString(53, u'-'));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("ORA-00942"))) << lines[2].toStdString();
+    toolwindowtest::snapshot(form, "sqlpart_error");
     EXPECT_EQ(lines.mid(lines.size() - 5),
               (QStringList{QString(), QStringLiteral("STATEMENT:"), QString(53, u'-'),
                            QStringLiteral("select * from wsx_missing"), QStringLiteral(" where 1 = 1")}));

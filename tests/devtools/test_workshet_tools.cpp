@@ -191,6 +191,7 @@ TEST_F(WorkSheetTools, CallBuilderTreeGridAndBlockRunPrintsOutput)
     EXPECT_EQ(ws->sgParams->item(1, 2)->text(), QStringLiteral("OUT"));
     EXPECT_FALSE(ws->sgParams->item(0, 0)->flags() & Qt::ItemIsEditable);
     ws->sgParams->item(0, 3)->setText(QStringLiteral("5"));
+    toolwindowtest::snapshot(ws, "worksheet_call_builder");
     ws->btInsertClick();
     EXPECT_EQ(ws->meWork->lines(),
               (QStringList{QStringLiteral("-- tavn.WSX_P"), QStringLiteral("DECLARE "), QStringLiteral("  B VARCHAR2(200):='' ;"),
@@ -199,6 +200,7 @@ TEST_F(WorkSheetTools, CallBuilderTreeGridAndBlockRunPrintsOutput)
     QTest::keyClick(ws->meWork, Qt::Key_F9);
     ASSERT_TRUE(ws->waitForRun());
     EXPECT_TRUE(ws->meRespSQL->toPlainText().contains(QStringLiteral("P 5"))) << ws->meRespError->toPlainText().toStdString();
+    toolwindowtest::snapshot(ws, "worksheet_output");
 
     QTreeWidgetItem *function = child(ws->tnFunc, QStringLiteral("tavn.WSX_F"));
     ws->tvSQL->setCurrentItem(function);
@@ -248,6 +250,7 @@ TEST_F(WorkSheetTools, SelectBuilderStatementRunsWithFilters)
     ws->sgColumns->item(0, 8)->setText(QStringLiteral(">5"));
     ws->sgColumns->item(1, 8)->setText(QStringLiteral("%AB%"));
     ws->sgColumns->item(2, 8)->setText(QStringLiteral("04.03.2021"));
+    toolwindowtest::snapshot(ws, "worksheet_select_builder");
     ws->btStavekClick();
     EXPECT_EQ(ws->meWork->lines(),
               (QStringList{QStringLiteral("select "), QStringLiteral("id,name"), QStringLiteral(" from TAVN.WSX_T"),
