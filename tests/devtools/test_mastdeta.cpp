@@ -213,6 +213,14 @@ TEST_F(MasterDetail, DetailOnATwoColumnKeyFollowsItsMasterAndColumnsArePicked)
     EXPECT_EQ(amounts(), QStringList{QStringLiteral("30")});
     form->quD[0]->next();
     EXPECT_EQ(amounts(), (QStringList{QStringLiteral("40"), QStringLiteral("50"), QStringLiteral("60")}));
+    // Closing the detail level forgets it; the master stays.
+    form->openLevel(2);
+    form->tbCloseQueryClick();
+    EXPECT_FALSE(form->levelOpen(2));
+    EXPECT_TRUE(form->levelOpen(1));
+    EXPECT_TRUE(form->dbgD[1]->isHidden());
+    EXPECT_TRUE(form->definitions()[1].isEmpty());
+    EXPECT_EQ(form->quD[1]->master(), nullptr);
 }
 
 TEST_F(MasterDetail, SavedSetLoadsBothLevelsLinkedAndAnEditedDetailRowLandsOnCommit)

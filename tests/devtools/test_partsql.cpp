@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -158,6 +159,40 @@ TEST_F(SQLPart, ErrorBlockShowsTheMessageAndTheStatement)
     EXPECT_EQ(lines.mid(lines.size() - 5),
               (QStringList{QString(), QStringLiteral("STATEMENT:"), QString(53, u'-'),
                            QStringLiteral("select * from wsx_missing"), QStringLiteral(" where 1 = 1")}));
+}
+
+TEST_F(SQLPart, KeysRunAndStepOutsideEditModeAndTheLastFileComesBack)
+{
+    form->mePart->setPlainText(QStringLiteral("select 1 a from dual\n/\nselect 2 a from dual\n"));
+    form->mePart->setCaretPosition(0);
+    form->mePart->setFocus();
+    // In edit mode the keys edit the text.
+    QTest::keyClick(form->mePart, Qt::Key_Down);
+    EXPECT_EQ(form->mePart->caretPosition(), 21);
+    form->spEditClick(false);
+    form->mePart->setCaretPosition(30);
+    QTest::keyClick(form->mePart, Qt::Key_Up);
+    EXPECT_EQ(form->mePart->selectedText(), QStringLiteral("select 1 a from dual\n"));
+    QTest::keyClick(form->mePart, Qt::Key_Down);
+    EXPECT_EQ(form->mePart->selectedText(), QStringLiteral("select 2 a from dual\n"));
+    QTest::keyClick(form->mePart, Qt::Key_F9);
+    ASSERT_EQ(page(), QStringLiteral("tabResult"));
+    EXPECT_EQ(form->quDyn->fieldText(QStringLiteral("A")), QStringLiteral("2"));
+    QTest::keyClick(form->mePart, Qt::Key_Up);
+    QTest::keyClick(form->mePart, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(form->quDyn->fieldText(QStringLiteral("A")), QStringLiteral("1"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(form->saveFile(dir.filePath(QStringLiteral("part.sql"))));
+    EXPECT_EQ(main->CurrentPartFile, QStringLiteral("part.sql"));
+    EXPECT_EQ(main->CurrentPartInitDir, dir.path() + u'/');
+    auto *again = new TfmSQLPart(main.get());
+    EXPECT_EQ(again->mePart->toPlainText(), form->mePart->toPlainText());
+    EXPECT_TRUE(again->editMode());
+    again->newFile();
+    EXPECT_TRUE(again->mePart->toPlainText().isEmpty());
+    EXPECT_TRUE(main->CurrentPartFile.isEmpty());
+    delete again;
 }
 
 // ---- IZVEDISQL run by the program ----------------------------------------------------------

@@ -285,6 +285,15 @@ TEST_F(WorkSheetTools, ConverterInTheEditorAndTextExportOfTheGrid)
                            QStringLiteral("1") + sep + QStringLiteral("ABC"), QStringLiteral("7") + sep + QStringLiteral("XABY"),
                            QStringLiteral("9") + sep + QStringLiteral("QQ")}));
     EXPECT_TRUE(ws->quDynWork->eof());
+
+    // Make Query Live adds the row id, so the grid can be edited.
+    ws->meWork->setPlainText(QStringLiteral("select * from wsx_t"));
+    ws->btLive->click();
+    EXPECT_TRUE(ws->meWork->toPlainText().contains(QStringLiteral("rowid"), Qt::CaseInsensitive))
+        << ws->meWork->toPlainText().toStdString();
+    QTest::keyClick(ws->meWork, Qt::Key_F9);
+    ASSERT_TRUE(ws->waitForRun());
+    EXPECT_TRUE(ws->quDynWork->canModify()) << ws->meRespError->toPlainText().toStdString();
 }
 
 TEST_F(WorkSheetTools, MacroKeyShortPressTypesItsCharacterHeldTypesTheMacroOnce)
