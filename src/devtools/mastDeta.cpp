@@ -39,8 +39,6 @@ QToolButton *barButton(QWidget *parent, const QString &name, const QString &text
     return b;
 }
 
-const char *const kLevelButtons[] = {"tbD1", "tbD2", "tbD3"};
-
 } // namespace
 
 TfmMasterDetail::TfmMasterDetail(TfmMain *main, QWidget *parent)
@@ -171,6 +169,7 @@ QWidget *TfmMasterDetail::buildQueryPage()
         return c;
     };
     cbUser = combo(QStringLiteral("cbUser"));
+    cbUser->setEditable(true);
     cbMaster = combo(QStringLiteral("cbMaster"));
     cbTabela = combo(QStringLiteral("cbTabela"));
     cbTabela->installEventFilter(this);
@@ -299,8 +298,6 @@ void TfmMasterDetail::openLevel(int level)
     for (int above = 1; above < level; ++above)
         cbMaster->addItem(aQuerry[above - 1].table);
     cbUser->setCurrentText(d.owner.isEmpty() ? main_->connUser.toUpper() : d.owner);
-    if (cbUser->findText(cbUser->currentText()) >= 0)
-        cbUser->setCurrentIndex(cbUser->findText(cbUser->currentText()));
     cbTabela->clear();
     if (!d.table.isEmpty())
         cbTabela->addItem(d.table);

@@ -7,8 +7,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Runs a dictionary query with string binds and returns its rows' first fields (and the
-// second when pairs is set).
+// Runs a dictionary query with string binds and returns the first fields of its rows.
 QList<QStringList> readRows(TOracleSession &session, const QString &sql, const QList<QPair<QString, QString>> &binds,
                             int fields)
 {

@@ -346,7 +346,7 @@ void TfmWorkSheet::tvSQLClick(QTreeWidgetItem *node)
     const QString text = member ? node->parent()->text(0) : node->text(0);
     const qsizetype dot = text.indexOf(u'.');
     const QString owner = text.left(dot);
-    QString name = member ? node->text(0).toUpper() : text.mid(dot + 1, 100);
+    const QString name = member ? node->text(0).toUpper() : text.mid(dot + 1, 100);
     const QString package = member ? text.mid(dot + 1) : QStringLiteral("A");
     sgParams->setRowCount(0);
     if (dot < 0) {
