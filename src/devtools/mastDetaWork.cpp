@@ -1,5 +1,6 @@
 #include "devtools/mastDetaWork.h"
 
+#include "devtools/workshetTools.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/win/TextFile.h"
 
@@ -12,12 +13,7 @@ QList<QStringList> readRows(TOracleSession &session, const QString &sql, const Q
                             int fields)
 {
     TOracleQuery q(&session);
-    q.setSql(sql);
-    for (const auto &[name, value] : binds) {
-        q.declareVariable(name, otString);
-        q.setVariable(name, value);
-    }
-    q.execute();
+    TWorkSheetTools::runDictionaryQuery(q, sql, binds);
     QList<QStringList> rows;
     for (; !q.eof(); q.next()) {
         QStringList row;
@@ -64,19 +60,9 @@ QStringList TMasterDetailWork::tables(TOracleSession &session, const QString &ow
 
 QList<TColumnType> TMasterDetailWork::tableColumns(TOracleSession &session, const QString &owner, const QString &table)
 {
-    TOracleQuery q(&session);
-    q.setSql(QStringLiteral("SELECT *  FROM  ALL_TAB_COLUMNS\n"
-                            "WHERE OWNER=:upor AND\n"
-                            "              TABLE_NAME= :tabela \n"
-                            "order by column_id"));
-    q.declareVariable(QStringLiteral("upor"), otString);
-    q.declareVariable(QStringLiteral("tabela"), otString);
-    q.setVariable(QStringLiteral("upor"), owner);
-    q.setVariable(QStringLiteral("tabela"), table);
-    q.execute();
     QList<TColumnType> list;
-    for (; !q.eof(); q.next())
-        list.append({q.field(QStringLiteral("COLUMN_NAME")), q.field(QStringLiteral("DATA_TYPE"))});
+    for (const TSelectColumn &c : TWorkSheetTools::tableColumns(session, owner, table))
+        list.append({c.name, c.dataType});
     return list;
 }
 

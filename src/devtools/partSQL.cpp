@@ -2,6 +2,7 @@
 
 #include "common/IDialogs.h"
 #include "common/Unattended.h"
+#include "devtools/resultCommit.h"
 #include "devtools/workshetTools.h"
 #include "devtools/workshetWork.h"
 #include "platform/ora/OracleDataSet.h"
@@ -184,17 +185,8 @@ QWidget *TfmSQLPart::buildBottomBar()
     l->addWidget(btRollback);
     connect(btCommit, &QPushButton::clicked, this, &TfmSQLPart::btCommitClick);
     connect(btRollback, &QPushButton::clicked, this, &TfmSQLPart::btRollbackClick);
-    connect(oNavigator, &TDBNavigator::clicked, this, [this](TNavigateBtn b) {
-        if (b == nbInsert || b == nbDelete || b == nbEdit)
-            setCommitButtons(true);
-        else
-            updateCommitButtons();
-    });
-    connect(oNavigator, &TDBNavigator::errorOccurred, this, [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
-    connect(dsDyn, &TDataSource::stateChanged, this, [this](TDataSetState s) {
-        if (s == dsEdit || s == dsInsert)
-            setCommitButtons(true);
-    });
+    connectCommitButtons(this, oNavigator, dsDyn, [this](bool on) { setCommitButtons(on); },
+                         [this] { updateCommitButtons(); });
     return bar;
 }
 
@@ -447,13 +439,7 @@ void TfmSQLPart::setCommitButtons(bool enabled)
 
 void TfmSQLPart::updateCommitButtons()
 {
-    bool open = quDyn->updatesPending();
-    try {
-        open = open || (session_->isConnected() && session_->inTransaction());
-    } catch (const EOracleError &) {
-        // A session that is gone holds no transaction.
-    }
-    setCommitButtons(open);
+    setCommitButtons(resultWorkOpen(*quDyn, *session_));
 }
 
 void TfmSQLPart::btCommitClick()

@@ -1,6 +1,7 @@
 #include "devtools/workshet.h"
 
 #include "common/IDialogs.h"
+#include "devtools/resultCommit.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/widgets/DBControls.h"
@@ -420,13 +421,7 @@ void TfmWorkSheet::setCommitButtons(bool enabled)
 
 void TfmWorkSheet::updateCommitButtons()
 {
-    bool open = quDynWork->updatesPending();
-    try {
-        open = open || (currDataBase->isConnected() && currDataBase->inTransaction());
-    } catch (const EOracleError &) {
-        // A session that is gone holds no transaction.
-    }
-    setCommitButtons(open);
+    setCommitButtons(resultWorkOpen(*quDynWork, *currDataBase));
 }
 
 void TfmWorkSheet::btCommitClick()

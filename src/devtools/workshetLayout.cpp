@@ -4,6 +4,7 @@
 #include "devtools/workshet.h"
 
 #include "common/IDialogs.h"
+#include "devtools/resultCommit.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBNavigator.h"
 #include "platform/widgets/DataSource.h"
@@ -245,17 +246,8 @@ QWidget *TfmWorkSheet::buildBottomBar()
     l->addWidget(btRollback);
     connect(btCommit, &QPushButton::clicked, this, &TfmWorkSheet::btCommitClick);
     connect(btRollback, &QPushButton::clicked, this, &TfmWorkSheet::btRollbackClick);
-    connect(oNavigator, &TDBNavigator::clicked, this, [this](TNavigateBtn b) {
-        if (b == nbInsert || b == nbDelete || b == nbEdit)
-            setCommitButtons(true);
-        else
-            updateCommitButtons();
-    });
-    connect(oNavigator, &TDBNavigator::errorOccurred, this, [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
-    connect(dsDynWork, &TDataSource::stateChanged, this, [this](TDataSetState s) {
-        if ((s == dsEdit || s == dsInsert) && !btCommit->isEnabled())
-            setCommitButtons(true);
-    });
+    connectCommitButtons(this, oNavigator, dsDynWork, [this](bool on) { setCommitButtons(on); },
+                         [this] { updateCommitButtons(); });
     setCommitButtons(false);
     mmQueryByExampleClick(false);
     return paRespBottom;

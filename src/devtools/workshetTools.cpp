@@ -8,17 +8,6 @@ namespace {
 constexpr int kSelectLineWidth = 90;
 const QString kArgumentIndent = QStringLiteral("        ");
 
-// Runs a dictionary query with string binds.
-void runQuery(TOracleQuery &q, const QString &sql, const QList<QPair<QString, QString>> &binds)
-{
-    q.setSql(sql);
-    for (const auto &[name, value] : binds) {
-        q.declareVariable(name, otString);
-        q.setVariable(name, value);
-    }
-    q.execute();
-}
-
 // The text of an argument in the call: the value, quoted for a character type, NULL for an
 // empty number, a date conversion for a date, the local variable for an OUT argument.
 QString argumentText(const TCallArgument &a)
@@ -76,13 +65,24 @@ QStringList wrapColumns(const QStringList &names)
 
 } // namespace
 
+void TWorkSheetTools::runDictionaryQuery(TOracleQuery &query, const QString &sql,
+                                         const QList<QPair<QString, QString>> &binds)
+{
+    query.setSql(sql);
+    for (const auto &[name, value] : binds) {
+        query.declareVariable(name, otString);
+        query.setVariable(name, value);
+    }
+    query.execute();
+}
+
 // ---- Call builder ------------------------------------------------------------------------------
 
 QList<TRoutineEntry> TWorkSheetTools::routines(TOracleSession &session, const QString &ownerLike,
                                                const QString &nameLike)
 {
     TOracleQuery quObjekti(&session);
-    runQuery(quObjekti,
+    runDictionaryQuery(quObjekti,
              QStringLiteral("select owner,object_type,object_name,timestamp from all_objects\n"
                             "where owner like :upor  and object_name like :objekt and \n"
                             " object_type in ('PROCEDURE','FUNCTION')\n"
@@ -99,7 +99,7 @@ QList<TPackageEntry> TWorkSheetTools::packages(TOracleSession &session, const QS
                                                const QString &nameLike)
 {
     TOracleQuery quPackages(&session);
-    runQuery(quPackages,
+    runDictionaryQuery(quPackages,
              QStringLiteral("select owner,package_name,object_name from all_arguments\n"
                             "where package_name is not null and\n"
                             "          owner like :upor  and object_name like :objekt \n"
@@ -121,7 +121,7 @@ QList<TCallArgument> TWorkSheetTools::arguments(TOracleSession &session, const Q
                                                 const QString &package)
 {
     TOracleQuery quInOut(&session);
-    runQuery(quInOut,
+    runDictionaryQuery(quInOut,
              QStringLiteral("select argument_name,data_type,default_value,in_out from all_arguments \n"
                             "where object_name=:objekt and owner=:upor and \n"
                             "   (:pack='A' or package_name=:pack)\n"
@@ -181,7 +181,7 @@ QString TWorkSheetTools::callBlock(const QString &nodeText, const QList<TCallArg
 QStringList TWorkSheetTools::tables(TOracleSession &session, const QString &ownerLike, const QString &tableLike)
 {
     TOracleQuery quTables(&session);
-    runQuery(quTables,
+    runDictionaryQuery(quTables,
              QStringLiteral("SELECT owner,table_name,tablespace_name FROM  ALL_TABLES\n"
                             "WHERE OWNER like :upor AND\n"
                             "              TABLE_NAME like :tabela\n"
@@ -196,7 +196,7 @@ QStringList TWorkSheetTools::tables(TOracleSession &session, const QString &owne
 QList<TSelectColumn> TWorkSheetTools::tableColumns(TOracleSession &session, const QString &owner, const QString &table)
 {
     TOracleQuery quTabCol(&session);
-    runQuery(quTabCol,
+    runDictionaryQuery(quTabCol,
              QStringLiteral("SELECT *  FROM  ALL_TAB_COLUMNS\n"
                             "WHERE OWNER=:upor AND\n"
                             "              TABLE_NAME= :tabela \n"

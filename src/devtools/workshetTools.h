@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 class TOracleDataSet;
+class TOracleQuery;
 class TOracleSession;
 
 // One row of the call builder's argument grid: an argument of the chosen routine (no name for
@@ -46,6 +48,10 @@ struct TPackageEntry {
 // a result grid; with the dictionary lists they are built from.
 class TWorkSheetTools {
 public:
+    // Runs a dictionary query whose binds are strings.
+    static void runDictionaryQuery(TOracleQuery &query, const QString &sql,
+                                   const QList<QPair<QString, QString>> &binds);
+
     // ---- Call builder ------------------------------------------------------------------
     // The procedures and functions of the owners like ownerLike whose names are like nameLike.
     static QList<TRoutineEntry> routines(TOracleSession &session, const QString &ownerLike, const QString &nameLike);
