@@ -259,7 +259,7 @@ void TfmSQLPart::spExeClick()
         return;
     run_ = std::make_unique<TToolWork>(*this);
     runCurrent();
-    run_.reset();
+    endRun();
 }
 
 void TfmSQLPart::spAllClick()
@@ -281,9 +281,18 @@ void TfmSQLPart::spAllClick()
         selectStatementAt(next);
     }
     lIzvediVse = false;
-    run_.reset();
+    endRun();
     if (!pAuto)
         ShowMessageDialog(nizEnd, mtInformation, mbOK);
+}
+
+void TfmSQLPart::endRun()
+{
+    run_.reset();
+    if (closeAsked_) {
+        closeAsked_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 bool TfmSQLPart::runCurrent()
@@ -557,6 +566,8 @@ void TfmSQLPart::closeTransaction()
 void TfmSQLPart::closeEvent(QCloseEvent *event)
 {
     if (running()) {
+        // The window closes once the run has ended.
+        closeAsked_ = true;
         event->ignore();
         return;
     }

@@ -110,6 +110,8 @@ private:
     void setLanguageTexts();
     // Runs the current statement; false when there was none to run.
     bool runCurrent();
+    // The end of a run: a close asked for meanwhile happens now.
+    void endRun();
     void runStatement(const QString &statement);
     // Moves the caret to a statement and selects it.
     void selectStatementAt(int caret);
@@ -124,6 +126,7 @@ private:
     int lLastPoz = -1;
     bool lIzvediVse = false;
     bool autoStarted_ = false;
+    bool closeAsked_ = false;
     AutoRun autoRun_;
     std::unique_ptr<TToolWork> run_;
 };

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -107,6 +108,24 @@ TEST_F(SQLPart, RunAllOfThreeFromTheTopEndsWithEnd)
     EXPECT_TRUE(form->btCommit->isEnabled());
     form->btRollbackClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavn.wsx_r")), QStringLiteral("1"));
+}
+
+TEST_F(SQLPart, SecondRunDoesNothingAndClosingWaitsForTheRun)
+{
+    form->mePart->setPlainText(QStringLiteral("insert into wsx_r values (5)\n/\ninsert into wsx_r values (6)\n"));
+    form->mePart->setCaretPosition(0);
+    ScriptMessageDialogAnswers({mrOk, mrYes});
+    QTimer::singleShot(0, form, [this] {
+        form->spExeClick();
+        form->close();
+    });
+    form->spAllClick();
+    EXPECT_TRUE(form) << "closed in the middle of the run";
+    QTest::qWait(20);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isNull() || !form->isVisible());
+    // Both statements ran once, and closing committed them.
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavn.wsx_r")), QStringLiteral("3"));
 }
 
 TEST_F(SQLPart, SelectionOfMoreThan17CharactersRunsAsItStands)
