@@ -178,6 +178,10 @@ TEST_F(SQLPart, ErrorBlockShowsTheMessageAndTheStatement)
     EXPECT_EQ(lines.mid(lines.size() - 5),
               (QStringList{QString(), QStringLiteral("STATEMENT:"), QString(53, u'-'),
                            QStringLiteral("select * from wsx_missing"), QStringLiteral(" where 1 = 1")}));
+    // A final ";" is sent as it stands: a SQL statement then fails.
+    form->mePart->setPlainText(QStringLiteral("select 1 from dual;"));
+    form->spExeClick();
+    EXPECT_TRUE(form->MeResult->toPlainText().contains(QStringLiteral("ORA-00911"))) << form->MeResult->toPlainText().toStdString();
 }
 
 TEST_F(SQLPart, KeysRunAndStepOutsideEditModeAndTheLastFileComesBack)
