@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QAction>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -299,7 +301,8 @@ TEST_F(WorkSheetTools, ConverterInTheEditorAndTextExportOfTheGrid)
 TEST_F(WorkSheetTools, MacroKeyShortPressTypesItsCharacterHeldTypesTheMacroOnce)
 {
     main->macros = MacroTables();
-    main->macros.currMacros = QStringList{QStringLiteral("#s"), QStringLiteral("select * from ")};
+    main->macros.currMacros = QStringList{QStringLiteral("#s"), QStringLiteral("select * from "), QStringLiteral("/Count"),
+                                          QStringLiteral("select count(*)"), QStringLiteral("from x")};
     main->macros.parse();
     TfmWorkSheet *ws = open();
     ws->meWork->clear();
@@ -321,6 +324,13 @@ TEST_F(WorkSheetTools, MacroKeyShortPressTypesItsCharacterHeldTypesTheMacroOnce)
     }
     send(QEvent::KeyRelease, false);
     EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("select * from "));
+
+    // The pop-up menu's macro is inserted framed by line breaks.
+    ASSERT_EQ(ws->pmWorkMacros->actions().size(), 1);
+    EXPECT_EQ(ws->pmWorkMacros->actions().first()->text(), QStringLiteral("Count"));
+    ws->meWork->clear();
+    ws->pmWorkMacros->actions().first()->trigger();
+    EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("\nselect count(*)\nfrom x\n"));
 
     // Ctrl+T writes the rollback segment line; Ctrl+D clears.
     main->currLargeRBName = QStringLiteral("RBBIG");
