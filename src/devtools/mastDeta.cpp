@@ -64,6 +64,10 @@ TfmMasterDetail::TfmMasterDetail(TfmMain *main, QWidget *parent)
     TabNull = new QWidget(pcGlavni);
     TabNull->setObjectName(QStringLiteral("TabNull"));
     pcGlavni->addWidget(TabNull);
+    tabHelp = new QPlainTextEdit(pcGlavni);
+    tabHelp->setObjectName(QStringLiteral("tabHelp"));
+    tabHelp->setReadOnly(true);
+    pcGlavni->addWidget(tabHelp);
     top->addWidget(pcGlavni, 1);
     top->addWidget(buildBottomPanel());
     setLanguageTexts();
@@ -118,6 +122,7 @@ QWidget *TfmMasterDetail::buildToolBar()
     add(QStringLiteral("tbD1"), QStringLiteral("Master"), [this] { openLevel(1); });
     add(QStringLiteral("tbD2"), QStringLiteral("Detail I."), [this] { openLevel(2); });
     add(QStringLiteral("tbD3"), QStringLiteral("Detail II"), [this] { openLevel(3); });
+    add(QStringLiteral("tbHelp"), QStringLiteral("Help"), [this] { pcGlavni->setCurrentWidget(tabHelp); });
     add(QStringLiteral("tbExit"), QStringLiteral("Exit"), &QWidget::close);
     l->addStretch();
     return bar;

@@ -68,6 +68,7 @@ public:
     QWidget *tabGrid = nullptr;
     QWidget *tabMakeQuery = nullptr;
     QWidget *TabNull = nullptr;
+    QPlainTextEdit *tabHelp = nullptr;
     QComboBox *cbUser = nullptr;
     QComboBox *cbMaster = nullptr;
     QLabel *laMaster = nullptr;
