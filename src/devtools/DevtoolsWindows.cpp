@@ -3,11 +3,17 @@
 #include "devtools/cmpstru.h"
 #include "devtools/errors.h"
 #include "devtools/editpl.h"
+#include "devtools/getPict.h"
+#include "devtools/mastDeta.h"
+#include "devtools/partSQL.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
 {
     registerWorkSheetWindow();
+    registerGetPictWindow();
+    registerSQLPartWindow();
+    registerMasterDetailWindow();
     registerErrorsWindow();
     registerCmpStruWindow();
     registerEditPLWindow();

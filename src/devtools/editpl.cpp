@@ -592,29 +592,20 @@ bool TfmEditPL::eventFilter(QObject *watched, QEvent *event)
 // A macro key is held back until it is released or repeated; other keys go on as usual.
 bool TfmEditPL::macroKeyPress(const QKeyEvent *key)
 {
-    static const QList<int> modifiers{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr};
-    if (modifiers.contains(key->key()))
-        return false;
-    const QString text = key->text();
-    const bool ordinary = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    const TMacroKeys::Press press = macroKeys_.keyPress(
-        text.size() == 1 && !ordinary ? text.at(0) : QChar(), QDateTime::currentMSecsSinceEpoch());
+    const TMacroKeys::Press press = macroKeys_.keyPressEvent(key);
     insertMacroText(press.insert);
     return press.swallow;
 }
 
 void TfmEditPL::macroKeyRelease(const QKeyEvent *key)
 {
-    if (key->isAutoRepeat())
-        return;
-    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    insertMacroText(macroKeys_.keyRelease(held == Qt::AltModifier || held == Qt::ControlModifier));
+    insertMacroText(macroKeys_.keyReleaseEvent(key));
 }
 
 void TfmEditPL::insertMacroText(const QString &text)
 {
     if (!text.isEmpty())
-        mePLSQL->insertAtCaret(insertable(prepareInsertTemplate(main_->macros, false, text)));
+        mePLSQL->insertAtCaret(insertableTemplate(prepareInsertTemplate(main_->macros, false, text)));
 }
 
 void TfmEditPL::changeEvent(QEvent *event)

@@ -209,7 +209,6 @@ private:
     void showTemplate(int row);
     void startTemplateEdit();
     void endTemplateEdit();
-    static QString insertable(QString text);
     void showHistory();
 
     TfmMain *main_;

@@ -409,7 +409,7 @@ void TfmEditPL::btCancelClick()
 
 void TfmEditPL::btCopyClick()
 {
-    mePLSQL->insertAtCaret(insertable(prepareInsertTemplate(main_->macros, true, meTemplate->toPlainText())));
+    mePLSQL->insertAtCaret(insertableTemplate(prepareInsertTemplate(main_->macros, true, meTemplate->toPlainText())));
     mePLSQL->setFocus();
 }
 
@@ -442,16 +442,6 @@ bool TfmEditPL::loadCompareFile(const QString &fileName)
 
 // ---- Macros ------------------------------------------------------------------------------------
 
-// A filled template without its closing character of code 0, and with Windows line breaks
-// made the editor's.
-QString TfmEditPL::insertable(QString text)
-{
-    text.remove(QChar(0));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 void TfmEditPL::buildMacroMenu()
 {
     pmMacros = new QMenu(this);
@@ -470,5 +460,5 @@ void TfmEditPL::macroClick(QAction *item)
     if (n < 0 || n >= main_->macros.nrMacros())
         return;
     mePLSQL->insertAtCaret(
-        insertable(prepareInsertTemplate(main_->macros, true, brezNL(main_->macros.stMacro[n]))));
+        insertableTemplate(prepareInsertTemplate(main_->macros, true, brezNL(main_->macros.stMacro[n]))));
 }

@@ -1,6 +1,7 @@
 #include "devtools/workshet.h"
 
 #include "common/IDialogs.h"
+#include "devtools/resultCommit.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/widgets/DBControls.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kOutputChunk = 2000; // DBMS_OUTPUT lines shown per turn of the event loop
-constexpr int kOutputRead = 10000; // DBMS_OUTPUT lines read per round trip
 
 // Queues the worker's report to the worksheet. A worker the worksheet has let go (closing
 // waited for it and freed it) reports nothing.
@@ -41,18 +41,6 @@ void reportDone(TfmWorkSheet *form, const QThread *worker, std::function<void()>
                 report();
         },
         Qt::QueuedConnection);
-}
-
-// Reads what a run wrote with DBMS_OUTPUT, in large pieces.
-QStringList readOutput(TOracleSession &session)
-{
-    QStringList lines;
-    for (;;) {
-        const QStringList part = session.dbmsOutput().getLines(kOutputRead);
-        lines += part;
-        if (part.size() < kOutputRead)
-            return lines;
-    }
 }
 
 } // namespace
@@ -102,7 +90,7 @@ void TSQLThread::run()
         errorMSG = QString::fromUtf8(e.what());
     }
     try {
-        outputLines = readOutput(*formaT->currDataBase);
+        outputLines = TWorkSheetWork::outputLines(*formaT->currDataBase);
     } catch (const std::exception &) {
         // The session is gone: there is nothing to show.
     }
@@ -116,7 +104,7 @@ void TSQLThread::deloKoncano()
 
 // ---- Form -----------------------------------------------------------------------------------
 
-TfmWorkSheet::TfmWorkSheet(TfmMain *main, QWidget *parent) : TToolWindow(parent, Qt::Window), main_(main)
+TfmWorkSheet::TfmWorkSheet(TfmMain *main, QWidget *parent) : TToolWindow(parent, Qt::Window), main_(main), macroKeys_(main->macros)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     currDataBase = main_->osOracle;
@@ -433,13 +421,7 @@ void TfmWorkSheet::setCommitButtons(bool enabled)
 
 void TfmWorkSheet::updateCommitButtons()
 {
-    bool open = quDynWork->updatesPending();
-    try {
-        open = open || (currDataBase->isConnected() && currDataBase->inTransaction());
-    } catch (const EOracleError &) {
-        // A session that is gone holds no transaction.
-    }
-    setCommitButtons(open);
+    setCommitButtons(resultWorkOpen(*quDynWork, *currDataBase));
 }
 
 void TfmWorkSheet::btCommitClick()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "devtools/workshetHist.h"
+#include "devtools/workshetTools.h"
 #include "devtools/workshetWork.h"
 #include "platform/ora/OracleDataSet.h"
+#include "shell/Macros.h"
 #include "shell/ToolWindow.h"
 #include "shell/WindowRegistry.h"
 
@@ -14,9 +16,15 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -82,6 +90,7 @@ public:
     explicit TfmWorkSheet(TfmMain *main, QWidget *parent = nullptr);
     ~TfmWorkSheet() override;
 
+    TfmMain *mainForm() const { return main_; }
     int WorkStevec() const { return property("WorkStevec").toInt(); }
     QString sCaption;
     QString ORACLEVersion;
@@ -185,10 +194,64 @@ public:
     QAction *mmClearOutputON = nullptr;
     QAction *mmEchoON = nullptr;
 
+    // ---- Writing tools: call builder, select builder, converter, text export, help ----------
+    // The call builder's page: on its first showing the owner and the tree are filled.
+    void showCallBuilder();
+    // The objects tree of the owner and name filters.
+    void btRefreshClick();
+    // A tree node chosen: the grid of its arguments.
+    void tvSQLClick(QTreeWidgetItem *node);
+    // The block calling the chosen routine replaces the editor's text.
+    void btInsertClick();
+    void showSelectBuilder();
+    // The tables of the owner and filter, listed when the table box is entered.
+    void cbTabelaEnter();
+    // A table chosen: the grid of its columns.
+    void cbTabelaChange(const QString &table);
+    // A click on a cell of the column grid: the Show column toggles.
+    void sgColumnsClick(int row, int column);
+    // The select statement replaces the editor's text.
+    void btStavekClick();
+    // The program string literal in the editor becomes plain SQL.
+    void convertDelphiString();
+    // The result grid as text on the output page.
+    void spConvertToAsciiClick();
+    // The editor's query made editable (the row id added).
+    void btLiveClick();
+    // The help page with the optimizer hints or the select examples.
+    void showHelp(bool hints);
+    // Inserts pop-up macro n (from 0), framed by line breaks.
+    void macroClick(int n);
+
+    QWidget *tabProcFunc = nullptr;
+    QWidget *tabTabela = nullptr;
+    QWidget *TabHelp = nullptr;
+    QLineEdit *edUser = nullptr;
+    QLineEdit *edFilter = nullptr;
+    QPushButton *btRefresh = nullptr;
+    QPushButton *btInsert = nullptr;
+    QTreeWidget *tvSQL = nullptr;
+    QTreeWidgetItem *tnProc = nullptr;
+    QTreeWidgetItem *tnFunc = nullptr;
+    QTreeWidgetItem *tnPck = nullptr;
+    QTableWidget *sgParams = nullptr;
+    QLineEdit *edUserTabela = nullptr;
+    QLineEdit *edFilterTabela = nullptr;
+    QComboBox *cbTabela = nullptr;
+    QCheckBox *cbLive = nullptr;
+    QPushButton *btStavek = nullptr;
+    QTableWidget *sgColumns = nullptr;
+    QToolButton *btLive = nullptr;
+    QToolButton *spConvertToAscii = nullptr;
+    QPlainTextEdit *meHelp = nullptr;
+    QMenu *pmWorkMacros = nullptr;
+    QString nizErrStr;
+
     // The texts of the worksheet's messages.
     QString nizErrStat, nizErrHist, nizErrExp, nizErrOn, nizCloseForm, nizComCur, nizSpExeHint, nizSpExeHintBreak;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -201,6 +264,16 @@ private:
     QWidget *buildPages();
     QWidget *buildBottomBar();
     void buildMenu();
+    void buildToolPages();
+    void buildToolMenu(QMenuBar *bar);
+    void buildMacroMenu();
+    QWidget *buildCallBuilderPage();
+    QWidget *buildSelectBuilderPage();
+    QWidget *buildHelpPage();
+    void setToolTexts(bool slo);
+    void insertMacroText(const QString &text);
+    // The editor's whole text replaced by the text.
+    void replaceEditorText(const QString &text);
     void setLanguageTexts();
     QString editorText() const;
     void startQuery(const TSheetStatement &st);
@@ -223,6 +296,9 @@ private:
     void titleClicked(int column);
 
     TfmMain *main_;
+    TMacroKeys macroKeys_;
+    bool firstTimeFunc = true;
+    QString helpHints_, helpExamples_;
     TWorkSheetHistory history_;
     TSheetStatement statement_;
     bool lError = false;

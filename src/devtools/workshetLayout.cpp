@@ -4,6 +4,7 @@
 #include "devtools/workshet.h"
 
 #include "common/IDialogs.h"
+#include "devtools/resultCommit.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBNavigator.h"
 #include "platform/widgets/DataSource.h"
@@ -72,6 +73,9 @@ void TfmWorkSheet::buildControls()
     editorBox->addWidget(new widgets::TextEditorToolbar(meWork, lower));
     editorBox->addWidget(meWork);
     lowerLayout->addLayout(editorBox, 1);
+    meWork->installEventFilter(this);
+    buildToolPages();
+    buildMacroMenu();
     split->addWidget(lower);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -242,17 +246,8 @@ QWidget *TfmWorkSheet::buildBottomBar()
     l->addWidget(btRollback);
     connect(btCommit, &QPushButton::clicked, this, &TfmWorkSheet::btCommitClick);
     connect(btRollback, &QPushButton::clicked, this, &TfmWorkSheet::btRollbackClick);
-    connect(oNavigator, &TDBNavigator::clicked, this, [this](TNavigateBtn b) {
-        if (b == nbInsert || b == nbDelete || b == nbEdit)
-            setCommitButtons(true);
-        else
-            updateCommitButtons();
-    });
-    connect(oNavigator, &TDBNavigator::errorOccurred, this, [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
-    connect(dsDynWork, &TDataSource::stateChanged, this, [this](TDataSetState s) {
-        if ((s == dsEdit || s == dsInsert) && !btCommit->isEnabled())
-            setCommitButtons(true);
-    });
+    connectCommitButtons(this, oNavigator, dsDynWork, [this](bool on) { setCommitButtons(on); },
+                         [this] { updateCommitButtons(); });
     setCommitButtons(false);
     mmQueryByExampleClick(false);
     return paRespBottom;
@@ -333,6 +328,7 @@ void TfmWorkSheet::buildMenu()
         main_->mmActivateLargeRBClick();
         largeRB->setChecked(main_->largeRBOnline());
     });
+    buildToolMenu(bar);
     // History and Exit are items of the menu bar itself.
     auto barItem = [this, bar](const QString &name, const QString &text, auto slot) {
         QAction *a = bar->addAction(text);
@@ -369,6 +365,7 @@ void TfmWorkSheet::setLanguageTexts()
     nizSpExeHintBreak = slo ? QStringLiteral("Prekini") : QStringLiteral("Break");
     laStatistics->setText(slo ? QStringLiteral("STATISTIKE") : QStringLiteral("STATISTICS:"));
     spExe->setToolTip(nizSpExeHint);
+    setToolTexts(slo);
     if (slo) {
         static const char *const captions[][2] = {
             {"ConnectDisconnect1", "Prijava/Odjava"}, {"mmConnect", "&Prijava"}, {"mmDisconnect", "&Odjava"},

@@ -244,3 +244,15 @@ QStringList TWorkSheetWork::explainPlan(TOracleSession &session, const QStringLi
     session.commit();
     return plan;
 }
+
+QStringList TWorkSheetWork::outputLines(TOracleSession &session)
+{
+    constexpr int kOutputRead = 10000; // lines read per round trip
+    QStringList lines;
+    for (;;) {
+        const QStringList part = session.dbmsOutput().getLines(kOutputRead);
+        lines += part;
+        if (part.size() < kOutputRead)
+            return lines;
+    }
+}

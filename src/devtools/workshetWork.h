@@ -63,6 +63,8 @@ public:
 
     // The session identifier of the session (quSid); -1 when it cannot be read.
     static int sessionId(TOracleSession &session);
+    // Every line a run wrote with DBMS_OUTPUT, read in large pieces.
+    static QStringList outputLines(TOracleSession &session);
     // The statistics of a session (quSesStat); throws EOracleError when they cannot be read.
     static TSessionIo sessionIo(TOracleSession &session, int sid);
 

@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QDateTime>
+#include <QKeyEvent>
 #include <QMenu>
 
 void MacroTables::parse()
@@ -163,9 +165,35 @@ QString TMacroKeys::keyRelease(bool onlyAltOrCtrl)
     return out;
 }
 
+TMacroKeys::Press TMacroKeys::keyPressEvent(const QKeyEvent *key)
+{
+    static const QList<int> modifiers{Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_AltGr};
+    if (modifiers.contains(key->key()))
+        return {};
+    const QString text = key->text();
+    const bool ordinary = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+    return keyPress(text.size() == 1 && !ordinary ? text.at(0) : QChar(), QDateTime::currentMSecsSinceEpoch());
+}
+
+QString TMacroKeys::keyReleaseEvent(const QKeyEvent *key)
+{
+    if (key->isAutoRepeat())
+        return {};
+    const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    return keyRelease(held == Qt::AltModifier || held == Qt::ControlModifier);
+}
+
 void TMacroKeys::endPending()
 {
     currNow_ = kNone;
     lastKey_ = QChar();
     lastMacro_ = false;
+}
+
+QString insertableTemplate(QString text)
+{
+    text.remove(QChar(0));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QWidget;
 
@@ -57,6 +58,10 @@ QString prepareInsertTemplate(const MacroTables &tables, bool newline, const QSt
 // Every CR LF pair becomes a single CR.
 QString brezNL(const QString &niz);
 
+// A filled template as an editor inserts it: without its closing character of code 0, and
+// with Windows line breaks made the editor's.
+QString insertableTemplate(QString text);
+
 // The timing of the macro keys in an editor: a short press of a macro key types its own
 // character when the key is released; holding it longer than about a quarter of a second
 // (the keyboard repeating it) types the key's macro text instead, once. The editor inserts
@@ -75,6 +80,10 @@ public:
     // A key release (not one of the keyboard's repeats): the pending key's own character when
     // it produced no macro; nothing while exactly Alt or exactly Ctrl is held.
     QString keyRelease(bool onlyAltOrCtrl);
+    // The same for an editor's key events: modifier keys and keys typed with Ctrl or Alt are
+    // ordinary keys; the keyboard's repeat releases of a held key are ignored.
+    Press keyPressEvent(const QKeyEvent *key);
+    QString keyReleaseEvent(const QKeyEvent *key);
     bool pending() const { return currNow_ != kNone; }
 
 private:

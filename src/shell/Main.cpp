@@ -1046,7 +1046,7 @@ void TfmMain::showError(const std::exception &e) const
 
 void TfmMain::FileDirName(const QString &niz, QString &fileName, QString &FileDir)
 {
-    const qsizetype slash = niz.lastIndexOf(u'\\');
+    const qsizetype slash = qMax(niz.lastIndexOf(u'\\'), niz.lastIndexOf(u'/'));
     if (slash < 0) {
         fileName = niz;
         FileDir.clear();

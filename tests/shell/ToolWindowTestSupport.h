@@ -49,4 +49,15 @@ inline ClickOutcome clickThenEnter(QWidget *window, QAbstractButton *button)
     return out;
 }
 
+// Saves a picture of the window, once its layout has settled, into the folder named by
+// TAVR_SNAPSHOT_DIR, when that is set: for a person to look at what a test built.
+inline void snapshot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(50);
+    w->grab().save(dir + u'/' + QString::fromUtf8(name) + QStringLiteral(".png"));
+}
+
 } // namespace toolwindowtest

@@ -239,6 +239,10 @@ TEST(MainServices, FileDirName)
     TfmMain::FileDirName(QStringLiteral("C:\\SQL\\") + longName, name, folder);
     EXPECT_EQ(name, longName);
     EXPECT_EQ(folder, QStringLiteral("C:\\SQL\\"));
+    // A path of this machine splits at its last slash.
+    TfmMain::FileDirName(QStringLiteral("/home/u/sql/B.SQL"), name, folder);
+    EXPECT_EQ(folder, QStringLiteral("/home/u/sql/"));
+    EXPECT_EQ(name, QStringLiteral("B.SQL"));
 }
 
 TEST_F(MainForm, PretvoriDescriptor)
