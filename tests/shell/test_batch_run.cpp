@@ -322,6 +322,24 @@ TEST_F(BatchActionsInProcess, FailedActionFailsTheRunAndTheProgramEndsOnceItsWin
     EXPECT_EQ(batchExitStatus(), 1);
 }
 
+// tavr_sql registers a handler for every word of the table; this program registers none for
+// IZVEDISQL, as a build without the statement runner would.
+TEST_F(BatchActionsInProcess, AWordWithoutItsWindowIsNotAvailableAndFailsTheRun)
+{
+    const QString file = folder.write(QStringLiteral("unhandled.txt"),
+                                      QStringLiteral("CONNECT TAVN TAVN %1\r\nIZVEDISQL C:\\S.TXT\r\n")
+                                          .arg(standin::demoAlias())
+                                          .toUtf8());
+    setProgramArguments({u'@' + file});
+    ::testing::internal::CaptureStderr();
+    start();
+    const bool ended = QTest::qWaitFor([&] { return main.isNull(); }, 60000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_NE(err.find("line 2: IZVEDISQL C:\\S.TXT: failed: not available"), std::string::npos) << err;
+    EXPECT_EQ(batchExitStatus(), 1);
+}
+
 struct FailingCase {
     const char *name;
     const char *line;    // after the logon and the script BT_UPGRADE
@@ -386,17 +404,6 @@ TEST_F(BatchRun, MissingCommandFileIsAnError)
                              QStringLiteral("TAVN"), standin::demoAlias()});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Command file not found"))) << r.err.toStdString();
-}
-
-TEST_F(BatchRun, ActionWithoutItsWindowIsNotAvailableAndFailsTheRun)
-{
-    const QString file = commandFile(QStringLiteral("later.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
-                                                                                 "OWNER TAVN\r\n"
-                                                                                 "IZVEDISQL C:\\IZPIS\\S.TXT\r\n"));
-    const RunResult r = run({u'@' + file});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: IZVEDISQL C:\\IZPIS\\S.TXT: failed: not available")))
-        << r.err.toStdString();
 }
 
 struct MissingScriptCase {
@@ -566,7 +573,8 @@ TEST_F(BatchRun, PrintsOneLinePerActionAndASummary)
     EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts), out) << r.out.toStdString();
     const QStringList err = r.err.split(u'\n', Qt::SkipEmptyParts).filter(QStringLiteral("Tavr_sql: TAVRELO"));
     ASSERT_EQ(err.size(), 3) << r.err.toStdString();
-    EXPECT_EQ(err[0], "Tavr_sql: TAVRELO line 6: IZVEDISQL C:\\S.TXT: failed: not available");
+    EXPECT_TRUE(err[0].startsWith("Tavr_sql: TAVRELO line 6: IZVEDISQL C:\\S.TXT: failed: the statement file cannot be read"))
+        << err[0].toStdString();
     EXPECT_TRUE(err[1].startsWith("Tavr_sql: TAVRELO line 7: SCRIPT BT_FAILING " + dir +
                                   ": failed: rows 1 run, 0 tolerated, 1 failed, 1 left; row 2: ORA-"))
         << err[1].toStdString();
