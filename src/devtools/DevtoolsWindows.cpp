@@ -3,6 +3,11 @@
 #include "devtools/cmpstru.h"
 #include "devtools/errors.h"
 #include "devtools/editpl.h"
+#include "devtools/plStru.h"
+#include "devtools/sqlUtl.h"
+#include "devtools/tabConte.h"
+#include "devtools/tabStru.h"
+#include "devtools/tableRef.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
@@ -11,4 +16,9 @@ void registerDevtoolsWindows()
     registerErrorsWindow();
     registerCmpStruWindow();
     registerEditPLWindow();
+    registerTableStruWindow();
+    registerTableContentWindow();
+    registerRefWindow();
+    registerSQLUtlWindow();
+    registerPlSqlStruWindow();
 }
