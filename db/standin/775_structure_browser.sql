@@ -12,6 +12,8 @@ LANGUAGE sql STABLE AS $$
      WHERE v.owner LIKE p_owner AND v.view_name = p_view
 $$;
 
+ALTER FUNCTION tavn.pcktavrmemo$instrallviews(text, text, text) OWNER TO "TAVN";
+
 CALL oracompat.create_oracle_user('ZALOGA', 'ZALOGA');
 CALL oracompat.create_oracle_user('NAROCILA', 'NAROCILA');
 GRANT USAGE ON SCHEMA tavn TO "ZALOGA";

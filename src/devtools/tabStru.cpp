@@ -48,10 +48,13 @@ QPlainTextEdit *readOnlyMemo(QWidget *parent)
     return m;
 }
 
+// Fills a row; the last row of the grid sizes its columns to what they show.
 void setRow(QTableWidget *grid, int row, const QStringList &values)
 {
     for (int c = 0; c < values.size(); ++c)
         grid->setItem(row, c, new QTableWidgetItem(values[c]));
+    if (row == grid->rowCount() - 1)
+        grid->resizeColumnsToContents();
 }
 
 QString cell(const QTableWidget *grid, int row, int column)
@@ -76,7 +79,7 @@ TfmTableStru::TfmTableStru(TfmMain *main, QWidget *parent)
     setObjectName(QStringLiteral("fmTableStru"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1000, 640);
+    resize(1100, 660);
     auto *top = new QVBoxLayout(this);
     top->addWidget(buildSearchBar());
     auto *split = new QSplitter(this);
@@ -84,6 +87,7 @@ TfmTableStru::TfmTableStru(TfmMain *main, QWidget *parent)
     pcTable = new QTabWidget(split);
     split->addWidget(pcTable);
     split->setStretchFactor(1, 1);
+    split->setSizes({170, 930});
     top->addWidget(split, 1);
     buildPages();
     connectControls();
@@ -111,8 +115,10 @@ QWidget *TfmTableStru::buildSearchBar()
     cbUser->setMinimumWidth(140);
     edTabela = new QLineEdit(bar);
     upperCaseEdit(edTabela);
+    edTabela->setMinimumWidth(160);
     edKolona = new QLineEdit(bar);
     upperCaseEdit(edKolona);
+    edKolona->setMinimumWidth(120);
     cbCol = new QCheckBox(bar);
     cbDBLink = new QComboBox(bar);
     cbDBLink->setEditable(true);
@@ -162,7 +168,7 @@ QWidget *TfmTableStru::buildSelectionPanel()
     spDelete->setText(QStringLiteral("-"));
     spDelete->setEnabled(false);
     btSaveSelected = new QPushButton(paSelected);
-    bar->addWidget(laSelection);
+    l->addWidget(laSelection);
     bar->addWidget(spInsert);
     bar->addWidget(spDelete);
     bar->addWidget(btSaveSelected);
@@ -170,7 +176,7 @@ QWidget *TfmTableStru::buildSelectionPanel()
     tvSelected = new QTreeWidget(paSelected);
     tvSelected->setHeaderHidden(true);
     l->addWidget(tvSelected);
-    paSelected->setMinimumWidth(200);
+    paSelected->setMinimumWidth(150);
     return paSelected;
 }
 
@@ -380,6 +386,8 @@ void TfmTableStru::reload(const std::function<void()> &load)
 
 void TfmTableStru::clearCaches() { cache_.clear(); }
 
+QString TfmTableStru::cacheKey() const { return currOwner + u'.' + currTableName; }
+
 // ---- Search and the current table --------------------------------------------------------------
 
 void TfmTableStru::btStruClick()
@@ -431,6 +439,7 @@ void TfmTableStru::tablesRowChanged(int row)
     if (row < 0 || row >= dbgTables->rowCount() || loading_)
         return;
     setCurrentTable(cell(dbgTables, row, 1));
+    currOwner = cell(dbgTables, row, 0);
     edFilter->clear();
     loadPage(TabColumns);
     if (pcTable->currentWidget() != TabColumns)
@@ -442,7 +451,7 @@ void TfmTableStru::dbgTablesCellClick(int row)
     if (row < 0 || row >= dbgTables->rowCount() || loading_)
         return;
     setCurrentTable(cell(dbgTables, row, 1));
-    currOwner = cbUser->currentText();
+    currOwner = cell(dbgTables, row, 0);
     meBrisi->clear();
     meNazaj->clear();
     setCaptionForTable(currTableName);
@@ -461,7 +470,7 @@ void TfmTableStru::edTabelaExit()
     if (row < 0)
         return;
     currTableName = cell(dbgTables, row, 1);
-    currOwner = cbUser->currentText();
+    currOwner = cell(dbgTables, row, 0);
     meBrisi->clear();
     meNazaj->clear();
 }
@@ -532,9 +541,9 @@ void TfmTableStru::loadPage(QWidget *page)
     }
     if (page == tabTables || page == tabEnDis)
         return;
-    if (page != tabView && (currTableName.isEmpty() || cache_.value(page) == currTableName))
+    if (page != tabView && (currTableName.isEmpty() || cache_.value(page) == cacheKey()))
         return;
-    if (page == tabView && cache_.contains(page) && cache_.value(page) == currTableName)
+    if (page == tabView && cache_.contains(page) && cache_.value(page) == cacheKey())
         return;
     reload([this, page] {
         if (page == TabColumns)
@@ -551,7 +560,7 @@ void TfmTableStru::loadPage(QWidget *page)
             loadDependencies();
         else if (page == tabView)
             loadViews();
-        cache_.insert(page, currTableName);
+        cache_.insert(page, cacheKey());
     });
 }
 

@@ -173,6 +173,8 @@ private:
     // The current table became owner.table by a move of the user.
     void setCurrentTable(const QString &table);
     void clearCaches();
+    // What a page's cache entry holds: owner.table of the current table.
+    QString cacheKey() const;
     // Runs a reload unless one runs already; an error is shown.
     void reload(const std::function<void()> &load);
     void loadPage(QWidget *page);
@@ -193,6 +195,7 @@ private:
     bool openData();
 
     TfmMain *main_;
+    // The table each page last loaded (ctTabCol, ctIndexes, ... ctData).
     QHash<QWidget *, QString> cache_;
     QList<TStruTrigger> triggers_;
     QList<TStruView> views_;

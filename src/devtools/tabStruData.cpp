@@ -111,7 +111,7 @@ void TfmTableStru::loadDataPage()
         return;
     btStru->setDefault(false);
     btWhere->setDefault(false);
-    cache_.insert(tabData, currTableName);
+    cache_.insert(tabData, cacheKey());
     loadPage(TabColumns);
     QString statement;
     try {

@@ -161,6 +161,30 @@ TEST_F(TableStruWindow, ReferencesExpandEachTableOnceAndDependenciesListReferenc
     EXPECT_EQ(w->tvRef->topLevelItemCount(), 0);
 }
 
+TEST_F(TableStruWindow, DatabaseLinkHidesFivePagesAndReadsOverTheLink)
+{
+    TfmTableStru *w = open();
+    const int link = w->cbDBLink->findText(QStringLiteral("TAVRDEMO"));
+    ASSERT_GE(link, 1);
+    w->cbDBLink->setCurrentIndex(link);
+    EXPECT_EQ(w->cbUser->currentText(), QStringLiteral("TAVN")) << "the owner box takes the link's user";
+    for (QWidget *page : {w->tabConstr, w->tabDep, w->tabEnDis, w->tabRef, w->tabView})
+        EXPECT_FALSE(w->pcTable->isTabVisible(w->pcTable->indexOf(page)));
+    EXPECT_TRUE(w->pcTable->isTabVisible(w->pcTable->indexOf(w->tabIndexs)));
+    w->edTabela->setText(QStringLiteral("RF_"));
+    w->btStruClick();
+    ASSERT_EQ(lines(column(w->dbgTables, 1)), QStringLiteral("RF_PARTNER"));
+    EXPECT_EQ(lines(column(w->sgColumns, 1)), lines({"ID", "NAME", "CITY", "JOINED"}));
+    showPage(w, w->tabData);
+    EXPECT_TRUE(w->quData->sql().startsWith(QStringLiteral("SELECT * FROM TAVN.RF_PARTNER@TAVRDEMO\n")))
+        << w->quData->sql().toStdString();
+    EXPECT_EQ(w->quData->recordCount(), 50);
+
+    w->cbDBLink->setCurrentIndex(0);
+    EXPECT_EQ(w->cbUser->currentText(), QString());
+    EXPECT_TRUE(w->pcTable->isTabVisible(w->pcTable->indexOf(w->tabRef)));
+}
+
 TEST_F(TableStruWindow, ViewsMentioningTheTableOrAllOfTheOwner)
 {
     TfmTableStru *w = open();
