@@ -3,6 +3,7 @@
 #include "common/IDialogs.h"
 #include "common/UpperCaseEdit.h"
 #include "platform/ora/OracleError.h"
+#include "platform/widgets/DBControls.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistry.h"
 
@@ -128,6 +129,9 @@ QWidget *TfmTableStru::buildSearchBar()
     btExit = new QPushButton(bar);
     SpeedButton1 = new QToolButton(bar);
     SpeedButton1->setText(QStringLiteral("<>"));
+    spUpdate = new QToolButton(bar);
+    spUpdate->setText(QStringLiteral("Edit"));
+    spUpdate->setCheckable(true);
     laCurrTable = new QLabel(bar);
     QFont bold = laCurrTable->font();
     bold.setBold(true);
@@ -148,6 +152,7 @@ QWidget *TfmTableStru::buildSearchBar()
     l->addWidget(btStru, 0, c++);
     l->addWidget(label("laDBLink"), 0, c++);
     l->addWidget(cbDBLink, 0, c++);
+    l->addWidget(spUpdate, 0, c++);
     l->addWidget(btRefresh, 0, c++);
     l->addWidget(btExit, 0, c++);
     l->addWidget(laCurrTable, 1, 1, 1, c - 1);
@@ -265,6 +270,7 @@ void TfmTableStru::connectControls()
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
     connect(cbCol, &QCheckBox::clicked, this, &TfmTableStru::cbColClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TfmTableStru::SpeedButton1Click);
+    connect(spUpdate, &QToolButton::clicked, this, &TfmTableStru::spUpdateClick);
     connect(dbgTables, &QTableWidget::currentCellChanged, this, [this](int row) { tablesRowChanged(row); });
     connect(dbgTables, &QTableWidget::cellClicked, this, [this](int row) { dbgTablesCellClick(row); });
     connect(dbgKolone, &QTableWidget::currentCellChanged, this, [this](int row) { columnsRowChanged(row); });
@@ -491,6 +497,16 @@ void TfmTableStru::SpeedButton1Click()
     main_->CurrStructureSelected = show ? QStringLiteral("D") : QStringLiteral("N");
 }
 
+void TfmTableStru::spUpdateClick()
+{
+    const bool editing = spUpdate->isChecked();
+    for (QTableWidget *g : {sgIndex, sgConstraint}) {
+        g->setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+        g->setEditTriggers(editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    }
+}
+
 void TfmTableStru::cbDBLinkChange()
 {
     const QString link = cbDBLink->currentText();
@@ -512,6 +528,8 @@ void TfmTableStru::cbDBLinkChange()
 void TfmTableStru::pcTableChange()
 {
     QWidget *page = pcTable->currentWidget();
+    if (page != tabData)
+        dbCelMemoDblClick();
     if (currTableName.isEmpty() && page != tabView)
         return;
     btStru->setDefault(true);
@@ -690,6 +708,12 @@ bool TfmTableStru::eventFilter(QObject *watched, QEvent *event)
         edFilterEnter();
     if (watched == edFilter && event->type() == QEvent::FocusOut)
         btWhere->setDefault(false);
+    if (watched == dbCelMemo && event->type() == QEvent::FocusIn)
+        dbCelMemoEnter();
+    if (watched == dbCelMemo && event->type() == QEvent::FocusOut)
+        dbCelMemoExit();
+    if (dbCelMemo && watched == dbCelMemo->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        dbCelMemoDblClick();
     return TToolWindow::eventFilter(watched, event);
 }
 

@@ -66,6 +66,8 @@ public:
     void cbDBLinkChange();
     void cbUserChange();
     void SpeedButton1Click();
+    // Switches the index and constraint grids between whole-row selection and cell editing.
+    void spUpdateClick();
 
     // Column marks.
     void sgColumnsClick(int row, int column);
@@ -99,6 +101,10 @@ public:
     void btWhereClick();
     void dbgDataTitleClick(int column);
     void edFilterEnter();
+    // The cell memo: a double click hides it; while it has the focus it is taller.
+    void dbCelMemoDblClick();
+    void dbCelMemoEnter();
+    void dbCelMemoExit();
     // Reference scripts.
     void btPrepareClick();
     void btDisableClick();
@@ -115,6 +121,7 @@ public:
     QPushButton *btRefresh = nullptr;
     QPushButton *btExit = nullptr;
     QToolButton *SpeedButton1 = nullptr;
+    QToolButton *spUpdate = nullptr;
     QLabel *laCurrTable = nullptr;
     QTabWidget *pcTable = nullptr;
     QWidget *tabTables = nullptr, *tabData = nullptr, *TabColumns = nullptr, *tabIndexs = nullptr,
@@ -204,6 +211,7 @@ private:
     // The select statement the data page shows, without its filter.
     QString dataStatement_;
     QString sortItem_ = QStringLiteral("Column_id");
+    int memoHeight_ = 0;
     bool loading_ = false;
     bool tablesMoving_ = false;
 };

@@ -69,6 +69,8 @@ QWidget *TfmTableStru::buildDataPage()
     dbCelMemo->setDataSource(dsData);
     dbCelMemo->setFixedHeight(kMemoHeight);
     dbCelMemo->hide();
+    dbCelMemo->installEventFilter(this);
+    dbCelMemo->viewport()->installEventFilter(this);
     l->addWidget(dbgData, 1);
     l->addWidget(dbCelMemo);
     connect(dbgData, &TDBGrid::titleClick, this, &TfmTableStru::dbgDataTitleClick);
@@ -171,7 +173,7 @@ void TfmTableStru::edFilterEnter()
 
 void TfmTableStru::dbgDataTitleClick(int column)
 {
-    if (dbCelMemo->isVisible()) {
+    if (!dbCelMemo->isHidden()) {
         dbCelMemo->hide();
         return;
     }
@@ -185,6 +187,20 @@ void TfmTableStru::dbgDataTitleClick(int column)
     dbCelMemo->setDataField(name);
     dbCelMemo->show();
 }
+
+void TfmTableStru::dbCelMemoDblClick()
+{
+    dbCelMemo->hide();
+    dbCelMemo->setDataField(QString());
+}
+
+void TfmTableStru::dbCelMemoEnter()
+{
+    memoHeight_ = dbCelMemo->height();
+    dbCelMemo->setFixedHeight(memoHeight_ + kMemoGrowth);
+}
+
+void TfmTableStru::dbCelMemoExit() { dbCelMemo->setFixedHeight(memoHeight_ > 0 ? memoHeight_ : kMemoHeight); }
 
 // ---- Reference scripts -------------------------------------------------------------------------
 

@@ -297,6 +297,11 @@ TEST_F(TableStruWindow, SelectionSavedReadBackAndItsMarksAndFilterReadTheData)
     w->edFilter->setText(QStringLiteral("WHERE SIFRA = 'A1'"));
     w->dbgDataTitleClick(0);
     EXPECT_FALSE(w->dbCelMemo->isHidden());
+    EXPECT_EQ(w->dbCelMemo->toPlainText(), QStringLiteral("A1"));
+    // A second title click only hides the memo.
+    w->dbgDataTitleClick(1);
+    EXPECT_TRUE(w->dbCelMemo->isHidden());
+    EXPECT_EQ(w->edFilter->text(), QStringLiteral("WHERE SIFRA = 'A1'"));
 }
 
 TEST_F(TableStruWindow, RowEditedThroughTheDataPageIsCommitted)
