@@ -12,7 +12,11 @@
 #include "platform/win/TextFile.h"
 #include "shell/WindowRegistry.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -78,6 +82,41 @@ TEST_F(StructureWindows, ReferencesWindowBuildsBothTrees)
     w->btDepClick();
     EXPECT_EQ(treeText(w->tvRef),
               structuretest::lines({"ZAL_ZALOGA_PK (ZALOGA)   SKLADISCE,ARTIKEL_ID,LOT", "  ZAL_GIBANJE"}));
+}
+
+TEST_F(StructureWindows, EditorButtonsOpenBothWindowsForItsChosenTable)
+{
+    registerDevtoolsWindows();
+    TfmEditPL editor(main.get());
+    toolwindowtest::showActive(&editor);
+    QTest::mouseClick(editor.spDataBase, Qt::LeftButton);
+    editor.lcbUsers->clear();
+    editor.lcbUsers->addItem(QStringLiteral("ZALOGA"));
+    editor.lcbTables->addItem(QStringLiteral("ZAL_ZALOGA"));
+    QString refOwner, refTree, constructors;
+    QTimer::singleShot(0, &editor, [&] {
+        auto *w = qobject_cast<TfmRef *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        refOwner = w->currUser;
+        w->FormActivate();
+        w->btDepClick();
+        refTree = treeText(w->tvRef);
+        w->accept();
+    });
+    QTest::mouseClick(editor.btRef, Qt::LeftButton);
+    EXPECT_EQ(refOwner, QStringLiteral("ZALOGA"));
+    EXPECT_EQ(refTree, QStringLiteral("ZAL_ZALOGA_PK (ZALOGA)   SKLADISCE,ARTIKEL_ID,LOT\n  ZAL_GIBANJE"));
+
+    QTimer::singleShot(0, &editor, [&] {
+        auto *w = qobject_cast<TfmTableContent *>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        w->FormActivate();
+        constructors = treeText(w->TvTable);
+        w->accept();
+    });
+    QTest::mouseClick(editor.btConstraints, Qt::LeftButton);
+    EXPECT_TRUE(constructors.startsWith(QStringLiteral("primary key \n  ZALOGA.ZAL_ZALOGA_PK    (SKLADISCE,ARTIKEL_ID,LOT)")))
+        << constructors.toStdString();
 }
 
 TEST_F(StructureWindows, IndexUtilitiesListNoKeyIndexAndDropTheRest)
