@@ -3,7 +3,6 @@
 #include "common/IDialogs.h"
 #include "common/UpperCaseEdit.h"
 #include "platform/ora/OracleError.h"
-#include "platform/widgets/DBControls.h"
 #include "shell/Main.h"
 #include "shell/WindowRegistry.h"
 
@@ -13,10 +12,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -56,20 +53,6 @@ void setRow(QTableWidget *grid, int row, const QStringList &values)
         grid->setItem(row, c, new QTableWidgetItem(values[c]));
     if (row == grid->rowCount() - 1)
         grid->resizeColumnsToContents();
-}
-
-QString cell(const QTableWidget *grid, int row, int column)
-{
-    const QTableWidgetItem *i = grid->item(row, column);
-    return i ? i->text() : QString();
-}
-
-void addNodes(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<TTreeNode> &nodes)
-{
-    for (const TTreeNode &n : nodes) {
-        auto *item = parent ? new QTreeWidgetItem(parent, {n.text}) : new QTreeWidgetItem(tree, {n.text});
-        addNodes(item, tree, n.children);
-    }
 }
 
 } // namespace
@@ -392,6 +375,12 @@ void TfmTableStru::reload(const std::function<void()> &load)
 
 void TfmTableStru::clearCaches() { cache_.clear(); }
 
+QString TfmTableStru::cellText(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *i = grid->item(row, column);
+    return i ? i->text() : QString();
+}
+
 QString TfmTableStru::cacheKey() const { return currOwner + u'.' + currTableName; }
 
 // ---- Search and the current table --------------------------------------------------------------
@@ -444,8 +433,8 @@ void TfmTableStru::tablesRowChanged(int row)
 {
     if (row < 0 || row >= dbgTables->rowCount() || loading_)
         return;
-    setCurrentTable(cell(dbgTables, row, 1));
-    currOwner = cell(dbgTables, row, 0);
+    setCurrentTable(cellText(dbgTables, row, 1));
+    currOwner = cellText(dbgTables, row, 0);
     edFilter->clear();
     loadPage(TabColumns);
     if (pcTable->currentWidget() != TabColumns)
@@ -456,8 +445,8 @@ void TfmTableStru::dbgTablesCellClick(int row)
 {
     if (row < 0 || row >= dbgTables->rowCount() || loading_)
         return;
-    setCurrentTable(cell(dbgTables, row, 1));
-    currOwner = cell(dbgTables, row, 0);
+    setCurrentTable(cellText(dbgTables, row, 1));
+    currOwner = cellText(dbgTables, row, 0);
     meBrisi->clear();
     meNazaj->clear();
     setCaptionForTable(currTableName);
@@ -475,8 +464,8 @@ void TfmTableStru::edTabelaExit()
     const int row = dbgTables->currentRow();
     if (row < 0)
         return;
-    currTableName = cell(dbgTables, row, 1);
-    currOwner = cell(dbgTables, row, 0);
+    currTableName = cellText(dbgTables, row, 1);
+    currOwner = cellText(dbgTables, row, 0);
     meBrisi->clear();
     meNazaj->clear();
 }
@@ -485,7 +474,7 @@ void TfmTableStru::columnsRowChanged(int row)
 {
     if (row < 0 || !dbgKolone->hasFocus())
         return;
-    setCurrentTable(cell(dbgKolone, row, 1));
+    setCurrentTable(cellText(dbgKolone, row, 1));
 }
 
 void TfmTableStru::cbUserChange() { currOwner = cbUser->currentText(); }
@@ -634,16 +623,12 @@ void TfmTableStru::showTrigger(int row)
 
 void TfmTableStru::loadReferences()
 {
-    tvRef->clear();
-    addNodes(nullptr, tvRef, refTree.references(currOwner, currTableName));
-    tvRef->expandAll();
+    showTreeNodes(tvRef, refTree.references(currOwner, currTableName));
 }
 
 void TfmTableStru::loadDependencies()
 {
-    tvDep->clear();
-    addNodes(nullptr, tvDep, refTree.dependencies(currOwner, currTableName));
-    tvDep->expandAll();
+    showTreeNodes(tvDep, refTree.dependencies(currOwner, currTableName));
 }
 
 void TfmTableStru::loadViews()
@@ -666,140 +651,6 @@ void TfmTableStru::cbMaterlaizedViewClick()
 {
     cache_.remove(tabView);
     loadPage(tabView);
-}
-
-// ---- Column marks ------------------------------------------------------------------------------
-
-void TfmTableStru::sgColumnsClick(int row, int column)
-{
-    const QString how = statTastGrCol;
-    statTastGrCol.clear();
-    if (column != 0 || row < 0 || how == u"NE" || !sgColumns->item(row, 0))
-        return;
-    QTableWidgetItem *mark = sgColumns->item(row, 0);
-    mark->setText(mark->text() == u"+" ? QStringLiteral(" ") : QStringLiteral("+"));
-}
-
-void TfmTableStru::sgColumnsKeyDown(int key)
-{
-    statTastGrCol = key == Qt::Key_Space ? QStringLiteral("SPACE") : QStringLiteral("NE");
-    if (key == Qt::Key_Space)
-        sgColumnsClick(sgColumns->currentRow(), 0);
-}
-
-QStringList TfmTableStru::markedColumns() const
-{
-    QStringList names;
-    for (int r = 0; r < sgColumns->rowCount(); ++r)
-        if (cell(sgColumns, r, 0) == u"+")
-            names << cell(sgColumns, r, 1);
-    return names;
-}
-
-void TfmTableStru::sgColumnsExit() { storeInSelection(0, markedColumns().join(u',')); }
-
-bool TfmTableStru::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == sgColumns && event->type() == QEvent::KeyPress)
-        sgColumnsKeyDown(static_cast<QKeyEvent *>(event)->key());
-    if (watched == sgColumns && event->type() == QEvent::FocusOut)
-        sgColumnsExit();
-    if (watched == edFilter && event->type() == QEvent::FocusIn)
-        edFilterEnter();
-    if (watched == edFilter && event->type() == QEvent::FocusOut)
-        btWhere->setDefault(false);
-    if (watched == dbCelMemo && event->type() == QEvent::FocusIn)
-        dbCelMemoEnter();
-    if (watched == dbCelMemo && event->type() == QEvent::FocusOut)
-        dbCelMemoExit();
-    if (dbCelMemo && watched == dbCelMemo->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        dbCelMemoDblClick();
-    return TToolWindow::eventFilter(watched, event);
-}
-
-// ---- Pop-up actions ----------------------------------------------------------------------------
-
-bool TfmTableStru::execDyn(const QString &sql)
-{
-    const QString error = stru.execDyn(sql);
-    if (error.isEmpty())
-        return true;
-    ShowMessageDialog(error, mtError, mbOK);
-    return false;
-}
-
-QString TfmTableStru::enDisCaption(int row) const
-{
-    return cell(sgConstraint, row, 3) == u"ENABLED" ? QStringLiteral("Disable") : QStringLiteral("Enable");
-}
-
-void TfmTableStru::showPopup(QTableWidget *grid, const QPoint &pos)
-{
-    const int row = grid->rowAt(pos.y());
-    if (row < 0)
-        return;
-    QMenu menu(this);
-    if (grid == sgConstraint) {
-        menu.addAction(QStringLiteral("Drop"), this, [this, row] { pmDeleteClick(row); });
-        menu.addAction(enDisCaption(row), this, [this, row] { pmEnDisClick(row); });
-    } else if (grid == sgIndex) {
-        menu.addAction(QStringLiteral("Drop"), this, [this, row] { pmDropClick(row); });
-    } else {
-        menu.addAction(QStringLiteral("Disable"), this, [this, row] { mmDisableTriggerClick(row); });
-        menu.addAction(QStringLiteral("Enable"), this, [this, row] { mmEnableTriggerClick(row); });
-    }
-    menu.exec(grid->viewport()->mapToGlobal(pos));
-}
-
-bool TfmTableStru::runDdl(const std::function<QString()> &statement)
-{
-    try {
-        return execDyn(statement());
-    } catch (const EOracleError &e) {
-        ShowMessageDialog(e.message(), mtError, mbOK);
-        return false;
-    }
-}
-
-void TfmTableStru::pmEnDisClick(int row)
-{
-    const QString caption = enDisCaption(row);
-    if (runDdl([&] {
-            return TTableStructure::constraintStatement(currOwner, currTableName, caption.toLower(),
-                                                        cell(sgConstraint, row, 0));
-        }))
-        sgConstraint->item(row, 3)->setText(caption == u"Disable" ? QStringLiteral("DISABLED")
-                                                                   : QStringLiteral("ENABLED"));
-}
-
-void TfmTableStru::pmDeleteClick(int row)
-{
-    if (runDdl([&] {
-            return TTableStructure::constraintStatement(currOwner, currTableName, QStringLiteral("drop"),
-                                                        cell(sgConstraint, row, 0));
-        }))
-        btRefreshClick();
-}
-
-void TfmTableStru::pmDropClick(int row)
-{
-    if (row >= 0 && row < indexes_.size() &&
-        runDdl([&] { return TTableStructure::dropIndexStatement(indexes_[row].owner, indexes_[row].name); }))
-        btRefreshClick();
-}
-
-void TfmTableStru::mmDisableTriggerClick(int row)
-{
-    if (row >= 0 && row < triggers_.size() &&
-        runDdl([&] { return TTableStructure::triggerStatement(currOwner, triggers_[row].name, false); }))
-        btRefreshClick();
-}
-
-void TfmTableStru::mmEnableTriggerClick(int row)
-{
-    if (row >= 0 && row < triggers_.size() &&
-        runDdl([&] { return TTableStructure::triggerStatement(currOwner, triggers_[row].name, true); }))
-        btRefreshClick();
 }
 
 void registerTableStruWindow()

@@ -180,6 +180,8 @@ private:
     // The current table became owner.table by a move of the user.
     void setCurrentTable(const QString &table);
     void clearCaches();
+    // The text of a grid cell, empty when it has none.
+    static QString cellText(const QTableWidget *grid, int row, int column);
     // What a page's cache entry holds: owner.table of the current table.
     QString cacheKey() const;
     // Runs a reload unless one runs already; an error is shown.
@@ -213,7 +215,6 @@ private:
     QString sortItem_ = QStringLiteral("Column_id");
     int memoHeight_ = 0;
     bool loading_ = false;
-    bool tablesMoving_ = false;
 };
 
 extern QPointer<TfmTableStru> fmTableStru;

@@ -2,6 +2,8 @@
 
 #include "platform/ora/OracleQuery.h"
 
+#include <QTreeWidget>
+
 namespace {
 
 const QString kOwnerConstraints = QStringLiteral(
@@ -27,6 +29,12 @@ void bindText(TOracleQuery &q, const QString &name, const QString &value)
 }
 
 QString placedKey(const QString &owner, const QString &table) { return owner + u'.' + table; }
+
+void addNodes(QTreeWidgetItem *parent, const QList<TTreeNode> &nodes)
+{
+    for (const TTreeNode &n : nodes)
+        addNodes(new QTreeWidgetItem(parent, {n.text}), n.children);
+}
 
 } // namespace
 
@@ -115,4 +123,11 @@ QList<TTreeNode> TReferenceTree::dependencies(const QString &owner, const QStrin
         nodes.append(node);
     }
     return nodes;
+}
+
+void showTreeNodes(QTreeWidget *tree, const QList<TTreeNode> &nodes)
+{
+    tree->clear();
+    addNodes(tree->invisibleRootItem(), nodes);
+    tree->expandAll();
 }

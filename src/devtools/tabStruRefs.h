@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTreeWidget;
 class TOracleSession;
 
 // One node of a structure tree (references, dependencies, constructors): its text and the
@@ -56,3 +57,6 @@ private:
     TOracleSession *session_;
     QHash<QString, OwnerKeys> owners_;
 };
+
+// Shows the nodes in the tree widget in place of what it showed, all expanded.
+void showTreeNodes(QTreeWidget *tree, const QList<TTreeNode> &nodes);

@@ -178,8 +178,7 @@ QList<TStruIndex> TTableStructure::indexes(const QString &owner, const QString &
     cols.declareVariable(QStringLiteral("index_name"), otString);
     QList<TStruIndex> out;
     for (; !q.eof(); q.next()) {
-        TStruIndex idx{q.field(QStringLiteral("OWNER")), q.field(QStringLiteral("INDEX_NAME")),
-                       q.field(QStringLiteral("UNIQUENESS")), {}};
+        TStruIndex idx{q.field(QStringLiteral("OWNER")), q.field(QStringLiteral("INDEX_NAME")), {}};
         cols.setVariable(QStringLiteral("owner"), idx.owner);
         cols.setVariable(QStringLiteral("index_name"), idx.name);
         cols.execute();

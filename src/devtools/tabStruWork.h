@@ -33,7 +33,6 @@ struct TStruColumn {
 struct TStruIndex {
     QString owner;
     QString name;
-    QString uniqueness;
     QString columns;
 };
 

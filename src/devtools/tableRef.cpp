@@ -14,18 +14,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
-
-void addNodes(QTreeWidget *tree, QTreeWidgetItem *parent, const QList<TTreeNode> &nodes)
-{
-    for (const TTreeNode &n : nodes) {
-        auto *item = parent ? new QTreeWidgetItem(parent, {n.text}) : new QTreeWidgetItem(tree, {n.text});
-        addNodes(tree, item, n.children);
-    }
-}
-
-} // namespace
-
 TfmRef::TfmRef(TfmMain *main, QWidget *parent) : TToolWindow(parent), main_(main)
 {
     setObjectName(QStringLiteral("fmRef"));
@@ -74,12 +62,11 @@ void TfmRef::fill(bool references)
     tvRef->clear();
     TReferenceTree tree(main_->osOracle);
     try {
-        addNodes(tvRef, nullptr, references ? tree.references(edUser->text(), edTabela->text())
-                                            : tree.dependencies(edUser->text(), edTabela->text()));
+        showTreeNodes(tvRef, references ? tree.references(edUser->text(), edTabela->text())
+                                        : tree.dependencies(edUser->text(), edTabela->text()));
     } catch (const EOracleError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
     }
-    tvRef->expandAll();
 }
 
 void TfmRef::btPrikaziClick() { fill(true); }
