@@ -6,6 +6,11 @@
 #include "devtools/getPict.h"
 #include "devtools/mastDeta.h"
 #include "devtools/partSQL.h"
+#include "devtools/plStru.h"
+#include "devtools/sqlUtl.h"
+#include "devtools/tabConte.h"
+#include "devtools/tabStru.h"
+#include "devtools/tableRef.h"
 #include "devtools/workshet.h"
 
 void registerDevtoolsWindows()
@@ -17,4 +22,9 @@ void registerDevtoolsWindows()
     registerErrorsWindow();
     registerCmpStruWindow();
     registerEditPLWindow();
+    registerTableStruWindow();
+    registerTableContentWindow();
+    registerRefWindow();
+    registerSQLUtlWindow();
+    registerPlSqlStruWindow();
 }

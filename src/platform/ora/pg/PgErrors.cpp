@@ -252,6 +252,7 @@ const Mapping mappings[] = {
     {"42804", nullptr, 932, nullptr},
     {"42846", nullptr, 932, nullptr}, // a cast between types that do not convert
     {"42P16", "^multiple primary keys", 2260, nullptr},
+    {"2BP01", "^cannot drop index .* because constraint .* requires it", 2429, nullptr},
     {"42830", "^there is no unique constraint matching", 2270, nullptr},
     {"42P10", "^for SELECT DISTINCT, ORDER BY expressions must appear", 1791, nullptr},
     {"25006", nullptr, 1456, nullptr},
@@ -417,6 +418,7 @@ QString standardMessage(int code)
         {1861, QStringLiteral("literal does not match format string")},
         {2396, QStringLiteral("exceeded maximum idle time, please connect again")},
         {2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint")},
+        {2429, QStringLiteral("cannot drop index used for enforcement of unique/primary key")},
         {2248, QStringLiteral("invalid option for ALTER SESSION")},
         {3001, QStringLiteral("unimplemented feature")},
         {1402, QStringLiteral("view WITH CHECK OPTION where-clause violation")},
