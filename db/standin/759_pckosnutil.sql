@@ -7,10 +7,10 @@
 -- or not in a folder UTL_FILE may read. The position in the file is kept in a setting of the
 -- session and starts again after "END" or "NOK", or when another file is asked for. The filter
 -- and the duration are the business system's: this stand-in hands out the whole file.
--- Created idempotently; it runs with the rights of the stand-in's administrator, who may read
--- the server's files.
+-- Created idempotently; the reading runs with the rights of the stand-in's administrator, who
+-- may read the server's files.
 
-CREATE OR REPLACE FUNCTION tavn."pckosnutil$tavr_showlog"(p_leto text, p_mesec text, p_tip text, p_flt text,
+CREATE OR REPLACE FUNCTION oracompat.tavn_showlog_piece(p_leto text, p_mesec text, p_tip text, p_flt text,
                                                          p_cas numeric) RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, oracle, pg_catalog AS $$
 DECLARE
@@ -69,8 +69,13 @@ BEGIN
 END
 $$;
 
-GRANT EXECUTE ON FUNCTION tavn."pckosnutil$tavr_showlog"(text, text, text, text, numeric)
-    TO PUBLIC;
--- TAVN grants its package on as the owner would.
-GRANT EXECUTE ON FUNCTION tavn."pckosnutil$tavr_showlog"(text, text, text, text, numeric)
-    TO "TAVN" WITH GRANT OPTION;
+REVOKE ALL ON FUNCTION oracompat.tavn_showlog_piece(text, text, text, text, numeric) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.tavn_showlog_piece(text, text, text, text, numeric) TO "TAVN";
+
+-- The package member itself belongs to TAVN, as every member of its packages does, so that
+-- TAVN grants it on.
+CREATE OR REPLACE FUNCTION tavn."pckosnutil$tavr_showlog"(p_leto text, p_mesec text, p_tip text, p_flt text,
+                                                         p_cas numeric) RETURNS text
+LANGUAGE sql SECURITY DEFINER AS $$ SELECT oracompat.tavn_showlog_piece(p_leto, p_mesec, p_tip, p_flt, p_cas) $$;
+ALTER FUNCTION tavn."pckosnutil$tavr_showlog"(text, text, text, text, numeric) OWNER TO "TAVN";
+GRANT EXECUTE ON FUNCTION tavn."pckosnutil$tavr_showlog"(text, text, text, text, numeric) TO PUBLIC;
