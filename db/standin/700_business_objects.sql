@@ -84,7 +84,8 @@ RESET ROLE;
 -- shaped as TAVN's; its trigger BTPR107PAR stamps every written row with the time and the
 -- user who wrote it. The reference tables of tavr_rfs (create_reference_tables) and the
 -- installation's lock and audit servers (create_lock_audit_objects, in the file of those
--- servers) come with them.
+-- servers) and the objects an installation's own schema holds
+-- (create_installation_objects) come with them.
 CREATE OR REPLACE PROCEDURE oracompat.create_business_objects(p_owner text)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -107,5 +108,6 @@ BEGIN
                    'FOR EACH ROW EXECUTE FUNCTION %I."btpr107par$stamp"()', s, s);
     CALL oracompat.create_reference_tables(p_owner);
     CALL oracompat.create_lock_audit_objects(p_owner);
+    CALL oracompat.create_installation_objects(p_owner);
 END
 $$;

@@ -2,7 +2,10 @@
 
 #include "admin/fmAudit.h"
 #include "admin/fmLock.h"
+#include "admin/moreInstall.h"
+#include "admin/userInst.h"
 #include "admin/refresh.h"
+#include "shell/Main.h"
 #include "shell/MainToolHost.h"
 #include "shell/WindowRegistry.h"
 
@@ -18,5 +21,7 @@ void registerAdminWindows()
                                    [](TfmMain *main) { return new TfmAuditOra19(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmRefresh"),
                                    [](TfmMain *main) { return new TfmRefresh(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmMoreUsers"), [](TfmMain *main) { return new TfmMoreUsers(main, main); });
+    windowregistry::registerWindow(QStringLiteral("TfmInstUsers"), [](TfmMain *main) { return new TfmInstUsers(main); });
     registerBatchAction(QStringLiteral("REFRESH"), {refreshBatchAction, {}});
 }
