@@ -67,11 +67,12 @@ protected:
         ClearMessageDialogScript();
         TakeUnattendedMessages();
         main = std::make_unique<TfmMain>();
-        main->connUser = QStringLiteral("TAVN");
+        // The manager is run by the database's administrator.
+        main->connUser = QStringLiteral("SYS");
         main->connServer = standin::demoAlias();
         main->currUserAsTavn = QStringLiteral("TAVN");
         main->currUserAsFaktur = QStringLiteral("FAKTUR");
-        oratest::logOn(*main->osOracle, QStringLiteral("TAVN"));
+        oratest::logOnAsSys(*main->osOracle);
         oratest::logOn(izas1, QStringLiteral("IZAS1"));
         dropTestUnits();
     }
@@ -201,7 +202,6 @@ TEST_F(MoreUsersRepair, TriggersAreRebuiltFromTheImportLog)
                                   "drop trigger if exists btka102 on izas1.ka101pac"));
     TestFolder folder;
     QFile::copy(fixturePath(QStringLiteral("admin/IZAS1.log")), folder.file(QStringLiteral("IZAS1.log")));
-    folder.write(QStringLiteral("fZAS1.log"), QByteArray());
     open();
     window->pcMU->setCurrentWidget(window->tsLog);
     ASSERT_TRUE(selectInstallation(1));
@@ -214,7 +214,7 @@ TEST_F(MoreUsersRepair, TriggersAreRebuiltFromTheImportLog)
     EXPECT_EQ(oratest::admin(QStringLiteral("select string_agg(trigger_name, ',' order by trigger_name) from "
                                             "oracompat.all_triggers where owner = 'IZAS1' and trigger_name like 'BTKA%'")),
               QStringLiteral("BTKA101,BTKA102"));
-    // The FAKTUR log is empty: the failures shown are those of the TAVN step.
+    // There is no FAKTUR log: that step is skipped and the failures of the TAVN step stay.
     EXPECT_EQ(window->meTrigg->toPlainText(),
               QStringLiteral("NOK:  CREATE OR REPLACE TRIGGER TAVN.BTKA103 BEFORE INSERT ON TAVN.NI_TABELE FOR EACH ROW"));
     run(izas1, QStringLiteral("insert into ka101pac (sifra101, ime__101) values (7, 'novak')"));
@@ -230,7 +230,7 @@ TEST_F(MoreUsersRepair, AuditRunCountsTheFailedFileAndNamesAMissingOne)
     for (const QString &file : TMoreUsersRepair::auditFiles())
         ASSERT_TRUE(QFile::copy(scripts + u'/' + file, folder.file(file))) << file.toStdString();
     QFile::remove(folder.file(QStringLiteral("au231con.sql")));
-    folder.write(QStringLiteral("au231con.sql"), "CREATE OR REPLACE FUNCTION TAVN.AU231CON RETURN NUMBER IS\n"
+    folder.write(QStringLiteral("au231con.sql"), "CREATE OR REPLACE FUNCTION AU231CON RETURN NUMBER IS\n"
                                                  "BEGIN\n  RETURN NI_FUNKCIJE;\nEND;\n/\n");
     open();
     window->pcMU->setCurrentWidget(window->tsLog);

@@ -79,8 +79,8 @@ TEST(LogWalk, FixtureLogGivesItsTriggerStatements)
     EXPECT_EQ(found.at(0).statement,
               QStringLiteral("CREATE TRIGGER TAVN.BTKA101 BEFORE INSERT OR UPDATE ON TAVN.KA101PAC \r\n"
                              " FOR EACH ROW WHEN (NEW.SIFRA101 > 0)\r\n BEGIN\r\n"
-                             "    :NEW.IME__101 := UPPER(SUBSTR(:NEW.IME__101, 1, 20)) || SUBSTR(:NEW.IME__101, 21, 20"
-                             "));\r\n END;"));
+                             "    :NEW.IME__101 := UPPER(SUBSTR(:NEW.IME__101, 1, 40));  :NEW.SIFRA101 := ABS(:NEW.SI"
+                             "FRA101);\r\n END;"));
     // Nested blocks end with the outer END; a "CREATE TRIGGER" met inside starts nothing.
     EXPECT_TRUE(found.at(1).statement.startsWith(QStringLiteral("CREATE TRIGGER TAVN.BTKA102 ")));
     EXPECT_TRUE(found.at(1).statement.contains(QStringLiteral("CREATE TRIGGER inside a comment")));
