@@ -41,6 +41,13 @@ TDBGrid *grid(QWidget *parent, TDataSource *source, const char *name, bool editi
     auto *g = named(new TDBGrid(parent), name);
     g->setDataSource(source);
     g->setReadOnly(!editing);
+    // The ROWID an editable query selects is for writing back, not for reading.
+    TOracleDataSet *ds = source->dataSet();
+    QObject::connect(ds, &TOracleDataSet::afterOpen, g, [g, ds] {
+        const int rowid = ds->fieldIndex(QStringLiteral("ROWID"));
+        if (rowid >= 0)
+            g->setColumnHidden(rowid, true);
+    });
     return g;
 }
 
@@ -70,6 +77,7 @@ QPlainTextEdit *memo(QWidget *parent, const char *name)
 QLineEdit *edit(QWidget *parent, const char *name, const QString &text = QStringLiteral("%"))
 {
     auto *e = named(new QLineEdit(text, parent), name);
+    e->setMinimumWidth(90);
     e->setMaximumWidth(160);
     return e;
 }

@@ -11,6 +11,8 @@
 #include "platform/ora/OracleSession.h"
 #include "platform/widgets/DBControls.h"
 #include "shell/Main.h"
+#include "shell/ScriptMainHost.h"
+#include "shell/execScr.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
@@ -329,6 +331,20 @@ TEST_F(MoreUsersRepair, ScriptOverviewsByStateAndDate)
     }
     missing.sort();
     EXPECT_EQ(missing, (QStringList{QStringLiteral("UPG0701"), QStringLiteral("UPG0802")}));
+
+    // A double click on a row opens the script window on its script, run by a person.
+    registerScriptWindows();
+    window->rbManjkajoce->setChecked(false);
+    window->rbManjkajoceClick();
+    window->btOsveziClick();
+    ASSERT_GE(window->quNapake->recordCount(), 1);
+    const QString script = window->quNapake->fieldText(QStringLiteral("SCRIPT_NAME"));
+    std::unique_ptr<QWidget> opened(window->dbgNapakeDblClick());
+    auto *fmScript = qobject_cast<TfmScript *>(opened.get());
+    ASSERT_NE(fmScript, nullptr);
+    EXPECT_FALSE(fmScript->p_auto);
+    EXPECT_TRUE(fmScript->isVisible());
+    EXPECT_EQ(fmScript->cbAllScripts->currentText(), script);
 }
 
 TEST_F(MoreUsersRepair, ScriptCleanupDeletesOnlyWhatTheFilterNames)
@@ -438,6 +454,7 @@ TEST_F(InstUsers, InsertTemplateFilterAndOpenTransaction)
 
     main->currLanguage = QStringLiteral("SLO");
     window->setLanguageTexts();
+    QApplication::processEvents();
     EXPECT_EQ(window->pcInst->tabText(window->pcInst->indexOf(window->tsOS)), QStringLiteral("Operacijski sistem"));
     EXPECT_TRUE(window->grab().save(grabFolder() + QStringLiteral("/userinst.png")));
 }
