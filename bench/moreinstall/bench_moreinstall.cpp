@@ -3,9 +3,9 @@
 //
 //   bench_moreinstall [SERVICE]
 //
-// The log walk needs no server. The rights step runs on the stand-in's installation 1 (IZAS1,
-// FZAS1), logged on as SYS AS SYSDBA: it gives both users DBA, creates 2,000 tables in IZAS1,
-// times the step and drops the tables again.
+// The log walk needs no server. The rights step runs logged on as SYS AS SYSDBA on an
+// installation 7 of its own: it creates the users IZAS7 and FZAS7 as a new installation gets
+// them, 2,000 tables in IZAS7, times the step, and drops the users and the group GZAS7 again.
 #include "BenchServer.h"
 #include "admin/moreInstallRepair.h"
 #include "admin/moreInstallWork.h"
@@ -64,46 +64,47 @@ void run(TOracleSession &session, const QString &sql)
 
 void rightsGroups(const QString &service)
 {
+    QByteArray serviceBytes = service.toLocal8Bit();
+    const char *sysArgv[] = {"bench_moreinstall", serviceBytes.constData(), "SYS", "SYS"};
     TOracleSession sys;
     sys.setConnectAs(TConnectAs::SysDBA);
-    const char *argv[] = {"bench_moreinstall", nullptr, "SYS", "SYS"};
-    QByteArray serviceBytes = service.toLocal8Bit();
-    argv[1] = serviceBytes.constData();
-    if (!BenchServer(4, const_cast<char **>(argv)).logOn(sys, "bench_moreinstall"))
+    if (!BenchServer(4, const_cast<char **>(sysArgv)).logOn(sys, "bench_moreinstall"))
         return;
-    run(sys, QStringLiteral("GRANT DBA TO IZAS1"));
-    run(sys, QStringLiteral("GRANT DBA TO FZAS1"));
-    TOracleSession izas1;
-    const char *izasArgv[] = {"bench_moreinstall", serviceBytes.constData(), "IZAS1", "IZAS1"};
-    if (!BenchServer(4, const_cast<char **>(izasArgv)).logOn(izas1, "bench_moreinstall"))
+    for (const char *user : {"IZAS7", "FZAS7"})
+        for (const QString &sql : TInstallDdl::createSchemaUser(QString::fromLatin1(user), QStringLiteral("bench")))
+            run(sys, sql);
+    TOracleSession izas7;
+    const char *izasArgv[] = {"bench_moreinstall", serviceBytes.constData(), "IZAS7", "bench"};
+    if (!BenchServer(4, const_cast<char **>(izasArgv)).logOn(izas7, "bench_moreinstall"))
         return;
-    run(izas1, QStringLiteral("begin for i in 1..%1 loop execute immediate 'create table mub_' || i || ' (id integer)'; "
+    run(izas7, QStringLiteral("begin for i in 1..%1 loop execute immediate 'create table mub_' || i || ' (id integer)'; "
                               "end loop; end;")
                    .arg(kObjects));
-    izas1.commit();
+    izas7.commit();
+    izas7.logOff();
 
     MainSettings settings;
     TOracleSession installation;
     const TMoreUsersWork work(&sys, &installation, settings);
     TInstallation inst;
-    inst.userIndex = 1;
-    inst.userName = inst.userTavn = QStringLiteral("IZAS1");
-    inst.passTavn = QStringLiteral("IZAS1");
-    inst.userFaktur = inst.passFaktur = QStringLiteral("FZAS1");
+    inst.userIndex = 7;
+    inst.userName = inst.userTavn = QStringLiteral("IZAS7");
+    inst.userFaktur = QStringLiteral("FZAS7");
+    inst.passTavn = inst.passFaktur = QStringLiteral("bench");
     inst.instance = service;
     QElapsedTimer timer;
     timer.start();
     const bool ok = work.rightsGroups(inst);
     const qint64 ms = timer.elapsed();
     TOracleQuery granted(&sys);
-    granted.setSql(QStringLiteral("select count(*) from dba_tab_privs where grantee = 'GZAS1' and table_name like 'MUB%' "
+    granted.setSql(QStringLiteral("select count(*) from dba_tab_privs where grantee = 'GZAS7' and table_name like 'MUB%' "
                                   "and privilege = 'SELECT'"));
     granted.execute();
     std::printf("rights step \"groups\": %d tables, %s granted, logon %s, %lld ms\n", kObjects,
                 qPrintable(granted.field(0)), ok ? "ok" : "failed", qlonglong(ms));
-    run(izas1, QStringLiteral("begin for i in 1..%1 loop execute immediate 'drop table mub_' || i; end loop; end;")
-                   .arg(kObjects));
-    izas1.commit();
+    run(sys, QStringLiteral("DROP USER IZAS7 CASCADE"));
+    run(sys, QStringLiteral("DROP USER FZAS7 CASCADE"));
+    run(sys, QStringLiteral("begin execute immediate 'DROP ROLE GZAS7'; end;"));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,22 @@ void TfmMoreUsers::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     hide();
+}
+
+bool TfmMoreUsers::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && watched == dbgInst)
+        dbgInstEnter();
+    if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down) {
+            if (watched == dbgInst || watched == dbgPrevedi)
+                dbgInstCellClick();
+            else if (watched == dbgInstall)
+                dbgInstallCellClick();
+        }
+    }
+    return TToolWindow::eventFilter(watched, event);
 }
 
 void TfmMoreUsers::btKonecClick()
@@ -302,6 +319,16 @@ void TfmMoreUsers::dbgInstCellClick()
     meProcedura->clear();
     izberiInstalacijo();
     reloadUsers();
+}
+
+void TfmMoreUsers::dbgInstEnter()
+{
+    reloadUsers();
+}
+
+void TfmMoreUsers::quInstUporAfterInsert()
+{
+    quInstUpor->setFieldValue(QStringLiteral("USERINDEX"), selectedInstallation().userIndex);
 }
 
 void TfmMoreUsers::quInstUporBeforePost()

@@ -160,6 +160,9 @@ public:
     // ---- "Uporabniki" ----------------------------------------------------------------
     void btRfsUporClick();
     void dbgInstCellClick();
+    void dbgInstEnter();
+    // A new user row belongs to the selected installation.
+    void quInstUporAfterInsert();
     void quInstUporBeforePost();
     // The navigator's question before a user row is deleted: its Oracle user is dropped.
     bool quInstUporBeforeDelete();
@@ -208,6 +211,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The installation grids follow the keys Page Up, Page Down, Up and Down as a cell click,
+    // and entering the users page's installation grid reloads the user list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildLayout();

@@ -152,6 +152,7 @@ void TfmMoreUsers::buildLayout()
     connect(quInstal, &TOracleDataSet::afterEdit, this, &TfmMoreUsers::quInstalAfterEdit);
     connect(quInstal, &TOracleDataSet::afterPost, this, &TfmMoreUsers::quInstalAfterPost);
     connect(quInstal, &TOracleDataSet::afterDelete, this, &TfmMoreUsers::quInstalAfterDelete);
+    connect(quInstUpor, &TOracleDataSet::afterInsert, this, &TfmMoreUsers::quInstUporAfterInsert);
     connect(quInstUpor, &TOracleDataSet::beforePost, this, &TfmMoreUsers::quInstUporBeforePost);
     connect(quInstUpor, &TOracleDataSet::afterPost, this, [this] { keepSmallWrite(userOpenBefore_); });
     connect(quInstUpor, &TOracleDataSet::afterDelete, this, [this] { keepSmallWrite(false); });
@@ -159,6 +160,8 @@ void TfmMoreUsers::buildLayout()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(pcMU);
+    for (QWidget *g : std::initializer_list<QWidget *>{dbgInst, dbgPrevedi, dbgInstall})
+        g->installEventFilter(this);
     resize(1000, 640);
 }
 
@@ -411,6 +414,7 @@ QWidget *TfmMoreUsers::buildInvalid()
     layout->addLayout(buttons);
     connect(dbgPrevedi, &QTableView::clicked, this, &TfmMoreUsers::dbgInstCellClick);
     connect(DBGUserNapake, &QTableWidget::cellClicked, this, &TfmMoreUsers::DBGUserNapakeCellClick);
+    connect(DBGUserNapake, &QTableWidget::currentCellChanged, this, &TfmMoreUsers::DBGUserNapakeCellClick);
     connect(spInvalidTavn, &QToolButton::clicked, this, &TfmMoreUsers::spInvalidTavnClick);
     connect(spInvalidFaktur, &QToolButton::clicked, this, &TfmMoreUsers::spInvalidFakturClick);
     connect(btInvalidRefresh, &QPushButton::clicked, this, &TfmMoreUsers::btInvalidRefreshClick);

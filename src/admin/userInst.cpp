@@ -212,6 +212,8 @@ void TfmInstUsers::afterPost()
         s->commit();
         return;
     }
-    ShowMessageDialog(QStringLiteral("The change is kept only when the open transaction is committed."), mtWarning,
-                      mbOK);
+    ShowMessageDialog(main_->currLanguage == u"SLO"
+                          ? QStringLiteral("Sprememba bo shranjena šele ob potrditvi odprte transakcije.")
+                          : QStringLiteral("The change is kept only when the open transaction is committed."),
+                      mtWarning, mbOK);
 }

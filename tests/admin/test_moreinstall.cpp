@@ -8,13 +8,17 @@
 #include "platform/ora/OracleError.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
+#include "platform/widgets/DBGrid.h"
 #include "platform/win/TextFile.h"
 #include "shell/Main.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -80,7 +84,7 @@ protected:
     {
         if (!standin::available())
             GTEST_SKIP() << "no stand-in server";
-        for (const char *user : {"IZAS3", "FZAS3", "GZAS3", "IZAS4", "FZAS4", "I2ADMIN", "I2JANEZ", "I2TEST", "GZAS1"})
+        for (const char *user : {"IZAS3", "FZAS3", "GZAS3", "IZAS4", "FZAS4", "I2ADMIN", "I2JANEZ", "I2TEST"})
             dropOracleUser(QString::fromLatin1(user));
         oratest::admin(QStringLiteral("delete from tavr_util.tavr_instalations where userindex > 2; "
                                       "delete from tavr_util.tavr_inst_users where userindex <> 1; "
@@ -325,6 +329,27 @@ TEST_F(MoreUsers, AFailingInstallationDeleteChangesNoRow)
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_owner = 'IZAS2'")),
               QStringLiteral("1"));
     EXPECT_FALSE(main->osOracle->inTransaction());
+}
+
+TEST_F(MoreUsers, KeysInAnInstallationGridSelectTheInstallation)
+{
+    open();
+    ASSERT_EQ(window->quInst->recordCount(), 2);
+    window->quInst->setCurrentRow(1);
+    QKeyEvent letter(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(window->dbgInst, &letter);
+    EXPECT_EQ(main->currUserAsTavn, QStringLiteral("IZAS1"));
+    QKeyEvent down(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(window->dbgInst, &down);
+    EXPECT_EQ(main->currUserAsTavn, QStringLiteral("IZAS2"));
+    EXPECT_EQ(main->currPassAsFaktur, QStringLiteral("FZAS2"));
+    EXPECT_EQ(window->laLastnik->text(), QStringLiteral("IZAS2"));
+    EXPECT_EQ(window->quInstUpor->getVariable(QStringLiteral("userIndex")).toInt(), 2);
+    // The speed button FAKTUR shows the installation's FAKTUR user's objects.
+    window->spInvalidFakturClick();
+    EXPECT_EQ(window->trenutniLastnik, QStringLiteral("FZAS2"));
+    EXPECT_EQ(window->laLastnik->text(), QStringLiteral("FZAS2"));
+    EXPECT_EQ(main->currUserAsTavn, QStringLiteral("IZAS2"));
 }
 
 } // namespace
