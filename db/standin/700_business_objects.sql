@@ -85,8 +85,9 @@ RESET ROLE;
 -- user who wrote it. The reference tables of tavr_rfs (create_reference_tables), its groups and
 -- pallets (create_group_tables) and the
 -- installation's lock and audit servers (create_lock_audit_objects, in the file of those
--- servers), PCKOSNUTIL (create_osnutil_objects), the cube load (create_cube_load_objects) and
--- the login log (create_login_log_objects) come with them.
+-- servers), PCKOSNUTIL (create_osnutil_objects), the cube load (create_cube_load_objects),
+-- the login log (create_login_log_objects) and the objects an installation's own schema
+-- holds (create_installation_objects) come with them.
 CREATE OR REPLACE PROCEDURE oracompat.create_business_objects(p_owner text)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -113,5 +114,6 @@ BEGIN
     CALL oracompat.create_osnutil_objects(p_owner);
     CALL oracompat.create_cube_load_objects(p_owner);
     CALL oracompat.create_login_log_objects(p_owner);
+    CALL oracompat.create_installation_objects(p_owner);
 END
 $$;

@@ -92,6 +92,10 @@ BEGIN
     END IF;
     EXECUTE format('GRANT %I TO %s%s', p_role, CASE WHEN p_grantee = 'PUBLIC' THEN 'PUBLIC' ELSE quote_ident(p_grantee) END,
                    CASE WHEN p_admin THEN ' WITH ADMIN OPTION' ELSE '' END);
+    -- DBA brings CREATE ROLE and GRANT ANY ROLE, also to statements that a block runs as they are.
+    IF p_role = 'DBA' AND p_grantee <> 'PUBLIC' THEN
+        EXECUTE format('ALTER ROLE %I CREATEROLE', p_grantee);
+    END IF;
 END
 $$;
 
@@ -103,6 +107,9 @@ BEGIN
         RAISE EXCEPTION 'ORA-01951: ROLE ''%'' not granted to ''%''', p_role, p_grantee USING ERRCODE = '42704';
     END IF;
     EXECUTE format('REVOKE %I FROM %I', p_role, p_grantee);
+    IF p_role = 'DBA' THEN
+        EXECUTE format('ALTER ROLE %I NOCREATEROLE', p_grantee);
+    END IF;
 END
 $$;
 

@@ -11,12 +11,14 @@
 #include "admin/fmTavrMon.h"
 #include "admin/genReplProc.h"
 #include "admin/longLogins.h"
+#include "admin/moreInstall.h"
 #include "admin/pipes.h"
 #include "admin/refresh.h"
 #include "admin/showLog.h"
 #include "admin/sisPar.h"
 #include "admin/sysCheck.h"
 #include "admin/tavrLog.h"
+#include "admin/userInst.h"
 #include "admin/valiStru.h"
 #include "shell/Main.h"
 #include "shell/MainToolHost.h"
@@ -34,6 +36,8 @@ void registerAdminWindows()
                                    [](TfmMain *main) { return new TfmAuditOra19(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmRefresh"),
                                    [](TfmMain *main) { return new TfmRefresh(mainToolHost(main)); });
+    windowregistry::registerWindow(QStringLiteral("TfmMoreUsers"), [](TfmMain *main) { return new TfmMoreUsers(main, main); });
+    windowregistry::registerWindow(QStringLiteral("TfmInstUsers"), [](TfmMain *main) { return new TfmInstUsers(main); });
     registerBatchAction(QStringLiteral("REFRESH"), {refreshBatchAction, {}});
     windowregistry::registerWindow(QStringLiteral("TfmSysCheck"),
                                    [](TfmMain *main) { return new TfmSysCheck(main, main); });

@@ -45,6 +45,18 @@ QString copiedUser(int n, const QString &name)
     return (u'I' + QString::number(n) + name).toUpper();
 }
 
+bool isUserName(const QString &name)
+{
+    const auto letter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    if (name.isEmpty() || name.size() > 30 || !letter(name.at(0)))
+        return false;
+    for (const QChar c : name) {
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'_' && c != u'$' && c != u'#')
+            return false;
+    }
+    return true;
+}
+
 QString tavnLogName(const QString &tavnUser)
 {
     return tavnUser + QStringLiteral(".log");

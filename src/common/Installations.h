@@ -31,6 +31,10 @@ QString fakturUser(int n);
 QString role(const QString &schemaUser);
 // A business-system user copied into installation n: "I" + n + the name, upper case.
 QString copiedUser(int n, const QString &name);
+// A name that can stand in DDL as an Oracle user: a letter, then letters, digits, "_", "$" or
+// "#", at most 30 characters.
+bool isUserName(const QString &name);
+
 // The import log files of an installation: the TAVN user's name + ".log", and "f" + that name
 // without its first letter + ".log" for the FAKTUR schema.
 QString tavnLogName(const QString &tavnUser);

@@ -134,6 +134,11 @@ const Case kBlocks[] = {
     {"begin :d := sysdate; end;", "begin b$d := date_trunc('second', clock_timestamp()::timestamp)::oracle.date; end;", "D"},
     {"begin :x := case when 1=1 then tavn.pckOsnUtil.TAVR_showLog(1) end; end;",
      "begin b$x := case when 1=1 then tavn.pckosnutil$tavr_showlog(1) end; end;", "X"},
+    // A statement alone runs as Oracle's (roles and grants); one with INTO or USING as written.
+    {"begin execute immediate 'GRANT ' || g || ' TO X'; execute immediate 'select 1 from dual' into :n; end;",
+     "begin CALL oracompat.execute_immediate(  'GRANT ' || g || ' TO X'); execute   'select 1 from dual' into b$n; end;",
+     "N"},
+    {"begin execute immediate s using 1; end;", "begin execute   s using 1; end;", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, Translate, ::testing::ValuesIn(kBlocks));
 

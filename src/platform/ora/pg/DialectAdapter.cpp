@@ -837,10 +837,41 @@ private:
         return true;
     }
 
+    // EXECUTE IMMEDIATE of a statement alone (no INTO, USING or RETURNING) runs through
+    // oracompat.execute_immediate, which gives grants, revokes and roles Oracle's meaning.
+    // True when handled.
+    bool plainExecuteImmediate(int k)
+    {
+        if (!isWordEq(k + 1, QLatin1StringView("IMMEDIATE")))
+            return false;
+        int depth = 0;
+        int j = k + 2;
+        for (; valid(j); ++j) {
+            if (isSym(j, u'('))
+                ++depth;
+            else if (isSym(j, u')'))
+                --depth;
+            else if (depth == 0 && isSym(j, u';'))
+                break;
+            else if (depth == 0 && (isWordEq(j, QLatin1StringView("INTO")) || isWordEq(j, QLatin1StringView("USING"))
+                                    || isWordEq(j, QLatin1StringView("BULK"))
+                                    || isWordEq(j, QLatin1StringView("RETURNING"))))
+                return false;
+        }
+        if (!valid(j) || j == k + 2)
+            return false;
+        put(u"CALL oracompat.execute_immediate(", tok_[sig_[k]].pos);
+        skip_[sig_[k + 1]] = true;
+        suffix_[j - 1] += u')';
+        return true;
+    }
+
     // PL/SQL words that differ in PL/pgSQL; true when handled.
     bool blockWord(int i, int k, const QString &w, bool start)
     {
         const SqlToken &t = tok_[i];
+        if (w == u"EXECUTE"_s && plainExecuteImmediate(k))
+            return true;
         if (w == u"BEGIN"_s || w == u"LOOP"_s || w == u"DECLARE"_s) {
             if (w == u"BEGIN"_s)
                 handlerStack_.push_back(false);

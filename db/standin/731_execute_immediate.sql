@@ -1,0 +1,93 @@
+-- Statements that a PL/SQL block runs with EXECUTE IMMEDIATE (without INTO, USING or
+-- RETURNING): grants and revokes of object rights, roles and system privileges and CREATE and
+-- DROP ROLE mean what they mean in Oracle (names folded to upper case, the rights checked as
+-- Oracle checks them); every other statement runs as it is written. A definition tells the
+-- driver (through the setting tavr.definition) that the transaction ran one, which it then
+-- commits, as Oracle's definitions commit.
+
+-- CREATE ROLE name: needs the system privilege CREATE ROLE.
+CREATE OR REPLACE PROCEDURE oracompat.create_role(p_role text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM oracompat.require_sys_priv('CREATE ROLE');
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_role) THEN
+        RAISE EXCEPTION 'ORA-01921: role name ''%'' conflicts with another user or role name', p_role
+            USING ERRCODE = '42710';
+    END IF;
+    EXECUTE format('CREATE ROLE %I NOLOGIN', p_role);
+END
+$$;
+
+-- DROP ROLE name: needs the system privilege DROP ANY ROLE (DBA's CREATE ROLE here).
+CREATE OR REPLACE PROCEDURE oracompat.drop_role(p_role text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM oracompat.require_sys_priv('CREATE ROLE');
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_role) THEN
+        RAISE EXCEPTION 'ORA-01919: role ''%'' does not exist', p_role USING ERRCODE = '42704';
+    END IF;
+    EXECUTE format('DROP ROLE %I', p_role);
+END
+$$;
+
+-- GRANT role[, ...] TO user [WITH ADMIN OPTION] and REVOKE role[, ...] FROM user; a phrase of
+-- more than one word is a system privilege.
+CREATE OR REPLACE PROCEDURE oracompat.execute_role_grant(p_statement text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    m text[];
+    item text;
+    v_grantee text;
+    v_admin boolean;
+BEGIN
+    m := regexp_match(p_statement, '^\s*(GRANT|REVOKE)\s+(.+?)\s+(TO|FROM)\s+("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$#]*)'
+                                   || '\s*(WITH\s+ADMIN\s+OPTION)?\s*;?\s*$', 'i');
+    IF m IS NULL OR (upper(m[1]) = 'GRANT') <> (upper(m[3]) = 'TO') THEN
+        RAISE EXCEPTION 'ORA-00900: invalid SQL statement' USING ERRCODE = '42601';
+    END IF;
+    v_grantee := oracompat.oracle_name(m[4]);
+    v_admin := m[5] IS NOT NULL;
+    FOREACH item IN ARRAY regexp_split_to_array(btrim(m[2]), '\s*,\s*') LOOP
+        IF item ~ '\s' THEN
+            IF upper(m[1]) = 'GRANT' THEN
+                CALL oracompat.grant_sys_priv(v_grantee, upper(regexp_replace(item, '\s+', ' ', 'g')), v_admin);
+            ELSE
+                CALL oracompat.revoke_sys_priv(v_grantee, upper(regexp_replace(item, '\s+', ' ', 'g')));
+            END IF;
+        ELSIF upper(m[1]) = 'GRANT' THEN
+            CALL oracompat.grant_role(oracompat.oracle_name(item), v_grantee, v_admin);
+        ELSE
+            CALL oracompat.revoke_role(oracompat.oracle_name(item), v_grantee);
+        END IF;
+    END LOOP;
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE oracompat.execute_immediate(p_statement text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    words text[] := regexp_match(p_statement, '^\s*([A-Za-z]+)\s+("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$#]*)?\s*'
+                                              || '("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$#]*)?\s*;?\s*$');
+    first_word constant text := upper(substring(p_statement FROM '^\s*([A-Za-z]+)'));
+BEGIN
+    IF first_word IN ('GRANT', 'REVOKE', 'CREATE', 'ALTER', 'DROP', 'TRUNCATE', 'COMMENT', 'RENAME') THEN
+        PERFORM set_config('tavr.definition', 'on', true);
+    END IF;
+    IF first_word IN ('GRANT', 'REVOKE') THEN
+        IF p_statement ~* '\sON\s' THEN
+            CALL oracompat.execute_object_privilege(p_statement);
+        ELSE
+            CALL oracompat.execute_role_grant(p_statement);
+        END IF;
+    ELSIF words IS NOT NULL AND upper(words[1]) IN ('CREATE', 'DROP') AND upper(words[2]) = 'ROLE' AND words[3] IS NOT NULL THEN
+        IF upper(words[1]) = 'CREATE' THEN
+            CALL oracompat.create_role(oracompat.oracle_name(words[3]));
+        ELSE
+            CALL oracompat.drop_role(oracompat.oracle_name(words[3]));
+        END IF;
+    ELSE
+        EXECUTE p_statement;
+    END IF;
+END
+$$;
+GRANT EXECUTE ON PROCEDURE oracompat.execute_immediate(text) TO PUBLIC;
