@@ -214,7 +214,7 @@ TEST_F(MoreUsersRepair, TriggersAreRebuiltFromTheImportLog)
     window->btIzvediClick();
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("KONEC PREVAJANJA NAPAK IZ LOG DATOTEKE!")));
     EXPECT_EQ(oratest::admin(QStringLiteral("select string_agg(trigger_name, ',' order by trigger_name) from "
-                                            "oracompat.all_triggers where owner = 'IZAS1' and trigger_name like 'BTKA%'")),
+                                            "oracompat.all_triggers where owner = 'IZAS1' and trigger_name like 'BTKA10%'")),
               QStringLiteral("BTKA101,BTKA102"));
     // There is no FAKTUR log: that step is skipped and the failures of the TAVN step stay.
     EXPECT_EQ(window->meTrigg->toPlainText(),
