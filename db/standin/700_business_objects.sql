@@ -106,6 +106,7 @@ BEGIN
     EXECUTE format('CREATE TRIGGER btpr107par BEFORE INSERT OR UPDATE ON %I.pr107par '
                    'FOR EACH ROW EXECUTE FUNCTION %I."btpr107par$stamp"()', s, s);
     CALL oracompat.create_reference_tables(p_owner);
+    CALL oracompat.create_refresh_objects(p_owner);
     CALL oracompat.create_lock_audit_objects(p_owner);
 END
 $$;
