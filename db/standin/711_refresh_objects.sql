@@ -1,6 +1,6 @@
 -- create_refresh_objects(owner): what the refreshes of tavr_rfs write besides the reference
 -- tables, in the schema of one installation's main user. The code-list values get their
--- identifier ID___000; the parameter triggers BTKA007PAR and BTPR207EXT stamp every written row
+-- identifier ID___000 and the print forms' lines KA902RPR who wrote them and when; the parameter triggers BTKA007PAR and BTPR207EXT stamp every written row
 -- with the time and the user who wrote it (as BTPR107PAR does), so a refresh that switched them
 -- off leaves its own USER_IPL. The general demo table KR070DEM has a CHAR and a DATE key, a CLOB,
 -- a NUMBER(10,2) and two master references: the groups KA061GRP and the kinds KA062VRS, each with
@@ -22,6 +22,8 @@ DECLARE
     t text;
 BEGIN
     EXECUTE format('ALTER TABLE %I.kg000ss0 ADD COLUMN IF NOT EXISTS id___000 numeric(10)', s);
+    EXECUTE format('ALTER TABLE %I.ka902rpr ADD COLUMN IF NOT EXISTS datumipl timestamp(0), '
+                   'ADD COLUMN IF NOT EXISTS user_ipl varchar(10)', s);
     FOREACH trig SLICE 1 IN ARRAY ARRAY[['btka007par', 'ka007par'], ['btpr207ext', 'pr207ext']] LOOP
         EXECUTE format($f$
             CREATE OR REPLACE FUNCTION %I.%I() RETURNS trigger LANGUAGE plpgsql AS $b$

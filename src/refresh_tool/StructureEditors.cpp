@@ -463,5 +463,14 @@ void TfmNastMast::loadFile(const TLoadedStructure &s)
     cbUpor->setCurrentText(s.owner);
     chosenUser_ = s.owner;
     cbTabele->setCurrentText(s.table);
-    setRows(s.rows);
+    // A ".mst" file keeps no decimals: the dictionary gives them, so a NUMBER stays one.
+    const TStructureProposal dictionary = ProposeStructureMD(ctx_, s.owner, s.table);
+    QList<TStructureRow> loaded = s.rows;
+    for (TStructureRow &row : loaded)
+        for (const TStructureRow &known : dictionary.rows)
+            if (known.column == row.column) {
+                row.decimals = known.decimals;
+                row.nullable = known.nullable;
+            }
+    setRows(loaded);
 }

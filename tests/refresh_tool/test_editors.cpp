@@ -79,14 +79,17 @@ TEST(RfsStructureDraft, ComposedTextAndCheckedCells)
 // The DBF file's fields as python3-dbf reads them, or empty without the module.
 QString dbfFieldsByPython(const QString &path)
 {
+    const QString python = pythonWithDbf();
+    if (python.isEmpty())
+        return QString();
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+    p.start(python, {QStringLiteral("-c"),
                                         QStringLiteral("import dbf, sys\nt = dbf.Table(sys.argv[1])\nt.open()\n"
                                                        "print(t.structure())\nprint(len(t))\nt.close()"),
                                         path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toUpper();
 }
 
 class RfsEditors : public ::testing::Test {
@@ -273,7 +276,7 @@ TEST_F(RfsEditors, DetailStructureWrittenSavedAndReloaded)
     again.btPripravi->click();
     const QString copy = dir.file(QStringLiteral("KOPIJA.mst"));
     save(again, copy);
-    EXPECT_EQ(readBytes(copy), readBytes(mst));
+    EXPECT_EQ(readBytes(copy).toStdString(), readBytes(mst).toStdString());
 }
 
 } // namespace

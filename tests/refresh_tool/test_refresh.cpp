@@ -367,14 +367,17 @@ TEST_F(RfsRefresh, AnalysisFailureIsListed)
 {
     ASSERT_TRUE(PrepareAhc(ctx, QStringLiteral("'AND'"), true));
     oratest::admin("delete from tavn.pr908cxr where sifra908=2");
-    // The XML row's type is too long for the column.
-    editDbf(QStringLiteral("I_XML_X03"), QStringLiteral("SIFRAX03"), QStringLiteral("2"),
-            {{QStringLiteral("TYPE_X03"), QStringLiteral("XMLXMLXMLXMLX")}});
-    EXPECT_FALSE(RefreshAhc(ctx, TFixedSetOptions{}));
+    // The definition is refused after its XML row was written: neither stays.
+    oratest::admin("alter table tavn.pr908cxr add constraint rfs_no_anamneza check (desc_908 <> 'Anamneza')");
+    const QString xmlRows = value(QStringLiteral("select count(*) from tavn.i_xml_x03"));
+    const bool ok = RefreshAhc(ctx, TFixedSetOptions{});
+    oratest::admin("alter table tavn.pr908cxr drop constraint rfs_no_anamneza");
+    EXPECT_FALSE(ok);
     const QStringList lines = result(QStringLiteral("OBR.rez"));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("NAPAKA: AND ORA-"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("NAPAKA: AND ORA-02290: check constraint (TAVN.RFS_NO_ANAMNEZA) violated"));
     EXPECT_EQ(value(QStringLiteral("select count(*) from tavn.pr908cxr where code_908='AND'")), u"0");
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tavn.i_xml_x03")), xmlRows);
     EXPECT_EQ(runMarks(QStringLiteral("MEDANALIZE")), u"D");
 }
 
@@ -385,7 +388,8 @@ TEST_F(RfsRefresh, AnalysisFailureIsListed)
 const char *kWriteDbf = R"(
 import dbf, json, sys
 for spec in json.loads(sys.argv[1]):
-    t = dbf.Table(spec['path'], spec['fields'], dbf_type='fp', codepage='cp1250')
+    kind = 'fp' if ' M' in spec['fields'] else 'db3'  # the module writes no FoxPro table without a memo
+    t = dbf.Table(spec['path'], spec['fields'], dbf_type=kind, codepage='cp1250')
     t.open(dbf.READ_WRITE)
     for row in spec['rows']:
         t.append(tuple(row[1:]))
@@ -394,17 +398,10 @@ for spec in json.loads(sys.argv[1]):
     t.close()
 )";
 
-bool hasPythonDbf()
+void writeDbfs(const QString &python, const QByteArray &json)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-void writeDbfs(const QByteArray &json)
-{
-    QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kWriteDbf), QString::fromUtf8(json)});
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(kWriteDbf), QString::fromUtf8(json)});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -430,7 +427,8 @@ protected:
         RfsRefresh::SetUp();
         if (IsSkipped())
             return;
-        if (!hasPythonDbf())
+        const QString python = pythonWithDbf();
+        if (python.isEmpty())
             GTEST_SKIP() << "python3 with the dbf module (Debian package python3-dbf) is not installed";
         memo = QStringLiteral("Dolg zapis čšž ČŠŽ ").repeated(150);
         const QString json = QString::fromUtf8(R"json([
@@ -449,7 +447,7 @@ protected:
            [true, "*", "IZBRIS", "09.01.2024", "", "1", "5", "1", "Izbrisana", "", "1"]]}
 ])json")
                                  .arg(dir.path(), memo);
-        writeDbfs(json.toUtf8());
+        writeDbfs(python, json.toUtf8());
     }
 
     // Parses the structure file with the AUTO statement and refreshes the table.
@@ -500,7 +498,7 @@ TEST_F(RfsGeneralRefresh, NumberingKinds)
         bool exact; // MAX( numbers follow the highest one
     } cases[] = {
         {"select tavn.kr070dem_seq.nextval naslednji from dual", false},
-        {"begin :naslednji:=   tavn.getSequence('KR070DEM');end;", false},
+        {"begin:naslednji:=   tavn.getSequence('KR070DEM');end;", false},
         {"select max(sifra070)+1 naslednji from tavn.kr070dem", true},
     };
     for (const auto &k : cases) {
