@@ -7,7 +7,6 @@
 #include "platform/win/CodePage.h"
 #include "platform/xbase/DbfTable.h"
 #include "refresh_tool/CommandLine.h"
-#include "refresh_tool/DbfBrowser.h"
 #include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/RunRecords.h"
 
@@ -155,7 +154,7 @@ public:
     // undone, the table's error counted, its line written and the question asked (with the
     // Oracle message after question). Commits when asked to.
     bool write(TOracleQuery &q, int table, const QString &errorLine, const QString &question, bool commit = true,
-               bool update = false)
+               bool update = false, TMsgDlgType questionType = mtWarning)
     {
         try {
             q.execute();
@@ -171,7 +170,7 @@ public:
             if (!errorLine.isEmpty())
                 rez.line(errorLine);
             if (!options_.quiet)
-                ask(question + e.message());
+                ask(question + e.message(), questionType);
             return false;
         }
     }
@@ -227,8 +226,7 @@ private:
         if (rfs::ShowMessageDialog(win::toCp1250(text), mtInformation, mbYes | mbNo) != mrYes)
             return;
         try {
-            TfmResult viewer(rez.path());
-            viewer.exec();
+            ShowResultFile(rez.path());
         } catch (const std::exception &) {
             tell(QStringLiteral("Prevelik File:") + rez.path() + QStringLiteral(" !   Preglej z navadnim editorjem!"), mtError);
         }
@@ -321,7 +319,8 @@ void sksHeaders(TSetRun &r, xbase::DbfTable &dbf)
             bindStrings(q, dbf, texts);
             bindInts(q, dbf, {QStringLiteral("DOL__000")});
             if (isNew)
-                r.write(q, 0, QStringLiteral("NAPAKA: dodajanje glave") + code, QStringLiteral("NAPAKA ") + kCrLf);
+                r.write(q, 0, QStringLiteral("NAPAKA: dodajanje glave") + code, QStringLiteral("NAPAKA ") + kCrLf, true, false,
+                        mtInformation);
             else
                 r.write(q, 0, QStringLiteral("NAPAKA: popravljanje glave ") + code, QStringLiteral("NAPAKA ") + kCrLf, true,
                         true);

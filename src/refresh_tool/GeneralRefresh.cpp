@@ -6,7 +6,6 @@
 #include "platform/win/CodePage.h"
 #include "platform/win/WinPath.h"
 #include "platform/xbase/DbfTable.h"
-#include "refresh_tool/DbfBrowser.h"
 #include "refresh_tool/DbfPrepare.h"
 #include "refresh_tool/RefreshResult.h"
 #include "refresh_tool/RunRecords.h"
@@ -124,13 +123,13 @@ public:
             mark_ = QStringLiteral("D");
         show();
         rez_.close();
-        if (!ctx_.batch && !endedEarly)
-            endMessage();
         ctx_.meDyn = {QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("  REFRESH: ") + ctx_.logonUser
                       + QStringLiteral("  ") + s_.table.toUpper() + QStringLiteral("  INS:") + CounterText(c_.inserted)
                       + QStringLiteral("  UPD:") + CounterText(c_.updated) + QStringLiteral("  ERR:") + CounterText(c_.errors)};
         runrecords::AppendRunLog(ctx_);
         runrecords::LogRefreshRun(ctx_, s_.table, mark_);
+        if (!ctx_.batch && !endedEarly)
+            endMessage();
         if (result)
             *result = c_;
         return mark_ == u"N";
@@ -499,8 +498,11 @@ private:
                              + s_.table + QStringLiteral(".       PREGLED?") + kCrLf;
         if (rfs::ShowMessageDialog(win::toCp1250(text), mtInformation, mbYes | mbNo) != mrYes)
             return;
-        TfmResult viewer(rez_.path());
-        viewer.exec();
+        try {
+            ShowResultFile(rez_.path());
+        } catch (const std::exception &e) {
+            tell(ErrorText(e), mtError);
+        }
     }
 
     TRfsContext &ctx_;

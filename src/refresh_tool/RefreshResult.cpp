@@ -6,9 +6,11 @@
 #include "platform/win/FileError.h"
 #include "platform/win/WinPath.h"
 #include "platform/xbase/DbfTable.h"
+#include "refresh_tool/DbfBrowser.h"
 
 #include <QDate>
 #include <QDir>
+#include <QGuiApplication>
 #include <stdexcept>
 
 namespace refresh {
@@ -100,6 +102,14 @@ void TResultFile::line(const QString &text)
 {
     if (file_.write(win::toCp1250(text) + "\r\n") < 0)
         throw win::FileError(QStringLiteral("Cannot write file ") + file_.fileName());
+}
+
+void ShowResultFile(const QString &path)
+{
+    if (QGuiApplication::platformName() == u"offscreen")
+        return;
+    TfmResult viewer(path);
+    viewer.exec();
 }
 
 QString ErrorText(const std::exception &e)

@@ -59,6 +59,10 @@ private:
     QFile file_;
 };
 
+// Shows the result file in the result viewer, modally; a run without a display (offscreen)
+// waits for no one and shows nothing. A file that cannot be read throws win::FileError.
+void ShowResultFile(const QString &path);
+
 // The message of a failed statement or conversion as the user reads it.
 QString ErrorText(const std::exception &e);
 

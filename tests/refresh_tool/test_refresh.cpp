@@ -541,6 +541,30 @@ TEST_F(RfsGeneralRefresh, NumberingKinds)
     EXPECT_EQ(again.inserted, 0);
 }
 
+TEST_F(RfsGeneralRefresh, NoToTheErrorQuestionStopsTheRun)
+{
+    ctx.batch = false;
+    oratest::admin("alter table tavn.kr070dem add constraint rfs_no_nova check (opis_070 <> 'Nova')");
+    ScriptMessageDialogAnswers({mrNo, mrNo});
+    TGeneralCounters c;
+    const bool ok = refreshWith("select max(sifra070)+1 naslednji from tavn.kr070dem", false, c);
+    oratest::admin("alter table tavn.kr070dem drop constraint rfs_no_nova");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(TakeUnattendedMessages(),
+              (QStringList{QStringLiteral("NAPAKA \r\nOZN__070 (NOVA1     ) DATUM070 (05.01.2024) \r\n\r\n"
+                                          "ORA-02290: check constraint (TAVN.RFS_NO_NOVA) violated\r\n\r\nNADALJEVANJE?"),
+                           QStringLiteral("Konec osveževanja tabele TAVN.KR070DEM.       PREGLED?\r\n")}));
+    // The row before is updated, the walk ends after the refused one.
+    EXPECT_EQ(c.rows, 3);
+    EXPECT_EQ(c.updated, 1);
+    EXPECT_EQ(c.errors, 1);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from tavn.kr070dem where ozn__070 in ('NOVA1','NOVA2')")), u"0");
+    const QStringList lines = result(QStringLiteral("KR070DEM.rez"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[5], QStringLiteral("NAPAKA:  OZN__070  NOVA1      DATUM070  05.01.2024 "
+                                       "ORA-02290: check constraint (TAVN.RFS_NO_NOVA) violated"));
+}
+
 TEST_F(RfsGeneralRefresh, UnusableSetupEndsBeforeAnyRow)
 {
     TGeneralCounters c;
