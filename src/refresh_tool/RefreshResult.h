@@ -53,7 +53,6 @@ public:
     void line(const QString &text);
     void close() { file_.close(); }
     QString path() const { return file_.fileName(); }
-    bool isOpen() const { return file_.isOpen(); }
 
 private:
     QFile file_;
