@@ -13,8 +13,17 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <libpq-fe.h>
+#include <sys/resource.h>
 
 namespace {
+
+// The processor time of this program so far, in seconds.
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 const char *const kTable = "tavn.bench_refresh";
 
@@ -151,16 +160,20 @@ int main(int argc, char **argv)
 
     if (!emptyTable(conn))
         return 1;
+    const double rawCpuBefore = cpuSeconds();
     const double raw = rawLoop(conn, dbf);
+    const double rawCpu = cpuSeconds() - rawCpuBefore;
     const QString rawRows = count(conn);
 
     if (!emptyTable(conn))
         return 1;
     QElapsedTimer timer;
     timer.start();
+    const double ourCpuBefore = cpuSeconds();
     TGeneralCounters counters;
     RefreshGeneralTable(ctx, structure, dir.filePath(QStringLiteral("BENCH_REFRESH.str")), {}, &counters);
     const double ours = double(timer.nsecsElapsed()) / 1e9;
+    const double ourCpu = cpuSeconds() - ourCpuBefore;
     const QString ourRows = count(conn);
 
     if (!emptyTable(conn))
@@ -170,9 +183,10 @@ int main(int argc, char **argv)
     exec(conn, QByteArray("drop table ") + kTable);
     PQfinish(conn);
 
-    std::printf("%d new rows: raw libpq lookup+insert+commit %.2f s (%s rows), RefreshGeneralTable %.2f s (%s rows, "
-                "%d errors), speed %.0f%% of raw (goal >= 50%%); COPY %.2f s (%s rows)\n",
-                rows, raw, qPrintable(rawRows), ours, qPrintable(ourRows), counters.errors, 100.0 * raw / ours, copy,
-                qPrintable(copyRows));
+    std::printf("%d new rows: raw libpq lookup+insert+commit %.2f s (%s rows, client processor %.2f s), "
+                "RefreshGeneralTable %.2f s (%s rows, %d errors, client processor %.2f s), speed %.0f%% of raw "
+                "(goal >= 50%%); COPY %.2f s (%s rows)\n",
+                rows, raw, qPrintable(rawRows), rawCpu, ours, qPrintable(ourRows), counters.errors, ourCpu,
+                100.0 * raw / ours, copy, qPrintable(copyRows));
     return 0;
 }
