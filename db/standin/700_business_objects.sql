@@ -83,7 +83,8 @@ RESET ROLE;
 -- installation's main user (TAVN, or IZAS1 and the like). The parameter table PR107PAR is
 -- shaped as TAVN's; its trigger BTPR107PAR stamps every written row with the time and the
 -- user who wrote it. The reference tables of tavr_rfs (create_reference_tables), its groups and
--- pallets (create_group_tables) and the
+-- pallets (create_group_tables), the triggers and demo tables its refresh writes
+-- (create_refresh_objects), the
 -- installation's lock and audit servers (create_lock_audit_objects, in the file of those
 -- servers), PCKOSNUTIL (create_osnutil_objects), the cube load (create_cube_load_objects),
 -- the login log (create_login_log_objects) and the objects an installation's own schema
@@ -110,6 +111,7 @@ BEGIN
                    'FOR EACH ROW EXECUTE FUNCTION %I."btpr107par$stamp"()', s, s);
     CALL oracompat.create_reference_tables(p_owner);
     CALL oracompat.create_group_tables(p_owner);
+    CALL oracompat.create_refresh_objects(p_owner);
     CALL oracompat.create_lock_audit_objects(p_owner);
     CALL oracompat.create_osnutil_objects(p_owner);
     CALL oracompat.create_cube_load_objects(p_owner);

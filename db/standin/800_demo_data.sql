@@ -49,6 +49,7 @@ CALL oracompat.create_oracle_user('FZAS2', 'FZAS2');
 CALL oracompat.create_business_objects('TAVN');
 CALL oracompat.create_business_objects('IZAS1');
 CALL oracompat.create_business_objects('IZAS2');
+CALL oracompat.create_refresh_demo_rows('TAVN');
 
 INSERT INTO tavr_util.tavr_inst_users (userindex, username)
 SELECT 1, 'I1JANEZ' WHERE NOT EXISTS (SELECT 1 FROM tavr_util.tavr_inst_users WHERE username = 'I1JANEZ');

@@ -9,6 +9,8 @@
 #include "refresh_tool/CommandLine.h"
 #include "refresh_tool/GroupPages.h"
 #include "refresh_tool/PreparePages.h"
+#include "refresh_tool/RefreshPages.h"
+#include "refresh_tool/StructureEditors.h"
 #include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
 #include "refresh_tool/connectOn.h"
@@ -290,6 +292,8 @@ void TfmRFS::buildPages()
     BuildPreparePages(
         *this, [&](const char *name) { return pageLayout(name); }, [&](const char *name) { return buttonRow(name); });
     BuildGroupPages(*this, [&](const char *name) { return pageLayout(name); });
+    BuildRefreshPages(
+        *this, [&](const char *name) { return pageLayout(name); }, [&](const char *name) { return buttonRow(name); });
     for (const PageButton &b : kPageButtons) {
         QPushButton *button = namedButton(QString::fromLatin1(b.name), QString::fromUtf8(b.caption), page(QString::fromLatin1(b.page)));
         const RfsAction action = b.action;
@@ -360,7 +364,6 @@ void TfmRFS::buildMenus()
         });
     };
     auto showNull = [this] { showPage(QStringLiteral("TabNull")); };
-    auto notAvailable = [this] { ShowMessageUnlessQuiet(QStringLiteral("not available")); };
 
     QMenu *logon = topMenu("Connect1", QStringLiteral("Prijava/Nastavitev"), showNull);
     item(logon, "Prijava1", QStringLiteral("Prijava"), [this] { LogOn(); });
@@ -389,8 +392,15 @@ void TfmRFS::buildMenus()
         laSplosne->setText(QStringLiteral("Priprava Master/Detail tabel"));
         showPage(QStringLiteral("tabPrSplosne"));
     })->setVisible(false);
-    item(prepare, "mmKrStrukture", QStringLiteral("Kreiranje strukture za splošne tabele"), notAvailable);
-    item(prepare, "mmKreiranjeMasterDetailstrukture", QStringLiteral("Kreiranje Master/Detail strukture"), notAvailable);
+    item(prepare, "mmKrStrukture", QStringLiteral("Kreiranje strukture za splošne tabele"), [this] {
+        TfmNastavi fmNastavi(ctx, this);
+        fmNastavi.detailOpened = [this](bool detail) { findChild<QCheckBox *>(QStringLiteral("cbDetail"))->setChecked(detail); };
+        fmNastavi.exec();
+    });
+    item(prepare, "mmKreiranjeMasterDetailstrukture", QStringLiteral("Kreiranje Master/Detail strukture"), [this] {
+        TfmNastMast fmNastMast(ctx, this);
+        fmNastMast.exec();
+    });
     pageItem(prepare, "mmPripraviSKS", QStringLiteral("Skupni šifranti"), "tabPripravaSKS", false);
     pageItem(prepare, "mmPripraviObrazci", QStringLiteral("Obrazci"), "tabPripravaObr", false);
     pageItem(prepare, "mmPripraviParametri", QStringLiteral("Parametri"), "tabPripravaParametri", false);

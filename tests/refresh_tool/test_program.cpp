@@ -4,6 +4,7 @@
 #include "../shell/BatchProgram.h"
 #include "common/MonitorIni.h"
 #include "common/iKript.h"
+#include "platform/win/CodePage.h"
 #include "platform/win/WinPath.h"
 #include "platform/xbase/DbfTable.h"
 #include "support/OraTestSession.h"
@@ -163,10 +164,10 @@ TEST_F(RfsProgram, FailingSqlMissingFileAndUnbuiltItemFail)
     EXPECT_TRUE(r.err.contains(QStringLiteral("Command file not found"))) << r.err.toStdString();
 
     const QString unbuilt = commandFile(QStringLiteral("unbuilt.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
-                                                                                     "REFRESH SKS, kr031\r\n"));
+                                                                                     "REFRESH kr031\r\n"));
     r = run({u'@' + unbuilt});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: REFRESH SKS, kr031: failed: REFRESH SKS not available; REFRESH kr031 not available")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: REFRESH kr031: failed: REFRESH kr031 did not succeed")))
         << r.err.toStdString();
 
     // A logon that fails at the start: nothing runs, the status tells.
@@ -244,6 +245,30 @@ TEST_F(RfsProgram, PrepareLinesWriteTheDbfFiles)
     const RunResult m = run({u'@' + missing});
     EXPECT_EQ(m.status, 1);
     EXPECT_TRUE(m.err.contains(QStringLiteral("line 2: PREPARE KX999: failed"))) << m.err.toStdString();
+}
+
+TEST_F(RfsProgram, RefreshLinesBringPreparedFilesIn)
+{
+    const QString file = commandFile(QStringLiteral("refresh.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "PREPARE SKS\r\n"
+                                                    "SQL \"delete from tavn.kg000ss0 where sifra000='Z01' and kljuc000='A'\"\r\n"
+                                                    "REFRESH SKS\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(oratest::admin("select opis_000 || '|' || (id___000 > 0) from tavn.kg000ss0 where sifra000='Z01' and kljuc000='A'"),
+              QStringLiteral("Aspirin|true"));
+    EXPECT_EQ(readBytes(work.file(QStringLiteral("rezultati/SKS.rez"))), win::toCp1250(QStringLiteral("Skupni Šifranti\r\nNOVO: Z01  A\r\n")));
+    EXPECT_EQ(oratest::admin("select string_agg(vrstarfs || napakerfs, ',') from tavr_util.tavr_rfs"), QStringLiteral("SKSN"));
+
+    // Print forms without their DBF files: the run is recorded as failed and the status tells.
+    const QString failing = commandFile(QStringLiteral("failing.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                     "REFRESH OBR\r\n"));
+    const RunResult f = run({u'@' + failing});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_TRUE(f.err.contains(QStringLiteral("line 2: REFRESH OBR: failed"))) << f.err.toStdString();
+    EXPECT_EQ(oratest::admin("select string_agg(vrstarfs || napakerfs, ',' order by vrstarfs) from tavr_util.tavr_rfs"),
+              QStringLiteral("OBRD,SKSN"));
 }
 
 } // namespace

@@ -117,10 +117,10 @@ TEST_F(RfsWindow, PageButtonsReachTheActionsAndTheParameterTriggersAreOffMeanwhi
 {
     openLoggedOn();
     EXPECT_TRUE(w->mmOsvezevanje->isEnabled());
-    // Unbuilt: "not available".
+    // The common code lists without their DBF files: the opener tells.
     ScriptMessageDialogAnswers({mrOk});
     w->findChild<QPushButton *>(QStringLiteral("btOsveziSKS"))->click();
-    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("REFRESH SKS not available")});
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("NE MOREM ODPRETI tabele: KA000HED")});
 
     // A registered routine runs with the parameter triggers off, the menus blocked and the wait
     // cursor shown; its loop keeps the window answering, so "Prekini" stops it.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <stdexcept>
 
 TestFolder::TestFolder()
@@ -32,4 +33,15 @@ QByteArray readBytes(const QString &path)
 QString fixturePath(const QString &name)
 {
     return qEnvironmentVariable("TAVR_SOURCE_DIR") + QStringLiteral("/tests/fixtures/") + name;
+}
+
+QString pythonWithDbf()
+{
+    for (const QString &candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
+        QProcess p;
+        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbf")});
+        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return candidate;
+    }
+    return {};
 }

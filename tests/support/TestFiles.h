@@ -21,3 +21,6 @@ QByteArray readBytes(const QString &path);
 
 // The checkout's folder of test fixtures.
 QString fixturePath(const QString &name);
+
+// A Python interpreter that has the dbf module (Debian package python3-dbf), or empty.
+QString pythonWithDbf();

@@ -704,3 +704,43 @@ TEST(OracleLogon, WrongPasswordUnknownAliasAndSysdba)
 }
 
 } // namespace
+
+namespace {
+
+// Statements with binds are prepared on the server once; a table changed behind the session's
+// back, or a plan the server dropped, still gives the statement's current rows.
+TEST_F(OracleSessionTest, PreparedStatementsFollowTheirTable)
+{
+    run(QStringLiteral("create table t_prep (id number primary key, a varchar2(10))"));
+    run(QStringLiteral("insert into t_prep values (1, 'ena')"));
+    session.commit();
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("select * from t_prep where id = :id"));
+    q.declareVariable(QStringLiteral("id"), otInteger);
+    q.setVariable(QStringLiteral("id"), 1);
+    q.execute();
+    ASSERT_EQ(q.fieldCount(), 2);
+    oratest::admin(QStringLiteral("alter table tavn.t_prep add column b varchar(5) default 'dva'"));
+    q.execute();
+    ASSERT_EQ(q.fieldCount(), 3);
+    EXPECT_EQ(q.field(QStringLiteral("B")), QStringLiteral("dva"));
+
+    // The same insert again and again, one failing in between, inside and outside a transaction.
+    TOracleQuery ins(&session);
+    ins.setSql(QStringLiteral("insert into t_prep (id, a) values (:id, :a)"));
+    ins.declareVariable(QStringLiteral("id"), otInteger);
+    ins.declareVariable(QStringLiteral("a"), otString);
+    for (int id : {2, 3, 3, 4}) {
+        ins.setVariable(QStringLiteral("id"), id);
+        ins.setVariable(QStringLiteral("a"), QStringLiteral("v%1").arg(id));
+        if (id == 3 && scalar(QStringLiteral("select count(*) from t_prep where id = 3")) == u"1")
+            EXPECT_THROW(ins.execute(), EOracleError);
+        else
+            ins.execute();
+    }
+    session.commit();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) || '/' || sum(id) from t_prep")), QStringLiteral("4/10"));
+    run(QStringLiteral("drop table t_prep"));
+}
+
+} // namespace

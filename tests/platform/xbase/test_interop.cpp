@@ -14,18 +14,6 @@ using namespace xbase;
 
 namespace {
 
-// A Python interpreter that has the dbf module, or empty.
-QString pythonWithDbf()
-{
-    for (const QString &candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
-        QProcess p;
-        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbf")});
-        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 QByteArray runPython(const QString &python, const char *script, const QStringList &args)
 {
     QProcess p;

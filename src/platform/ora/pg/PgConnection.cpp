@@ -305,6 +305,7 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
     pendingBlocks_.clear();
     catalog_.invalidate();
     translations_.clear();
+    prepared_.clear();
 }
 
 void PgConnection::logoff()
@@ -322,6 +323,7 @@ void PgConnection::logoff()
     pendingBlocks_.clear();
     catalog_.invalidate();
     translations_.clear();
+    prepared_.clear();
 }
 
 bool PgConnection::isConnected() const
@@ -381,14 +383,26 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     const int n = int(params.values.size());
     startedTransaction_ = false;
     definitionRan_ = false;
+    // Statements with binds run again and again (a refresh's lookup and insert per row): the
+    // server parses and plans them once.
+    const QByteArray prepared = n > 0 && !unprepared_ ? preparedName(sql, params) : QByteArray();
+    unprepared_ = false;
     if (idle && !needsTransaction) {
         // Without parameters the simple protocol takes one step less; it would run several
         // statements, so only a text without ";" goes that way.
         PGresult *res = n == 0 && (!sql.contains(';') || (tr && tr->multipleStatements))
                             ? PQexec(conn_, sql.constData())
+                        : !prepared.isEmpty()
+                            ? PQexecPrepared(conn_, prepared.constData(), n, params.values.data(), params.lengths.data(),
+                                             params.formats.data(), 0)
                             : PQexecParams(conn_, sql.constData(), n, params.types.data(), params.values.data(),
                                            params.lengths.data(), params.formats.data(), 0);
         if (!succeeded(res)) {
+            if (!prepared.isEmpty() && forgetStalePrepared(res, sql, params)) {
+                PQclear(res);
+                unprepared_ = true;
+                return runStatement(sql, params, needsTransaction, tr, source, headerLength);
+            }
             if (recompiledForCall(res)) {
                 PQclear(res);
                 const Retry retry(recompiles_);
@@ -401,19 +415,26 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         return res;
     }
     // One round trip: open the transaction or a savepoint, the statement, release, and whether
-    // the transaction has written anything.
+    // the transaction has written anything (a statement prepared once).
+    const QByteArray writtenCheck = "select pg_current_xact_id_if_assigned() is not null, "
+                                    "current_setting('tavr.definition', true) is not distinct from 'on'";
+    const QByteArray writtenCheckName = preparedName(writtenCheck, Params());
     PQenterPipelineMode(conn_);
     const char *open = idle ? "BEGIN" : "SAVEPOINT tavr$s";
     PQsendQueryParams(conn_, open, 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(conn_, sql.constData(), n, params.types.data(), params.values.data(), params.lengths.data(),
-                      params.formats.data(), 0);
+    if (prepared.isEmpty())
+        PQsendQueryParams(conn_, sql.constData(), n, params.types.data(), params.values.data(), params.lengths.data(),
+                          params.formats.data(), 0);
+    else
+        PQsendQueryPrepared(conn_, prepared.constData(), n, params.values.data(), params.lengths.data(),
+                            params.formats.data(), 0);
     if (!idle)
         PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
     // With it, whether a data definition ran, which Oracle commits (DBMS_SQL.PARSE notes one).
-    PQsendQueryParams(conn_,
-                      "select pg_current_xact_id_if_assigned() is not null, "
-                      "current_setting('tavr.definition', true) is not distinct from 'on'",
-                      0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (writtenCheckName.isEmpty())
+        PQsendQueryParams(conn_, writtenCheck.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    else
+        PQsendQueryPrepared(conn_, writtenCheckName.constData(), 0, nullptr, nullptr, nullptr, 0);
     PQpipelineSync(conn_);
     const int queries = idle ? 3 : 4;
     std::vector<PGresult *> got(size_t(queries), nullptr);
@@ -452,6 +473,11 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         } else {
             PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s; RELEASE SAVEPOINT tavr$s"));
         }
+        if (!prepared.isEmpty() && forgetStalePrepared(res, sql, params)) {
+            PQclear(res);
+            unprepared_ = true;
+            return runStatement(sql, params, needsTransaction, tr, source, headerLength);
+        }
         if (recompiledForCall(res)) {
             PQclear(res);
             const Retry retry(recompiles_);
@@ -464,6 +490,54 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     written_ = wrote || (written_ && !idle);
     startedTransaction_ = idle;
     return res;
+}
+
+namespace {
+
+QByteArray preparedKey(const QByteArray &sql, const std::vector<unsigned> &types)
+{
+    return sql + '\0' + QByteArray(reinterpret_cast<const char *>(types.data()), qsizetype(types.size() * sizeof(unsigned)));
+}
+
+} // namespace
+
+QByteArray PgConnection::preparedName(const QByteArray &sql, const PgConnection::Params &params)
+{
+    const QByteArray key = preparedKey(sql, params.types);
+    const auto found = prepared_.constFind(key);
+    if (found != prepared_.constEnd())
+        return *found;
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return QByteArray();
+    if (prepared_.size() >= 256)
+        forgetPrepared();
+    const QByteArray name = "tavr$p" + QByteArray::number(++preparedCounter_);
+    PGresult *res = PQprepare(conn_, name.constData(), sql.constData(), int(params.types.size()), params.types.data());
+    const bool ok = succeeded(res);
+    PQclear(res);
+    // A statement the server will not prepare is remembered as such (an empty name).
+    prepared_.insert(key, ok ? name : QByteArray());
+    return prepared_.value(key);
+}
+
+bool PgConnection::forgetStalePrepared(const PGresult *res, const QByteArray &sql, const PgConnection::Params &params)
+{
+    const QByteArray state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    const bool stale = state == "26000" // the server has no such prepared statement
+                       || (state == "0A000" && QByteArray(PQresultErrorMessage(res)).contains("cached plan"));
+    if (!stale)
+        return false;
+    const QByteArray name = prepared_.take(preparedKey(sql, params.types));
+    if (!name.isEmpty() && PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        PQclear(exec(("DEALLOCATE " + name).constData()));
+    return true;
+}
+
+void PgConnection::forgetPrepared()
+{
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        PQclear(exec("DEALLOCATE ALL"));
+    prepared_.clear();
 }
 
 PGresult *PgConnection::retryWithTextParameter(PGresult *failed, const QByteArray &sql, const Params &params,

@@ -84,6 +84,14 @@ private:
     // the transaction (opened first when needed) inside a savepoint that undoes only it.
     PGresult *runStatement(const QByteArray &sql, const Params &params, bool needsTransaction,
                            const Translation *tr, const QString &source, int headerLength = 0);
+    // The name of the server-side prepared statement of sql with the params' types, prepared
+    // now when none is and no transaction is open (a failed prepare must not end one); empty
+    // when the statement goes unprepared.
+    QByteArray preparedName(const QByteArray &sql, const Params &params);
+    // A prepared statement the server no longer has or whose plan's result changed: it is
+    // forgotten, and true tells that the statement should run again unprepared.
+    bool forgetStalePrepared(const PGresult *res, const QByteArray &sql, const Params &params);
+    void forgetPrepared();
     // Runs the statement again with the string bind the server could not type as text; null
     // when the failure was another.
     PGresult *retryWithTextParameter(PGresult *failed, const QByteArray &sql, const Params &params,
@@ -125,6 +133,9 @@ private:
     bool startedTransaction_ = false; // the last statement opened the transaction
     bool definitionRan_ = false;      // the last statement ran a data definition, to be committed
     QHash<QString, std::shared_ptr<const Translation>> translations_;
+    QHash<QByteArray, QByteArray> prepared_; // statement text and bind types -> prepared name, empty: never
+    bool unprepared_ = false;                // the statement in hand runs unprepared
+    quint64 preparedCounter_ = 0;
     QHash<QString, QString> blocks_;   // block key -> procedure name
     QStringList pendingBlocks_;        // created in the open transaction
     int blockCounter_ = 0;
