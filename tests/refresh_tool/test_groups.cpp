@@ -382,14 +382,15 @@ TEST_F(RfsGroups, FailedWritesAndValuesAreCountedAndTheRunGoesOn)
 
 TEST_F(RfsGroups, AnErrorMidTableLeavesEveryTriggerEnabled)
 {
+    const char *triggerCount = "select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid join pg_namespace n "
+                               "on n.oid = c.relnamespace where n.nspname = 'izas1' and t.tgname like 'bt%'";
+    const QString triggersBefore = oratest::admin(triggerCount);
     ASSERT_TRUE(PrepareGroups(source, lines(kGroupSettings)));
     oratest::admin("alter table izas1.ka055lab rename to ka055lab_away");
     EXPECT_THROW(RefreshGroups(target), EOracleError);
     oratest::admin("alter table izas1.ka055lab_away rename to ka055lab");
     EXPECT_EQ(disabledTriggers(), QString());
-    EXPECT_EQ(oratest::admin("select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid join pg_namespace n "
-                             "on n.oid = c.relnamespace where n.nspname = 'izas1' and t.tgname like 'bt%'"),
-              QStringLiteral("10"));
+    EXPECT_EQ(oratest::admin(triggerCount), triggersBefore);
 }
 
 TEST_F(RfsGroups, AMissingFileStopsTheRefreshBeforeAnyWrite)
