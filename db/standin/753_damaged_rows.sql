@@ -20,6 +20,10 @@ CREATE TABLE IF NOT EXISTS oracompat.skipped_corrupt_blocks (
 );
 GRANT SELECT ON oracompat.skipped_corrupt_blocks TO PUBLIC;
 
+-- A read of a table's first rows (ROWNUM) begins at the table's first block: no scan of a
+-- large table starts where an earlier one stopped.
+ALTER ROLE ALL SET synchronize_seqscans = off;
+
 -- Numeric comparisons raise no error and reveal nothing of the values they compare: marked
 -- as such, they may be tried before the check of a guarded table's rows, so that a read by key
 -- (NUMBER columns) still uses the table's index and never meets another row.

@@ -36,6 +36,9 @@ QString keyCondition(const QStringList &columns)
     return parts.join(QStringLiteral(" and "));
 }
 
+// ORA-01578: a read reached a corrupt block.
+constexpr int corruptBlock = 1578;
+
 const QString keyIndexSql = QStringLiteral(
     "select index_name from  all_INDEXES where owner=:lastnik and table_name=:tabela "
     " and  (index_name like 'PK_%' or index_name like '%_PK')");
@@ -67,10 +70,12 @@ TRepairCheck TRepairTableWork::check(const QString &owner, const QString &table)
     const QString qualified = qualifiedName(owner, table);
     try {
         run(session_, QStringLiteral("select * from ") + qualified + QStringLiteral(" where rownum=1"));
-        found.exists = true;
-    } catch (const EOracleError &) {
-        return found;
+    } catch (const EOracleError &e) {
+        // A damaged first block still belongs to a table that exists.
+        if (e.errorCode() != corruptBlock)
+            return found;
     }
+    found.exists = true;
     found.keyIndex = firstQueryValue(session_, keyIndexSql, {QStringLiteral("lastnik"), QStringLiteral("tabela")},
                                      {owner, table});
     if (!found.keyIndex.isEmpty()) {

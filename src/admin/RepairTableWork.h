@@ -10,7 +10,7 @@ class TOracleSession;
 // What checking a table found: whether it can be read at all, its key index with the index's
 // columns, and its row count.
 struct TRepairCheck {
-    // "select * from ... where rownum=1" succeeded.
+    // "select * from ... where rownum=1" succeeded or met a corrupt block.
     bool exists = false;
     // The first index named "PK_..." or "..._PK", empty when there is none.
     QString keyIndex;

@@ -187,6 +187,22 @@ TEST_F(RepairTable, CreateThatFailsHalfWayLosesNoRow)
     oratest::admin(QStringLiteral("drop function tavn.rep_stop() cascade"));
 }
 
+TEST_F(RepairTable, DamagedFirstRowGivesAnEmptyCopy)
+{
+    damage(QStringLiteral("REP_SRC"), QStringLiteral("id = 1"));
+    TfmRepairTable *w = checked(QStringLiteral("REP_SRC"));
+    EXPECT_EQ(w->p_trenTabela, QStringLiteral("TAVN.REP_SRC"));
+    EXPECT_EQ(w->p_zapisov, tableRows);
+    w->btFindErrorClick();
+    EXPECT_EQ(w->p_napaka, 1);
+    w->edNewTable->setText(QStringLiteral("REP_NEW"));
+    w->btCreateNewClick();
+    EXPECT_EQ(rows("rep_new"), QStringLiteral("0"));
+    EXPECT_EQ(rows("rep_src"), QString::number(tableRows));
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
+    delete w;
+}
+
 TEST_F(RepairTable, DbmsRepairFindsAndFixesAsSys)
 {
     // Another user has no repair tables: the search is disabled, the fix fails with Oracle's message.
@@ -219,6 +235,11 @@ TEST_F(RepairTable, DbmsRepairFindsAndFixesAsSys)
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
     // the marked block is passed over by every reader
     EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select count(*) from REP_SRC")), QString::number(tableRows - 1));
+    const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
+    if (!dir.isEmpty()) {
+        w->show();
+        w->grab().save(dir + QStringLiteral("/fmRepairTableDbmsRepair.png"));
+    }
     ScriptMessageDialogAnswers({mrYes});
     w->btFixClick();
     EXPECT_EQ(w->laPoprZap->text(), QStringLiteral("0"));
@@ -257,6 +278,31 @@ TEST_F(RepairTable, TableWithoutKeyIndexIsCountedAndCopiedByRownum)
     delete w;
 }
 
+TEST_F(RepairTable, TextsOfBothLanguages)
+{
+    const struct {
+        QString TfmRepairTable::*text;
+        const char *english;
+        const char *slovenian;
+    } cases[] = {
+        {&TfmRepairTable::nizNotExists, "Table does not exists", "Tabela ne obstaja"},
+        {&TfmRepairTable::nizCount, "Counting", "Štetje zapisov"},
+        {&TfmRepairTable::nizDel, "Deleting records", "Brisanje zapisov"},
+        {&TfmRepairTable::nizNiNi, "No parameters", "Pomanjkljivi podatki"},
+        {&TfmRepairTable::nizCopy, "Copying records", "Kopiranje ostalih zapisov"},
+        {&TfmRepairTable::nizCopyEnd, "End of copying records", "Kopiranje zapisov končano"},
+        {&TfmRepairTable::nizCrEnd, "End of creating table", "Tabela je kreirana"},
+        {&TfmRepairTable::nizPoprIndex, "Some of indexes are broken !", "Nekateri indexi na tabeli so pokvarjeni !"},
+    };
+    TfmRepairTable english(&host);
+    host.settings.currLanguage = QStringLiteral("SLO");
+    TfmRepairTable slovenian(&host);
+    for (const auto &c : cases) {
+        EXPECT_EQ(english.*c.text, QString::fromUtf8(c.english));
+        EXPECT_EQ(slovenian.*c.text, QString::fromUtf8(c.slovenian));
+    }
+}
+
 TEST_F(RepairTable, MissingTableAndSlovenianTexts)
 {
     host.settings.currLanguage = QStringLiteral("SLO");
@@ -266,7 +312,6 @@ TEST_F(RepairTable, MissingTableAndSlovenianTexts)
     EXPECT_TRUE(w->pcMetode->isHidden());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Popravi tabelo"));
     EXPECT_EQ(w->btFindError->text(), QString::fromUtf8("Išči napake"));
-    EXPECT_EQ(w->nizPoprIndex, QStringLiteral("Nekateri indexi na tabeli so pokvarjeni !"));
     // a typed name enters SQL only as an identifier
     w->edTabela->setText(QStringLiteral("REP_SRC WHERE 1=1"));
     w->btOsveziClick();
