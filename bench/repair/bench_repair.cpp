@@ -29,11 +29,18 @@ QString value(TOracleSession &session, const QString &sql)
     return q.eof() ? QString() : q.field(0);
 }
 
+void dropIfThere(TOracleSession &user, const QString &table)
+{
+    run(user,
+        QStringLiteral("begin execute immediate 'drop table %1'; exception when others then null; end;").arg(table));
+}
+
 // A table of `rows` rows with the key index PK_<name>, its row `damaged` recorded as damaged.
 void makeDamagedTable(TOracleSession &user, TOracleSession &sys, const QString &name, int rows, int damaged)
 {
-    run(user, QStringLiteral("begin execute immediate 'drop table %1'; exception when others then null; end;").arg(name));
-    run(user, QStringLiteral("create table %1 (ID number, TXT varchar2(40), constraint PK_%1 primary key (ID))").arg(name));
+    dropIfThere(user, name);
+    run(user, QStringLiteral("create table %1 (ID number, TXT varchar2(40), constraint PK_%1 primary key (ID))")
+                  .arg(name));
     run(user, QStringLiteral("begin for i in 1..%2 loop insert into %1 values (i, 'row ' || i); end loop; end;")
                   .arg(name)
                   .arg(rows));
@@ -68,7 +75,7 @@ bool measure(TOracleSession &user, TOracleSession &sys)
                  found.rows == 1000000 && first == 700000);
 
     makeDamagedTable(user, sys, QStringLiteral("REP_BENCH_ADD"), 100000, 50000);
-    run(user, QStringLiteral("begin execute immediate 'drop table REP_BENCH_NEW'; exception when others then null; end;"));
+    dropIfThere(user, QStringLiteral("REP_BENCH_NEW"));
     run(user, QStringLiteral("create table REP_BENCH_NEW as select * from REP_BENCH_ADD where 1=0"));
     clock.restart();
     work.addRecords(owner, QStringLiteral("REP_BENCH_ADD"), QStringLiteral("REP_BENCH_NEW"),

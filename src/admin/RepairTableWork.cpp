@@ -8,13 +8,6 @@
 
 namespace {
 
-void run(TOracleSession *session, const QString &sql)
-{
-    TOracleQuery q(session);
-    q.setSql(sql);
-    q.execute();
-}
-
 // The first column of the statement's first row as a number.
 int count(TOracleSession *session, const QString &sql)
 {
@@ -24,7 +17,7 @@ int count(TOracleSession *session, const QString &sql)
 // The optimizer hint that reads the table through the index; it names the bare table.
 QString indexHint(const QString &table, const QString &index)
 {
-    return QStringLiteral("/*+INDEX(") + quotedIdentifier(table) + u',' + quotedIdentifier(index) + QStringLiteral(")*/ ");
+    return QStringLiteral("/*+INDEX(%1,%2)*/ ").arg(quotedIdentifier(table), quotedIdentifier(index));
 }
 
 // "C1=row.C1 and C2=row.C2 ...", the condition that finds the loop's row by its key.
@@ -34,6 +27,15 @@ QString keyCondition(const QStringList &columns)
     for (const QString &c : columns)
         parts << c + QStringLiteral("=row.") + c;
     return parts.join(QStringLiteral(" and "));
+}
+
+// The binds of the DBMS_REPAIR blocks: :upor the owner, :tabela the table.
+void bindOwnerAndTable(TOracleQuery &q, const QString &owner, const QString &table)
+{
+    q.declareVariable(QStringLiteral("upor"), otString);
+    q.declareVariable(QStringLiteral("tabela"), otString);
+    q.setVariable(QStringLiteral("upor"), owner);
+    q.setVariable(QStringLiteral("tabela"), table);
 }
 
 // ORA-01578: a read reached a corrupt block.
@@ -50,17 +52,15 @@ const QString keyColumnsSql = QStringLiteral(
 
 void TRepairTableWork::createAdminTables()
 {
-    try {
-        run(session_, QStringLiteral("BEGIN\n"
-                                     "  Dbms_Repair.Admin_Tables(table_name => 'REPAIR_TABLE', table_type => "
-                                     "Dbms_Repair.Repair_Table, action => Dbms_Repair.Create_Action, tablespace => "
-                                     "'USERS');\n"
-                                     "  Dbms_Repair.Admin_Tables(table_name => 'ORPHAN_KEY_TABLE', table_type => "
-                                     "Dbms_Repair.Orphan_Table, action => Dbms_Repair.Create_Action, tablespace => "
-                                     "'USERS');\n"
-                                     "END;"));
-    } catch (const EOracleError &) {
-        // the tables exist already
+    for (const char *table : {"'REPAIR_TABLE', table_type => Dbms_Repair.Repair_Table",
+                              "'ORPHAN_KEY_TABLE', table_type => Dbms_Repair.Orphan_Table"}) {
+        try {
+            executeStatement(session_, QStringLiteral("BEGIN Dbms_Repair.Admin_Tables(table_name => %1, action => "
+                                                      "Dbms_Repair.Create_Action, tablespace => 'USERS'); END;")
+                                           .arg(QLatin1String(table)));
+        } catch (const EOracleError &) {
+            // the table exists already
+        }
     }
 }
 
@@ -69,7 +69,7 @@ TRepairCheck TRepairTableWork::check(const QString &owner, const QString &table)
     TRepairCheck found;
     const QString qualified = qualifiedName(owner, table);
     try {
-        run(session_, QStringLiteral("select * from ") + qualified + QStringLiteral(" where rownum=1"));
+        executeStatement(session_, QStringLiteral("select * from ") + qualified + QStringLiteral(" where rownum=1"));
     } catch (const EOracleError &e) {
         // A damaged first block still belongs to a table that exists.
         if (e.errorCode() != corruptBlock)
@@ -130,8 +130,8 @@ int TRepairTableWork::bisect(int rows, const std::function<bool(int)> &probeFail
 bool TRepairTableWork::probeFails(const QString &qualified, int rows)
 {
     try {
-        count(session_, QStringLiteral("select count(*) from ") + qualified + QStringLiteral(" where rownum<=")
-                            + QString::number(rows));
+        count(session_,
+              QStringLiteral("select count(*) from %1 where rownum<=%2").arg(qualified, QString::number(rows)));
         return false;
     } catch (const EOracleError &) {
         return true;
@@ -157,18 +157,18 @@ TRepairCopy TRepairTableWork::createNewTable(const QString &owner, const QString
 {
     const QString qualified = qualifiedName(owner, table);
     const QString copy = qualifiedName(owner, newTable);
-    run(session_, QStringLiteral(" create table ") + copy + QStringLiteral(" as select * from ") + qualified
-                      + QStringLiteral(" where rownum<") + QString::number(rownum));
+    executeStatement(session_, QStringLiteral(" create table %1 as select * from %2 where rownum<%3")
+                                   .arg(copy, qualified, QString::number(rownum)));
     const int copied = count(session_, QStringLiteral("select count(*) from ") + copy);
     try {
         const QStringList key = columnNames(keyColumns);
         if (!key.isEmpty()) {
-            run(session_, QStringLiteral("BEGIN\n   FOR row IN (select ") + key.join(u',') + QStringLiteral(" from ")
-                              + copy + QStringLiteral(" ) LOOP\n     DELETE ") + qualified + QStringLiteral(" WHERE ")
-                              + keyCondition(key) + QStringLiteral(";\n   END loop;\nEND;"));
+            executeStatement(session_, QStringLiteral("BEGIN\n   FOR row IN (select %1 from %2 ) LOOP\n"
+                                                      "     DELETE %3 WHERE %4;\n   END loop;\nEND;")
+                                           .arg(key.join(u','), copy, qualified, keyCondition(key)));
         } else {
             TOracleQuery del(session_);
-            del.setSql(QStringLiteral(" delete ") + qualified + QStringLiteral(" where rownum<") + QString::number(rownum));
+            del.setSql(QStringLiteral(" delete %1 where rownum<%2").arg(qualified, QString::number(rownum)));
             del.execute();
             if (del.rowsProcessed() != copied) {
                 session_->rollback();
@@ -189,12 +189,18 @@ void TRepairTableWork::addRecords(const QString &owner, const QString &table, co
     const QString qualified = qualifiedName(owner, table);
     const QStringList columns = columnNames(indexColumns);
     const QString condition = keyCondition(columns);
-    run(session_, QStringLiteral("BEGIN\n   FOR row IN (select ") + indexHint(table, index) + columns.join(u',')
-                      + QStringLiteral(" from ") + qualified + QStringLiteral(" ) LOOP \n     BEGIN\n        INSERT INTO ")
-                      + qualifiedName(owner, newTable) + QStringLiteral(" select * from ") + qualified
-                      + QStringLiteral(" where ") + condition + QStringLiteral(";\n        DELETE ") + qualified
-                      + QStringLiteral(" WHERE ") + condition
-                      + QStringLiteral(";\n     EXCEPTION\n        WHEN OTHERS THEN NULL;\n     END;\n   END loop;\nEND;"));
+    const QString block = QStringLiteral("BEGIN\n"
+                                         "   FOR row IN (select %1%2 from %3 ) LOOP \n"
+                                         "     BEGIN\n"
+                                         "        INSERT INTO %4 select * from %3 where %5;\n"
+                                         "        DELETE %3 WHERE %5;\n"
+                                         "     EXCEPTION\n"
+                                         "        WHEN OTHERS THEN NULL;\n"
+                                         "     END;\n"
+                                         "   END loop;\n"
+                                         "END;");
+    executeStatement(session_, block.arg(indexHint(table, index), columns.join(u','), qualified,
+                                         qualifiedName(owner, newTable), condition));
     session_->commit();
 }
 
@@ -202,21 +208,18 @@ int TRepairTableWork::repairCall(const QString &block, const QString &owner, con
 {
     TOracleQuery q(session_);
     q.setSql(block);
-    q.declareVariable(QStringLiteral("upor"), otString);
-    q.declareVariable(QStringLiteral("tabela"), otString);
+    bindOwnerAndTable(q, owner, table);
     q.declareVariable(QStringLiteral("n"), otInteger);
-    q.setVariable(QStringLiteral("upor"), owner);
-    q.setVariable(QStringLiteral("tabela"), table);
     q.execute();
     return q.getVariable(QStringLiteral("n")).toInt();
 }
 
 int TRepairTableWork::corruptBlocks(const QString &owner, const QString &table)
 {
-    return repairCall(QStringLiteral("DECLARE n_corrupt INT; BEGIN n_corrupt := 0; DBMS_REPAIR.CHECK_OBJECT(schema_name "
-                                     "=> :upor, object_name => :tabela, object_type => Dbms_Repair.Table_Object, "
-                                     "repair_table_name => 'REPAIR_TABLE', corrupt_count => n_corrupt); :n := "
-                                     "n_corrupt; END;"),
+    return repairCall(QStringLiteral("DECLARE n_corrupt INT; BEGIN n_corrupt := 0; DBMS_REPAIR.CHECK_OBJECT("
+                                     "schema_name => :upor, object_name => :tabela, object_type => "
+                                     "Dbms_Repair.Table_Object, repair_table_name => 'REPAIR_TABLE', corrupt_count => "
+                                     "n_corrupt); :n := n_corrupt; END;"),
                       owner, table);
 }
 
@@ -246,10 +249,7 @@ void TRepairTableWork::skipCorruptBlocks(const QString &owner, const QString &ta
                             "object_type => Dbms_Repair.Table_Object); Dbms_Repair.Skip_Corrupt_Blocks(schema_name "
                             "=> :upor, object_name => :tabela, object_type => Dbms_Repair.Table_Object, flags => "
                             "Dbms_Repair.Skip_Flag); END;"));
-    q.declareVariable(QStringLiteral("upor"), otString);
-    q.declareVariable(QStringLiteral("tabela"), otString);
-    q.setVariable(QStringLiteral("upor"), owner);
-    q.setVariable(QStringLiteral("tabela"), table);
+    bindOwnerAndTable(q, owner, table);
     q.execute();
     session_->commit();
 }

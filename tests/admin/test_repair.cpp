@@ -24,21 +24,24 @@ protected:
     {
         admintest::ServerWindowTest::SetUp();
         dropTables();
-        query(QStringLiteral("create table REP_SRC (ID number, TXT varchar2(20), constraint PK_REP_SRC primary key (ID))"));
+        query(QStringLiteral(
+            "create table REP_SRC (ID number, TXT varchar2(20), constraint PK_REP_SRC primary key (ID))"));
         oratest::admin(QStringLiteral("insert into tavn.rep_src select g, 'row ' || g from generate_series(1, %1) g")
                            .arg(tableRows));
         damage(QStringLiteral("REP_SRC"), QStringLiteral("id = %1").arg(damagedRow));
     }
     void TearDown() override
     {
-        oratest::admin(QStringLiteral("delete from oracompat.damaged_rows; delete from oracompat.skipped_corrupt_blocks"));
+        oratest::admin(
+            QStringLiteral("delete from oracompat.damaged_rows; delete from oracompat.skipped_corrupt_blocks"));
         dropTables();
         admintest::ServerWindowTest::TearDown();
     }
     static void dropTables()
     {
-        oratest::admin(QStringLiteral("set client_min_messages = warning; drop table if exists tavn.rep_src, tavn.rep_new, tavn.rep_nokey, tavn.rep_nokey_new, "
-                                      "tavn.repair_table, tavn.orphan_key_table, sys.repair_table, "
+        oratest::admin(QStringLiteral("set client_min_messages = warning; drop table if exists tavn.rep_src, "
+                                      "tavn.rep_new, tavn.rep_nokey, tavn.rep_nokey_new, tavn.repair_table, "
+                                      "tavn.orphan_key_table, sys.repair_table, "
                                       "sys.orphan_key_table"));
     }
     static void damage(const QString &table, const QString &condition)
@@ -109,10 +112,11 @@ TEST_F(RepairTable, DamagedRowFailsReadsThatReachIt)
     EXPECT_EQ(failure(QStringLiteral("select count(*) from REP_SRC where rownum<=6000")), QString());
     EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select TXT from REP_SRC where ID=7000")),
               QStringLiteral("row 7000"));
-    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select /*+INDEX(REP_SRC,PK_REP_SRC)*/ count(*) from REP_SRC")),
-              QString::number(tableRows));
+    const QString hinted = QStringLiteral("select /*+INDEX(REP_SRC,PK_REP_SRC)*/ count(*) from REP_SRC");
+    EXPECT_EQ(oratest::firstValue(session, hinted), QString::number(tableRows));
     // a hint for another table reads the blocks
-    EXPECT_TRUE(failure(QStringLiteral("select /*+INDEX(REP_SRC2,PK_REP_SRC)*/ count(*) from REP_SRC")).startsWith(corrupt));
+    const QString otherTable = QStringLiteral("select /*+INDEX(REP_SRC2,PK_REP_SRC)*/ count(*) from REP_SRC");
+    EXPECT_TRUE(failure(otherTable).startsWith(corrupt));
 }
 
 TEST_F(RepairTable, FindCreateAndAddSaveEveryReadableRow)
@@ -182,7 +186,7 @@ TEST_F(RepairTable, CreateThatFailsHalfWayLosesNoRow)
     w->edNewTable->clear();
     w->btCreateNewClick();
     w->btAddRecClick();
-    EXPECT_EQ(TakeUnattendedMessages(), (QStringList{QStringLiteral("No parameters"), QStringLiteral("No parameters")}));
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList(2, QStringLiteral("No parameters")));
     delete w;
     oratest::admin(QStringLiteral("drop function tavn.rep_stop() cascade"));
 }
@@ -219,6 +223,9 @@ TEST_F(RepairTable, DbmsRepairFindsAndFixesAsSys)
 
     TOracleSession sys;
     oratest::logOnAsSys(sys);
+    // The repair table is there from before; the orphan-key table is still created.
+    admintest::call(sys, QStringLiteral("Dbms_Repair.Admin_Tables('REPAIR_TABLE', Dbms_Repair.Repair_Table, "
+                                        "Dbms_Repair.Create_Action)"));
     host.session = &sys;
     TfmRepairTable *w = checked(QStringLiteral("REP_SRC"));
     EXPECT_TRUE(w->btFIndErrorRepair->isEnabled());
@@ -234,7 +241,8 @@ TEST_F(RepairTable, DbmsRepairFindsAndFixesAsSys)
     EXPECT_EQ(w->laPoprIndex->text(), QStringLiteral("Some of indexes are broken !"));
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
     // the marked block is passed over by every reader
-    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select count(*) from REP_SRC")), QString::number(tableRows - 1));
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select count(*) from REP_SRC")),
+              QString::number(tableRows - 1));
     const QString dir = qEnvironmentVariable("TAVR_SNAPSHOT_DIR");
     if (!dir.isEmpty()) {
         w->show();
