@@ -117,6 +117,19 @@ TEST_F(RepairTable, DamagedRowFailsReadsThatReachIt)
     // a hint for another table reads the blocks
     const QString otherTable = QStringLiteral("select /*+INDEX(REP_SRC2,PK_REP_SRC)*/ count(*) from REP_SRC");
     EXPECT_TRUE(failure(otherTable).startsWith(corrupt));
+    // another user granted the table meets the damage as well
+    oratest::admin(QStringLiteral("grant select on tavn.rep_src to \"FAKTUR\""));
+    TOracleSession faktur;
+    oratest::logOn(faktur, QStringLiteral("FAKTUR"));
+    TOracleQuery q(&faktur);
+    q.setSql(QStringLiteral("select count(*) from TAVN.REP_SRC"));
+    try {
+        q.execute();
+        ADD_FAILURE() << "FAKTUR read the damaged row";
+    } catch (const EOracleError &e) {
+        EXPECT_TRUE(e.message().startsWith(corrupt)) << e.message().toStdString();
+    }
+    faktur.logOff();
 }
 
 TEST_F(RepairTable, FindCreateAndAddSaveEveryReadableRow)
