@@ -1,6 +1,6 @@
--- DBMS_REPAIR: the administration tables and the check and fix calls. PostgreSQL keeps no
--- blocks that Oracle would mark corrupt, so the checks find nothing and the fixes fix
--- nothing; the calls still check that the object exists.
+-- DBMS_REPAIR: the administration tables and the check and fix calls. The corrupt blocks are
+-- those holding rows the administrator recorded as damaged (oracompat.damaged_rows, see
+-- 753_damaged_rows.sql); the check and fix calls need the repair table in the caller's schema.
 CREATE SCHEMA IF NOT EXISTS dbms_repair;
 GRANT USAGE ON SCHEMA dbms_repair TO PUBLIC;
 
@@ -54,45 +54,71 @@ BEGIN
 END
 $$;
 
--- Fails as Oracle does when the object to check does not exist.
-CREATE OR REPLACE FUNCTION oracompat.repair_object_exists(p_schema text, p_object text) RETURNS void
+-- The object to check or fix; fails as Oracle does when it does not exist.
+CREATE OR REPLACE FUNCTION oracompat.repair_object(p_schema text, p_object text) RETURNS oid
 LANGUAGE plpgsql AS $$
+DECLARE
+    found_rel oid;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM oracompat.ora_relations r WHERE r.owner = upper(p_schema) AND r.name = upper(p_object)) THEN
+    SELECT r.rel INTO found_rel FROM oracompat.ora_relations r WHERE r.owner = upper(p_schema) AND r.name = upper(p_object);
+    IF NOT FOUND THEN
         RAISE EXCEPTION 'ORA-24122: invalid object specified: %.%', upper(p_schema), upper(p_object)
             USING ERRCODE = '42P01';
+    END IF;
+    RETURN found_rel;
+END
+$$;
+
+-- Fails as Oracle does when the caller's schema has no table of that name for the check's results.
+CREATE OR REPLACE FUNCTION oracompat.require_repair_table(p_table text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF to_regclass(format('%I.%I', current_schema(), lower(p_table))) IS NULL THEN
+        RAISE EXCEPTION 'ORA-00942: table or view does not exist' USING ERRCODE = 'P0001';
     END IF;
 END
 $$;
 
+-- The number of corrupt blocks of the object.
 CREATE OR REPLACE PROCEDURE dbms_repair.check_object(schema_name text, object_name text,
     partition_name text DEFAULT NULL, object_type integer DEFAULT 1, repair_table_name text DEFAULT 'REPAIR_TABLE',
     flags integer DEFAULT NULL, relative_fno integer DEFAULT NULL, block_start integer DEFAULT NULL,
     block_end integer DEFAULT NULL, INOUT corrupt_count integer DEFAULT NULL)
 LANGUAGE plpgsql AS $$
+DECLARE
+    checked oid := oracompat.repair_object(schema_name, object_name);
 BEGIN
-    PERFORM oracompat.repair_object_exists(schema_name, object_name);
-    corrupt_count := 0;
+    PERFORM oracompat.require_repair_table(repair_table_name);
+    corrupt_count := oracompat.damaged_blocks(checked);
 END
 $$;
 
+-- Marks the corrupt blocks of the object; the number of blocks newly marked.
 CREATE OR REPLACE PROCEDURE dbms_repair.fix_corrupt_blocks(schema_name text, object_name text,
     partition_name text DEFAULT NULL, object_type integer DEFAULT 1, repair_table_name text DEFAULT 'REPAIR_TABLE',
     flags integer DEFAULT NULL, INOUT fix_count integer DEFAULT NULL)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    fixed oid := oracompat.repair_object(schema_name, object_name);
 BEGIN
-    PERFORM oracompat.repair_object_exists(schema_name, object_name);
-    fix_count := 0;
+    PERFORM oracompat.require_repair_table(repair_table_name);
+    fix_count := oracompat.damaged_blocks(fixed) - oracompat.damaged_blocks(fixed, true);
+    UPDATE oracompat.damaged_rows d SET marked = true WHERE d.rel = fixed;
 END
 $$;
 
+-- The number of keys of the index that point into blocks marked corrupt.
 CREATE OR REPLACE PROCEDURE dbms_repair.dump_orphan_keys(schema_name text, object_name text,
     partition_name text DEFAULT NULL, object_type integer DEFAULT 2, repair_table_name text DEFAULT 'REPAIR_TABLE',
     orphan_table_name text DEFAULT 'ORPHAN_KEY_TABLE', flags integer DEFAULT NULL, INOUT key_count integer DEFAULT NULL)
 LANGUAGE plpgsql AS $$
+DECLARE
+    index_rel oid := oracompat.repair_object(schema_name, object_name);
 BEGIN
-    PERFORM oracompat.repair_object_exists(schema_name, object_name);
-    key_count := 0;
+    PERFORM oracompat.require_repair_table(orphan_table_name);
+    SELECT count(*) INTO key_count
+      FROM oracompat.damaged_rows d JOIN pg_index i ON i.indrelid = d.rel
+     WHERE i.indexrelid = index_rel AND d.marked;
 END
 $$;
 
@@ -100,15 +126,22 @@ CREATE OR REPLACE PROCEDURE dbms_repair.rebuild_freelists(schema_name text, obje
     partition_name text DEFAULT NULL, object_type integer DEFAULT 1)
 LANGUAGE plpgsql AS $$
 BEGIN
-    PERFORM oracompat.repair_object_exists(schema_name, object_name);
+    PERFORM oracompat.repair_object(schema_name, object_name);
 END
 $$;
 
+-- With SKIP_FLAG reads of the table pass the blocks marked corrupt; with NOSKIP_FLAG they fail on them again.
 CREATE OR REPLACE PROCEDURE dbms_repair.skip_corrupt_blocks(schema_name text, object_name text,
     object_type integer DEFAULT 1, flags integer DEFAULT 1)
-LANGUAGE plpgsql AS $$
+LANGUAGE plpgsql SECURITY DEFINER AS $$
+DECLARE
+    skipped oid := oracompat.repair_object(schema_name, object_name);
 BEGIN
-    PERFORM oracompat.repair_object_exists(schema_name, object_name);
+    IF flags = 1 THEN
+        INSERT INTO oracompat.skipped_corrupt_blocks (rel) VALUES (skipped) ON CONFLICT DO NOTHING;
+    ELSE
+        DELETE FROM oracompat.skipped_corrupt_blocks s WHERE s.rel = skipped;
+    END IF;
 END
 $$;
 

@@ -153,7 +153,10 @@ BEGIN
             END IF;
         END LOOP;
         v_pg_privs := ARRAY['EXECUTE'];
-        SELECT proowner INTO v_owner_oid FROM pg_proc WHERE oid = v_routines[1];
+        -- the Oracle owner's role when it owns one of them (a package may hold a routine of
+        -- the administrator's that the owner may grant on)
+        SELECT f.proowner INTO v_owner_oid FROM pg_proc f WHERE f.oid = ANY (v_routines)
+         ORDER BY f.proowner = to_regrole(quote_ident(v_owner)) DESC LIMIT 1;
     END IF;
 
     IF NOT pg_has_role(current_user, v_owner_oid, 'USAGE') THEN

@@ -14,6 +14,7 @@
 #include "admin/moreInstall.h"
 #include "admin/pipes.h"
 #include "admin/refresh.h"
+#include "admin/repairTable.h"
 #include "admin/showLog.h"
 #include "admin/sisPar.h"
 #include "admin/sysCheck.h"
@@ -66,6 +67,8 @@ void registerAdminWindows()
     windowregistry::registerWindow(QStringLiteral("TfmValiStru"),
                                    [](TfmMain *main) { return new TfmValiStru(mainToolHost(main)); });
     registerBatchAction(QStringLiteral("CHECK_TABLES"), {checkTablesBatchAction, {}});
+    windowregistry::registerWindow(QStringLiteral("TfmRepairTable"),
+                                   [](TfmMain *main) { return new TfmRepairTable(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisRef"),
                                    [](TfmMain *main) { return new TfmDisRef(mainToolHost(main)); });
     windowregistry::registerWindow(QStringLiteral("TfmDisTrigg"),

@@ -144,6 +144,13 @@ void stopToolJob(TOracleSession *session, int job)
         session->commit();
 }
 
+void executeStatement(TOracleSession *session, const QString &sql)
+{
+    TOracleQuery q(session);
+    q.setSql(sql);
+    q.execute();
+}
+
 QString firstQueryValue(TOracleSession *session, const QString &sql, const QStringList &bindNames,
                         const QStringList &values)
 {

@@ -81,6 +81,8 @@ bool hasJobStartRights(TOracleSession *session, const QString &connUser, QString
 // broken and removed; committed at once unless the session held other open work. Throws
 // EOracleError when the statement raises.
 void stopToolJob(TOracleSession *session, int job);
+// Runs one statement without binds. Throws EOracleError when it fails.
+void executeStatement(TOracleSession *session, const QString &sql);
 // The first column of the first row of a query whose binds are all text, empty when none.
 QString firstQueryValue(TOracleSession *session, const QString &sql, const QStringList &bindNames = {},
                         const QStringList &values = {});

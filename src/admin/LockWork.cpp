@@ -1,5 +1,6 @@
 #include "admin/LockWork.h"
 
+#include "admin/JobServerWork.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 
@@ -15,13 +16,6 @@ QString count(TOracleSession *session, const QString &sql)
     q.setSql(sql);
     q.execute();
     return q.eof() ? QString() : q.field(0);
-}
-
-void run(TOracleSession *session, const QString &sql)
-{
-    TOracleQuery q(session);
-    q.setSql(sql);
-    q.execute();
 }
 
 // The printout's text of a request code.
@@ -49,7 +43,7 @@ QString codeText(const QString &code)
 bool TLockWork::alarmTableExists()
 {
     try {
-        run(session_, QStringLiteral("select * from tavn.tavr_alm"));
+        executeStatement(session_, QStringLiteral("select * from tavn.tavr_alm"));
         return true;
     } catch (const std::exception &) {
         return false;
@@ -58,8 +52,8 @@ bool TLockWork::alarmTableExists()
 
 void TLockWork::showCall(bool alarms)
 {
-    run(session_, alarms ? QStringLiteral("begin tavn.pcksemaphor.notifyShow; end;")
-                         : QStringLiteral("begin tavn.pcksemaphor.showAllSemaphor; end;"));
+    executeStatement(session_, alarms ? QStringLiteral("begin tavn.pcksemaphor.notifyShow; end;")
+                                      : QStringLiteral("begin tavn.pcksemaphor.showAllSemaphor; end;"));
 }
 
 QList<QStringList> TLockWork::currentList(bool alarmsOfNewServer, const QString &connection, const QString &user,
@@ -192,7 +186,7 @@ void TLockWork::deleteLogBefore(const QString &date)
 
 void TLockWork::truncateLog()
 {
-    run(session_, QStringLiteral("truncate table tavr_util.tavr_lock"));
+    executeStatement(session_, QStringLiteral("truncate table tavr_util.tavr_lock"));
 }
 
 QList<TMinuteCount> TLockWork::statistics(const QString &from, const QString &to, bool alarms, bool semaphores,

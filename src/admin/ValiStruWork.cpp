@@ -5,25 +5,15 @@
 #include "platform/ora/OracleNames.h"
 #include "platform/ora/OracleQuery.h"
 
-namespace {
-
-void run(TOracleSession *session, const QString &sql)
-{
-    TOracleQuery q(session);
-    q.setSql(sql);
-    q.execute();
-}
-
-} // namespace
-
 void TValiStruWork::prepareInvalidRows()
 {
     try {
-        run(session_, QStringLiteral("truncate table invalid_rows"));
+        executeStatement(session_, QStringLiteral("truncate table invalid_rows"));
     } catch (const EOracleError &) {
-        run(session_, QStringLiteral(" create table INVALID_ROWS (  owner_name         varchar2(30),  table_name      "
-                                     "   varchar2(30),  partition_name     varchar2(30),  subpartition_name  "
-                                     "varchar2(30),  head_rowid         rowid,  analyze_timestamp  date )"));
+        executeStatement(session_, QStringLiteral(" create table INVALID_ROWS (  owner_name         varchar2(30),  "
+                                                  "table_name         varchar2(30),  partition_name     varchar2(30),"
+                                                  "  subpartition_name  varchar2(30),  head_rowid         rowid,  "
+                                                  "analyze_timestamp  date )"));
     }
 }
 
@@ -55,8 +45,9 @@ QStringList TValiStruWork::tables(const QString &owner, const QString &filter) c
 QString TValiStruWork::analyze(const QString &owner, const QString &table, bool cascade)
 {
     try {
-        run(session_, QStringLiteral("ANALYZE TABLE ") + qualifiedName(owner, table)
-                          + QStringLiteral(" VALIDATE STRUCTURE ") + (cascade ? QStringLiteral(" CASCADE") : QString()));
+        executeStatement(session_, QStringLiteral("ANALYZE TABLE ") + qualifiedName(owner, table)
+                                       + QStringLiteral(" VALIDATE STRUCTURE ")
+                                       + (cascade ? QStringLiteral(" CASCADE") : QString()));
         return {};
     } catch (const EOracleError &e) {
         return e.message();

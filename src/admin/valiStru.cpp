@@ -1,6 +1,7 @@
 #include "admin/valiStru.h"
 
 #include "admin/JobUi.h"
+#include "admin/repairTable.h"
 #include "common/UpperCaseEdit.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleError.h"
@@ -240,12 +241,11 @@ void TfmValiStru::tiStartTimer()
 
 void TfmValiStru::btRepairClick()
 {
-    try {
-        if (QWidget *w = windowregistry::create(QStringLiteral("TfmRepairTable"), nullptr))
-            w->show();
-    } catch (const std::exception &e) {
-        host_->showError(e);
-    }
+    auto *w = new TfmRepairTable(host_, this);
+    w->edUser->setText(edUser->text());
+    if (quTables->isActive() && quTables->currentRow() >= 0)
+        w->edTabela->setText(quTables->fieldText(QStringLiteral("TABLE_NAME")));
+    w->show();
 }
 
 bool TfmValiStru::queryClose()

@@ -65,6 +65,8 @@ const Case kCases[] = {
     {"select ':x' a, 'sysdate' b, '--' c from dual -- :y\n", "select ':x' a, 'sysdate' b, '--' c from dual  \n", ""},
     {"select 'it''s :a' a from dual /* :b */ where x=:c", "select 'it''s :a' a from dual   where x=$1", "C"},
     {"select q'[it's]' a from dual", "select 'it''s' a from dual", ""},
+    // an optimizer hint stays as written, for the stand-in's reads through an index
+    {"select /*+INDEX(t,pk_t)*/ id from t /* :b */", "select /*+INDEX(t,pk_t)*/ id from t  ", ""},
     // empty string is NULL
     {"update t set a = '' where b = ''", "update t set a = NULL where b = NULL", ""},
     // sysdate, MINUS, DELETE without FROM

@@ -456,7 +456,8 @@ const BlockCase kBlocks[] = {
      "action => Dbms_Repair.Create_Action, tablespace => 'USERS'); :o := Dbms_Repair.Repair_Table; END;",
      "o=", 0, "O=1", "select count(*) from all_tables where table_name = 'ORPHAN_KEY_TABLE'", "1"},
     {"DbmsRepairCheckObject",
-     "DECLARE n_corrupt INT; BEGIN n_corrupt := 0; DBMS_REPAIR.CHECK_OBJECT(schema_name => :upor, object_name => "
+     "DECLARE n_corrupt INT; BEGIN BEGIN DBMS_REPAIR.ADMIN_TABLES('REPAIR_TABLE', Dbms_Repair.Repair_Table, "
+     "Dbms_Repair.Create_Action); EXCEPTION WHEN OTHERS THEN NULL; END; n_corrupt := 0; DBMS_REPAIR.CHECK_OBJECT(schema_name => :upor, object_name => "
      ":tabela, object_type => Dbms_Repair.Table_Object, repair_table_name => 'REPAIR_TABLE', corrupt_count => "
      "n_corrupt); :o := n_corrupt; END;",
      "upor=TAVN;tabela=T_RF_SRC;o=", 0, "O=0"},

@@ -497,11 +497,16 @@ private:
 
     // --- tokens ---------------------------------------------------------------------------
     // Blanks and comments: blanks as written (those PostgreSQL does not know as blanks
-    // become spaces), a comment a space. Between two strings a space alone: PostgreSQL
-    // would join strings that only blanks with a line break separate.
+    // become spaces), an optimizer hint (/*+ ... */) as written, another comment a space.
+    // Between two strings a space alone: PostgreSQL would join strings that only blanks with
+    // a line break separate.
     void putGap(int i)
     {
         const SqlToken &t = tok_[i];
+        if (t.kind == SqlToken::BlockComment && t.text(sql_).startsWith(u"/*+")) {
+            put(t.text(sql_), t.pos);
+            return;
+        }
         if (t.kind != SqlToken::Space || (lastKind_ == SqlToken::String && nextKind_[i] == SqlToken::String)) {
             put(u" ", t.pos);
             return;
