@@ -5,6 +5,7 @@
 #include "common/UpperCaseEdit.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleError.h"
+#include "platform/ora/SessionWorker.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DataSource.h"
 #include "shell/ToolHost.h"
@@ -80,6 +81,8 @@ TfmKocka::TfmKocka(IToolHost *host, QWidget *parent)
     tiOsvezi->setInterval(10000);
     tiPipe = new QTimer(this);
     tiPipe->setInterval(500);
+    pipeWorker = new TSessionWorker(this);
+    pipeWorker->session().setLogonLike(*host->mainSession());
     buildLayout();
 
     connect(btZagon, &QPushButton::clicked, this, &TfmKocka::btZagonClick);
@@ -91,7 +94,7 @@ TfmKocka::TfmKocka(IToolHost *host, QWidget *parent)
     connect(btOsveziZgodovino, &QPushButton::clicked, this, &TfmKocka::btOsveziZgodovinoClick);
     connect(btKonec, &QPushButton::clicked, this, &QWidget::close);
     connect(tiOsvezi, &QTimer::timeout, this, [this] { timerTick(&TfmKocka::readLastProcess); });
-    connect(tiPipe, &QTimer::timeout, this, [this] { timerTick(&TfmKocka::PollPipe); });
+    connect(tiPipe, &QTimer::timeout, this, &TfmKocka::PollPipe);
 
     edPodjetje->setText(host->mainSettings().currCubeCompany);
     guarded([this] { edDatum->setText(work.serverDate() + QStringLiteral(" 23:55")); });
@@ -267,9 +270,23 @@ void TfmKocka::btUstaviClick()
         btUstavi->setVisible(false);
 }
 
-void TfmKocka::PollPipe()
+bool TfmKocka::PollPipe()
 {
-    const QString text = work.pollProgress();
+    return pipeWorker->start([](TOracleSession &session) { return TKockaWork(&session).pollProgress(); },
+                             [this](const QString &text, const std::optional<EOracleError> &error) {
+                                 pipeReceived(text, error);
+                             });
+}
+
+void TfmKocka::pipeReceived(const QString &text, const std::optional<EOracleError> &error)
+{
+    if (error) {
+        if (!pipeErrorShown_)
+            host_->showError(*error);
+        pipeErrorShown_ = true;
+        return;
+    }
+    pipeErrorShown_ = false;
     if (!text.isEmpty() && text != u"*")
         edStevec->setText(text);
 }
@@ -289,13 +306,15 @@ void TfmKocka::btOsveziZgodovinoClick()
 
 void TfmKocka::cbAutoChanged(bool on)
 {
-    if (on && isVisible()) {
-        tiOsvezi->start();
-        tiPipe->start();
-    } else if (!on) {
+    if (!on) {
         tiOsvezi->stop();
         tiPipe->stop();
+        return;
     }
+    if (!tiPipe->isActive())
+        tiPipe->start();
+    if (isVisible())
+        tiOsvezi->start();
 }
 
 void TfmKocka::timerTick(void (TfmKocka::*tick)())
@@ -317,6 +336,5 @@ void TfmKocka::showEvent(QShowEvent *event)
 void TfmKocka::hideEvent(QHideEvent *event)
 {
     tiOsvezi->stop();
-    tiPipe->stop();
     TToolWindow::hideEvent(event);
 }
