@@ -281,12 +281,10 @@ bool TfmKocka::PollPipe()
 void TfmKocka::pipeReceived(const QString &text, const std::optional<EOracleError> &error)
 {
     if (error) {
-        if (!pipeErrorShown_)
-            host_->showError(*error);
-        pipeErrorShown_ = true;
+        cbAuto->setChecked(false);
+        host_->showError(*error);
         return;
     }
-    pipeErrorShown_ = false;
     if (!text.isEmpty() && text != u"*")
         edStevec->setText(text);
 }
@@ -306,15 +304,13 @@ void TfmKocka::btOsveziZgodovinoClick()
 
 void TfmKocka::cbAutoChanged(bool on)
 {
-    if (!on) {
+    if (on && isVisible()) {
+        tiOsvezi->start();
+        tiPipe->start();
+    } else if (!on) {
         tiOsvezi->stop();
         tiPipe->stop();
-        return;
     }
-    if (!tiPipe->isActive())
-        tiPipe->start();
-    if (isVisible())
-        tiOsvezi->start();
 }
 
 void TfmKocka::timerTick(void (TfmKocka::*tick)())
@@ -336,5 +332,6 @@ void TfmKocka::showEvent(QShowEvent *event)
 void TfmKocka::hideEvent(QHideEvent *event)
 {
     tiOsvezi->stop();
+    tiPipe->stop();
     TToolWindow::hideEvent(event);
 }

@@ -20,8 +20,8 @@ class TSessionWorker;
 
 // "Kocka strežnik": schedules the nightly cube load of one company, stops its job, shows the
 // last load process with its live progress, asks the whole load to stop and browses the step
-// history. Each menu command creates one; closing only hides it. A hidden window's refresh
-// timer rests; its progress poll goes on, on a session and thread of its own.
+// history. Each menu command creates one; closing only hides it, and a hidden window's
+// timers rest. The progress poll waits on a session and thread of its own.
 class TfmKocka : public TToolWindow {
     Q_OBJECT
 public:
@@ -74,9 +74,8 @@ private:
     void timerTick(void (TfmKocka::*work)());
     bool guarded(const std::function<void()> &action);
     // What a poll received: a text other than "*" and empty goes into the progress field; an
-    // error is shown once until a poll succeeds again, and the polls go on.
+    // error is shown and switches automatic refresh off, as a timer's error does.
     void pipeReceived(const QString &text, const std::optional<EOracleError> &error);
 
     IToolHost *host_;
-    bool pipeErrorShown_ = false;
 };

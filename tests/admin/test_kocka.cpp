@@ -215,7 +215,7 @@ TEST_F(CubeLoad, RefreshErrorIsShownOnceAndStopsAutomaticRefresh)
     EXPECT_TRUE(window.tiOsvezi->isActive());
     window.hide();
     EXPECT_FALSE(window.tiOsvezi->isActive());
-    EXPECT_TRUE(window.tiPipe->isActive());
+    EXPECT_FALSE(window.tiPipe->isActive());
     window.show();
     EXPECT_TRUE(window.tiOsvezi->isActive());
     EXPECT_TRUE(window.tiPipe->isActive());
@@ -301,28 +301,28 @@ TEST_F(CubeLoad, OnlyOnePollWaitsAtATimeOnItsOwnSession)
     EXPECT_EQ(oratest::firstValue(window.pipeWorker->session(), QStringLiteral("select user from dual")), "TAVN");
 }
 
-TEST_F(CubeLoad, FailingPollIsShownOnceAndPollingGoesOnWhileHidden)
+TEST_F(CubeLoad, FailingPollIsShownOnceAndStopsAutomaticRefresh)
 {
     drainProgress(session);
     TfmKocka window(&host);
-    window.show();
-    window.cbAuto->setChecked(true);
-    window.close();
-    EXPECT_TRUE(window.isHidden());
-    EXPECT_FALSE(window.tiOsvezi->isActive());
-    EXPECT_TRUE(window.tiPipe->isActive());
-
     window.pipeWorker->session().setLogonPassword(QStringLiteral("NAPACNO"));
     host.errors.clear();
-    // Three ticks or more, each failing to log on.
-    QTest::qWait(1700);
+    window.show();
+    window.cbAuto->setChecked(true);
+    EXPECT_TRUE(window.tiPipe->isActive());
+    // The first tick fails to log on; the ticks after it would fail the same way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }, 5000));
+    QTest::qWait(1200);
     ASSERT_EQ(host.errors.size(), 1) << host.errors.join(u'\n').toStdString();
     EXPECT_TRUE(host.errors.front().startsWith(QStringLiteral("ORA-01017"))) << host.errors.front().toStdString();
-    EXPECT_TRUE(window.tiPipe->isActive());
-    EXPECT_TRUE(window.cbAuto->isChecked());
+    EXPECT_FALSE(window.cbAuto->isChecked());
+    EXPECT_FALSE(window.tiPipe->isActive());
+    EXPECT_FALSE(window.tiOsvezi->isActive());
 
+    // Switched on again with the right password, the progress arrives.
     window.pipeWorker->session().setLogonPassword(QStringLiteral("TAVN"));
     sendProgress(session, {QStringLiteral("Korak 9")});
+    window.cbAuto->setChecked(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.edStevec->text() == u"Korak 9"; }, 5000));
     EXPECT_EQ(host.errors.size(), 1);
 }
