@@ -42,7 +42,8 @@ struct TKockaHistoryFilter {
 
 // The work of the cube-load window without its widgets: the job of TAVN.FILL_ETL_MDW, the
 // processes and steps the load records over the link VESKAR, the stop request and the
-// progress texts of the pipe TAVR_KOCKA_MESS, all on the shared main session.
+// progress texts of the pipe TAVR_KOCKA_MESS, all on the session it is given (the window's
+// progress poll gives the poll's own session).
 class TKockaWork {
 public:
     explicit TKockaWork(TOracleSession *session) : session_(session) {}

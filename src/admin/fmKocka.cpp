@@ -5,6 +5,7 @@
 #include "common/UpperCaseEdit.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleError.h"
+#include "platform/ora/SessionWorker.h"
 #include "platform/widgets/DBGrid.h"
 #include "platform/widgets/DataSource.h"
 #include "shell/ToolHost.h"
@@ -80,6 +81,8 @@ TfmKocka::TfmKocka(IToolHost *host, QWidget *parent)
     tiOsvezi->setInterval(10000);
     tiPipe = new QTimer(this);
     tiPipe->setInterval(500);
+    pipeWorker = new TSessionWorker(this);
+    pipeWorker->session().setLogonLike(*host->mainSession());
     buildLayout();
 
     connect(btZagon, &QPushButton::clicked, this, &TfmKocka::btZagonClick);
@@ -91,7 +94,7 @@ TfmKocka::TfmKocka(IToolHost *host, QWidget *parent)
     connect(btOsveziZgodovino, &QPushButton::clicked, this, &TfmKocka::btOsveziZgodovinoClick);
     connect(btKonec, &QPushButton::clicked, this, &QWidget::close);
     connect(tiOsvezi, &QTimer::timeout, this, [this] { timerTick(&TfmKocka::readLastProcess); });
-    connect(tiPipe, &QTimer::timeout, this, [this] { timerTick(&TfmKocka::PollPipe); });
+    connect(tiPipe, &QTimer::timeout, this, &TfmKocka::PollPipe);
 
     edPodjetje->setText(host->mainSettings().currCubeCompany);
     guarded([this] { edDatum->setText(work.serverDate() + QStringLiteral(" 23:55")); });
@@ -267,9 +270,21 @@ void TfmKocka::btUstaviClick()
         btUstavi->setVisible(false);
 }
 
-void TfmKocka::PollPipe()
+bool TfmKocka::PollPipe()
 {
-    const QString text = work.pollProgress();
+    return pipeWorker->start([](TOracleSession &session) { return TKockaWork(&session).pollProgress(); },
+                             [this](const QString &text, const std::optional<EOracleError> &error) {
+                                 pipeReceived(text, error);
+                             });
+}
+
+void TfmKocka::pipeReceived(const QString &text, const std::optional<EOracleError> &error)
+{
+    if (error) {
+        cbAuto->setChecked(false);
+        host_->showError(*error);
+        return;
+    }
     if (!text.isEmpty() && text != u"*")
         edStevec->setText(text);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "admin/KockaWork.h"
+#include "platform/ora/OracleError.h"
 #include "shell/ToolWindow.h"
 
 #include <functional>
+#include <optional>
 
 class IToolHost;
 class QCheckBox;
@@ -14,11 +16,12 @@ class QTimer;
 class TDBGrid;
 class TDataSource;
 class TOracleDataSet;
+class TSessionWorker;
 
 // "Kocka strežnik": schedules the nightly cube load of one company, stops its job, shows the
 // last load process with its live progress, asks the whole load to stop and browses the step
 // history. Each menu command creates one; closing only hides it, and a hidden window's
-// timers rest.
+// timers rest. The progress poll waits on a session and thread of its own.
 class TfmKocka : public TToolWindow {
     Q_OBJECT
 public:
@@ -43,6 +46,8 @@ public:
     TDataSource *dsZgodovina;
     TDBGrid *dbgZgodovina;
     QTimer *tiOsvezi, *tiPipe;
+    // The progress poll's own session to the main session's database, with its worker thread.
+    TSessionWorker *pipeWorker;
 
     void btZagonClick();
     void btPrekiniClick();
@@ -51,8 +56,9 @@ public:
     void RefreshJob();
     // Reads the newest process and shows it.
     void RefreshLastProcess();
-    // One progress poll of the pipe.
-    void PollPipe();
+    // Starts one progress poll of the pipe on the poll's own session; false (and nothing
+    // starts) while the previous poll still waits. The text arrives in the progress field later.
+    bool PollPipe();
     void btOsveziZgodovinoClick();
 
 protected:
@@ -67,6 +73,9 @@ private:
     // Runs a timer's work; an error is shown once and switches automatic refresh off.
     void timerTick(void (TfmKocka::*work)());
     bool guarded(const std::function<void()> &action);
+    // What a poll received: a text other than "*" and empty goes into the progress field; an
+    // error is shown and switches automatic refresh off, as a timer's error does.
+    void pipeReceived(const QString &text, const std::optional<EOracleError> &error);
 
     IToolHost *host_;
 };

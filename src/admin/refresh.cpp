@@ -306,9 +306,7 @@ void TfmRefresh::FormCreate()
     if (!main || !main->isConnected())
         return;
     try {
-        osOracleThread->setLogonDatabase(main->logonDatabase());
-        osOracleThread->setLogonUsername(main->logonUsername());
-        osOracleThread->setLogonPassword(main->logonPassword());
+        osOracleThread->setLogonLike(*main);
         osOracleThread->logOn();
         pipeName_ = QStringLiteral("REFRESH") + refreshSessionId(osOracleThread);
         const QStringList users = dictionary_.users(QString());

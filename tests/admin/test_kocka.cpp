@@ -4,6 +4,8 @@
 #include "AdminTestSupport.h"
 #include "admin/fmKocka.h"
 #include "platform/ora/OracleDataSet.h"
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/SessionWorker.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -95,10 +97,7 @@ TEST_F(CubeLoad, SubmittedLoadRunsReportsProgressAndStopsWhenAsked)
     EXPECT_FALSE(window.btUstavi->isHidden());
 
     // The load's progress texts reach the progress field through the pipe.
-    QElapsedTimer clock;
-    clock.start();
-    while (window.edStevec->text().isEmpty() && clock.elapsed() < 10000)
-        window.PollPipe();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.edStevec->text().isEmpty(); }, 10000));
     EXPECT_TRUE(window.edStevec->text().startsWith(QStringLiteral("Korak "))) << window.edStevec->text().toStdString();
 
     window.btUstaviClick();
@@ -208,15 +207,17 @@ TEST_F(CubeLoad, HistoryFollowsItsFilters)
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
 }
 
-TEST_F(CubeLoad, TimerErrorIsShownOnceAndStopsAutomaticRefresh)
+TEST_F(CubeLoad, RefreshErrorIsShownOnceAndStopsAutomaticRefresh)
 {
     TfmKocka window(&host);
     window.show();
     window.cbAuto->setChecked(true);
     EXPECT_TRUE(window.tiOsvezi->isActive());
     window.hide();
+    EXPECT_FALSE(window.tiOsvezi->isActive());
     EXPECT_FALSE(window.tiPipe->isActive());
     window.show();
+    EXPECT_TRUE(window.tiOsvezi->isActive());
     EXPECT_TRUE(window.tiPipe->isActive());
     oratest::admin(QStringLiteral("alter table dblink_tavn_veskar.zgodovina_log rename to zgodovina_log_x"));
     host.errors.clear();
@@ -228,6 +229,128 @@ TEST_F(CubeLoad, TimerErrorIsShownOnceAndStopsAutomaticRefresh)
     EXPECT_TRUE(host.errors.front().startsWith(QStringLiteral("ORA-00942"))) << host.errors.front().toStdString();
     EXPECT_FALSE(window.cbAuto->isChecked());
     EXPECT_FALSE(window.tiOsvezi->isActive());
+}
+
+// Puts texts into the load's progress pipe, as the load does.
+void sendProgress(TOracleSession &session, const QStringList &texts)
+{
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("declare s integer; begin dbms_pipe.pack_message(:t); "
+                            "s := dbms_pipe.send_message('TAVR_KOCKA_MESS', 0); end;"));
+    q.declareVariable(QStringLiteral("t"), otString);
+    for (const QString &text : texts) {
+        q.setVariable(QStringLiteral("t"), text);
+        q.execute();
+    }
+}
+
+// Empties the progress pipe; the texts it held, oldest first.
+QStringList drainProgress(TOracleSession &session)
+{
+    QStringList texts;
+    for (QString text = TKockaWork(&session).pollProgress(); text != u"*"; text = TKockaWork(&session).pollProgress())
+        texts << text;
+    return texts;
+}
+
+bool pollEnds(TfmKocka &window)
+{
+    return QTest::qWaitFor([&] { return !window.pipeWorker->busy(); }, 5000);
+}
+
+TEST_F(CubeLoad, ProgressPollShowsTextsOtherThanStarAndEmpty)
+{
+    drainProgress(session);
+    TfmKocka window(&host);
+    const struct {
+        const char *sent; // nullptr: the pipe stays empty
+        const char *shown;
+    } cases[] = {
+        {"Korak 3", "Korak 3"},
+        {"*", "prej"},
+        {"", "prej"},
+        {nullptr, "prej"},
+        {"Korak 4 od 7", "Korak 4 od 7"},
+    };
+    for (const auto &c : cases) {
+        window.edStevec->setText(QStringLiteral("prej"));
+        if (c.sent)
+            sendProgress(session, {QString::fromUtf8(c.sent)});
+        ASSERT_TRUE(window.PollPipe());
+        ASSERT_TRUE(pollEnds(window));
+        EXPECT_EQ(window.edStevec->text(), QString::fromUtf8(c.shown)) << (c.sent ? c.sent : "(none)");
+    }
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
+}
+
+TEST_F(CubeLoad, OnlyOnePollWaitsAtATimeOnItsOwnSession)
+{
+    drainProgress(session);
+    TfmKocka window(&host);
+    sendProgress(session, {QStringLiteral("Prvi"), QStringLiteral("Drugi")});
+    ASSERT_TRUE(window.PollPipe());
+    // The window's thread is free while the poll is under way, and a tick then starts nothing.
+    EXPECT_TRUE(window.pipeWorker->busy());
+    EXPECT_FALSE(window.PollPipe());
+    ASSERT_TRUE(pollEnds(window));
+    EXPECT_EQ(window.edStevec->text(), "Prvi");
+    EXPECT_EQ(drainProgress(session), QStringList{QStringLiteral("Drugi")});
+
+    const QString sessionId = QStringLiteral("select userenv('SESSIONID') from dual");
+    EXPECT_NE(oratest::firstValue(window.pipeWorker->session(), sessionId), oratest::firstValue(session, sessionId));
+    EXPECT_EQ(oratest::firstValue(window.pipeWorker->session(), QStringLiteral("select user from dual")), "TAVN");
+}
+
+TEST_F(CubeLoad, FailingPollIsShownOnceAndStopsAutomaticRefresh)
+{
+    drainProgress(session);
+    TfmKocka window(&host);
+    window.pipeWorker->session().setLogonPassword(QStringLiteral("NAPACNO"));
+    host.errors.clear();
+    window.show();
+    window.cbAuto->setChecked(true);
+    EXPECT_TRUE(window.tiPipe->isActive());
+    // The first tick fails to log on; the ticks after it would fail the same way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }, 5000));
+    QTest::qWait(1200);
+    ASSERT_EQ(host.errors.size(), 1) << host.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(host.errors.front().startsWith(QStringLiteral("ORA-01017"))) << host.errors.front().toStdString();
+    EXPECT_FALSE(window.cbAuto->isChecked());
+    EXPECT_FALSE(window.tiPipe->isActive());
+    EXPECT_FALSE(window.tiOsvezi->isActive());
+
+    // Switched on again with the right password, the progress arrives.
+    window.pipeWorker->session().setLogonPassword(QStringLiteral("TAVN"));
+    sendProgress(session, {QStringLiteral("Korak 9")});
+    window.cbAuto->setChecked(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.edStevec->text() == u"Korak 9"; }, 5000));
+    EXPECT_EQ(host.errors.size(), 1);
+}
+
+TEST_F(CubeLoad, WindowGoesCleanlyWhilePollIsUnderWay)
+{
+    drainProgress(session);
+    // Destroyed while the receive waits on an empty pipe: the wait is broken off and no
+    // receive is left behind to take a later text.
+    auto *waiting = new TfmKocka(&host);
+    ASSERT_TRUE(waiting->PollPipe());
+    QThread::msleep(30);
+    delete waiting;
+    sendProgress(session, {QStringLiteral("Po oknu")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drainProgress(session), QStringList{QStringLiteral("Po oknu")});
+
+    // Destroyed when the poll has ended and its report is still on its way: the report is dropped.
+    auto *reporting = new TfmKocka(&host);
+    sendProgress(session, {QStringLiteral("Zadnji")});
+    ASSERT_TRUE(reporting->PollPipe());
+    // Time to log on and take the waiting text, with no event handled meanwhile.
+    QThread::msleep(500);
+    EXPECT_TRUE(reporting->pipeWorker->busy());
+    delete reporting;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(drainProgress(session).isEmpty());
+    EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
 }
 
 } // namespace

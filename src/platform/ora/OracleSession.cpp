@@ -33,6 +33,14 @@ TOracleSession::TOracleSession(QObject *parent)
 
 TOracleSession::~TOracleSession() = default;
 
+void TOracleSession::setLogonLike(const TOracleSession &model)
+{
+    database_ = model.database_;
+    username_ = model.username_;
+    password_ = model.password_;
+    connectAs_ = model.connectAs_;
+}
+
 void TOracleSession::logOn()
 {
     Guard g(lock_);

@@ -45,6 +45,8 @@ public:
     void setLogonDatabase(const QString &database) { database_ = database; }
     TConnectAs connectAs() const { return connectAs_; }
     void setConnectAs(TConnectAs mode) { connectAs_ = mode; }
+    // Takes another session's database, user, password and mode for the next logon.
+    void setLogonLike(const TOracleSession &model);
     // Kept for the programs that switch it on; the session is always safe to share.
     bool threadSafe() const { return threadSafe_; }
     void setThreadSafe(bool on) { threadSafe_ = on; }
