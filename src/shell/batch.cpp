@@ -375,7 +375,7 @@ void readCommandLine(TfmMain &main, const QStringList &arguments)
 
 QString outputFileName(TfmMain &main, const QString &path, QString &folder, const QString &prefix)
 {
-    const qsizetype slash = path.lastIndexOf(u'\\');
+    const qsizetype slash = qMax(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     folder = slash < 0 ? QStringLiteral("a:\\") : path.left(slash + 1);
     QString name = folder + prefix + main.GetParam107(QStringLiteral("aiOrganizationBPI"));
     if (prefix == u"DF")

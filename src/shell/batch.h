@@ -63,7 +63,7 @@ void applyPasswordWord(TfmMain &main, QString word, bool saveBefore, bool useBef
 // ---- Batch run ----------------------------------------------------------------------------
 
 // The result files of COMPARE, SISTEM and IZVEDISQL: folder := the path up to its last
-// backslash ("a:\" without one); the name is folder + prefix + the organisation's
+// backslash or slash ("a:\" without one); the name is folder + prefix + the organisation's
 // identifier, with "!.txt" for the prefix "DF".
 QString outputFileName(TfmMain &main, const QString &path, QString &folder, const QString &prefix);
 

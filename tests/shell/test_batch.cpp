@@ -215,6 +215,9 @@ TEST_F(CommandLineOfMainForm, OutputFileNames)
     EXPECT_EQ(folderOut, "C:\\IZPIS\\");
     EXPECT_EQ(outputFileName(*main, "sistem.txt", folderOut, "SI"), "a:\\SI");
     EXPECT_EQ(folderOut, "a:\\");
+    // A path of this machine keeps its folder.
+    EXPECT_EQ(outputFileName(*main, "/TMP/UPG/STMTS.SQL", folderOut, "QU"), "/TMP/UPG/QU");
+    EXPECT_EQ(folderOut, "/TMP/UPG/");
 }
 
 TEST(ProcessRunner, ExitCodeOfTheProcess)
