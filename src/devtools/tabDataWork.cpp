@@ -157,6 +157,11 @@ QString TTableData::upperOutsideLiterals(const QString &filter)
     return out;
 }
 
+QString TTableData::appliedFilter(const QString &filter)
+{
+    return filter.trimmed().compare(u"WHERE", Qt::CaseInsensitive) == 0 ? QString() : filter;
+}
+
 bool TTableData::largeObjectType(const QString &type)
 {
     return !type.isEmpty() && QStringLiteral("CLOB,BLOB,LOB").contains(type);

@@ -55,6 +55,9 @@ public:
                                  const QString &link);
     // The filter in upper case outside single-quoted literals.
     static QString upperOutsideLiterals(const QString &filter);
+    // The filter as the data statement takes it: a bare "WHERE" (what an empty filter box
+    // shows once it has the focus) filters nothing.
+    static QString appliedFilter(const QString &filter);
     // The column type is a large object (occurs within "CLOB,BLOB,LOB").
     static bool largeObjectType(const QString &type);
     // The filter after a click on a column title, or nothing when the click opens the cell

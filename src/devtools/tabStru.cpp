@@ -208,10 +208,6 @@ void TfmTableStru::buildPages()
     tabTrigg = new QWidget(pcTable);
     auto *trl = new QVBoxLayout(tabTrigg);
     dbgTrigger = listGrid(tabTrigg, 7);
-    dbgTrigger->setHorizontalHeaderLabels({QStringLiteral("TRIGGER_NAME"), QStringLiteral("STATUS"),
-                                           QStringLiteral("TRIGGER_TYPE"), QStringLiteral("TRIGGERING_EVENT"),
-                                           QStringLiteral("REFERENCING_NAMES"), QStringLiteral("WHEN_CLAUSE"),
-                                           QStringLiteral("DESCRIPTION")});
     DBMemo1 = readOnlyMemo(tabTrigg);
     trl->addWidget(dbgTrigger);
     trl->addWidget(DBMemo1);
@@ -233,7 +229,6 @@ void TfmTableStru::buildPages()
     auto *vl = new QVBoxLayout(tabView);
     cbMaterlaizedView = new QCheckBox(QStringLiteral("Materialized views"), tabView);
     dbgViews = listGrid(tabView, 2);
-    dbgViews->setHorizontalHeaderLabels({QStringLiteral("OWNER"), QStringLiteral("VIEW_NAME")});
     DBMemo2 = readOnlyMemo(tabView);
     vl->addWidget(cbMaterlaizedView);
     vl->addWidget(dbgViews);
@@ -300,13 +295,13 @@ void TfmTableStru::setLanguageTexts()
     sgConstraint->setHorizontalHeaderLabels({t("Constraint Name", "Konstraint"),
                                              t("Primary Key / Value", "Primarni ključ /Vrednost"), t("Type", "Tip"),
                                              QStringLiteral("Status")});
-    dbgTables->setHorizontalHeaderLabels({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"),
-                                          QStringLiteral("TABLESPACE_NAME")});
-    dbgKolone->setHorizontalHeaderLabels({QStringLiteral("OWNER"), QStringLiteral("TABLE_NAME"),
-                                          QStringLiteral("COLUMN_NAME"), QStringLiteral("DATA_TYPE"),
-                                          QStringLiteral("DATA_LENGTH"), QStringLiteral("DATA_PRECISION"),
-                                          QStringLiteral("NULLABLE"), QStringLiteral("COLUMN_ID"),
-                                          QStringLiteral("DATA_DEFAULT")});
+    dbgTables->setHorizontalHeaderLabels({t("Owner", "Lastnik"), t("Table", "Tabela"), QStringLiteral("Tablespace")});
+    dbgKolone->setHorizontalHeaderLabels({t("Owner", "Lastnik"), t("Table", "Tabela"), colTitles[1], colTitles[2],
+                                          colTitles[3], colTitles[4], colTitles[5], colTitles[7], colTitles[8]});
+    dbgTrigger->setHorizontalHeaderLabels({QStringLiteral("Trigger"), QStringLiteral("Status"), t("Type", "Tip"),
+                                           t("Event", "Dogodek"), t("Referencing", "Reference"), t("When", "Pogoj"),
+                                           t("Description", "Opis")});
+    dbgViews->setHorizontalHeaderLabels({t("Owner", "Lastnik"), t("View", "Pogled")});
     findChild<QLabel *>(QStringLiteral("laOwner"))->setText(t("Owner:", "Upor.:"));
     findChild<QLabel *>(QStringLiteral("laTable"))->setText(t("Table:", "Tabela:"));
     findChild<QLabel *>(QStringLiteral("laCol"))->setText(t("Column:", "Polje:"));

@@ -131,7 +131,7 @@ void TfmTableStru::loadDataPage()
 
 bool TfmTableStru::openData()
 {
-    const QString sql = dataStatement_ + u'\n' + edFilter->text();
+    const QString sql = dataStatement_ + u'\n' + TTableData::appliedFilter(edFilter->text());
     quData->close();
     quData->setSql(sql);
     try {

@@ -251,6 +251,23 @@ TEST_F(TableStruWindow, PopupsSwitchConstraintsTriggersAndDropIndexes)
     EXPECT_EQ(value("select status from user_triggers where trigger_name = 'ZAL_ARTIKEL_BIU'"), QStringLiteral("ENABLED"));
 }
 
+// The filter box shows "WHERE " as soon as it has the focus; read so, it filters nothing.
+TEST_F(TableStruWindow, AFilterBoxHoldingOnlyWhereReadsEveryRow)
+{
+    TfmTableStru *w = open();
+    choose(w, QStringLiteral("ZAL_ARTIKEL"));
+    showPage(w, w->tabData);
+    w->edFilter->clear();
+    w->edFilterEnter();
+    EXPECT_EQ(w->edFilter->text(), QStringLiteral("WHERE "));
+    TakeUnattendedMessages();
+    w->btWhereClick();
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+    ASSERT_TRUE(w->quData->isActive());
+    EXPECT_EQ(QString::number(w->quData->recordCount()), value("select count(*) from zaloga.zal_artikel"));
+    delete w;
+}
+
 TEST_F(TableStruWindow, SelectionSavedReadBackAndItsMarksAndFilterReadTheData)
 {
     {

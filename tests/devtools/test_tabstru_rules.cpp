@@ -77,6 +77,15 @@ TEST(TableDataRules, FilterIsUpperCasedOutsideLiterals)
     EXPECT_FALSE(TTableData::largeObjectType(""));
 }
 
+TEST(TableDataRules, ABareWhereFiltersNothing)
+{
+    EXPECT_EQ(TTableData::appliedFilter("WHERE "), QString());
+    EXPECT_EQ(TTableData::appliedFilter(" where"), QString());
+    EXPECT_EQ(TTableData::appliedFilter("WHERE A = 1"), QStringLiteral("WHERE A = 1"));
+    EXPECT_EQ(TTableData::appliedFilter("ORDER BY A"), QStringLiteral("ORDER BY A"));
+    EXPECT_EQ(TTableData::appliedFilter(""), QString());
+}
+
 struct TitleCase {
     const char *filter;
     const char *column;
