@@ -562,7 +562,8 @@ QString ownedBy(QString text, const QString &owner)
     return text;
 }
 
-// ALTER PROCEDURE | FUNCTION | PACKAGE | TRIGGER [owner.]name COMPILE [BODY | SPECIFICATION | PACKAGE]
+// ALTER PROCEDURE | FUNCTION | PACKAGE | TRIGGER [owner.]name COMPILE [BODY | SPEC... | PACKAGE]: a
+// package's BODY, its header alone (Oracle's keyword beginning SPEC), or both
 bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     Unit u;
@@ -572,7 +573,7 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
     QStringList types;
     if (u.type == u"PACKAGE"_s)
         types = part == u"BODY"_s ? QStringList{QStringLiteral("PACKAGE BODY")}
-                : part == u"SPECIFICATION"_s ? QStringList{QStringLiteral("PACKAGE")}
+                : part.startsWith(u"SPEC"_s) ? QStringList{QStringLiteral("PACKAGE")}
                                            : QStringList{QStringLiteral("PACKAGE"), QStringLiteral("PACKAGE BODY")};
     else
         types << u.type;
