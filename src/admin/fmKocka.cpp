@@ -97,12 +97,12 @@ TfmKocka::TfmKocka(IToolHost *host, QWidget *parent)
     connect(tiPipe, &QTimer::timeout, this, &TfmKocka::PollPipe);
 
     edPodjetje->setText(host->mainSettings().currCubeCompany);
-    guarded([this] { edDatum->setText(work.serverDate() + QStringLiteral(" 23:55")); });
+    host_->runShowingErrors([this] { edDatum->setText(work.serverDate() + QStringLiteral(" 23:55")); });
     RefreshJob();
     btOsveziZgodovinoClick();
     RefreshLastProcess();
     // A process left running by a load that no job runs any more was interrupted.
-    guarded([this] {
+    host_->runShowingErrors([this] {
         if (!edID->text().isEmpty() && edStatus->text() == u"V IZVAJANJU" && !work.loadJobRunning()) {
             work.closeInterrupted(edID->text());
             RefreshLastProcess();
@@ -177,20 +177,10 @@ void TfmKocka::buildLayout()
     resize(760, 640);
 }
 
-bool TfmKocka::guarded(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const EOracleError &e) {
-        host_->showError(e);
-        return false;
-    }
-}
 
 void TfmKocka::RefreshJob()
 {
-    guarded([this] { jobRow = work.readJob(); });
+    host_->runShowingErrors([this] { jobRow = work.readJob(); });
     edJob->setText(jobRow.job);
     edNextDate->setText(jobRow.nextDate);
     edLastDate->setText(jobRow.lastDate);
@@ -243,7 +233,7 @@ void TfmKocka::btPrekiniClick()
 
 void TfmKocka::RefreshLastProcess()
 {
-    guarded([this] { readLastProcess(); });
+    host_->runShowingErrors([this] { readLastProcess(); });
 }
 
 void TfmKocka::readLastProcess()
@@ -266,7 +256,7 @@ void TfmKocka::readLastProcess()
 
 void TfmKocka::btUstaviClick()
 {
-    if (guarded([this] { work.requestStop(QString::number(nJobZadnji)); }))
+    if (host_->runShowingErrors([this] { work.requestStop(QString::number(nJobZadnji)); }))
         btUstavi->setVisible(false);
 }
 
@@ -299,7 +289,7 @@ void TfmKocka::btOsveziZgodovinoClick()
     filter.errorsOnly = cbNapake->isChecked();
     if (cbZadnji->isChecked())
         filter.lastProcessOnly = edID->text();
-    guarded([&] { work.openHistory(*quZgodovina, filter); });
+    host_->runShowingErrors([&] { work.openHistory(*quZgodovina, filter); });
 }
 
 void TfmKocka::cbAutoChanged(bool on)

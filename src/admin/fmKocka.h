@@ -72,7 +72,6 @@ private:
     void cbAutoChanged(bool on);
     // Runs a timer's work; an error is shown once and switches automatic refresh off.
     void timerTick(void (TfmKocka::*work)());
-    bool guarded(const std::function<void()> &action);
     // What a poll received: a text other than "*" and empty goes into the progress field; an
     // error is shown and switches automatic refresh off, as a timer's error does.
     void pipeReceived(const QString &text, const std::optional<EOracleError> &error);

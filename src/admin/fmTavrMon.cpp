@@ -200,20 +200,10 @@ QWidget *TfmTavrMonitor::buildLongQueriesPage()
     return page;
 }
 
-bool TfmTavrMonitor::guarded(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const EOracleError &e) {
-        host_->showError(e);
-        return false;
-    }
-}
 
 void TfmTavrMonitor::RefreshJob()
 {
-    guarded([this] {
+    host_->runShowingErrors([this] {
         jobRow = work.readJob(TToolJobsWork::monitorJobQuery());
         quParam->close();
         quParam->open();
@@ -246,7 +236,7 @@ void TfmTavrMonitor::btStopClick()
     }
     if (!jobui::ask(QStringLiteral("Ali res ustavljate opravilo?")))
         return;
-    guarded([this] { work.stopJob(jobRow); });
+    host_->runShowingErrors([this] { work.stopJob(jobRow); });
     RefreshJob();
 }
 
@@ -254,7 +244,7 @@ void TfmTavrMonitor::btOsveziOpozorilaClick()
 {
     const QString type = cbTip->currentText();
     const QString from = edOdDatuma->text().trimmed();
-    guarded([&] {
+    host_->runShowingErrors([&] {
         quWarning->close();
         quWarning->deleteVariables();
         quWarning->setSql(TToolJobsWork::warningsSql(type, cbBrisani->isChecked(), !from.isEmpty()));
@@ -272,7 +262,7 @@ void TfmTavrMonitor::btOsveziOpozorilaClick()
 
 void TfmTavrMonitor::btOsveziTransClick()
 {
-    guarded([this] {
+    host_->runShowingErrors([this] {
         quTrans->close();
         quTrans->open();
     });
@@ -280,7 +270,7 @@ void TfmTavrMonitor::btOsveziTransClick()
 
 void TfmTavrMonitor::btOsveziLongClick()
 {
-    guarded([this] {
+    host_->runShowingErrors([this] {
         quLongQu->close();
         quLongQu->deleteVariables();
         quLongQu->setSql(TToolJobsWork::longQueriesSql(cbSort->currentText()));

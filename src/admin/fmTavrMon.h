@@ -61,7 +61,6 @@ private:
     QWidget *buildTransactionsPage();
     QWidget *buildLongQueriesPage();
     TDBGrid *grid(TOracleDataSet *dataSet, const char *name);
-    bool guarded(const std::function<void()> &action);
 
     IToolHost *host_;
 };

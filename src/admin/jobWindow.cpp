@@ -114,15 +114,11 @@ void TfmJobServer::startWork(std::optional<TToolWork> &busy, const QList<QWidget
 
 bool TfmJobServer::guarded(const std::function<void()> &action)
 {
-    try {
+    return host_->runShowingErrors([&] {
         std::optional<TToolWork> busy;
         startWork(busy, {btStart, btStop, btRefreshJob, btStopJob});
         action();
-        return true;
-    } catch (const EOracleError &e) {
-        host_->showError(e);
-        return false;
-    }
+    });
 }
 
 void TfmJobServer::btStartClick()

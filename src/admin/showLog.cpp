@@ -130,16 +130,6 @@ void TfmShowLog::setLanguage(bool slovenian)
     nNoConnection = slovenian ? QStringLiteral("POVEZAVA NI AKTIVNA") : QStringLiteral("CONNECTION CHANGED");
 }
 
-bool TfmShowLog::guarded(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const EOracleError &e) {
-        host_->showError(e);
-        return false;
-    }
-}
 
 QString TfmShowLog::cell(int row, int column) const
 {
@@ -167,7 +157,7 @@ void TfmShowLog::btPrikaziClick()
     query.order = cbOrd->currentText();
     query.notEq = cbNotEq->isChecked() ? QStringLiteral("D") : QStringLiteral("N");
     TShowLogLines lines;
-    if (!guarded([&] {
+    if (!host_->runShowingErrors([&] {
             TToolWork busy(*this, {btPrikazi, btPreveri});
             lines = TShowLogWork::buildLines(work.fetch(query), mode);
         }))
@@ -193,7 +183,7 @@ void TfmShowLog::sgTerminateClick(int row)
     if (cell(row, kStatusColumn) != u"P")
         return;
     bool gone = false;
-    if (guarded([&] { gone = lineSessionGone(row); }) && gone)
+    if (host_->runShowingErrors([&] { gone = lineSessionGone(row); }) && gone)
         jobui::inform(nNoConnection);
 }
 
@@ -205,7 +195,7 @@ void TfmShowLog::btPreveriClick()
     cbSumUser->setChecked(false);
     cbSumPostaja->setChecked(false);
     btPrikaziClick();
-    guarded([this] {
+    host_->runShowingErrors([this] {
         TToolWork busy(*this, {btPrikazi, btPreveri});
         for (int r = 0; r < sgTerminate->rowCount(); ++r) {
             if (cell(r, kUserColumn).isEmpty() || !lineSessionGone(r))

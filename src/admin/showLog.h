@@ -47,7 +47,6 @@ private:
     void setLanguage(bool slovenian);
     QString cell(int row, int column) const;
     bool lineSessionGone(int row) const;
-    bool guarded(const std::function<void()> &action);
 
     IToolHost *host_;
 };

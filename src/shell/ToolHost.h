@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/ora/OracleError.h"
 #include "shell/MainSettings.h"
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 class TOracleSession;
 
@@ -23,4 +25,15 @@ public:
     virtual QString exitText() const = 0;
     // Shows an error as the application's error handler does.
     virtual void showError(const std::exception &e) = 0;
+    // Runs the action; an Oracle error it throws is shown. False when it threw one.
+    bool runShowingErrors(const std::function<void()> &action)
+    {
+        try {
+            action();
+            return true;
+        } catch (const EOracleError &e) {
+            showError(e);
+            return false;
+        }
+    }
 };
