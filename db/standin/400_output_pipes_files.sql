@@ -55,21 +55,25 @@ CALL oracompat.drop_orafce_routine('dbms_pipe.send_message(text, integer)');
 CALL oracompat.drop_orafce_routine('dbms_pipe.send_message(text, integer, integer)');
 CALL oracompat.drop_orafce_routine('dbms_pipe.purge(text)');
 
--- Creates a pipe; 0 also when the pipe exists already and the caller may use it.
+-- Creates a pipe; 0 also when the pipe exists already and the caller may use it. The
+-- pipe is created first and looked at only when it exists: another session's receive or
+-- send makes and drops a public pipe of the name at any moment in between.
 CREATE OR REPLACE FUNCTION dbms_pipe.create_pipe(pipename text, maxpipesize integer DEFAULT 8192,
                                                  private boolean DEFAULT true) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
     p record;
 BEGIN
-    SELECT * INTO p FROM oracompat.database_pipes d WHERE d.name = pipename;
-    IF FOUND THEN
-        IF p.private AND p.owner IS DISTINCT FROM current_user::varchar THEN
-            RAISE EXCEPTION 'ORA-23322: Privilege error accessing pipe' USING ERRCODE = '42501';
-        END IF;
+    BEGIN
+        PERFORM oracompat.orafce_create_pipe(oracompat.pipe_key(pipename), maxpipesize, private);
         RETURN 0;
+    EXCEPTION WHEN duplicate_object THEN
+        NULL;
+    END;
+    SELECT * INTO p FROM oracompat.database_pipes d WHERE d.name = pipename;
+    IF FOUND AND p.private AND p.owner IS DISTINCT FROM current_user::varchar THEN
+        RAISE EXCEPTION 'ORA-23322: Privilege error accessing pipe' USING ERRCODE = '42501';
     END IF;
-    PERFORM oracompat.orafce_create_pipe(oracompat.pipe_key(pipename), maxpipesize, private);
     RETURN 0;
 END
 $$;

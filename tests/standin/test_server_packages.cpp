@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <thread>
 
 using standin_test::PgClient;
 using standin_test::Result;
@@ -62,6 +63,28 @@ TEST_F(ServerPackages, PipeMessageSentByOneSessionIsReceivedByAnother)
     EXPECT_EQ(reader.value("call dbms_pipe.unpack_message(null)"), "42.5");
 
     EXPECT_EQ(tavn.value("select dbms_pipe.remove_pipe($1)", {pipe}), "0");
+}
+
+// The refresh window creates its pipe while its reader already polls it: the reader's
+// receive makes and drops a public pipe of that name at any moment, and creating it must
+// still answer 0 every time.
+TEST_F(ServerPackages, CreatingAPipeThatAnotherSessionPollsAlwaysAnswersZero)
+{
+    const std::string pipe = uniquePipe("REFRESH");
+    const std::string stop = pipe + "_STOP";
+    Result polled;
+    std::thread reader([&] {
+        const PgClient poller = PgClient::logon("TAVN", "TAVN");
+        polled = poller.run("DO $$ DECLARE s integer; BEGIN LOOP s := dbms_pipe.receive_message('" + pipe
+                            + "', 0); EXIT WHEN dbms_pipe.receive_message('" + stop + "', 0) = 0; END LOOP; END $$");
+    });
+    const Result created = tavn.run("DO $$ DECLARE s integer; BEGIN FOR i IN 1..3000 LOOP s := dbms_pipe.create_pipe('"
+                                    + pipe + "', 20000); s := dbms_pipe.remove_pipe('" + pipe + "'); END LOOP; END $$");
+    const Result stopped = tavn.run("select dbms_pipe.pack_message('end'), dbms_pipe.send_message($1)", {stop});
+    reader.join();
+    EXPECT_TRUE(created.ok) << created.error;
+    ASSERT_TRUE(stopped.ok) << stopped.error;
+    EXPECT_TRUE(polled.ok) << polled.error;
 }
 
 TEST_F(ServerPackages, PipesViewShowsOwnersAndPrivatePipesAreRefusedToOthers)
