@@ -394,6 +394,8 @@ BEGIN
          WHERE s.owner = j.owner AND s.job_name = j.job_name;
         PERFORM oracompat.signal_job_session(j.owner, j.job_name, coalesce(force, false));
     END LOOP;
+    -- the runner cancels again a run whose session was between statements just now
+    PERFORM oracompat.wake_job_runner();
 END
 $$;
 
@@ -632,6 +634,18 @@ BEGIN
 END
 $$;
 
+-- A polite stop cancels the statement of the job's session; a cancel that comes while the
+-- session is between the statements of its run (before its block has begun) finds nothing
+-- to cancel. The runner calls this at every turn: the block of a stopped job, or its
+-- creation, is cancelled again until the run ends.
+CREATE OR REPLACE FUNCTION oracompat.cancel_stopped_runs() RETURNS void
+LANGUAGE sql AS $$
+    SELECT pg_cancel_backend(a.pid)
+      FROM oracompat.scheduler_jobs s JOIN pg_stat_activity a ON a.pid = s.session_pid
+     WHERE s.state <> 'RUNNING' AND s.session_pid > 0 AND a.state = 'active'
+       AND a.query ~ '^(CALL|CREATE PROCEDURE) pg_temp\.tavr_job\('
+$$;
+
 -- Runs that no session carries any more (the runner ended with them) are over.
 CREATE OR REPLACE PROCEDURE oracompat.forget_lost_runs()
 LANGUAGE sql AS $$
@@ -651,7 +665,7 @@ LANGUAGE sql AS $$
 $$;
 
 REVOKE ALL ON FUNCTION oracompat.remove_pipes_of_dropped_databases() FROM PUBLIC;
-REVOKE ALL ON FUNCTION oracompat.claim_due_jobs(), oracompat.take_run_request(), oracompat.claim_requested_job(integer, text),
+REVOKE ALL ON FUNCTION oracompat.claim_due_jobs(), oracompat.cancel_stopped_runs(), oracompat.take_run_request(), oracompat.claim_requested_job(integer, text),
     oracompat.answer_run_request(text, boolean) FROM PUBLIC;
 REVOKE ALL ON PROCEDURE oracompat.job_started(integer, text, text, integer),
     oracompat.job_finished(integer, text, text, integer, boolean, timestamptz), oracompat.forget_lost_runs() FROM PUBLIC;

@@ -7,6 +7,7 @@
 #include "platform/ora/OracleQuery.h"
 #include "shell/ToolHostStub.h"
 #include "support/OraTestSession.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -16,7 +17,7 @@ namespace admintest {
 
 // Asks the administrator a query until it gives the expected value or the time is up; the
 // last value.
-inline QString waitFor(const QString &sql, const QString &expected, int millis = 5000)
+inline QString waitFor(const QString &sql, const QString &expected, int millis = kConditionWaitMs)
 {
     QElapsedTimer clock;
     clock.start();

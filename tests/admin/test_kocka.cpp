@@ -97,13 +97,13 @@ TEST_F(CubeLoad, SubmittedLoadRunsReportsProgressAndStopsWhenAsked)
     EXPECT_FALSE(window.btUstavi->isHidden());
 
     // The load's progress texts reach the progress field through the pipe.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.edStevec->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.edStevec->text().isEmpty(); }, kConditionWaitMs));
     EXPECT_TRUE(window.edStevec->text().startsWith(QStringLiteral("Korak "))) << window.edStevec->text().toStdString();
 
     window.btUstaviClick();
     EXPECT_EQ(process(QStringLiteral("ustaviproces")), "D");
     ASSERT_EQ(waitFor(QStringLiteral("select status || delnoizvedeno from dblink_tavn_veskar.zgodovina_log"),
-                      QStringLiteral("NP"), 15000),
+                      QStringLiteral("NP")),
               "NP");
     window.RefreshLastProcess();
     EXPECT_EQ(window.edStatus->text(), "DELNO IZVEDENO Z NAPAKAMI");
@@ -223,8 +223,11 @@ TEST_F(CubeLoad, RefreshErrorIsShownOnceAndStopsAutomaticRefresh)
     host.errors.clear();
     window.tiOsvezi->setInterval(1);
     window.tiOsvezi->start();
-    QTest::qWait(300);
+    const bool shown = QTest::qWaitFor([&] { return !host.errors.isEmpty(); }, kConditionWaitMs);
     oratest::admin(QStringLiteral("alter table dblink_tavn_veskar.zgodovina_log_x rename to zgodovina_log"));
+    ASSERT_TRUE(shown);
+    // The failing refresh stopped its timer: no later tick can show the error again.
+    EXPECT_FALSE(window.tiOsvezi->isActive());
     ASSERT_EQ(host.errors.size(), 1);
     EXPECT_TRUE(host.errors.front().startsWith(QStringLiteral("ORA-00942"))) << host.errors.front().toStdString();
     EXPECT_FALSE(window.cbAuto->isChecked());
@@ -255,7 +258,7 @@ QStringList drainProgress(TOracleSession &session)
 
 bool pollEnds(TfmKocka &window)
 {
-    return QTest::qWaitFor([&] { return !window.pipeWorker->busy(); }, 5000);
+    return QTest::qWaitFor([&] { return !window.pipeWorker->busy(); }, kConditionWaitMs);
 }
 
 TEST_F(CubeLoad, ProgressPollShowsTextsOtherThanStarAndEmpty)
@@ -311,8 +314,10 @@ TEST_F(CubeLoad, FailingPollIsShownOnceAndStopsAutomaticRefresh)
     window.cbAuto->setChecked(true);
     EXPECT_TRUE(window.tiPipe->isActive());
     // The first tick fails to log on; the ticks after it would fail the same way.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }, 5000));
-    QTest::qWait(1200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.errors.isEmpty(); }, kConditionWaitMs));
+    // The failing poll stopped the timer, and no poll is under way that could show it again.
+    EXPECT_FALSE(window.tiPipe->isActive());
+    ASSERT_TRUE(pollEnds(window));
     ASSERT_EQ(host.errors.size(), 1) << host.errors.join(u'\n').toStdString();
     EXPECT_TRUE(host.errors.front().startsWith(QStringLiteral("ORA-01017"))) << host.errors.front().toStdString();
     EXPECT_FALSE(window.cbAuto->isChecked());
@@ -323,7 +328,7 @@ TEST_F(CubeLoad, FailingPollIsShownOnceAndStopsAutomaticRefresh)
     window.pipeWorker->session().setLogonPassword(QStringLiteral("TAVN"));
     sendProgress(session, {QStringLiteral("Korak 9")});
     window.cbAuto->setChecked(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.edStevec->text() == u"Korak 9"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.edStevec->text() == u"Korak 9"; }, kConditionWaitMs));
     EXPECT_EQ(host.errors.size(), 1);
 }
 
@@ -344,8 +349,11 @@ TEST_F(CubeLoad, WindowGoesCleanlyWhilePollIsUnderWay)
     auto *reporting = new TfmKocka(&host);
     sendProgress(session, {QStringLiteral("Zadnji")});
     ASSERT_TRUE(reporting->PollPipe());
-    // Time to log on and take the waiting text, with no event handled meanwhile.
-    QThread::msleep(500);
+    // The worker logs on and takes the waiting text, with no event handled meanwhile.
+    EXPECT_EQ(admintest::waitFor(QStringLiteral("select coalesce(sum(items), 0) from oracompat.database_pipes "
+                                                "where name = 'TAVR_KOCKA_MESS'"),
+                                 QStringLiteral("0")),
+              QStringLiteral("0"));
     EXPECT_TRUE(reporting->pipeWorker->busy());
     delete reporting;
     QCoreApplication::processEvents();

@@ -128,8 +128,7 @@ TEST_F(LockServer, StartRunsTheJobOnceAndLogsStartOnce)
               "Novak Janez/LOCK_JOB");
     // The job panel follows half a second later.
     EXPECT_TRUE(window.tiRefreshJobs->isActive());
-    QTest::qWait(700);
-    EXPECT_FALSE(window.tiRefreshJobs->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.tiRefreshJobs->isActive(); }, kConditionWaitMs));
     EXPECT_EQ(window.meWhat->toPlainText(), "begin tavn.pckSemaphorServer.server; end;");
     EXPECT_EQ(window.edJobUser->text(), "TAVN");
 
@@ -311,7 +310,9 @@ TEST_F(LockServer, ServersOfTwoDatabasesDoNotCrossMessages)
     // A database cloned now, after the job runner started, with a server of its own.
     const QString other = standin::database() + QStringLiteral("_2");
     oratest::admin(QStringLiteral("drop database if exists \"%1\" with (force)").arg(other));
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kConditionWaitMs) {
         std::unique_ptr<PGconn, decltype(&PQfinish)> c(PQconnectdb(standin::adminConninfo().toUtf8().constData()),
                                                        &PQfinish);
         PGresult *r = PQexec(c.get(), QStringLiteral("create database \"%1\" template tavr_template").arg(other).toUtf8());

@@ -10,6 +10,7 @@
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -596,7 +597,7 @@ TEST_F(RefreshRun, DestroyedWhileRunningBreaksTheRunAndTheSessionStaysUsable)
     ASSERT_TRUE(run.start(text, window->params(true).pipeName));
     QElapsedTimer waited;
     waited.start();
-    while (run.progress().counter == 0 && waited.elapsed() < 20000)
+    while (run.progress().counter == 0 && waited.elapsed() < kConditionWaitMs)
         QTest::qWait(10);
     run.cancel();
     EXPECT_GT(run.progress().counter, 0) << "progress arrived while it ran";

@@ -136,7 +136,7 @@ TEST_F(ToolJobs, TableLengthSnapshotsGiveGrowthSummaryAndDetail)
     EXPECT_TRUE(window.p_jobIsRunning);
     EXPECT_FALSE(window.paJob->btStart->isEnabled());
     EXPECT_EQ(window.paJob->meWhat->toPlainText(), "begin TAVR_DT_COUNT; end;");
-    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from tavr_util.tavr_dt_main"), QStringLiteral("1"), 10000), "1");
+    ASSERT_EQ(waitFor(QStringLiteral("select count(*) from tavr_util.tavr_dt_main"), QStringLiteral("1")), "1");
     ScriptMessageDialogAnswers({mrYes});
     window.btStopClick();
     EXPECT_EQ(jobs(QStringLiteral("TAVR_DT")), "0");

@@ -2,6 +2,7 @@
 // executables stay up until the window is closed.
 #include "refresh_tool/main.h"
 #include "shell/Main.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -35,7 +36,7 @@ TEST_P(ProgramRun, StaysUpUntilClosed)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, {});
-    ASSERT_TRUE(process.waitForStarted(10000)) << program.toStdString();
+    ASSERT_TRUE(process.waitForStarted(kConditionWaitMs)) << program.toStdString();
     EXPECT_FALSE(process.waitForFinished(1500)) << "exited with " << process.exitCode();
     process.kill();
     process.waitForFinished(5000);

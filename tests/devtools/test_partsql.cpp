@@ -121,9 +121,7 @@ TEST_F(SQLPart, SecondRunDoesNothingAndClosingWaitsForTheRun)
     });
     form->spAllClick();
     EXPECT_TRUE(form) << "closed in the middle of the run";
-    QTest::qWait(20);
-    QApplication::processEvents();
-    EXPECT_TRUE(form.isNull() || !form->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull() || !form->isVisible(); }, kConditionWaitMs));
     // Both statements ran once, and closing committed them.
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavn.wsx_r")), QStringLiteral("3"));
 }

@@ -362,7 +362,7 @@ TEST_F(WorkSheetRun, BreakStopsTheStatementAndLeavesTheFormIdle)
     QTest::keyClick(ws->meWork, Qt::Key_F9); // does nothing while it runs
     EXPECT_TRUE(ws->running());
     QTest::mouseClick(ws->spExe, Qt::LeftButton);
-    ASSERT_TRUE(ws->waitForRun(5000));
+    ASSERT_TRUE(ws->waitForRun());
     EXPECT_TRUE(ws->meRespError->toPlainText().contains(QStringLiteral("ORA-01013"))) << ws->meRespError->toPlainText().toStdString();
     EXPECT_FALSE(ws->spExe->isChecked());
     EXPECT_EQ(ws->spExe->toolTip(), ws->nizSpExeHint);

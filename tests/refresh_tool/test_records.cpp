@@ -12,6 +12,7 @@
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,7 +89,7 @@ TEST_F(RfsDatabase, LogonWithRightWrongAndStoredPasswords)
     EXPECT_EQ(fresh.logonPassword, QStringLiteral("TAVN"));
     fresh.autoLogon = true;
     TfmConnectOn form(fresh);
-    QTimer::singleShot(3000, &form, &QDialog::reject);
+    QTimer::singleShot(kConditionWaitMs, &form, &QDialog::reject);
     form.exec();
     EXPECT_TRUE(fresh.osOracle.isConnected());
     EXPECT_EQ(form.result(), QDialog::Accepted);

@@ -3,6 +3,7 @@
 // and active, a button clicked with the mouse while the cursor is noted as the work runs, and
 // the Enter that follows.
 #include "shell/ToolWindow.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,7 +27,7 @@ inline void showActive(QWidget *w)
 {
     w->show();
     QApplication::setActiveWindow(w);
-    (void)QTest::qWaitForWindowActive(w);
+    (void)QTest::qWaitForWindowActive(w, kConditionWaitMs);
 }
 
 struct ClickOutcome {

@@ -115,7 +115,7 @@ protected:
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } else {
             w->show();
-            (void)QTest::qWaitFor([&] { return !w->firstTime; });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->firstTime; }, kConditionWaitMs));
         }
         return w;
     }
@@ -358,7 +358,7 @@ TEST_F(CheckVersionTest, ActionsShowTheWaitCursorAndKeepTheFocusOnTheirButton)
     QPointer<TfmCheckVersion> w = new TfmCheckVersion(&host);
     w->pFile = fixture("wrong.VER");
     toolwindowtest::showActive(w);
-    (void)QTest::qWaitFor([&] { return !w->firstTime; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->firstTime; }, kConditionWaitMs));
     w->edOwner->clear();
     QTest::keyClicks(w->edOwner, QStringLiteral("faktur"));
     EXPECT_EQ(w->edOwner->text(), QStringLiteral("FAKTUR"));

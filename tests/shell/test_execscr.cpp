@@ -107,7 +107,7 @@ TEST_F(ScriptWindowTest, ABatchRunLoadsRunsAndCloses)
               QStringLiteral("#TAVRELO/TAVN/AUTO_OK#"));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->tiClose->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kConditionWaitMs);
 }
 
 TEST_F(ScriptWindowTest, AModalBatchWindowRunsWhenActivatedAndCloses)
@@ -140,7 +140,7 @@ TEST_F(ScriptWindowTest, ABatchRunStoppedByAnErrorStaysOpenUntilActivatedAgain)
     w->FormActivate();
     EXPECT_FALSE(w->p_napaka);
     EXPECT_TRUE(w->tiClose->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kConditionWaitMs);
     EXPECT_EQ(states(QStringLiteral("AUTO_FAIL")), (QStringList{QStringLiteral("X"), QStringLiteral("E"), QStringLiteral("N")}));
 }
 
@@ -242,7 +242,7 @@ TEST_F(ScriptWindowTest, ABatchRunWithoutItsFileStoresAndRecordsNothingAndCloses
     EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->tiClose->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kConditionWaitMs);
 }
 
 TEST_F(ScriptWindowTest, ABatchLoadThatFailsRunsNothingAndReportsTheFailure)
@@ -458,13 +458,14 @@ TEST_F(ScriptWindowTest, TheWindowRefusesToCloseWhileAWorkerRuns)
     ASSERT_TRUE(w->btScriptPutClick());
     w->cbThread->setChecked(true);
     bool refused = false;
-    QTimer::singleShot(50, w, [&] { refused = !w->close(); });
+    // the first events the run lets through, while its statement runs
+    QTimer::singleShot(0, w, [&] { refused = !w->close(); });
     w->spExecAllScriptClick();
     EXPECT_TRUE(refused);
     ASSERT_TRUE(guard);
     EXPECT_EQ(storedRows(host.session_, QStringLiteral("WIN_THREAD")).first().err, QStringLiteral("NO ERRORS"));
     EXPECT_TRUE(w->close());
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kConditionWaitMs);
 }
 
 // The ways a person closes a window.
@@ -512,7 +513,7 @@ TEST_P(ScriptWindowCloseTest, ClosingDuringARunIsRefusedAndTheRunEnds)
     toolwindowtest::showActive(w);
     std::optional<Qt::CursorShape> cursorDuring;
     bool openDuring = false;
-    QTimer::singleShot(100, w, [&] {
+    QTimer::singleShot(0, w, [&] {
         cursorDuring = toolwindowtest::overrideShape();
         tryToClose(w, c.by);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -527,7 +528,7 @@ TEST_P(ScriptWindowCloseTest, ClosingDuringARunIsRefusedAndTheRunEnds)
     EXPECT_FALSE(toolwindowtest::overrideShape().has_value());
     EXPECT_EQ(states(name), QStringList(3, QStringLiteral("X")));
     tryToClose(w, c.by);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kConditionWaitMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ScriptWindowCloseTest,
@@ -584,7 +585,7 @@ TEST_F(ScriptWindowTest, EscapeOnAnEditedScriptAsks)
     }
     QPointer<TfmScript> w = openEdited();
     QTest::keyClick(w->meVse, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kConditionWaitMs);
     EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // their users, record their runs as Oracle does, are capped by JOB_QUEUE_PROCESSES, are
 // stopped by STOP_JOB, and reach databases cloned after the runner started.
 #include "PgClient.h"
+#include "support/Waits.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -13,7 +14,7 @@ using standin_test::Result;
 namespace {
 
 // Asks a query until it gives the expected value or the time is up; the last value.
-std::string waitFor(const PgClient &client, const std::string &sql, const std::string &expected, int millis = 5000)
+std::string waitFor(const PgClient &client, const std::string &sql, const std::string &expected, int millis = kConditionWaitMs)
 {
     QElapsedTimer clock;
     clock.start();

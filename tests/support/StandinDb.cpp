@@ -1,6 +1,8 @@
 #include "StandinDb.h"
+#include "Waits.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -53,7 +55,9 @@ QString adminConninfoFor(const QString &dbname)
 // Runs one administrative statement; retries while the template is busy being copied.
 void adminExec(const QString &sql)
 {
-    for (int attempt = 0;; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         Connection c;
         c.conn.reset(PQconnectdb(adminConninfoFor(QStringLiteral("postgres")).toUtf8().constData()));
         if (PQstatus(c.conn.get()) != CONNECTION_OK)
@@ -64,7 +68,7 @@ void adminExec(const QString &sql)
         PQclear(res);
         if (ok)
             return;
-        if (attempt >= 50 || error.find("being accessed by other users") == std::string::npos)
+        if (waited.elapsed() > kConditionWaitMs || error.find("being accessed by other users") == std::string::npos)
             throw std::runtime_error("stand-in server: " + error);
         QThread::msleep(100);
     }

@@ -149,6 +149,7 @@ void JobRunner::claim(const QByteArray &name, Database &db)
 {
     db.due = false;
     db.nextLook = Clock::now() + dueLookInterval;
+    commandOk(db.conn, "SELECT oracompat.cancel_stopped_runs()");
     PGresult *res = PQexec(db.conn, "SELECT job, owner, job_name, run_as, block FROM oracompat.claim_due_jobs()");
     if (PQresultStatus(res) != PGRES_TUPLES_OK) {
         std::fprintf(stderr, "jobrunner: %s: %s", name.constData(), PQresultErrorMessage(res));

@@ -12,8 +12,9 @@ namespace jobrunner {
 // connections and is no template (nor one of the named ones), finds the databases created
 // after it started by looking at pg_database four times a second, and listens in each for
 // the notification the job routines send when a job becomes due. Each database is also
-// looked at once a second for jobs whose next date has come, and at every turn for runs
-// that DBMS_JOB.RUN asks for. Every claimed job runs on a thread of its own (runJob).
+// looked at once a second for jobs whose next date has come (and for runs of stopped jobs
+// whose cancel came between statements), and at every turn for runs that DBMS_JOB.RUN asks
+// for. Every claimed job runs on a thread of its own (runJob).
 class JobRunner {
 public:
     JobRunner(QByteArray adminConninfo, QSet<QByteArray> skipped);

@@ -3,6 +3,7 @@
 // and drops its report.
 #include "platform/ora/SessionWorker.h"
 #include "support/OraTestSession.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,7 +41,7 @@ protected:
         worker.session().setLogonLike(model);
     }
 
-    bool ends() { return QTest::qWaitFor([&] { return !worker.busy(); }, 10000); }
+    bool ends() { return QTest::qWaitFor([&] { return !worker.busy(); }, kConditionWaitMs); }
 
     TOracleSession model;
     TSessionWorker worker;
@@ -70,7 +71,12 @@ TEST_F(SessionWorkerTest, RunsOneAtATimeOnItsOwnSessionAndReportsOnTheCallersThr
 TEST_F(SessionWorkerTest, StopBreaksTheStatementAndDropsItsReport)
 {
     ASSERT_TRUE(worker.start(scalar(QStringLiteral("select pg_sleep(30) from dual")), reports.receiver()));
-    QThread::msleep(300);
+    // A break that comes before the statement reached the server is lost, as on Oracle.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return oratest::admin(QStringLiteral("select count(*) from pg_stat_activity where state = 'active' "
+                                             "and datname = current_database() and query like '%pg_sleep(30)%' and pid <> pg_backend_pid()"))
+               == QStringLiteral("1");
+    }, kConditionWaitMs));
     QElapsedTimer clock;
     clock.start();
     worker.stop();

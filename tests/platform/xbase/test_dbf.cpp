@@ -2,6 +2,7 @@
 
 #include "QtPrinters.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 #include <QDate>
 #include <QFile>
@@ -361,12 +362,12 @@ TEST(DbfTable, ExclusiveOpenFailsWhileAnotherProcessHoldsTheTable)
     // Another process holds the table open shared until its input closes.
     holder.start(QStringLiteral("flock"), {QStringLiteral("--shared"), QStringLiteral("--close"), path,
                                            QStringLiteral("-c"), QStringLiteral("echo held; read x")});
-    ASSERT_TRUE(holder.waitForReadyRead(10000)) << "flock did not start";
+    ASSERT_TRUE(holder.waitForReadyRead(kConditionWaitMs)) << "flock did not start";
     EXPECT_EQ(errorOf([&] { DbfTable(path, OpenMode::Exclusive); }),
               QStringLiteral("Cannot open table %1 exclusively: another process is using it").arg(path));
     EXPECT_NO_THROW(DbfTable(path, OpenMode::Shared));
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(holder.waitForFinished(kConditionWaitMs));
 
     DbfTable exclusive(path, OpenMode::Exclusive);
     EXPECT_EQ(errorOf([&] { DbfTable(path, OpenMode::Shared); }),
