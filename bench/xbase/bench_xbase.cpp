@@ -349,7 +349,8 @@ int main(int argc, char **argv)
     const QString python = pythonWithDbfread();
     Goals goals;
     std::printf("FoxPro tables of 10 fields (4 character, 5 numeric, 1 date), plain and with a memo field,\n"
-                "in %s; medians of %d alternated runs, peak memory of each program\n",
+                "in %s; medians of %d alternated runs, peak memory of each program (the stdio\n"
+                "writer holds the bytes it writes in memory)\n",
                 qPrintable(folder), kRepetitions);
     if (python.isEmpty())
         std::printf("python3 with dbfread (Debian package python3-dbfread) is missing: its runs fail\n");

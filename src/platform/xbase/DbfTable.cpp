@@ -263,7 +263,6 @@ DbfTable::DbfTable(const QString &givenPath, OpenMode mode)
         }
         readHeader();
         blank_ = blankRecord();
-        texts_.resize(fields_.size());
         current_ = QByteArray(blank_.constData(), blank_.size());
         record_ = current_.data();
         load(1, true);
@@ -553,12 +552,9 @@ quint32 DbfTable::memoBlock(const Field &f) const
     return block;
 }
 
-QString DbfTable::decoded(int field, const char *p, qsizetype n) const
+QString DbfTable::decoded(const char *p, qsizetype n)
 {
-    // Each field keeps its last text: once the caller has let go of it, the next text of the
-    // field reuses its memory.
-    QString &s = texts_[size_t(field)];
-    s.resize(n);
+    QString s(n, Qt::Uninitialized);
     cp1250::decode(p, n, reinterpret_cast<char16_t *>(s.data()));
     return s;
 }
@@ -574,7 +570,7 @@ QString DbfTable::text(int field) const
     case 'C':
         while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
             --n;
-        return decoded(field, p, n);
+        return decoded(p, n);
     case 'N':
     case 'F': {
         int from = 0;
@@ -582,17 +578,17 @@ QString DbfTable::text(int field) const
             ++from;
         while (n > from && p[n - 1] == ' ')
             --n;
-        return decoded(field, p + from, n - from);
+        return decoded(p + from, n - from);
     }
     case 'D': {
         if (std::memcmp(p, "00000000", 8) == 0)
             return {};
         char date[10];
         if (fieldtext::formatDate(p, date))
-            return decoded(field, date, 10);
+            return decoded(date, 10);
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        return decoded(field, p, n);
+        return decoded(p, n);
     }
     case 'L':
         switch (*p) {
@@ -607,7 +603,7 @@ QString DbfTable::text(int field) const
         if (eof())
             return {};
         const QByteArrayView memo = memo_->view(memoBlock(f), recNo_);
-        return decoded(field, memo.data(), memo.size());
+        return decoded(memo.data(), memo.size());
     }
     case 'I':
         return QString::number(qint32(io::getLe32(reinterpret_cast<const unsigned char *>(p))));
