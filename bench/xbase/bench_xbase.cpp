@@ -343,6 +343,7 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args[1] == u"--read")
         return readRun(args[2]);
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it is done
     const qint64 n = args.size() > 1 ? args[1].toLongLong() : 1000000;
     QTemporaryDir temp;
     const QString folder = args.size() > 2 ? args[2] : temp.path();

@@ -105,29 +105,18 @@ QByteArrayView MemoFile::view(quint32 block, qint64 recNo)
 QByteArrayView MemoFile::stored(quint32 block, Fault &fault)
 {
     const qint64 offset = qint64(block) * blockSize_;
-    if (block < headerBlocks()) {
-        fault = Fault::Beyond;
-        return {};
-    }
-    const char *at;
-    qint64 end;
     const bool pending = !pending_.isEmpty() && offset >= pendingFrom();
-    if (pending) {
-        at = pending_.constData() + (offset - pendingFrom());
-        end = pendingFrom() + pending_.size();
-    } else {
-        const bool inWindow = offset >= windowFrom_ && offset + 8 <= windowFrom_ + window_.size();
-        if (offset + 8 > size_ || (!inWindow && !fillWindow(offset, 8))) {
-            fault = Fault::Beyond;
-            return {};
-        }
-        at = window_.constData() + (offset - windowFrom_);
-        end = size_;
-    }
-    if (offset + 8 > end) {
+    const qint64 end = pending ? pendingFrom() + pending_.size() : size_;
+    if (block < headerBlocks() || offset + 8 > end) {
         fault = Fault::Beyond;
         return {};
     }
+    const bool inWindow = offset >= windowFrom_ && offset + 8 <= windowFrom_ + window_.size();
+    if (!pending && !inWindow && !fillWindow(offset, 8)) {
+        fault = Fault::Beyond;
+        return {};
+    }
+    const char *at = pending ? pending_.constData() + (offset - pendingFrom()) : window_.constData() + (offset - windowFrom_);
     const qint64 length = io::getBe32(reinterpret_cast<const unsigned char *>(at) + 4);
     if (offset + 8 + length > end) {
         fault = Fault::RunsPast;
