@@ -1,29 +1,48 @@
-// Speed of the FoxPro table library on a table of 10 character and numeric fields:
-//   - reading every field of every record as text, against pgdbf (C) and python3-dbfread;
-//   - appending the records, against writing the same bytes with plain buffered writes;
+// Speed and memory of the FoxPro table library on tables of 10 fields (character, numeric,
+// date) without and with a memo field, at a quarter, half and all of the given records:
+//   - appending the records as a prepare does (texts, numbers as Oracle prints them, dates),
+//     against a plain writer putting the same bytes through stdio with 1 MiB buffers;
+//   - reading every field of every record as text, against pgdbf (C, to SQL, decoding
+//     Windows-1250 with -s) and python3-dbfread;
 //   - building an index on one field at several sizes (time / n log2 n should stay flat);
 //   - exact seeks in that index.
+// Every run is a process of its own, measured for its time and peak memory; the runs of a
+// comparison alternate, and each figure is the median of five.
+//
 // Usage: bench_xbase [records, default 1000000] [folder, default a temporary one]
+// The runs: bench_xbase --append TABLE RECORDS plain|memo, --stdio TABLE COPY, --read TABLE.
 #include "platform/xbase/DbfTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
-#include <QProcess>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 using namespace xbase;
 
 namespace {
 
+constexpr int kRepetitions = 5;
+
 const QList<FieldDef> kFields = {
-    {"CODE", 'C', 10, 0},  {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0},   {"STREET", 'C', 25, 0},
-    {"NOTE", 'C', 15, 0},  {"QTY", 'N', 8, 0},     {"PRICE", 'N', 12, 2},  {"WEIGHT", 'N', 10, 3},
-    {"YEAR", 'N', 4, 0},   {"ID", 'N', 10, 0},
+    {"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0},   {"STREET", 'C', 25, 0},
+    {"QTY", 'N', 8, 0},   {"PRICE", 'N', 12, 2},  {"WEIGHT", 'N', 10, 3}, {"DAY", 'D', 8, 0},
+    {"YEAR", 'N', 4, 0},  {"ID", 'N', 10, 0},
 };
+const FieldDef kMemo = {"NOTE", 'M', 10, 0};
 
 // A unique key per record: a multiplicative permutation of the record numbers.
 qint64 keyOf(qint64 i)
@@ -36,29 +55,218 @@ double seconds(const QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-// Runs a program with its output thrown away; returns the seconds taken, or -1.
-double timeProgram(const QString &program, const QStringList &args)
+QByteArray readFile(const QString &path)
 {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
-    }
-    return seconds(t);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
 }
 
-QString pythonWith(const char *module)
+QString memoPath(const QString &table)
 {
-    for (const QString &candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
-        QProcess p;
-        p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import %1").arg(QLatin1String(module))});
-        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return candidate;
+    return table.chopped(3) + QStringLiteral("fpt");
+}
+
+// The values of 4096 rows, a third of the texts with Slovenian letters; memos of 0 to 600
+// characters.
+struct Row {
+    QString name, city, street, qty, price, weight, note;
+    QDateTime day;
+};
+
+QList<Row> valuePool()
+{
+    QList<Row> pool;
+    const QStringList names = {"Novak", "Horvat", "Kovačič", "Krajnc", "Zupančič", "Potočnik", "Šuštar", "Žagar"};
+    const QString words = QStringLiteral("Dobava po pogodbi, plačilo v 30 dneh; opomba o Žalcu in Črnomlju. ");
+    for (int i = 0; i < 4096; ++i) {
+        Row r;
+        r.name = names[i % names.size()] + QStringLiteral(" d.o.o. %1").arg(i);
+        r.city = i % 3 ? QStringLiteral("Ljubljana") : QStringLiteral("Črnomelj");
+        r.street = QStringLiteral("Cesta %1 %2").arg(i % 97).arg(i % 3 ? "maja" : "Žalec");
+        r.qty = QString::number(i % 1000);
+        r.price = QString::number(i * 3 + (i % 4) * 0.25); // as Oracle prints it: 12.5, 7
+        r.weight = QString::number((i % 77777) / 1000.0);
+        r.day = QDateTime(QDate(1990 + i % 35, 1 + i % 12, 1 + i % 28), QTime(0, 0));
+        r.note = words.repeated(10).left((i * 53) % 601);
+        pool << r;
     }
+    return pool;
+}
+
+// --append: fills a new table, as a prepare does; prints the seconds from create to close.
+int appendRun(const QString &path, qint64 n, bool memo)
+{
+    const QList<Row> pool = valuePool();
+    QList<FieldDef> fields = kFields;
+    if (memo)
+        fields << kMemo;
+    QElapsedTimer t;
+    t.start();
+    DbfTable::create(path, fields);
+    {
+        DbfTable table(path, OpenMode::Exclusive);
+        for (qint64 i = 1; i <= n; ++i) {
+            const Row &r = pool[int(i & 4095)];
+            table.append();
+            table.setInt(0, keyOf(i));
+            table.setText(1, r.name);
+            table.setText(2, r.city);
+            table.setText(3, r.street);
+            table.setText(4, r.qty);
+            table.setText(5, r.price);
+            table.setText(6, r.weight);
+            table.setDateTime(7, r.day);
+            table.setInt(8, 1990 + i % 35);
+            table.setInt(9, i);
+            if (memo)
+                table.setText(10, r.note);
+        }
+    }
+    std::printf("%.6f\n", seconds(t));
+    return 0;
+}
+
+// --stdio: writes the bytes of the table (and of its memo file) anew, record by record and
+// memo by memo, through stdio with 1 MiB buffers; prints the seconds of the writing.
+int stdioRun(const QString &table, const QString &copy)
+{
+    const QByteArray dbf = readFile(table);
+    const bool memo = QFile::exists(memoPath(table));
+    const QByteArray fpt = memo ? readFile(memoPath(table)) : QByteArray();
+    const int headerLength = uchar(dbf[8]) | uchar(dbf[9]) << 8;
+    const int recordLength = uchar(dbf[10]) | uchar(dbf[11]) << 8;
+    const qint64 n = (dbf.size() - 1 - headerLength) / recordLength;
+    // Where each record's memo lies, found before the clock starts.
+    std::vector<std::pair<qint64, qint64>> memos;
+    if (memo) {
+        const int pointer = recordLength - 10;
+        for (qint64 i = 0; i < n; ++i) {
+            const qint64 block = QByteArray(dbf.constData() + headerLength + i * recordLength + pointer, 10).trimmed().toLongLong();
+            const qint64 at = block * 64;
+            const qint64 length = block ? (quint32(uchar(fpt[at + 4])) << 24 | uchar(fpt[at + 5]) << 16 | uchar(fpt[at + 6]) << 8 | uchar(fpt[at + 7])) : 0;
+            memos.emplace_back(at, block ? (8 + length + 63) / 64 * 64 : 0);
+        }
+    }
+    std::vector<char> dbfBuffer(1 << 20), fptBuffer(1 << 20);
+    QElapsedTimer t;
+    t.start();
+    FILE *out = std::fopen(QFile::encodeName(copy).constData(), "wb");
+    FILE *memoOut = memo ? std::fopen(QFile::encodeName(memoPath(copy)).constData(), "wb") : nullptr;
+    if (!out || (memo && !memoOut))
+        qFatal("cannot write %s", qPrintable(copy));
+    std::setvbuf(out, dbfBuffer.data(), _IOFBF, dbfBuffer.size());
+    std::fwrite(dbf.constData(), 1, size_t(headerLength), out);
+    if (memoOut) {
+        std::setvbuf(memoOut, fptBuffer.data(), _IOFBF, fptBuffer.size());
+        std::fwrite(fpt.constData(), 1, 512, memoOut);
+    }
+    for (qint64 i = 0; i < n; ++i) {
+        std::fwrite(dbf.constData() + headerLength + i * recordLength, 1, size_t(recordLength), out);
+        if (memoOut && memos[size_t(i)].second)
+            std::fwrite(fpt.constData() + memos[size_t(i)].first, 1, size_t(memos[size_t(i)].second), memoOut);
+    }
+    std::fwrite("\x1A", 1, 1, out);
+    std::fclose(out);
+    if (memoOut)
+        std::fclose(memoOut);
+    std::printf("%.6f\n", seconds(t));
+    return 0;
+}
+
+// --read: every field of every record as text; prints the characters read.
+int readRun(const QString &path)
+{
+    qint64 characters = 0;
+    DbfTable table(path, OpenMode::Shared);
+    const int fields = int(table.fields().size());
+    for (table.first(); !table.eof(); table.next())
+        for (int f = 0; f < fields; ++f)
+            characters += table.text(f).size();
+    std::printf("%lld\n", characters);
+    return 0;
+}
+
+// One run of a program: its wall time, or the seconds it printed, and its peak memory.
+struct Run {
+    double seconds = -1;
+    double peakMb = 0;
+};
+
+// Runs the program with its output going to `output` (or thrown away).
+Run runProgram(const QStringList &command, const QString &output = {})
+{
+    std::vector<QByteArray> args;
+    for (const QString &a : command)
+        args.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray out = output.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(output);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid;
+    Run run;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            run.seconds = seconds(t);
+            run.peakMb = double(usage.ru_maxrss) / 1024.0;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (run.seconds < 0)
+        std::fprintf(stderr, "%s failed\n", argv[0]);
+    return run;
+}
+
+// A run of this program that reports its own seconds.
+Run runSelf(const QStringList &args, const QString &folder)
+{
+    const QString result = folder + QStringLiteral("/result.txt");
+    Run run = runProgram(QStringList{QCoreApplication::applicationFilePath()} + args, result);
+    if (run.seconds >= 0)
+        run.seconds = readFile(result).trimmed().toDouble();
+    return run;
+}
+
+// The medians of the runs of each contender, run in turn and in a rotating order.
+struct Median {
+    double seconds;
+    double peakMb;
+};
+
+QList<Median> alternated(const QList<std::function<Run()>> &contenders)
+{
+    QList<QList<Run>> runs(contenders.size());
+    for (int rep = 0; rep < kRepetitions; ++rep)
+        for (int k = 0; k < contenders.size(); ++k) {
+            const int who = (rep + k) % int(contenders.size());
+            runs[who] << contenders[who]();
+        }
+    QList<Median> medians;
+    for (QList<Run> &r : runs) {
+        std::sort(r.begin(), r.end(), [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
+        const bool failed = std::any_of(r.begin(), r.end(), [](const Run &x) { return x.seconds < 0; });
+        double peak = 0;
+        for (const Run &x : r)
+            peak = std::max(peak, x.peakMb);
+        medians << Median{failed ? -1 : r[kRepetitions / 2].seconds, peak};
+    }
+    return medians;
+}
+
+QString pythonWithDbfread()
+{
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")})
+        if (runProgram({candidate, QStringLiteral("-c"), QStringLiteral("import dbfread")}).seconds >= 0)
+            return candidate;
     return {};
 }
 
@@ -73,105 +281,25 @@ void writePrefix(const QByteArray &table, int headerLength, int recordLength, qi
         qFatal("cannot write %s", qPrintable(path));
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    const qint64 n = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
-    QTemporaryDir temp;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temp.path();
-    const QString path = folder + QStringLiteral("/bench.dbf");
+struct Goals {
     bool ok = true;
-    auto goal = [&](bool met, const char *what) {
-        std::printf("  goal %-58s %s\n", what, met ? "met" : "NOT MET");
+    void check(bool met, const QString &what)
+    {
+        std::printf("  goal %-70s %s\n", qPrintable(what), met ? "met" : "NOT MET");
         ok = ok && met;
-    };
-
-    // Values: 4096 rows of texts, a third of them with Slovenian letters.
-    QList<QStringList> pool;
-    const QStringList names = {"Novak", "Horvat", "Kovačič", "Krajnc", "Zupančič", "Potočnik", "Šuštar", "Žagar"};
-    for (int i = 0; i < 4096; ++i)
-        pool << QStringList{names[i % names.size()] + QStringLiteral(" d.o.o. %1").arg(i),
-                            i % 3 ? QStringLiteral("Ljubljana") : QStringLiteral("Črnomelj"),
-                            QStringLiteral("Cesta %1 %2").arg(i % 97).arg(i % 3 ? "maja" : "Žalec"),
-                            QStringLiteral("opomba %1").arg(i)};
-
-    std::printf("FoxPro table of %lld records, 10 fields (5 character, 5 numeric) in %s\n", n, qPrintable(folder));
-
-    // Appending.
-    QElapsedTimer t;
-    t.start();
-    DbfTable::create(path, kFields);
-    {
-        DbfTable table(path, OpenMode::Exclusive);
-        for (qint64 i = 1; i <= n; ++i) {
-            const QStringList &row = pool[int(i & 4095)];
-            table.append();
-            table.setInt(0, keyOf(i));
-            for (int f = 1; f <= 4; ++f)
-                table.setText(f, row[f - 1]);
-            table.setInt(5, i % 1000);
-            table.setInt(6, i * 3);
-            table.setInt(7, i % 77777);
-            table.setInt(8, 1990 + i % 35);
-            table.setInt(9, i);
-        }
     }
-    const double append = seconds(t);
+};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const int recordLength = 1 + 10 + 30 + 20 + 25 + 15 + 8 + 12 + 10 + 4 + 10;
-    const int headerLength = int(bytes.size() - 1 - n * recordLength);
-
-    // The same bytes through stdio's buffer, a record at a time.
-    const QByteArray plainPath = QFile::encodeName(folder + QStringLiteral("/plain.dbf"));
-    t.start();
-    {
-        FILE *out = std::fopen(plainPath.constData(), "wb");
-        std::fwrite(bytes.constData(), 1, size_t(headerLength), out);
-        for (qint64 i = 0; i < n; ++i)
-            std::fwrite(bytes.constData() + headerLength + i * recordLength, 1, size_t(recordLength), out);
-        std::fwrite("\x1A", 1, 1, out);
-        std::fclose(out);
-    }
-    const double plain = seconds(t);
-    QFile::remove(QString::fromLocal8Bit(plainPath));
-
-    std::printf("\nAppending %lld records: %.3f s; plain buffered writes of the same %.0f MB: %.3f s (ratio %.2f)\n",
-                n, append, bytes.size() / 1e6, plain, append / plain);
-    goal(append < 2 * plain, "appending takes less than twice the plain writes");
-
-    // Reading every field of every record.
-    t.start();
-    qint64 characters = 0;
-    {
-        DbfTable table(path, OpenMode::Shared);
-        for (table.first(); !table.eof(); table.next())
-            for (int f = 0; f < 10; ++f)
-                characters += table.text(f).size();
-    }
-    const double read = seconds(t);
-    const double pgdbf = timeProgram(QStringLiteral("pgdbf"), {path});
-    const QString python = pythonWith("dbfread");
-    const double dbfread = python.isEmpty() ? -1
-        : timeProgram(python, {QStringLiteral("-c"),
-                               QStringLiteral("import dbfread, sys\nfor r in dbfread.DBF(sys.argv[1], encoding='cp1250'): pass"),
-                               path});
-    std::printf("\nReading every field as text (%lld characters): %.3f s\n", characters, read);
-    std::printf("  pgdbf (to SQL, output discarded): %.3f s\n", pgdbf);
-    std::printf("  python3-dbfread:                  %.3f s (%.1f times ours)\n", dbfread, dbfread / read);
-    goal(pgdbf > 0 && read < pgdbf, "reading is faster than pgdbf");
-    goal(dbfread > 0 && dbfread >= 30 * read, "reading is at least 30 times faster than python3-dbfread");
-
-    // Index building at growing sizes, and seeks.
+// Index building at growing sizes, and seeks, on the plain table.
+void indexAndSeeks(const QString &path, const QString &folder, qint64 n, Goals &goals)
+{
+    const QByteArray bytes = readFile(path);
+    const int headerLength = uchar(bytes[8]) | uchar(bytes[9]) << 8;
+    const int recordLength = uchar(bytes[10]) | uchar(bytes[11]) << 8;
     std::printf("\nBuilding an index on CODE (C 10):\n");
     std::printf("  %10s %10s %22s\n", "records", "seconds", "ns per n log2 n");
     QList<double> perNLogN;
+    QElapsedTimer t;
     for (qint64 m : {n / 8, n / 4, n / 2, n}) {
         const QString part = m == n ? path : folder + QStringLiteral("/part%1.dbf").arg(m);
         if (m != n)
@@ -185,7 +313,7 @@ int main(int argc, char **argv)
         if (m != n)
             QFile::remove(part);
     }
-    goal(perNLogN.last() < 2 * perNLogN.first(), "index time grows as n log n (ratio within 2)");
+    goals.check(perNLogN.last() < 2 * perNLogN.first(), QStringLiteral("index time grows as n log n (ratio within 2)"));
 
     DbfTable table(path, OpenMode::Exclusive);
     table.buildIndex(folder + QStringLiteral("/bench.cdx"), QStringLiteral("CODE"));
@@ -199,6 +327,94 @@ int main(int argc, char **argv)
         found += table.seek(key) ? 1 : 0;
     const double seek = seconds(t) * 1e6 / seeks;
     std::printf("\n%d exact seeks of random keys: %.2f microseconds each (%d found)\n", seeks, seek, found);
-    goal(found == seeks && seek < 100, "seeks take microseconds");
-    return ok ? 0 : 1;
+    goals.check(found == seeks && seek < 100, QStringLiteral("seeks take microseconds"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == u"--append")
+        return appendRun(args[2], args[3].toLongLong(), args[4] == u"memo");
+    if (args.size() == 4 && args[1] == u"--stdio")
+        return stdioRun(args[2], args[3]);
+    if (args.size() == 3 && args[1] == u"--read")
+        return readRun(args[2]);
+
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each line as it is done
+    const qint64 n = args.size() > 1 ? args[1].toLongLong() : 1000000;
+    QTemporaryDir temp;
+    const QString folder = args.size() > 2 ? args[2] : temp.path();
+    const QString python = pythonWithDbfread();
+    Goals goals;
+    std::printf("FoxPro tables of 10 fields (4 character, 5 numeric, 1 date), plain and with a memo field,\n"
+                "in %s; medians of %d alternated runs, peak memory of each program (the stdio\n"
+                "writer holds the bytes it writes in memory)\n",
+                qPrintable(folder), kRepetitions);
+    if (python.isEmpty())
+        std::printf("python3 with dbfread (Debian package python3-dbfread) is missing: its runs fail\n");
+
+    QMap<QString, QList<double>> peaks; // our peak memory by table kind and size
+    for (const bool memo : {false, true}) {
+        const QString kind = memo ? QStringLiteral("memo") : QStringLiteral("plain");
+        for (const qint64 m : {n / 4, n / 2, n}) {
+            const QString table = folder + QStringLiteral("/%1%2.dbf").arg(kind).arg(m);
+            const QString copy = folder + QStringLiteral("/stdio.dbf");
+            runSelf({QStringLiteral("--append"), table, QString::number(m), kind}, folder); // the input of the stdio writer
+            const QList<Median> append = alternated({
+                [&] { return runSelf({QStringLiteral("--append"), table, QString::number(m), kind}, folder); },
+                [&] {
+                    QFile::remove(copy);
+                    QFile::remove(memoPath(copy));
+                    return runSelf({QStringLiteral("--stdio"), table, copy}, folder);
+                },
+            });
+            QFile::remove(copy);
+            QFile::remove(memoPath(copy));
+            QStringList pgdbf = {QStringLiteral("pgdbf"), QStringLiteral("-s"), QStringLiteral("cp1250")};
+            if (memo)
+                pgdbf << QStringLiteral("-m") << memoPath(table);
+            pgdbf << table;
+            const QList<Median> read = alternated({
+                [&] { return runProgram({QCoreApplication::applicationFilePath(), QStringLiteral("--read"), table}); },
+                [&] { return runProgram(pgdbf); },
+                [&] {
+                    return runProgram({python, QStringLiteral("-c"),
+                                       QStringLiteral("import dbfread, sys\n"
+                                                      "for r in dbfread.DBF(sys.argv[1], encoding='cp1250'): pass"),
+                                       table});
+                },
+            });
+            const double dbfMb = double(QFile(table).size() + (memo ? QFile(memoPath(table)).size() : 0)) / 1e6;
+            std::printf("\n%s table, %lld records (%.0f MB):\n", qPrintable(kind), m, dbfMb);
+            std::printf("  append  ours %7.3f s %6.1f MB | stdio 1 MiB buffers %7.3f s %6.1f MB | ratio %5.2f\n",
+                        append[0].seconds, append[0].peakMb, append[1].seconds, append[1].peakMb,
+                        append[0].seconds / append[1].seconds);
+            std::printf("  read    ours %7.3f s %6.1f MB | pgdbf %7.3f s %6.1f MB (%4.1fx) | dbfread %7.3f s %6.1f MB (%4.1fx)\n",
+                        read[0].seconds, read[0].peakMb, read[1].seconds, read[1].peakMb, read[1].seconds / read[0].seconds,
+                        read[2].seconds, read[2].peakMb, read[2].seconds / read[0].seconds);
+            const QString size = QStringLiteral("(%1, %2)").arg(kind).arg(m);
+            goals.check(append[0].seconds > 0 && append[0].seconds <= (memo ? 3.0 : 1.5) * append[1].seconds,
+                        QStringLiteral("appending within %1x the stdio writer %2").arg(memo ? 3.0 : 1.5).arg(size));
+            goals.check(read[0].seconds > 0 && read[1].seconds >= 3 * read[0].seconds,
+                        QStringLiteral("reading at least 3x faster than pgdbf %1").arg(size));
+            if (memo)
+                goals.check(read[0].seconds > 0 && read[2].seconds >= 40 * read[0].seconds,
+                            QStringLiteral("reading at least 40x faster than python3-dbfread %1").arg(size));
+            peaks[kind] << std::max(append[0].peakMb, read[0].peakMb);
+            if (!(m == n && !memo)) {
+                QFile::remove(table);
+                QFile::remove(memoPath(table));
+            }
+        }
+        const QList<double> &p = peaks[kind];
+        goals.check(p.last() <= 1.1 * p.first(),
+                    QStringLiteral("our peak memory flat with the records (%1: %2 to %3 MB)")
+                        .arg(kind).arg(p.first(), 0, 'f', 1).arg(p.last(), 0, 'f', 1));
+    }
+
+    indexAndSeeks(folder + QStringLiteral("/plain%1.dbf").arg(n), folder, n, goals);
+    return goals.ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "DbfTable.h"
 
+#include "Cp1250.h"
+#include "FieldText.h"
 #include "FileIo.h"
 #include "MemoFile.h"
 
@@ -75,67 +77,6 @@ void putDate(unsigned char *p, const QDate &d)
     p[0] = uchar(d.year() % 100);
     p[1] = uchar(d.month());
     p[2] = uchar(d.day());
-}
-
-// Windows-1250 tables for converting field by field without allocations, taken from the
-// conversions of win::CodePage: the characters of the bytes 0x80..0xFF, and the byte of
-// every UTF-16 unit.
-const char16_t *decodeTable()
-{
-    static const QString table = [] {
-        QByteArray high(128, '\0');
-        for (int i = 0; i < 128; ++i)
-            high[i] = char(0x80 + i);
-        return win::fromCp1250(high);
-    }();
-    return reinterpret_cast<const char16_t *>(table.utf16());
-}
-
-const char *encodeTable()
-{
-    static const QByteArray table = [] {
-        QString all(0x10000, Qt::Uninitialized);
-        for (int u = 0; u < 0x10000; ++u)
-            all[u] = QChar(char16_t(u));
-        return win::toCp1250(all);
-    }();
-    return table.constData();
-}
-
-// Converts between Windows-1250 bytes and UTF-16 units; runs of plain ASCII go eight or
-// four at a time.
-void decode(const char *p, int n, char16_t *d)
-{
-    const char16_t *table = decodeTable();
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080ULL)
-            break;
-        for (int k = 0; k < 8; ++k)
-            d[i + k] = char16_t((w >> (8 * k)) & 0xFF);
-    }
-    for (; i < n; ++i) {
-        const auto b = uchar(p[i]);
-        d[i] = b < 0x80 ? char16_t(b) : table[b - 0x80];
-    }
-}
-
-void encode(const char16_t *u, int n, char *p)
-{
-    const char *table = encodeTable();
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 w;
-        std::memcpy(&w, u + i, 8);
-        if (w & 0xFF80FF80FF80FF80ULL)
-            break;
-        for (int k = 0; k < 4; ++k)
-            p[i + k] = char((w >> (16 * k)) & 0xFF);
-    }
-    for (; i < n; ++i)
-        p[i] = u[i] < 0x80 ? char(u[i]) : table[u[i]];
 }
 
 bool isDigits(const char *p, int n)
@@ -322,7 +263,6 @@ DbfTable::DbfTable(const QString &givenPath, OpenMode mode)
         }
         readHeader();
         blank_ = blankRecord();
-        texts_.resize(fields_.size());
         current_ = QByteArray(blank_.constData(), blank_.size());
         record_ = current_.data();
         load(1, true);
@@ -606,18 +546,16 @@ quint32 DbfTable::memoBlock(const Field &f) const
         ++from;
     while (to > from && (p[to - 1] == ' ' || p[to - 1] == '\0'))
         --to;
-    if (!isDigits(p + from, to - from))
+    quint32 block = 0;
+    if (from < to && (!isDigits(p + from, to - from) || std::from_chars(p + from, p + to, block).ec != std::errc()))
         throw DbfError(QStringLiteral("Table %1 is damaged: record %2 holds an invalid memo pointer").arg(path_).arg(recNo_));
-    return QByteArray::fromRawData(p + from, to - from).toUInt();
+    return block;
 }
 
-QString DbfTable::decoded(int field, const char *p, int n) const
+QString DbfTable::decoded(const char *p, qsizetype n)
 {
-    // Each field keeps its last text: once the caller has let go of it, the next text of the
-    // field reuses its memory.
-    QString &s = texts_[size_t(field)];
-    s.resize(n);
-    decode(p, n, reinterpret_cast<char16_t *>(s.data()));
+    QString s(n, Qt::Uninitialized);
+    cp1250::decode(p, n, reinterpret_cast<char16_t *>(s.data()));
     return s;
 }
 
@@ -632,7 +570,7 @@ QString DbfTable::text(int field) const
     case 'C':
         while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
             --n;
-        return decoded(field, p, n);
+        return decoded(p, n);
     case 'N':
     case 'F': {
         int from = 0;
@@ -640,18 +578,18 @@ QString DbfTable::text(int field) const
             ++from;
         while (n > from && p[n - 1] == ' ')
             --n;
-        return decoded(field, p + from, n - from);
+        return decoded(p + from, n - from);
     }
-    case 'D':
+    case 'D': {
         if (std::memcmp(p, "00000000", 8) == 0)
             return {};
-        if (isDigits(p, 8)) {
-            const char date[10] = {p[6], p[7], '.', p[4], p[5], '.', p[0], p[1], p[2], p[3]};
-            return decoded(field, date, 10);
-        }
+        char date[10];
+        if (fieldtext::formatDate(p, date))
+            return decoded(date, 10);
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        return decoded(field, p, n);
+        return decoded(p, n);
+    }
     case 'L':
         switch (*p) {
         case 'T': case 't': case 'Y': case 'y':
@@ -661,8 +599,12 @@ QString DbfTable::text(int field) const
         default:
             return {};
         }
-    case 'M':
-        return win::fromCp1250(bytes(field));
+    case 'M': {
+        if (eof())
+            return {};
+        const QByteArrayView memo = memo_->view(memoBlock(f), recNo_);
+        return decoded(memo.data(), memo.size());
+    }
     case 'I':
         return QString::number(qint32(io::getLe32(reinterpret_cast<const unsigned char *>(p))));
     case 'Y':
@@ -679,7 +621,7 @@ QByteArray DbfTable::bytes(int field) const
     if (f.type == 'M') {
         if (isNull(f) || eof())
             return {};
-        return memo_->read(memoBlock(f), recNo_);
+        return memo_->view(memoBlock(f), recNo_).toByteArray();
     }
     return QByteArray(record_ + f.offset, f.width);
 }
@@ -716,15 +658,15 @@ void DbfTable::append()
     touch();
 }
 
-void DbfTable::putBytes(const Field &f, const QByteArray &bytes, bool rightAligned)
+void DbfTable::putBytes(const Field &f, QByteArrayView bytes, bool rightAligned)
 {
     char *p = record_ + f.offset;
     const int n = int(std::min<qsizetype>(bytes.size(), f.width));
     if (rightAligned) {
         std::memset(p, ' ', size_t(f.width - n));
-        std::memcpy(p + f.width - n, bytes.constData(), size_t(n));
+        std::memcpy(p + f.width - n, bytes.data(), size_t(n));
     } else {
-        std::memcpy(p, bytes.constData(), size_t(n));
+        std::memcpy(p, bytes.data(), size_t(n));
         std::memset(p + n, ' ', size_t(f.width - n));
     }
     changed(f);
@@ -740,12 +682,13 @@ void DbfTable::clearNull(const Field &f)
 
 void DbfTable::setMemoBlock(const Field &f, quint32 block)
 {
+    char digits[10];
     if (f.width == 4) {
-        unsigned char b[4];
-        io::putLe32(b, block);
-        putBytes(f, QByteArray(reinterpret_cast<char *>(b), 4), false);
+        io::putLe32(reinterpret_cast<unsigned char *>(digits), block);
+        putBytes(f, QByteArrayView(digits, 4), false);
     } else {
-        putBytes(f, block ? QByteArray::number(block) : QByteArray(), true);
+        const char *end = block ? std::to_chars(digits, digits + sizeof digits, block).ptr : digits;
+        putBytes(f, QByteArrayView(digits, end), true);
     }
 }
 
@@ -765,56 +708,44 @@ void DbfTable::setText(int field, const QString &value)
         char *p = record_ + f.offset;
         const int n = int(std::min<qsizetype>(value.size(), f.width));
         const char16_t *u = reinterpret_cast<const char16_t *>(value.utf16());
-        encode(u, n, p);
+        cp1250::encode(u, n, p);
         std::memset(p + n, ' ', size_t(f.width - n));
         changed(f);
         return;
     }
     case 'N':
     case 'F': {
-        const QString t = value.trimmed();
+        const QStringView t = QStringView(value).trimmed();
         if (t.isEmpty()) {
-            putBytes(f, QByteArray(), false);
+            putBytes(f, {}, false);
             return;
         }
-        bool ok = false;
-        QByteArray out;
-        const bool integral = !t.contains(u'.') && !t.contains(u'e', Qt::CaseInsensitive);
-        if (integral && f.decimals == 0) {
-            t.toLongLong(&ok);
-            out = t.toLatin1();
-            if (out.startsWith('+'))
-                out.remove(0, 1);
-        } else {
-            const double v = t.toDouble(&ok);
-            out = QByteArray::number(v, 'f', f.decimals);
-        }
-        if (!ok)
+        switch (fieldtext::storeNumber(t, f.width, f.decimals, record_ + f.offset)) {
+        case fieldtext::Number::Written:
+            changed(f);
+            return;
+        case fieldtext::Number::NotNumber:
             fail(QStringLiteral("\"%1\" is not a number for field %2").arg(value, name));
-        if (out.size() > f.width)
+        case fieldtext::Number::TooWide:
             fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
                      .arg(value, name).arg(f.width).arg(f.decimals));
-        putBytes(f, out, true);
+        }
         return;
     }
     case 'D': {
-        const QString t = value.trimmed();
-        if (t.isEmpty()) {
-            putBytes(f, QByteArray(), false);
-            return;
-        }
-        QDate d = QDate::fromString(t.left(10), QStringLiteral("dd.MM.yyyy"));
-        if (!d.isValid() && t.size() == 8)
-            d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
-        if (!d.isValid())
+        const QStringView t = QStringView(value).trimmed();
+        if (t.isEmpty())
+            putBytes(f, {}, false);
+        else if (fieldtext::parseDate(t, record_ + f.offset))
+            changed(f);
+        else
             fail(QStringLiteral("\"%1\" is not a date for field %2").arg(value, name));
-        putBytes(f, d.toString(QStringLiteral("yyyyMMdd")).toLatin1(), false);
         return;
     }
     case 'L': {
         const QString t = value.trimmed().toUpper();
         if (t.isEmpty())
-            putBytes(f, QByteArray(), false);
+            putBytes(f, {}, false);
         else if (t == u"T" || t == u"Y" || t == u".T.")
             putBytes(f, "T", false);
         else if (t == u"F" || t == u"N" || t == u".F.")
@@ -824,7 +755,7 @@ void DbfTable::setText(int field, const QString &value)
         return;
     }
     case 'M':
-        setMemoBlock(f, memo_->write(win::toCp1250(value), memoBlock(f)));
+        setMemoBlock(f, memo_->writeText(value, memoBlock(f)));
         return;
     }
     fail(QStringLiteral("field %1 of type %2 is read only").arg(name, QString(QChar(uchar(f.type)))));
@@ -847,7 +778,7 @@ void DbfTable::setInt(int field, qint64 value)
     char digits[24 + 256]; // the number, a point and at most 255 decimals
     char *end = std::to_chars(digits, digits + 24, value).ptr;
     if (f.type == 'M') {
-        setMemoBlock(f, memo_->write(QByteArray(digits, end - digits), memoBlock(f)));
+        setMemoBlock(f, memo_->write(QByteArrayView(digits, end), memoBlock(f)));
         return;
     }
     if (f.type == 'C') {
@@ -911,8 +842,16 @@ void DbfTable::setDateTime(int field, const QDateTime &value)
         return;
     }
     const QDate date = value.date();
-    const QTime time = f.type == 'D' ? QTime(0, 0) : value.time();
-    setText(field, dateTimeText(date, time));
+    if (f.type == 'D') {
+        int year, month, day;
+        date.getDate(&year, &month, &day);
+        if (!fieldtext::isValidDate(year, month, day))
+            fail(QStringLiteral("\"%1\" is not a date for field %2").arg(dateTimeText(date, QTime(0, 0)), defs_[field].name));
+        fieldtext::storeDate(year, month, day, record_ + f.offset);
+        changed(f);
+        return;
+    }
+    setText(field, dateTimeText(date, value.time()));
 }
 
 void DbfTable::markDeleted()
@@ -943,6 +882,9 @@ void DbfTable::post()
     if (recNo_ > written_) {
         // A record appended since the last flush: changed in place.
     } else {
+        // The record's new memos reach the file before the record that points to them.
+        if (memo_)
+            memo_->flush();
         io::writeAt(fd_, path_, record_, recordLength_, headerLength_ + (recNo_ - 1) * recordLength_);
         if (recNo_ >= cacheFirst_ && recNo_ < cacheFirst_ + cacheCount_)
             std::memcpy(cache_.data() + (recNo_ - cacheFirst_) * recordLength_, record_, size_t(recordLength_));
@@ -955,6 +897,8 @@ void DbfTable::post()
 
 void DbfTable::flushAppends()
 {
+    if (memo_)
+        memo_->flush();
     if (appended_.empty())
         return;
     if (record_ != current_.data()) {

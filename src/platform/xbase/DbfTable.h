@@ -152,12 +152,12 @@ private:
     void readHeader();
     bool isNull(const Field &f) const { return f.nullBit >= 0 && nullFlag(f); }
     bool nullFlag(const Field &f) const;
-    QString decoded(int field, const char *p, int n) const;
+    static QString decoded(const char *p, qsizetype n);
     // The text of a Visual FoxPro currency (Y), double (B) or date and time (T) value.
     static QString binaryText(char type, const unsigned char *p);
     quint32 memoBlock(const Field &f) const;
     void setMemoBlock(const Field &f, quint32 block);
-    void putBytes(const Field &f, const QByteArray &bytes, bool rightAligned);
+    void putBytes(const Field &f, QByteArrayView bytes, bool rightAligned);
     void changed(const Field &f)
     {
         if (f.nullBit >= 0)
@@ -206,7 +206,6 @@ private:
 
     qint64 recNo_ = 1;
     QByteArray blank_;
-    mutable std::vector<QString> texts_;
     QByteArray current_; // the current record, unless it is one of appended_
     char *record_ = nullptr;
     bool recordChanged_ = false;

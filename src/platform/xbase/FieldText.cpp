@@ -1,0 +1,193 @@
+#include "FieldText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xbase::fieldtext {
+
+namespace {
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The value of the digits text[from, from + n), or -1 when one of them is no digit.
+int digitsValue(QStringView text, qsizetype from, int n)
+{
+    int value = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = text[from + i].unicode();
+        if (!isDigit(c))
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+void putDigits(char *to, int value, int n)
+{
+    for (int i = n - 1; i >= 0; --i, value /= 10)
+        to[i] = char('0' + value % 10);
+}
+
+// The largest exponent worth reading: beyond it every number is too wide or rounds to 0.
+constexpr int kExponentLimit = 100000;
+// The most characters of a stored number: a numeric field is at most 255 characters wide.
+constexpr int kMaxWidth = 255;
+
+// A decimal number as its significant digits, without leading zeros, and the position of
+// the decimal point among them (negative when zeros follow the point before them).
+struct Decimal {
+    bool negative = false;
+    QStringView integral;
+    QStringView fraction;
+    qsizetype skipped = 0; // leading zeros left out of integral and fraction together
+    qint64 point = 0;
+
+    char digitAt(qint64 k) const
+    {
+        k += skipped;
+        if (k < 0)
+            return '0';
+        if (k < integral.size())
+            return char(integral[k].unicode());
+        k -= integral.size();
+        return k < fraction.size() ? char(fraction[k].unicode()) : '0';
+    }
+};
+
+bool parseDecimal(QStringView text, Decimal &d)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        d.negative = text[i++] == u'-';
+    const qsizetype intFrom = i;
+    while (i < n && isDigit(text[i].unicode()))
+        ++i;
+    d.integral = text.mid(intFrom, i - intFrom);
+    if (i < n && text[i] == u'.') {
+        const qsizetype fracFrom = ++i;
+        while (i < n && isDigit(text[i].unicode()))
+            ++i;
+        d.fraction = text.mid(fracFrom, i - fracFrom);
+    }
+    if (d.integral.isEmpty() && d.fraction.isEmpty())
+        return false;
+    qint64 exponent = 0;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        bool negative = false;
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            negative = text[i++] == u'-';
+        if (i == n)
+            return false;
+        for (; i < n && isDigit(text[i].unicode()); ++i)
+            exponent = std::min<qint64>(exponent * 10 + (text[i].unicode() - u'0'), kExponentLimit);
+        if (negative)
+            exponent = -exponent;
+    }
+    if (i != n)
+        return false;
+    const qsizetype digits = d.integral.size() + d.fraction.size();
+    while (d.skipped < digits && d.digitAt(0) == '0')
+        ++d.skipped;
+    d.point = d.skipped == digits ? 0 : d.integral.size() + exponent - d.skipped;
+    return true;
+}
+
+} // namespace
+
+bool isValidDate(int year, int month, int day)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+void storeDate(int year, int month, int day, char *stored)
+{
+    putDigits(stored, year, 4);
+    putDigits(stored + 4, month, 2);
+    putDigits(stored + 6, day, 2);
+}
+
+bool parseDate(QStringView text, char *stored)
+{
+    int day, month, year;
+    if (text.size() == 8) {
+        year = digitsValue(text, 0, 4), month = digitsValue(text, 4, 2), day = digitsValue(text, 6, 2);
+    } else if (text.size() >= 10 && text[2] == u'.' && text[5] == u'.' && (text.size() == 10 || text[10] == u' ')) {
+        day = digitsValue(text, 0, 2), month = digitsValue(text, 3, 2), year = digitsValue(text, 6, 4);
+    } else {
+        return false;
+    }
+    if (!isValidDate(year, month, day))
+        return false;
+    storeDate(year, month, day, stored);
+    return true;
+}
+
+bool formatDate(const char *stored, char *text)
+{
+    for (int i = 0; i < 8; ++i)
+        if (stored[i] < '0' || stored[i] > '9')
+            return false;
+    const char out[10] = {stored[6], stored[7], '.', stored[4], stored[5], '.', stored[0], stored[1], stored[2], stored[3]};
+    std::memcpy(text, out, sizeof out);
+    return true;
+}
+
+Number storeNumber(QStringView text, int width, int decimals, char *stored)
+{
+    Decimal d;
+    if (!parseDecimal(text, d))
+        return Number::NotNumber;
+    if (width > kMaxWidth || decimals < 0 || d.point > width)
+        return Number::TooWide;
+    // The digits from the first one before the point (or the first after it) to the last
+    // decimal kept, rounded at the next one.
+    const qint64 first = std::min<qint64>(0, d.point);
+    qint64 integralDigits = d.point - first;
+    const qint64 kept = integralDigits + decimals;
+    if (kept > kMaxWidth)
+        return Number::TooWide;
+    char digits[kMaxWidth + 1];
+    char *out = digits + 1;
+    for (qint64 k = 0; k < kept; ++k)
+        out[k] = d.digitAt(first + k);
+    if (d.digitAt(d.point + decimals) >= '5') {
+        qint64 k = kept - 1;
+        for (; k >= 0 && out[k] == '9'; --k)
+            out[k] = '0';
+        if (k >= 0) {
+            ++out[k];
+        } else {
+            *--out = '1';
+            ++integralDigits;
+        }
+    }
+    const bool zero = std::all_of(out, out + integralDigits + decimals, [](char c) { return c == '0'; });
+    const bool sign = d.negative && !zero;
+    const qint64 size = (sign ? 1 : 0) + std::max<qint64>(integralDigits, 1) + (decimals > 0 ? 1 + decimals : 0);
+    if (size > width)
+        return Number::TooWide;
+    char *p = stored + width - size;
+    std::memset(stored, ' ', size_t(width - size));
+    if (sign)
+        *p++ = '-';
+    if (integralDigits == 0)
+        *p++ = '0';
+    std::memcpy(p, out, size_t(integralDigits));
+    p += integralDigits;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, out + integralDigits, size_t(decimals));
+    }
+    return Number::Written;
+}
+
+} // namespace xbase::fieldtext

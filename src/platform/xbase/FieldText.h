@@ -1,0 +1,31 @@
+#pragma once
+
+// Dates and numbers between the text the programs use and the bytes of a table's fields,
+// by small routines that neither allocate nor depend on the locale.
+
+#include <QStringView>
+
+namespace xbase::fieldtext {
+
+// True for a day of the Gregorian calendar in the years 1 to 9999.
+bool isValidDate(int year, int month, int day);
+// Writes the date as a date field stores it: "YYYYMMDD".
+void storeDate(int year, int month, int day, char *stored);
+// Reads "DD.MM.YYYY", alone or followed by a blank and anything (a time), or "YYYYMMDD",
+// and writes the stored form; false, writing nothing, when the text is no valid date.
+bool parseDate(QStringView text, char *stored);
+// Writes the stored "YYYYMMDD" as "DD.MM.YYYY" (10 characters); false, writing nothing,
+// when the stored bytes are not eight digits.
+bool formatDate(const char *stored, char *text);
+
+enum class Number {
+    Written,   // the number is in the field
+    NotNumber, // the text is no number
+    TooWide,   // the number does not fit the field
+};
+// Writes the number in the text (a sign, digits with a decimal point, an exponent) as a
+// numeric field of `width` characters with `decimals` decimals stores it: rounded half away
+// from zero, right-aligned and filled with blanks. Writes nothing unless it returns Written.
+Number storeNumber(QStringView text, int width, int decimals, char *stored);
+
+} // namespace xbase::fieldtext

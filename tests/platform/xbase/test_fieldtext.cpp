@@ -1,0 +1,169 @@
+#include "platform/xbase/Cp1250.h"
+#include "platform/xbase/FieldText.h"
+
+#include "QtPrinters.h"
+#include "platform/win/CodePage.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+using namespace xbase;
+using fieldtext::Number;
+
+namespace {
+
+// The field as storeNumber leaves it: the stored bytes, or what went wrong.
+std::string stored(const char *text, int width, int decimals)
+{
+    std::string field(size_t(width), '#');
+    switch (fieldtext::storeNumber(QString::fromUtf8(text), width, decimals, field.data())) {
+    case Number::Written:
+        return field;
+    case Number::NotNumber:
+        return field == std::string(size_t(width), '#') ? "not a number" : "changed";
+    case Number::TooWide:
+        return field == std::string(size_t(width), '#') ? "too wide" : "changed";
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(FieldText, NumbersAreRoundedHalfAwayFromZeroAndRightAligned)
+{
+    const struct {
+        const char *text;
+        int width, decimals;
+        const char *expected;
+    } cases[] = {
+        {"12.5", 8, 2, "   12.50"},
+        {"-12.5", 8, 2, "  -12.50"},
+        {"+7", 5, 0, "    7"},
+        {"007", 5, 0, "    7"},
+        {"0", 1, 0, "0"},
+        {"-0", 3, 0, "  0"},
+        {"000e5", 3, 0, "  0"},
+        {".5", 4, 1, " 0.5"},
+        {"5.", 3, 0, "  5"},
+        {"0.125", 6, 2, "  0.13"},
+        {"-0.125", 6, 2, " -0.13"},
+        {"2.675", 6, 2, "  2.68"},
+        {"2.5", 3, 0, "  3"},
+        {"-2.5", 3, 0, " -3"},
+        {"2.49999", 3, 0, "  2"},
+        {"0.006", 4, 2, "0.01"},
+        {"0.0005", 6, 3, " 0.001"},
+        {"0.000499", 6, 3, " 0.000"},
+        {"-0.001", 6, 2, "  0.00"},
+        {"9.995", 6, 2, " 10.00"},
+        {"99.5", 3, 0, "100"},
+        {"1.5", 5, 3, "1.500"},
+        {"1e3", 6, 0, "  1000"},
+        {"1.5E-2", 6, 3, " 0.015"},
+        {"-2.5e+1", 4, 0, " -25"},
+        {"1e-9", 5, 2, " 0.00"},
+        {"1e-999999", 5, 2, " 0.00"},
+        {"12345678901234567890", 20, 0, "12345678901234567890"},
+        {"-1234567890.123456789", 20, 8, "-1234567890.12345679"},
+        // too wide: the field stays as it was
+        {"999.5", 3, 0, "too wide"},
+        {"123456.5", 8, 2, "too wide"},
+        {"12.5", 5, 3, "too wide"},
+        {"-5", 1, 0, "too wide"},
+        {"1e999999", 10, 0, "too wide"},
+        {"123456789012345678901", 20, 0, "too wide"},
+        // no numbers
+        {"", 5, 0, "not a number"},
+        {"-", 5, 0, "not a number"},
+        {".", 5, 0, "not a number"},
+        {"e5", 5, 0, "not a number"},
+        {"1e", 5, 0, "not a number"},
+        {"1e+", 5, 0, "not a number"},
+        {"12a", 5, 0, "not a number"},
+        {"1.2.3", 5, 0, "not a number"},
+        {"1 2", 5, 0, "not a number"},
+        {"1,5", 5, 0, "not a number"},
+        {"inf", 5, 0, "not a number"},
+        {"nan", 5, 0, "not a number"},
+        {"0x10", 5, 0, "not a number"},
+        {"--1", 5, 0, "not a number"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stored(c.text, c.width, c.decimals), c.expected) << c.text << " N(" << c.width << ',' << c.decimals << ')';
+}
+
+TEST(FieldText, DatesAreReadFromBothFormsAndChecked)
+{
+    const struct {
+        const char *text;
+        const char *expected; // empty: no valid date
+    } cases[] = {
+        {"15.06.2023", "20230615"},
+        {"29.02.2000", "20000229"},
+        {"29.02.2024 13:05:00", "20240229"},
+        {"01.01.0001", "00010101"},
+        {"31.12.9999", "99991231"},
+        {"20240229", "20240229"},
+        {"29.02.1900", ""},
+        {"29.02.2023", ""},
+        {"31.04.2024", ""},
+        {"00.01.2024", ""},
+        {"01.00.2024", ""},
+        {"01.13.2024", ""},
+        {"32.01.2024", ""},
+        {"01.01.0000", ""},
+        {"1.2.2024", ""},
+        {"01-02-2024", ""},
+        {"01.02.2024x", ""},
+        {"01.02.20a4", ""},
+        {"+1.02.2024", ""},
+        {"20241301", ""},
+        {"2024022", ""},
+        {"abcdefgh", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        char field[9] = "########";
+        const bool ok = fieldtext::parseDate(QString::fromUtf8(c.text), field);
+        EXPECT_EQ(ok, *c.expected != '\0') << c.text;
+        EXPECT_STREQ(field, ok ? c.expected : "########") << c.text;
+    }
+}
+
+TEST(FieldText, StoredDatesAreShownAsDayMonthYear)
+{
+    const struct {
+        const char *stored;
+        const char *expected; // empty: not shown as a date
+    } cases[] = {{"20230615", "15.06.2023"}, {"00010101", "01.01.0001"}, {"2023 615", ""}, {"        ", ""}, {"2023061x", ""}};
+    for (const auto &c : cases) {
+        char text[11] = "##########";
+        EXPECT_EQ(fieldtext::formatDate(c.stored, text), *c.expected != '\0') << c.stored;
+        EXPECT_STREQ(text, *c.expected ? c.expected : "##########") << c.stored;
+    }
+    char field[9] = {};
+    fieldtext::storeDate(987, 3, 4, field);
+    EXPECT_STREQ(field, "09870304");
+}
+
+TEST(Cp1250, ConvertsAsTheCodePageConversionsDo)
+{
+    // Every byte at every place of the sixteen-byte steps, and a tail.
+    QByteArray bytes;
+    for (int i = 0; i < 3 * 256 + 7; ++i)
+        bytes.append(char((i * 37) % 256));
+    const QByteArray ascii = QByteArray("plain ascii text ").repeated(5);
+    for (const QByteArray &b : {bytes, ascii, ascii + "\x8A" + ascii, QByteArray("\xC8")}) {
+        QString text(b.size(), Qt::Uninitialized);
+        cp1250::decode(b.constData(), b.size(), reinterpret_cast<char16_t *>(text.data()));
+        EXPECT_EQ(text, win::fromCp1250(b));
+        QByteArray back(b.size(), Qt::Uninitialized);
+        cp1250::encode(reinterpret_cast<const char16_t *>(text.utf16()), text.size(), back.data());
+        EXPECT_EQ(back, b);
+    }
+    // Characters the code page lacks.
+    const QString foreign = QStringLiteral("abcdefgh€ЖЖ漢字abcdefghijklmnopčšž");
+    QByteArray out(foreign.size(), Qt::Uninitialized);
+    cp1250::encode(reinterpret_cast<const char16_t *>(foreign.utf16()), foreign.size(), out.data());
+    EXPECT_EQ(out, win::toCp1250(foreign));
+}
