@@ -91,7 +91,8 @@ const Case kCases[] = {
      "select count(*) n from \"dblink_tavn_tavraudt\".all_tables where owner = 'X'", ""},
     {"select e.position# from sys.error$ e", "select e.\"position#\" from sys.error$ e", ""},
     {"select \"DUMMY\", \"MixedCase\" from \"TAVN\".\"ISEC_USERS\"", "select \"dummy\", \"MixedCase\" from \"tavn\".\"isec_users\"", ""},
-    {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select ctid::text AS rowid,USERNAME from TAVN.ISEC_USERS where ctid = $1", "R"},
+    {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select oracompat.rowid_text(tableoid, ctid) AS rowid,USERNAME from TAVN.ISEC_USERS where (ctid = "
+     "oracompat.rowid_tid(  $1) AND tableoid = oracompat.rowid_object($1))", "R"},
     // columns without alias are named as Oracle names them
     {"select count(*), sysdate, t.a, b, t.*, 1 + 1, x y, tavn.pckTavrLog.logOut from t",
      "select count(*) AS \"COUNT(*)\", date_trunc('second', statement_timestamp()::timestamp)::oracle.date AS \"SYSDATE\", "
@@ -153,7 +154,8 @@ const Case kRewrites[] = {
     {"select count(*) from t where a = 1 and rownum <= :n",
      "select count(*) AS \"COUNT(*)\" from (SELECT * FROM t WHERE a = 1 LIMIT $1) t", "N"},
     {"select rowid, a.* from t a where rownum < 5 order by id",
-     "select ctid::text AS rowid, a.* from t a WHERE ctid IN (SELECT ctid FROM t a LIMIT 4) order by id", ""},
+     "select oracompat.rowid_text(tableoid, ctid) AS rowid, a.* from t a WHERE ctid IN (SELECT ctid FROM t a LIMIT 4) "
+     "order by id", ""},
     {"select a from t where rownum = :x", "select a from t  LIMIT CASE WHEN $1 = 1 THEN 1 ELSE 0 END", "X"},
     {"select a from t where rownum = 2", "select a from t  LIMIT 0", ""},
     {"select rownum, a from t", "select row_number() OVER () AS \"rownum\", a from t", ""},

@@ -560,19 +560,19 @@ private:
     {
         if (!bindsAllowed_)
             refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
-        const QString name = bindName(t.text(sql_));
-        if (block_) {
-            if (!tr_.binds.contains(name))
-                tr_.binds << name;
-            put(DialectAdapter::blockParameter(name), t.pos);
-            return;
-        }
+        put(bindReference(bindName(t.text(sql_))), t.pos);
+    }
+
+    // The translation's reference to the bind of that name: a parameter of the statement or
+    // of the block procedure.
+    QString bindReference(const QString &name)
+    {
         qsizetype n = tr_.binds.indexOf(name);
         if (n < 0) {
             tr_.binds << name;
             n = tr_.binds.size() - 1;
         }
-        put(u'$' + QString::number(n + 1), t.pos);
+        return block_ ? DialectAdapter::blockParameter(name) : u'$' + QString::number(n + 1);
     }
 
     void symbol(int i)
@@ -656,6 +656,7 @@ private:
         const bool qualified = isSym(k - 1, u'.');
         if (start)
             statementWord_ = w;
+        put(rowidPrefix(k), t.pos);
 
         // Statement kinds and clauses.
         if (!qualified) {
@@ -690,11 +691,7 @@ private:
         if (!qualified && !isSym(k + 1, u'.') && oracleOnlyWord(i, k, w))
             return;
         if (w == u"ROWID"_s) {
-            const bool listItem = clause() == u"SELECT"_s
-                                  && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
-            put(listItem ? QStringLiteral("ctid::text AS rowid")
-                         : (clause() == u"SELECT"_s ? QStringLiteral("ctid::text") : QStringLiteral("ctid")),
-                t.pos);
+            rowid(t, k, qualified);
             return;
         }
 
@@ -735,6 +732,45 @@ private:
             return;
 
         putWord(t);
+    }
+
+    // --- ROWID ----------------------------------------------------------------------------
+    // ROWID = :bind finds the row by its place, which the bind's ROWID names.
+    bool rowidFindsBind(int k)
+    {
+        return clause() != u"SELECT"_s && isSym(k + 1, u'=') && valid(k + 2) && tok_[sig_[k + 2]].kind == SqlToken::Bind;
+    }
+    // Word k names the table of a ROWID that follows it (x.ROWID): what goes before the name.
+    QString rowidPrefix(int k)
+    {
+        if (isSym(k - 1, u'.') || !isSym(k + 1, u'.') || up(k + 2) != u"ROWID"_s || (block_ && clause().isEmpty()))
+            return QString();
+        return rowidFindsBind(k + 2) ? QStringLiteral("(") : QStringLiteral("oracompat.rowid_text(");
+    }
+    // ROWID: Oracle's text of the row's place; the type of a PL/SQL item; the row's place where
+    // it is compared with a bind.
+    void rowid(const SqlToken &t, int k, bool qualified)
+    {
+        if (block_ && !qualified && clause().isEmpty() && isWord(k - 1)) {
+            put(u"text", t.pos);
+            return;
+        }
+        const QString table = qualified ? pgName(tok_[sig_[k - 2]]) + u'.' : QString();
+        if (rowidFindsBind(k)) {
+            put(qualified ? QStringLiteral("ctid = oracompat.rowid_tid(") : QStringLiteral("(ctid = oracompat.rowid_tid("),
+                t.pos);
+            skip_[sig_[k + 1]] = true;
+            const SqlToken &bind = tok_[sig_[k + 2]];
+            suffix_[size_t(k + 2)] += QStringLiteral(") AND ") + table + QStringLiteral("tableoid = oracompat.rowid_object(")
+                                      + bindReference(bindName(bind.text(sql_))) + QStringLiteral("))");
+            return;
+        }
+        put(qualified ? QStringLiteral("tableoid, ") + table + QStringLiteral("ctid)")
+                      : QStringLiteral("oracompat.rowid_text(tableoid, ctid)"),
+            t.pos);
+        const bool listItem = clause() == u"SELECT"_s && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
+        if (listItem)
+            put(u" AS rowid", t.pos + t.len);
     }
 
     // Oracle's words of SQL that PostgreSQL names otherwise or lacks; true when handled.
