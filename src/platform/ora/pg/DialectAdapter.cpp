@@ -136,6 +136,7 @@ QString blockType(const QString &upper)
     case u'C': if (is(u"CLOB"_s)) return QStringLiteral("text"); break;
     case u'R': if (is(u"RAW"_s)) return QStringLiteral("bytea"); break;
     case u'D': if (is(u"DATE"_s)) return QStringLiteral("oracle.date"); break;
+    case u'S': if (is(u"SYS_REFCURSOR"_s)) return QStringLiteral("refcursor"); break;
     default: break;
     }
     return QString();
@@ -878,13 +879,63 @@ private:
         return true;
     }
 
+    // --- dynamic SQL -------------------------------------------------------------------------
+    // The statement of a dynamic text written as the one string at significant token k (what
+    // follows it ends the statement or is one of the words after); false when it runs as it is.
+    bool dynamicText(int k, std::initializer_list<QLatin1StringView> after, DynamicText &out)
+    {
+        if (!valid(k) || tok_[sig_[k]].kind != SqlToken::String)
+            return false;
+        bool ends = isSym(k + 1, u';');
+        for (QLatin1StringView w : after)
+            ends = ends || isWordEq(k + 1, w);
+        return ends && translateDynamicText(stringValue(text(k)), cat_, out);
+    }
+
+    // EXECUTE IMMEDIATE 'text' [INTO ...] [USING ...]: the text translated; a definition runs
+    // through the server's EXECUTE IMMEDIATE. True when handled.
+    bool dynamicExecute(int k)
+    {
+        DynamicText dynamic;
+        if (!dynamicText(k + 2, {QLatin1StringView("INTO"), QLatin1StringView("USING")}, dynamic)
+            || (dynamic.definition && !isSym(k + 3, u';')))
+            return false;
+        const int at = tok_[sig_[k]].pos;
+        skip_[sig_[k + 1]] = true;
+        skip_[sig_[k + 2]] = true;
+        if (dynamic.definition) {
+            put(QStringLiteral("CALL oracompat.execute_immediate(") + sqlLiteral(dynamic.sql)
+                    + (rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")")),
+                at);
+            statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
+        } else {
+            put(QStringLiteral("EXECUTE ") + sqlLiteral(dynamic.sql), at);
+        }
+        return true;
+    }
+
+    // OPEN cursor FOR text [USING ...]: the query of a text; written as one string, translated.
+    // True when handled.
+    bool dynamicOpen(int i, int k)
+    {
+        if (isWordEq(k + 1, QLatin1StringView("SELECT")) || isWordEq(k + 1, QLatin1StringView("WITH"))
+            || isSym(k + 1, u'(') || !valid(k + 1))
+            return false;
+        put(tok_[i].text(sql_), tok_[i].pos);
+        put(u" EXECUTE", tok_[i].pos + tok_[i].len);
+        DynamicText dynamic;
+        if (dynamicText(k + 1, {QLatin1StringView("USING")}, dynamic) && !dynamic.definition) {
+            skip_[sig_[k + 1]] = true;
+            put(u' ' + sqlLiteral(dynamic.sql), tok_[sig_[k + 1]].pos);
+        }
+        return true;
+    }
+
     // EXECUTE IMMEDIATE of a statement alone (no INTO, USING or RETURNING) runs through
     // oracompat.execute_immediate, which gives grants, revokes and roles Oracle's meaning.
     // True when handled.
     bool plainExecuteImmediate(int k)
     {
-        if (!isWordEq(k + 1, QLatin1StringView("IMMEDIATE")))
-            return false;
         int depth = 0;
         int j = k + 2;
         for (; valid(j); ++j) {
@@ -903,7 +954,8 @@ private:
             return false;
         put(u"CALL oracompat.execute_immediate(", tok_[sig_[k]].pos);
         skip_[sig_[k + 1]] = true;
-        suffix_[j - 1] += u')';
+        suffix_[j - 1] += rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")");
+        statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
         return true;
     }
 
@@ -911,7 +963,10 @@ private:
     bool blockWord(int i, int k, const QString &w, bool start)
     {
         const SqlToken &t = tok_[i];
-        if (w == u"EXECUTE"_s && plainExecuteImmediate(k))
+        if (w == u"EXECUTE"_s && isWordEq(k + 1, QLatin1StringView("IMMEDIATE"))
+            && (dynamicExecute(k) || plainExecuteImmediate(k)))
+            return true;
+        if (w == u"FOR"_s && statementWord_ == u"OPEN"_s && dynamicOpen(i, k))
             return true;
         if (w == u"BEGIN"_s || w == u"LOOP"_s || w == u"DECLARE"_s) {
             if (w == u"BEGIN"_s)
@@ -971,7 +1026,7 @@ private:
             put(u" ", t.pos);
             return true;
         }
-        if (w == u"INTO"_s && clause() == u"SELECT"_s) {
+        if (w == u"INTO"_s && (clause() == u"SELECT"_s || statementWord_ == u"EXECUTE"_s)) {
             put(t.text(sql_), t.pos);
             put(u" STRICT", t.pos + t.len);
             clause() = QStringLiteral("INTO");
