@@ -144,12 +144,12 @@ const Case kBlocks[] = {
      "STRICT b$n; end;",
      "N"},
     {"begin execute immediate 'insert into x7 (a) values (:x)' using 5; execute immediate 'create sequence s nocache'; end;",
-     "begin EXECUTE 'insert into x7 (a) values ($1)'   using 5; CALL oracompat.execute_immediate('create sequence s  CACHE 1');"
-     "   end;",
+     "begin EXECUTE 'insert into x7 (a) values ($1)'   using 5; CALL oracompat.execute_immediate('create sequence s CACHE 1')"
+     "  ; end;",
      ""},
     {"declare c sys_refcursor; begin open c for 'select sysdate from dual where rownum < :n' using 2; end;",
      "declare c refcursor; begin open c for EXECUTE 'select date_trunc(''second'', statement_timestamp()::timestamp)::"
-     "oracle.date AS \"SYSDATE\" from dual LIMIT ($1)-1'   using 2; end;",
+     "oracle.date AS \"SYSDATE\" from dual  LIMIT ($1)-1'  using 2; end;",
      ""},
     {"begin execute immediate s using 1; end;", "begin execute   s using 1; end;", ""},
 };
