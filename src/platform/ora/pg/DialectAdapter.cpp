@@ -382,7 +382,7 @@ private:
             const int n = (b - a) / 2 + 1;
             const QString &lastWord = up(b);
             // (seq.NEXTVAL comes back as NEXTVAL, as on Oracle)
-            bool rewritten = n == 1 && (lastWord == u"SYSDATE"_s || lastWord == u"UID"_s);
+            bool rewritten = n == 1 && (lastWord == u"SYSDATE"_s || lastWord == u"SYSTIMESTAMP"_s || lastWord == u"UID"_s);
             if (n == 3)
                 rewritten = rewritten || cat_.isPackage(nameOf(a), nameOf(a + 2));
             if (n == 2)
@@ -683,6 +683,14 @@ private:
             clause() = QString();
             return;
         }
+        if (!qualified && w == u"SYSTIMESTAMP"_s && !declaredNames_.contains(w)) {
+            put(block_ ? QStringLiteral("clock_timestamp()") : QStringLiteral("statement_timestamp()"), t.pos);
+            return;
+        }
+        // TIMESTAMP WITH LOCAL TIME ZONE: the server keeps the instant and shows it in the session's zone
+        if (w == u"LOCAL"_s && isWordEq(k - 1, QLatin1StringView("WITH")) && isWordEq(k + 1, QLatin1StringView("TIME"))
+            && isWordEq(k + 2, QLatin1StringView("ZONE")))
+            return;
         if (!qualified && w == u"SYSDATE"_s) {
             put(block_ ? QStringLiteral("date_trunc('second', clock_timestamp()::timestamp)::oracle.date")
                        : QStringLiteral("date_trunc('second', statement_timestamp()::timestamp)::oracle.date"),
