@@ -199,6 +199,25 @@ TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
     }
 }
 
+// A text bind passed to a NUMBER parameter of a package procedure is converted, as Oracle does.
+TEST_F(OracleScriptRows, TextBindForANumberParameter)
+{
+    TOracleQuery q(&session);
+    for (const char *sql : {"create table sc_num_out (r varchar2(20))",
+                            "create or replace package sc_num_pk is procedure p(n in number, r out varchar2); end;",
+                            "create or replace package body sc_num_pk is procedure p(n in number, r out varchar2) is "
+                            "begin r := to_char(n + 1); end; end;"}) {
+        q.setSql(QString::fromUtf8(sql));
+        q.execute();
+    }
+    q.setSql(QStringLiteral("DECLARE RETVRED VARCHAR2(200):=''; begin tavn.SC_NUM_PK.P(:conn,RETVRED); "
+                            "insert into sc_num_out values (RETVRED); end;"));
+    q.declareVariable(QStringLiteral("conn"), otString);
+    q.setVariable(QStringLiteral("conn"), QStringLiteral("1"));
+    q.execute();
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select r from sc_num_out")), QStringLiteral("2"));
+}
+
 // COMMENT ON TABLE takes a view as Oracle does.
 TEST_F(OracleScriptRows, CommentOnAView)
 {

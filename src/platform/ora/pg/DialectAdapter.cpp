@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace ora::pg {
 
@@ -561,7 +562,36 @@ private:
     {
         if (!bindsAllowed_)
             refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
-        put(bindReference(bindName(t.text(sql_))), t.pos);
+        const QString reference = bindReference(bindName(t.text(sql_)));
+        put(numberBinds_.count(int(&t - tok_.data())) ? QStringLiteral("oracompat.text_number(") + reference + u')' : reference,
+            t.pos);
+    }
+
+    // The binds passed alone to parameters of type NUMBER of the routine called with the
+    // parenthesis at significant token open: Oracle converts a text there to a number.
+    void markNumberArguments(const QString &schema, const QString &routine, int open)
+    {
+        const int close = match_[open];
+        bool binds = false;
+        for (int j = open + 1; j < close && !binds; ++j)
+            binds = tok_[sig_[j]].kind == SqlToken::Bind;
+        if (!binds)
+            return;
+        const QStringList numbers = cat_.lookup(QStringLiteral("select oracompat.number_parameters($1, $2)"), {schema, routine})
+                                        .split(u',', Qt::SkipEmptyParts);
+        int argument = 1, from = open + 1;
+        for (int j = open + 1; j <= close; ++j) {
+            if (isSym(j, u'(') && match_[j] > j) {
+                j = match_[j];
+                continue;
+            }
+            if (j != close && !isSym(j, u','))
+                continue;
+            if (j == from + 1 && tok_[sig_[from]].kind == SqlToken::Bind && numbers.contains(QString::number(argument)))
+                numberBinds_.insert(sig_[from]);
+            ++argument;
+            from = j + 1;
+        }
     }
 
     // The translation's reference to the bind of that name: a parameter of the statement or
@@ -1197,6 +1227,8 @@ private:
             const char kind = cat_.routineKind(schema, routine);
             if (kind == 0 && !member && n == 2 && !dynamic_cast<LocalScopeCatalog *>(&cat_) && cat_.isSchema(schema))
                 refuseUndeclared(sql_, tok_[i].pos, up(parts[0]) + u'.' + up(parts[1]));
+            if (isSym(next, u'('))
+                markNumberArguments(schema, routine, next);
             {
                 put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
                 if (member) {
@@ -1249,6 +1281,7 @@ private:
     bool atStart_ = false;
     int cursorIs_ = -1;
     bool rowCount_ = false;    // the block reads SQL%ROWCOUNT
+    std::set<int> numberBinds_; // tokens of binds that a called routine takes as a NUMBER
     QSet<QString> declaredNames_; // upper-case names the block declares
     bool fromDualOnly_ = false;   // a query of DUAL alone
     QString statementWord_;    // first word of the current PL/SQL statement
