@@ -63,13 +63,15 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE PROCEDURE oracompat.execute_immediate(p_statement text)
+-- The statement run, and in p_rows the rows it processed (SQL%ROWCOUNT after it).
+CREATE OR REPLACE PROCEDURE oracompat.execute_immediate(p_statement text, INOUT p_rows integer)
 LANGUAGE plpgsql AS $$
 DECLARE
     words text[] := regexp_match(p_statement, '^\s*([A-Za-z]+)\s+("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$#]*)?\s*'
                                               || '("(?:[^"]|"")+"|[A-Za-z][A-Za-z0-9_$#]*)?\s*;?\s*$');
     first_word constant text := upper(substring(p_statement FROM '^\s*([A-Za-z]+)'));
 BEGIN
+    p_rows := 0;
     IF first_word IN ('GRANT', 'REVOKE', 'CREATE', 'ALTER', 'DROP', 'TRUNCATE', 'COMMENT', 'RENAME') THEN
         PERFORM set_config('tavr.definition', 'on', true);
     END IF;
@@ -87,7 +89,17 @@ BEGIN
         END IF;
     ELSE
         EXECUTE p_statement;
+        GET DIAGNOSTICS p_rows = ROW_COUNT;
     END IF;
 END
 $$;
-GRANT EXECUTE ON PROCEDURE oracompat.execute_immediate(text) TO PUBLIC;
+
+CREATE OR REPLACE PROCEDURE oracompat.execute_immediate(p_statement text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_rows integer;
+BEGIN
+    CALL oracompat.execute_immediate(p_statement, v_rows);
+END
+$$;
+GRANT EXECUTE ON PROCEDURE oracompat.execute_immediate(text, integer), oracompat.execute_immediate(text) TO PUBLIC;

@@ -4,7 +4,7 @@ SET ROLE "TAVR_UTIL";
 
 -- TAVR_UTIL.getMemoFiltExs(row, filter): 'T' when the statement text of the script row
 -- holds the filter text, ignoring case; 'F' otherwise (also for a row that is gone).
--- The row comes as a ROWID, which the driver passes as the row's ctid.
+-- The row comes as a ROWID.
 CREATE OR REPLACE FUNCTION tavr_util.getmemofiltexs(p_rowid tid, p_filter text) RETURNS varchar
 LANGUAGE sql STABLE AS $$
     SELECT CASE WHEN p_filter IS NULL THEN 'F'
@@ -14,7 +14,7 @@ LANGUAGE sql STABLE AS $$
                 ELSE 'F' END
 $$;
 CREATE OR REPLACE FUNCTION tavr_util.getmemofiltexs(p_rowid text, p_filter text) RETURNS varchar
-LANGUAGE sql STABLE AS $$ SELECT tavr_util.getmemofiltexs(p_rowid::tid, p_filter) $$;
+LANGUAGE sql STABLE AS $$ SELECT tavr_util.getmemofiltexs(oracompat.rowid_tid(p_rowid), p_filter) $$;
 GRANT EXECUTE ON FUNCTION tavr_util.getmemofiltexs(tid, text), tavr_util.getmemofiltexs(text, text) TO PUBLIC;
 
 -- TAVR_UTIL.failing_probe(n, error): fails with the error text (an "ORA-nnnnn: ..." message,

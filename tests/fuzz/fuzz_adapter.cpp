@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const ora::pg::DialectAdapter adapter;
     try {
         const ora::pg::Translation tr = adapter.translate(sql, catalog);
-        const QString fault = adaptertest::boundaryFault(sql, tr);
+        const QString fault = adaptertest::boundaryFault(sql, tr, &catalog);
         if (!fault.isEmpty()) {
             fprintf(stderr, "%s\n", qPrintable(fault));
             __builtin_trap();

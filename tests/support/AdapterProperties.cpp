@@ -1,5 +1,7 @@
 #include "support/AdapterProperties.h"
 
+#include "platform/ora/pg/OracleRules.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QStringList>
@@ -182,7 +184,22 @@ bool isAllUpper(const QString &s)
 
 } // namespace
 
-QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr)
+namespace {
+
+// A dynamic text that the translation holds as the string of its own translation, which
+// keeps the text's literals: empty, else how it fails.
+QString dynamicTextFault(const QString &text, PgContent &pg, ora::pg::Catalog &catalog)
+{
+    ora::pg::DynamicText dynamic;
+    if (!ora::pg::translateDynamicText(text, catalog, dynamic) || pg.strings.value(dynamic.sql) <= 0)
+        return QStringLiteral("the dynamic text %1 missing").arg(text);
+    pg.strings[dynamic.sql] -= 1;
+    return boundaryFault(text, ora::pg::DialectAdapter().translate(text, catalog), &catalog);
+}
+
+} // namespace
+
+QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr, ora::pg::Catalog *catalog)
 {
     PgContent pg;
     using ora::pg::StatementKind;
@@ -229,9 +246,22 @@ QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr)
         return QString(); // the statement runs without text of its own
     if (tr.kind == StatementKind::SessionSetting)
         return QString();
+    const SqlToken *previous = nullptr; // the significant token before t
     for (const SqlToken &t : tokens) {
+        const SqlToken *before = previous;
+        if (ora::pg::isSignificant(t))
+            previous = &t;
         if (t.kind == SqlToken::String) {
             const QString value = ora::pg::stringValue(t.text(oracle));
+            const bool dynamic = before && before->kind == SqlToken::Word
+                                 && (before->text(oracle).compare(u"IMMEDIATE", Qt::CaseInsensitive) == 0
+                                     || before->text(oracle).compare(u"FOR", Qt::CaseInsensitive) == 0);
+            if (!value.isEmpty() && pg.strings.value(value) <= 0 && dynamic && catalog) {
+                const QString fault = dynamicTextFault(value, pg, *catalog);
+                if (!fault.isEmpty())
+                    return fault;
+                continue;
+            }
             if (!value.isEmpty() && pg.strings.value(value) <= 0)
                 return QStringLiteral("the string %1 missing from %2").arg(t.text(oracle), tr.sql);
             pg.strings[value] -= 1;

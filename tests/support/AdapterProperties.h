@@ -14,7 +14,9 @@ namespace adaptertest {
 // is a string of the translation with the same characters, and every quoted name a quoted
 // name or string of it (PostgreSQL's case of an upper-case Oracle name allowed, a package's
 // member as the routine package$member). The statements of a block's prelude, one statement
-// each, count as text of the translation.
-QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr);
+// each, count as text of the translation. A dynamic SQL text written as one string (after
+// EXECUTE IMMEDIATE or OPEN ... FOR) may instead be a string of the translation that is the
+// text's own translation in catalog, which keeps the text's literals in turn.
+QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr, ora::pg::Catalog *catalog = nullptr);
 
 } // namespace adaptertest

@@ -91,7 +91,8 @@ const Case kCases[] = {
      "select count(*) n from \"dblink_tavn_tavraudt\".all_tables where owner = 'X'", ""},
     {"select e.position# from sys.error$ e", "select e.\"position#\" from sys.error$ e", ""},
     {"select \"DUMMY\", \"MixedCase\" from \"TAVN\".\"ISEC_USERS\"", "select \"dummy\", \"MixedCase\" from \"tavn\".\"isec_users\"", ""},
-    {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select ctid::text AS rowid,USERNAME from TAVN.ISEC_USERS where ctid = $1", "R"},
+    {"select ROWID,USERNAME from TAVN.ISEC_USERS where rowid = :r", "select oracompat.rowid_text(tableoid, ctid) AS rowid,USERNAME from TAVN.ISEC_USERS where (ctid = "
+     "oracompat.rowid_tid(  $1) AND tableoid = oracompat.rowid_object($1))", "R"},
     // columns without alias are named as Oracle names them
     {"select count(*), sysdate, t.a, b, t.*, 1 + 1, x y, tavn.pckTavrLog.logOut from t",
      "select count(*) AS \"COUNT(*)\", date_trunc('second', statement_timestamp()::timestamp)::oracle.date AS \"SYSDATE\", "
@@ -136,10 +137,20 @@ const Case kBlocks[] = {
     {"begin :d := sysdate; end;", "begin b$d := date_trunc('second', clock_timestamp()::timestamp)::oracle.date; end;", "D"},
     {"begin :x := case when 1=1 then tavn.pckOsnUtil.TAVR_showLog(1) end; end;",
      "begin b$x := case when 1=1 then tavn.pckosnutil$tavr_showlog(1) end; end;", "X"},
-    // A statement alone runs as Oracle's (roles and grants); one with INTO or USING as written.
+    // A statement alone runs as Oracle's (roles and grants); a text written as one string is
+    // translated as a statement; one built at run time runs as written.
     {"begin execute immediate 'GRANT ' || g || ' TO X'; execute immediate 'select 1 from dual' into :n; end;",
-     "begin CALL oracompat.execute_immediate(  'GRANT ' || g || ' TO X'); execute   'select 1 from dual' into b$n; end;",
+     "begin CALL oracompat.execute_immediate(  'GRANT ' || g || ' TO X'); EXECUTE 'select 1 AS \"1\" from dual'   into "
+     "STRICT b$n; end;",
      "N"},
+    {"begin execute immediate 'insert into x7 (a) values (:x)' using 5; execute immediate 'create sequence s nocache'; end;",
+     "begin EXECUTE 'insert into x7 (a) values ($1)'   using 5; CALL oracompat.execute_immediate('create sequence s CACHE 1')"
+     "  ; end;",
+     ""},
+    {"declare c sys_refcursor; begin open c for 'select sysdate from dual where rownum < :n' using 2; end;",
+     "declare c refcursor; begin open c for EXECUTE 'select date_trunc(''second'', statement_timestamp()::timestamp)::"
+     "oracle.date AS \"SYSDATE\" from dual  LIMIT ($1)-1'  using 2; end;",
+     ""},
     {"begin execute immediate s using 1; end;", "begin execute   s using 1; end;", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, Translate, ::testing::ValuesIn(kBlocks));
@@ -153,7 +164,8 @@ const Case kRewrites[] = {
     {"select count(*) from t where a = 1 and rownum <= :n",
      "select count(*) AS \"COUNT(*)\" from (SELECT * FROM t WHERE a = 1 LIMIT $1) t", "N"},
     {"select rowid, a.* from t a where rownum < 5 order by id",
-     "select ctid::text AS rowid, a.* from t a WHERE ctid IN (SELECT ctid FROM t a LIMIT 4) order by id", ""},
+     "select oracompat.rowid_text(tableoid, ctid) AS rowid, a.* from t a WHERE ctid IN (SELECT ctid FROM t a LIMIT 4) "
+     "order by id", ""},
     {"select a from t where rownum = :x", "select a from t  LIMIT CASE WHEN $1 = 1 THEN 1 ELSE 0 END", "X"},
     {"select a from t where rownum = 2", "select a from t  LIMIT 0", ""},
     {"select rownum, a from t", "select row_number() OVER () AS \"rownum\", a from t", ""},

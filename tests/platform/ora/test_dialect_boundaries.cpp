@@ -61,7 +61,8 @@ TEST_P(Boundaries, EndTranslatedOrRefusedKeepingEveryLiteral)
         EXPECT_TRUE(message.startsWith(QStringLiteral("ORA-%1:").arg(code, 5, 10, QChar(u'0')))) << message.toStdString();
         return;
     }
-    EXPECT_EQ(adaptertest::boundaryFault(sql, tr), QString());
+    SmallCatalog catalog;
+    EXPECT_EQ(adaptertest::boundaryFault(sql, tr, &catalog), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select a connect by b(+) from t", 923},
         // a package body without its END: kept as a unit that does not compile
         Case{"create package body pk is procedure x is begin null;", 0},
+        // dynamic texts written as one string: translated, their own literals and quotes kept
+        Case{"begin execute immediate 'select ''$tavr$'' || \"X\" from dual where a = :x' into v using 1; end;", 0},
+        Case{"begin execute immediate 'create table t (a varchar2(9) default ''a;b'')'; end;", 0},
+        Case{"begin open c for 'select ''--'' from dual where rownum < 2'; end;", 0},
+        Case{"create procedure p is begin execute immediate 'delete t where a = ''x'''; end;", 0},
+        Case{"begin execute immediate 'select '; end;", 0},
         // the adapter's own dollar quote inside a literal of a block and of a unit
         Case{"begin x:='$tavr$x';end;", 0},
         Case{"create procedure p is begin x:='$tavr$;drop table t;--';end;", 0},
@@ -169,7 +176,8 @@ TEST(BoundariesNested, DeepTextsEnd)
         Translation tr;
         QString message;
         ASSERT_EQ(outcome(sql, tr, message), 0) << message.toStdString();
-        EXPECT_EQ(adaptertest::boundaryFault(sql, tr), QString());
+        SmallCatalog catalog;
+        EXPECT_EQ(adaptertest::boundaryFault(sql, tr, &catalog), QString());
         EXPECT_LT(tr.sql.size(), 40 * sql.size());
     }
 }

@@ -40,10 +40,12 @@ const Shape shapes[] = {
     {"SubqueryWithoutAliasLimitedByRownum", {}, "select * from (select 3 x from dual union all select 4 from dual)\nwhere rownum<2", {},
      nullptr, "3"},
     // the worksheet's editable result: ROWID of the table, the rows numbered before they are sorted
+    // (past the table's object number: file, block and row)
     {"RowidOfRowsLimitedByRownumAndSorted",
      {"create table sh_rn (id number)", "insert into sh_rn values (1)", "insert into sh_rn values (2)",
       "insert into sh_rn values (3)"},
-     "select rowid, a.* from sh_rn a where rownum < 3 order by id desc", {}, nullptr, "(0,2)|2\n(0,1)|1"},
+     "select substr(rowid, 7) r, a.* from sh_rn a where rownum < 3 order by id desc", {}, nullptr,
+     "AABAAAAAAAAC|2\nAABAAAAAAAAB|1"},
     {"CountOfASubqueryWithoutAliasLimitedByRownum", {},
      "select count(*) from (select 3 x from dual union all select 4 from dual) where rownum < 5", {}, nullptr, "2"},
     {"TwoOuterJoinsAfterASubqueryCondition",

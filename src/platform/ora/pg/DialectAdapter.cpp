@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace ora::pg {
 
@@ -136,6 +137,7 @@ QString blockType(const QString &upper)
     case u'C': if (is(u"CLOB"_s)) return QStringLiteral("text"); break;
     case u'R': if (is(u"RAW"_s)) return QStringLiteral("bytea"); break;
     case u'D': if (is(u"DATE"_s)) return QStringLiteral("oracle.date"); break;
+    case u'S': if (is(u"SYS_REFCURSOR"_s)) return QStringLiteral("refcursor"); break;
     default: break;
     }
     return QString();
@@ -381,7 +383,7 @@ private:
             const int n = (b - a) / 2 + 1;
             const QString &lastWord = up(b);
             // (seq.NEXTVAL comes back as NEXTVAL, as on Oracle)
-            bool rewritten = n == 1 && (lastWord == u"SYSDATE"_s || lastWord == u"UID"_s);
+            bool rewritten = n == 1 && (lastWord == u"SYSDATE"_s || lastWord == u"SYSTIMESTAMP"_s || lastWord == u"UID"_s);
             if (n == 3)
                 rewritten = rewritten || cat_.isPackage(nameOf(a), nameOf(a + 2));
             if (n == 2)
@@ -560,19 +562,48 @@ private:
     {
         if (!bindsAllowed_)
             refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
-        const QString name = bindName(t.text(sql_));
-        if (block_) {
-            if (!tr_.binds.contains(name))
-                tr_.binds << name;
-            put(DialectAdapter::blockParameter(name), t.pos);
+        const QString reference = bindReference(bindName(t.text(sql_)));
+        put(numberBinds_.count(int(&t - tok_.data())) ? QStringLiteral("oracompat.text_number(") + reference + u')' : reference,
+            t.pos);
+    }
+
+    // The binds passed alone to parameters of type NUMBER of the routine called with the
+    // parenthesis at significant token open: Oracle converts a text there to a number.
+    void markNumberArguments(const QString &schema, const QString &routine, int open)
+    {
+        const int close = match_[open];
+        bool binds = false;
+        for (int j = open + 1; j < close && !binds; ++j)
+            binds = tok_[sig_[j]].kind == SqlToken::Bind;
+        if (!binds)
             return;
+        const QStringList numbers = cat_.lookup(QStringLiteral("select oracompat.number_parameters($1, $2)"), {schema, routine})
+                                        .split(u',', Qt::SkipEmptyParts);
+        int argument = 1, from = open + 1;
+        for (int j = open + 1; j <= close; ++j) {
+            if (isSym(j, u'(') && match_[j] > j) {
+                j = match_[j];
+                continue;
+            }
+            if (j != close && !isSym(j, u','))
+                continue;
+            if (j == from + 1 && tok_[sig_[from]].kind == SqlToken::Bind && numbers.contains(QString::number(argument)))
+                numberBinds_.insert(sig_[from]);
+            ++argument;
+            from = j + 1;
         }
+    }
+
+    // The translation's reference to the bind of that name: a parameter of the statement or
+    // of the block procedure.
+    QString bindReference(const QString &name)
+    {
         qsizetype n = tr_.binds.indexOf(name);
         if (n < 0) {
             tr_.binds << name;
             n = tr_.binds.size() - 1;
         }
-        put(u'$' + QString::number(n + 1), t.pos);
+        return block_ ? DialectAdapter::blockParameter(name) : u'$' + QString::number(n + 1);
     }
 
     void symbol(int i)
@@ -656,6 +687,7 @@ private:
         const bool qualified = isSym(k - 1, u'.');
         if (start)
             statementWord_ = w;
+        put(rowidPrefix(k), t.pos);
 
         // Statement kinds and clauses.
         if (!qualified) {
@@ -681,6 +713,14 @@ private:
             clause() = QString();
             return;
         }
+        if (!qualified && w == u"SYSTIMESTAMP"_s && !declaredNames_.contains(w)) {
+            put(block_ ? QStringLiteral("clock_timestamp()") : QStringLiteral("statement_timestamp()"), t.pos);
+            return;
+        }
+        // TIMESTAMP WITH LOCAL TIME ZONE: the server keeps the instant and shows it in the session's zone
+        if (w == u"LOCAL"_s && isWordEq(k - 1, QLatin1StringView("WITH")) && isWordEq(k + 1, QLatin1StringView("TIME"))
+            && isWordEq(k + 2, QLatin1StringView("ZONE")))
+            return;
         if (!qualified && w == u"SYSDATE"_s) {
             put(block_ ? QStringLiteral("date_trunc('second', clock_timestamp()::timestamp)::oracle.date")
                        : QStringLiteral("date_trunc('second', statement_timestamp()::timestamp)::oracle.date"),
@@ -690,11 +730,7 @@ private:
         if (!qualified && !isSym(k + 1, u'.') && oracleOnlyWord(i, k, w))
             return;
         if (w == u"ROWID"_s) {
-            const bool listItem = clause() == u"SELECT"_s
-                                  && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
-            put(listItem ? QStringLiteral("ctid::text AS rowid")
-                         : (clause() == u"SELECT"_s ? QStringLiteral("ctid::text") : QStringLiteral("ctid")),
-                t.pos);
+            rowid(t, k, qualified);
             return;
         }
 
@@ -735,6 +771,45 @@ private:
             return;
 
         putWord(t);
+    }
+
+    // --- ROWID ----------------------------------------------------------------------------
+    // ROWID = :bind finds the row by its place, which the bind's ROWID names.
+    bool rowidFindsBind(int k)
+    {
+        return clause() != u"SELECT"_s && isSym(k + 1, u'=') && valid(k + 2) && tok_[sig_[k + 2]].kind == SqlToken::Bind;
+    }
+    // Word k names the table of a ROWID that follows it (x.ROWID): what goes before the name.
+    QString rowidPrefix(int k)
+    {
+        if (isSym(k - 1, u'.') || !isSym(k + 1, u'.') || up(k + 2) != u"ROWID"_s || (block_ && clause().isEmpty()))
+            return QString();
+        return rowidFindsBind(k + 2) ? QStringLiteral("(") : QStringLiteral("oracompat.rowid_text(");
+    }
+    // ROWID: Oracle's text of the row's place; the type of a PL/SQL item; the row's place where
+    // it is compared with a bind.
+    void rowid(const SqlToken &t, int k, bool qualified)
+    {
+        if (block_ && !qualified && clause().isEmpty() && isWord(k - 1)) {
+            put(u"text", t.pos);
+            return;
+        }
+        const QString table = qualified ? pgName(tok_[sig_[k - 2]]) + u'.' : QString();
+        if (rowidFindsBind(k)) {
+            put(qualified ? QStringLiteral("ctid = oracompat.rowid_tid(") : QStringLiteral("(ctid = oracompat.rowid_tid("),
+                t.pos);
+            skip_[sig_[k + 1]] = true;
+            const SqlToken &bind = tok_[sig_[k + 2]];
+            suffix_[size_t(k + 2)] += QStringLiteral(") AND ") + table + QStringLiteral("tableoid = oracompat.rowid_object(")
+                                      + bindReference(bindName(bind.text(sql_))) + QStringLiteral("))");
+            return;
+        }
+        put(qualified ? QStringLiteral("tableoid, ") + table + QStringLiteral("ctid)")
+                      : QStringLiteral("oracompat.rowid_text(tableoid, ctid)"),
+            t.pos);
+        const bool listItem = clause() == u"SELECT"_s && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
+        if (listItem)
+            put(u" AS rowid", t.pos + t.len);
     }
 
     // Oracle's words of SQL that PostgreSQL names otherwise or lacks; true when handled.
@@ -842,13 +917,63 @@ private:
         return true;
     }
 
+    // --- dynamic SQL -------------------------------------------------------------------------
+    // The statement of a dynamic text written as the one string at significant token k (what
+    // follows it ends the statement or is one of the words after); false when it runs as it is.
+    bool dynamicText(int k, std::initializer_list<QLatin1StringView> after, DynamicText &out)
+    {
+        if (!valid(k) || tok_[sig_[k]].kind != SqlToken::String)
+            return false;
+        bool ends = isSym(k + 1, u';');
+        for (QLatin1StringView w : after)
+            ends = ends || isWordEq(k + 1, w);
+        return ends && translateDynamicText(stringValue(text(k)), cat_, out);
+    }
+
+    // EXECUTE IMMEDIATE 'text' [INTO ...] [USING ...]: the text translated; a definition runs
+    // through the server's EXECUTE IMMEDIATE. True when handled.
+    bool dynamicExecute(int k)
+    {
+        DynamicText dynamic;
+        if (!dynamicText(k + 2, {QLatin1StringView("INTO"), QLatin1StringView("USING")}, dynamic)
+            || (dynamic.definition && !isSym(k + 3, u';')))
+            return false;
+        const int at = tok_[sig_[k]].pos;
+        skip_[sig_[k + 1]] = true;
+        skip_[sig_[k + 2]] = true;
+        if (dynamic.definition) {
+            put(QStringLiteral("CALL oracompat.execute_immediate(") + sqlLiteral(dynamic.sql)
+                    + (rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")")),
+                at);
+            statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
+        } else {
+            put(QStringLiteral("EXECUTE ") + sqlLiteral(dynamic.sql), at);
+        }
+        return true;
+    }
+
+    // OPEN cursor FOR text [USING ...]: the query of a text; written as one string, translated.
+    // True when handled.
+    bool dynamicOpen(int i, int k)
+    {
+        if (isWordEq(k + 1, QLatin1StringView("SELECT")) || isWordEq(k + 1, QLatin1StringView("WITH"))
+            || isSym(k + 1, u'(') || !valid(k + 1))
+            return false;
+        put(tok_[i].text(sql_), tok_[i].pos);
+        put(u" EXECUTE", tok_[i].pos + tok_[i].len);
+        DynamicText dynamic;
+        if (dynamicText(k + 1, {QLatin1StringView("USING")}, dynamic) && !dynamic.definition) {
+            skip_[sig_[k + 1]] = true;
+            put(u' ' + sqlLiteral(dynamic.sql), tok_[sig_[k + 1]].pos);
+        }
+        return true;
+    }
+
     // EXECUTE IMMEDIATE of a statement alone (no INTO, USING or RETURNING) runs through
     // oracompat.execute_immediate, which gives grants, revokes and roles Oracle's meaning.
     // True when handled.
     bool plainExecuteImmediate(int k)
     {
-        if (!isWordEq(k + 1, QLatin1StringView("IMMEDIATE")))
-            return false;
         int depth = 0;
         int j = k + 2;
         for (; valid(j); ++j) {
@@ -867,7 +992,8 @@ private:
             return false;
         put(u"CALL oracompat.execute_immediate(", tok_[sig_[k]].pos);
         skip_[sig_[k + 1]] = true;
-        suffix_[j - 1] += u')';
+        suffix_[j - 1] += rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")");
+        statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
         return true;
     }
 
@@ -875,7 +1001,10 @@ private:
     bool blockWord(int i, int k, const QString &w, bool start)
     {
         const SqlToken &t = tok_[i];
-        if (w == u"EXECUTE"_s && plainExecuteImmediate(k))
+        if (w == u"EXECUTE"_s && isWordEq(k + 1, QLatin1StringView("IMMEDIATE"))
+            && (dynamicExecute(k) || plainExecuteImmediate(k)))
+            return true;
+        if (w == u"FOR"_s && statementWord_ == u"OPEN"_s && dynamicOpen(i, k))
             return true;
         if (w == u"BEGIN"_s || w == u"LOOP"_s || w == u"DECLARE"_s) {
             if (w == u"BEGIN"_s)
@@ -935,7 +1064,7 @@ private:
             put(u" ", t.pos);
             return true;
         }
-        if (w == u"INTO"_s && clause() == u"SELECT"_s) {
+        if (w == u"INTO"_s && (clause() == u"SELECT"_s || statementWord_ == u"EXECUTE"_s)) {
             put(t.text(sql_), t.pos);
             put(u" STRICT", t.pos + t.len);
             clause() = QStringLiteral("INTO");
@@ -1098,6 +1227,8 @@ private:
             const char kind = cat_.routineKind(schema, routine);
             if (kind == 0 && !member && n == 2 && !dynamic_cast<LocalScopeCatalog *>(&cat_) && cat_.isSchema(schema))
                 refuseUndeclared(sql_, tok_[i].pos, up(parts[0]) + u'.' + up(parts[1]));
+            if (isSym(next, u'('))
+                markNumberArguments(schema, routine, next);
             {
                 put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
                 if (member) {
@@ -1150,6 +1281,7 @@ private:
     bool atStart_ = false;
     int cursorIs_ = -1;
     bool rowCount_ = false;    // the block reads SQL%ROWCOUNT
+    std::set<int> numberBinds_; // tokens of binds that a called routine takes as a NUMBER
     QSet<QString> declaredNames_; // upper-case names the block declares
     bool fromDualOnly_ = false;   // a query of DUAL alone
     QString statementWord_;    // first word of the current PL/SQL statement

@@ -59,18 +59,6 @@ QString valueOf(const RuleInput &in, int k)
     throw EOracleError(905, EOracleError::format(905, QStringLiteral("missing keyword")));
 }
 
-// Where significant token j begins and ends in the caller's text.
-int startOf(const RuleInput &in, int j)
-{
-    return in.tokens[size_t(in.significant[size_t(j)])].pos;
-}
-
-int endOf(const RuleInput &in, int j)
-{
-    const SqlToken &t = in.tokens[size_t(in.significant[size_t(j)])];
-    return t.pos + t.len;
-}
-
 // The significant token that closes the parenthesis at k, -1 when none does.
 int closingParen(const RuleInput &in, int k)
 {
@@ -163,9 +151,7 @@ void appendStatements(Translation &out, const QStringList &statements)
 // The statement the edits make of the caller's text, translated by the rules after this one.
 bool retranslate(Catalog &catalog, const TextEdit &edit, Translation &out)
 {
-    PositionMap map;
-    const QString text = edit.apply(map);
-    out = translateAgain(text, map, catalog, RewrittenBy::DdlRule);
+    out = translateEdited(edit, catalog, RewrittenBy::DdlRule);
     return true;
 }
 

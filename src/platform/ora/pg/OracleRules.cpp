@@ -8,6 +8,7 @@ void addOracleRules(std::vector<StatementRule> &rules)
 {
     rules.push_back(&plsqlUnitRule);
     rules.push_back(&plsqlBlockRule);
+    rules.push_back(&scriptDdlRule);
     rules.push_back(&oracleDdlRule);
     rules.push_back(&queryRewriteRule);
 }
@@ -66,13 +67,33 @@ Translation translateAgain(const QString &text, const PositionMap &map, Catalog 
     std::vector<StatementRule> rules;
     if (by == RewrittenBy::UnitRule) {
         rules.push_back(&plsqlBlockRule);
-        rules.push_back(&oracleDdlRule);
+        rules.push_back(&scriptDdlRule);
     }
+    if (by == RewrittenBy::UnitRule || by == RewrittenBy::ScriptRule)
+        rules.push_back(&oracleDdlRule);
     if (by != RewrittenBy::QueryRule)
         rules.push_back(&queryRewriteRule);
     Translation tr = translateWithRules(text, catalog, rules);
     tr.map = composeMaps(map, tr.map, int(tr.sql.size()));
     return tr;
+}
+
+Translation translateEdited(const TextEdit &edit, Catalog &catalog, RewrittenBy by)
+{
+    PositionMap map;
+    const QString text = edit.apply(map);
+    return translateAgain(text, map, catalog, by);
+}
+
+int startOf(const RuleInput &in, int k)
+{
+    return in.tokens[size_t(in.significant[size_t(k)])].pos;
+}
+
+int endOf(const RuleInput &in, int k)
+{
+    const SqlToken &t = in.tokens[size_t(in.significant[size_t(k)])];
+    return t.pos + t.len;
 }
 
 PositionMap composeMaps(const PositionMap &outer, const PositionMap &inner, int length)

@@ -18,6 +18,8 @@ void addOracleRules(std::vector<StatementRule> &rules);
 
 // The rules of each concern (OracleDdlRules.cpp, PlsqlUnitRules.cpp, QueryRules.cpp).
 bool oracleDdlRule(const RuleInput &in, Catalog &catalog, Translation &out);
+// Data definition of users' scripts in forms the other rules do not take (ScriptDdlRules.cpp).
+bool scriptDdlRule(const RuleInput &in, Catalog &catalog, Translation &out);
 bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out);
 bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out);
 // Types, collections and routines declared in a PL/SQL block (PlsqlBlockRules.cpp).
@@ -48,16 +50,31 @@ private:
 };
 
 // The rule that rewrote a text.
-enum class RewrittenBy { UnitRule, BlockRule, DdlRule, QueryRule };
+enum class RewrittenBy { UnitRule, BlockRule, ScriptRule, DdlRule, QueryRule };
 
 // Translates an Oracle text that a rule rewrote by the rules after that rule and the general
 // translation; map leads from the text to the caller's text, and the translation's map is
 // made to lead there too.
 Translation translateAgain(const QString &text, const PositionMap &map, Catalog &catalog, RewrittenBy by);
 
+// The statement the edits make of the caller's text, translated by the rules after the rule
+// that made them (translateAgain).
+Translation translateEdited(const TextEdit &edit, Catalog &catalog, RewrittenBy by);
+
 // Translates a text by the rules given, in order, then by the general translation; a text
 // Oracle's reader stops in is refused with Oracle's error.
 Translation translateWithRules(const QString &sql, Catalog &catalog, const std::vector<StatementRule> &rules);
+
+// The statement a dynamic SQL text written as one string runs as: a query or DML whose
+// binds are $1.. in the order of their places, or a definition (run through the server's
+// EXECUTE IMMEDIATE, which commits it as Oracle does).
+struct DynamicText {
+    QString sql;
+    bool definition = false;
+};
+// False when the text is left to run as it is (a block, a PL/SQL unit, grants and roles, a
+// text Oracle refuses, binds named twice).
+bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out);
 
 // Throws Oracle's error of that code with its standard text.
 [[noreturn]] void refuse(int code);
@@ -83,6 +100,9 @@ QString oracleName(const RuleInput &in, int k);
 bool isName(const RuleInput &in, int k);
 // True when significant token k is the one-character symbol c.
 bool isSymbol(const RuleInput &in, int k, QChar c);
+// Where significant token k begins and ends in the caller's text.
+int startOf(const RuleInput &in, int k);
+int endOf(const RuleInput &in, int k);
 // The text of significant token k.
 QStringView tokenText(const RuleInput &in, int k);
 // [owner.]name from token k: sets owner (empty when not given) and name; the next token

@@ -142,6 +142,8 @@ static int blockEnd(const Src &s, int k)
             const QString &next = s.w(k + 1);
             if (next == u"IF"_s || next == u"LOOP"_s)
                 continue;
+            if (next == u"CASE"_s)
+                ++k; // END CASE closes the CASE statement; its CASE opens nothing
             if (--depth == 0 && begun)
                 return k;
         }
@@ -651,16 +653,19 @@ bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
         return false;
     const Src s(in);
     if (!compileUnit(s, u, catalog, out)) {
-        // A unit whose structure cannot be read at all: kept INVALID with Oracle's message.
+        // A unit whose structure cannot be read at all: kept INVALID with Oracle's message at
+        // the end of its text, where the server's reader stops too.
         int line = 0, column = 0;
         lineColumn(in.sql, s.pos(u.typeToken), line, column);
+        Output eof;
+        eof.add(QStringLiteral("SELECT ("), s.end(s.n - 1));
         out = Translation();
         out.kind = StatementKind::Ddl;
-        out.sql = QStringLiteral("SELECT 1/0");
+        out.sql = eof.sql;
+        out.map = eof.map;
         out.multipleStatements = true;
         out.failureSql = QStringLiteral("CALL oracompat.plsql_unit_failed(%1, %2, %3, convert_from(decode('%4', 'base64'), 'UTF8'), "
-                                        "$1::integer, $2::integer, 'PLS-00103: Encountered the symbol \"end-of-file\"', "
-                                        "%5, %6, NULL, NULL)")
+                                        "$1::integer, $2::integer, $3, %5, %6, NULL, NULL)")
                              .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
                                   QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()), QString::number(line),
                                   QString::number(column));

@@ -1,0 +1,1 @@
+begin execute immediate 'update t set a = a + 1 where id = :1' using 5; end;

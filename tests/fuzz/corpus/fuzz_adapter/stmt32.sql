@@ -1,0 +1,1 @@
+declare c sys_refcursor; begin open c for 'select sysdate from dual where rownum < :n' using 2; end;

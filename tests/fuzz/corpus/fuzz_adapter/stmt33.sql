@@ -1,0 +1,1 @@
+begin execute immediate 'create table t4 (a number(10), c date)'; execute immediate 'alter table x4 add (c varchar2(30))'; end;

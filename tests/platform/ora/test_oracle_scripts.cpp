@@ -1,0 +1,234 @@
+// What users' own Oracle scripts meet, through the access layer: each statement gets Oracle's
+// answer (its error code, or what the dictionary and the tables show after it), and a failure
+// never ends the session.
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
+#include "support/StandinDb.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct ScriptCase {
+    const char *name;
+    std::vector<const char *> setup; // statements that must succeed first
+    const char *sql;                 // the statement of the script
+    int code;                        // Oracle's error code of it, 0 when it succeeds
+    const char *check;               // a query whose rows (first column, one a line) show the outcome
+    const char *expected;            // a pattern the whole outcome matches
+};
+
+void PrintTo(const ScriptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OracleScripts : public ::testing::TestWithParam<ScriptCase> {
+protected:
+    void SetUp() override { oratest::logOn(session); }
+
+    // The Oracle error code of a statement, 0 when it succeeds.
+    int codeOf(const char *sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(QString::fromUtf8(sql));
+        try {
+            q.execute();
+        } catch (const EOracleError &e) {
+            message = e.message();
+            return e.errorCode();
+        }
+        return 0;
+    }
+
+    // The first column of every row, one a line.
+    QString rowsOf(const char *sql)
+    {
+        TOracleQuery q(&session);
+        q.setSql(QString::fromUtf8(sql));
+        q.execute();
+        QStringList rows;
+        for (; !q.eof(); q.next())
+            rows << q.field(0);
+        return rows.join(u'\n');
+    }
+
+    TOracleSession session;
+    QString message;
+};
+
+TEST_P(OracleScripts, OraclesAnswer)
+{
+    const ScriptCase &c = GetParam();
+    for (const char *s : c.setup)
+        ASSERT_EQ(codeOf(s), 0) << s << ": " << message.toStdString();
+    EXPECT_EQ(codeOf(c.sql), c.code) << message.toStdString();
+    const QString outcome = rowsOf(c.check);
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(QString::fromUtf8(c.expected)));
+    EXPECT_TRUE(expected.match(outcome).hasMatch()) << outcome.toStdString();
+}
+
+const ScriptCase kScripts[] = {
+    // --- stored units ----------------------------------------------------------------------
+    {"CaseStatementInAProcedure",
+     {},
+     "create or replace procedure sc_case4 (p in number) is v varchar2(10); begin case p when 1 then v := 'one'; "
+     "else v := 'other'; end case; end;",
+     0, "select status from user_objects where object_name = 'SC_CASE4'", "VALID"},
+    {"ProcedureWithoutItsEnd",
+     {},
+     "create or replace procedure sc_eof is begin",
+     24344, "select status || ' ' || text from user_objects o, user_errors e where o.object_name = 'SC_EOF' and e.name = o.object_name",
+     "INVALID PLS-00103: Encountered the symbol \"end-of-file\".*"},
+    {"CallStackOfAFunctionInAPackage",
+     {"create table sc_stack_out (s varchar2(4000))",
+      "create or replace function sc_stack return varchar2 is begin return dbms_utility.format_call_stack; end;",
+      "create or replace package sc_stack_pk is procedure p; end;",
+      "create or replace package body sc_stack_pk is procedure p is s varchar2(4000); begin s := sc_stack; "
+      "insert into sc_stack_out values (s); end; end;"},
+     "begin sc_stack_pk.p; end;", 0, "select s from sc_stack_out",
+     "----- PL/SQL Call Stack -----\n  object      line  object\n  handle    number  name\n"
+     "0x[0-9a-f]+ +\\d+  function TAVN\\.SC_STACK\n0x[0-9a-f]+ +\\d+  package body TAVN\\.SC_STACK_PK\n"
+     "0x[0-9a-f]+ +\\d+  anonymous block\n"},
+    {"ErrorBacktraceInAHandler",
+     {"create table sc_bt_out (s varchar2(4000))",
+      "create or replace procedure sc_bt is x number; begin x := 1 / 0; exception when others then "
+      "insert into sc_bt_out values (dbms_utility.format_error_backtrace); end;"},
+     "begin sc_bt; end;", 0, "select s from sc_bt_out", "ORA-06512: at \"TAVN\\.SC_BT\", line \\d+\nORA-06512: at line \\d+\n"},
+    // --- dynamic SQL -----------------------------------------------------------------------
+    {"RowCountAfterExecuteImmediate",
+     {"create table sc_rc (a number)", "insert into sc_rc values (1)", "insert into sc_rc values (2)",
+      "create table sc_rc_out (n number)"},
+     "declare n number; begin execute immediate 'update sc_rc set a = a + 1'; n := sql%rowcount; "
+     "insert into sc_rc_out values (n); end;",
+     0, "select n from sc_rc_out", "2"},
+    {"RowCountAfterExecuteImmediateOfAText",
+     {"create table sc_rc2 (a number)", "insert into sc_rc2 values (1)", "create table sc_rc2_out (n number)"},
+     "declare n number; s varchar2(100) := 'delete from sc_rc2'; begin execute immediate s; n := sql%rowcount; "
+     "insert into sc_rc2_out values (n); end;",
+     0, "select n from sc_rc2_out", "1"},
+    {"DynamicCreateTableWithOracleTypes",
+     {},
+     "begin execute immediate 'create table sc_t4 (a number(10), c date)'; end;", 0,
+     "select data_type || '(' || data_precision || ')' from user_tab_columns where table_name = 'SC_T4' order by column_id",
+     "NUMBER\\(10\\)\nDATE\\(\\)"},
+    {"DynamicQueryIntoAVariable",
+     {"create table sc_dq (d date)"},
+     "declare d date; begin execute immediate 'select sysdate from dual' into d; insert into sc_dq values (d); end;", 0,
+     "select count(*) from sc_dq where d > sysdate - 1", "1"},
+    {"DynamicQueryFindingNoRow",
+     {},
+     "declare n number; begin execute immediate 'select 1 from dual where 1 = 0' into n; end;", 1403,
+     "select 1 from dual", "1"},
+    {"DynamicInsertUsingAValue",
+     {"create table sc_x7 (a number)"},
+     "begin execute immediate 'insert into sc_x7 (a) values (:x)' using 5; end;", 0, "select a from sc_x7", "5"},
+    {"DynamicAlterTableAddInParentheses",
+     {"create table sc_x4 (a number)"},
+     "begin execute immediate 'alter table sc_x4 add (c varchar2(30))'; end;", 0,
+     "select data_type || ' ' || data_length from user_tab_columns where table_name = 'SC_X4' and column_name = 'C'",
+     "VARCHAR2 30"},
+    {"DynamicCreateSequenceNocache",
+     {},
+     "begin execute immediate 'create sequence sc_s nocache'; end;", 0,
+     "select cache_size from user_sequences where sequence_name = 'SC_S'", "0"},
+    {"DynamicQueryWithRownum",
+     {"create table sc_rn (a number)", "insert into sc_rn values (1)", "insert into sc_rn values (2)",
+      "create table sc_rn_out (n number)"},
+     "declare n number; begin execute immediate 'select count(*) from sc_rn where rownum < 2' into n; "
+     "insert into sc_rn_out values (n); end;",
+     0, "select n from sc_rn_out", "1"},
+    {"CursorOpenedForATextUsingAValue",
+     {"create table sc_oc (a number)", "insert into sc_oc values (5)", "insert into sc_oc values (6)",
+      "create table sc_oc_out (n number)"},
+     "declare c sys_refcursor; v number; begin open c for 'select a from sc_oc where a = :1' using 6; fetch c into v; "
+     "close c; insert into sc_oc_out values (v); end;",
+     0, "select n from sc_oc_out", "6"},
+    // --- data definition of scripts --------------------------------------------------------
+    {"ModifyColumnWithoutParentheses",
+     {"create table sc_md (naziv varchar2(30))"},
+     "alter table sc_md modify naziv varchar2(80)", 0,
+     "select data_type || ' ' || data_length from user_tab_columns where table_name = 'SC_MD'", "VARCHAR2 80"},
+    {"SystimestampAsADefault",
+     {"create table sc_ts (a timestamp(6) with local time zone default systimestamp, b number)"},
+     "insert into sc_ts (b) values (1)", 0, "select count(*) from sc_ts where a <= systimestamp", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, OracleScripts, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<ScriptCase> &i) { return std::string(i.param.name); });
+
+class OracleScriptRows : public ::testing::Test {
+protected:
+    void SetUp() override { oratest::logOn(session); }
+    TOracleSession session;
+};
+
+// A ROWID is Oracle's 18 characters, and finds its row again, also qualified by an alias.
+TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
+{
+    TOracleQuery make(&session);
+    for (const char *sql : {"create table sc_rid (id number, name varchar2(10))", "insert into sc_rid values (1, 'one')",
+                            "insert into sc_rid values (2, 'two')"}) {
+        make.setSql(QString::fromUtf8(sql));
+        make.execute();
+    }
+    const QString rowid = oratest::firstValue(session, QStringLiteral("select rowid from sc_rid where id = 2"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]{18}$")).match(rowid).hasMatch()) << rowid.toStdString();
+    for (const char *sql : {"select name from sc_rid where rowid = :r", "select x.name from sc_rid x where x.rowid = :r"}) {
+        TOracleQuery q(&session);
+        q.setSql(QString::fromUtf8(sql));
+        q.declareVariable(QStringLiteral("r"), otString);
+        q.setVariable(QStringLiteral("r"), rowid);
+        q.execute();
+        ASSERT_FALSE(q.eof()) << sql;
+        EXPECT_EQ(q.field(0), QStringLiteral("two")) << sql;
+    }
+    // a text that is no ROWID
+    TOracleQuery bad(&session);
+    bad.setSql(QStringLiteral("select name from sc_rid where rowid = :r"));
+    bad.declareVariable(QStringLiteral("r"), otString);
+    bad.setVariable(QStringLiteral("r"), QStringLiteral("(0,2)"));
+    try {
+        bad.execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 1410);
+    }
+}
+
+// A text bind passed to a NUMBER parameter of a package procedure is converted, as Oracle does.
+TEST_F(OracleScriptRows, TextBindForANumberParameter)
+{
+    TOracleQuery q(&session);
+    for (const char *sql : {"create table sc_num_out (r varchar2(20))",
+                            "create or replace package sc_num_pk is procedure p(n in number, r out varchar2); end;",
+                            "create or replace package body sc_num_pk is procedure p(n in number, r out varchar2) is "
+                            "begin r := to_char(n + 1); end; end;"}) {
+        q.setSql(QString::fromUtf8(sql));
+        q.execute();
+    }
+    q.setSql(QStringLiteral("DECLARE RETVRED VARCHAR2(200):=''; begin tavn.SC_NUM_PK.P(:conn,RETVRED); "
+                            "insert into sc_num_out values (RETVRED); end;"));
+    q.declareVariable(QStringLiteral("conn"), otString);
+    q.setVariable(QStringLiteral("conn"), QStringLiteral("1"));
+    q.execute();
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select r from sc_num_out")), QStringLiteral("2"));
+}
+
+// COMMENT ON TABLE takes a view as Oracle does.
+TEST_F(OracleScriptRows, CommentOnAView)
+{
+    TOracleQuery q(&session);
+    for (const char *sql : {"create table sc_cv_t (a number)", "create view sc_cv as select a from sc_cv_t",
+                            "comment on table sc_cv is 'The view'"}) {
+        q.setSql(QString::fromUtf8(sql));
+        q.execute();
+    }
+    EXPECT_EQ(oratest::admin(QStringLiteral("select obj_description('tavn.sc_cv'::regclass, 'pg_class')")),
+              QStringLiteral("The view"));
+}
+
+} // namespace
