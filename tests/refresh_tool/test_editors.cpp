@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -307,6 +308,10 @@ TEST_F(RfsEditors, DetailEditorRefusesAMissingUserOrAnUnknownTable)
         EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("KA901.mst"))));
         EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("KA901.dbf"))));
     }
+    const QString grabs = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/tests/grabs");
+    QDir().mkpath(grabs);
+    editor.resize(editor.sizeHint().expandedTo(QSize(700, 450)));
+    EXPECT_TRUE(editor.grab().save(grabs + QStringLiteral("/tavr_rfs_nastmast.png")));
 }
 
 } // namespace

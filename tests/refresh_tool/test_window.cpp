@@ -160,6 +160,14 @@ TEST_F(RfsWindow, PageButtonsReachTheActionsAndTheParameterTriggersAreOffMeanwhi
               QStringLiteral("ENABLED"));
 }
 
+// Where the grabs of the windows go.
+QString grabFile(const char *name)
+{
+    const QString folder = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/tests/grabs");
+    QDir().mkpath(folder);
+    return folder + u'/' + QString::fromLatin1(name);
+}
+
 // What the tables hold: a digest of their rows, and the last identifier drawn.
 QString tablesState(const char *tables)
 {
@@ -270,6 +278,7 @@ TEST_F(RfsWindow, GeneralRefreshRunsFromItsWindow)
                              "where sifra062 in (701, 799)"),
               QStringLiteral("701:Vrsta ena - nova,799:Vrsta devet"));
     EXPECT_EQ(w->edOsvFile->text(), str);
+    EXPECT_TRUE(w->grab().save(grabFile("tavr_rfs_refresh_general.png")));
     oratest::admin("delete from tavn.ka062vrs where sifra062=799; update tavn.ka062vrs set desc_062='Vrsta ena' where sifra062=701");
 }
 
@@ -295,6 +304,8 @@ TEST_F(RfsWindow, FixedSetsReadTheirPathFields)
     w->cbSKSsamoPreverjanje->setChecked(true);
     w->findChild<QPushButton *>(QStringLiteral("btOsveziSKS"))->click();
     EXPECT_EQ(win::fromCp1250(readBytes(elsewhere + QStringLiteral("rezultati/SKS.rez"))), QStringLiteral("Skupni Šifranti\r\n"));
+    w->showPage(QStringLiteral("tabOsveziSKS"));
+    EXPECT_TRUE(w->grab().save(grabFile("tavr_rfs_refresh_sks_check.png")));
     TakeUnattendedMessages();
 }
 
@@ -319,8 +330,7 @@ TEST_F(RfsWindow, RunPerInstallationRestoresTheLogon)
 
 TEST_F(RfsWindow, GrabsOfTheMainWindowAndTheLogonForm)
 {
-    const QString folder = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/tests/grabs");
-    QDir().mkpath(folder);
+    const QString folder = QFileInfo(grabFile("")).path();
     w = std::make_unique<TfmRFS>();
     w->resize(800, 600);
     w->showPage(QStringLiteral("tabNastavi"));
