@@ -63,6 +63,13 @@ void TCommandRunner::reportFailure(const QString &text)
     print(stderr, text);
 }
 
+QString TCommandRunner::databaseOfLine(const TRfsContext &ctx, const QString &word)
+{
+    if (!ctx.param(1).startsWith(u'@'))
+        return ReplacePlaceholderDatabase(word, QString(), QString());
+    return ReplacePlaceholderDatabase(word, nullAsEmpty(ctx.param(2)), nullAsEmpty(ctx.param(3)));
+}
+
 void TCommandRunner::reportNotice(const QString &text)
 {
     print(stderr, text);
@@ -96,11 +103,8 @@ void TCommandRunner::RunCommandList()
     if ((ctx_.osOracle.isConnected() || ctx_.hasArguments) && !ctx_.param(1).isEmpty()) {
         if (!loadCommandList())
             return;
-        if (ctx_.param(1).startsWith(u'@')) {
-            databaseS_ = nullAsEmpty(ctx_.param(2));
-            databaseOther_ = nullAsEmpty(ctx_.param(3));
+        if (ctx_.param(1).startsWith(u'@'))
             ctx_.tagList = ctx_.param(4);
-        }
     }
     const QStringList lines = ctx_.commandList;
     for (int i = 0; i < lines.size(); ++i)
@@ -155,12 +159,14 @@ bool TCommandRunner::act(const TRfsCommand &c, QString &failure)
     }
     if (c.word == u"SQL")
         return sql(c, failure);
-    return false; // any other word does nothing
+    // A misspelt word would skip its step while the run reports success.
+    failure = QStringLiteral("unknown command ") + c.word;
+    return false;
 }
 
 bool TCommandRunner::connect(const TRfsCommand &c, QString &failure)
 {
-    const QString database = ReplacePlaceholderDatabase(c.arg3, databaseS_, databaseOther_);
+    const QString database = databaseOfLine(ctx_, c.arg3);
     ctx_.passwordKnown = ResolvePassword(database.isEmpty() ? ctx_.logonDatabase : database,
                                          c.arg1.isEmpty() ? ctx_.logonUser : c.arg1, c.arg2, ctx_.logonPassword);
     if (!c.arg1.isEmpty())
@@ -199,10 +205,12 @@ bool TCommandRunner::largeRb(const TRfsCommand &c, QString &failure)
 bool TCommandRunner::runItem(RfsAction action, const TRfsItem &item, QString &failure)
 {
     QString itemFailure;
+    ctx_.failureReason.clear();
     if (host_.runItem(action, item, itemFailure))
         return true;
     if (itemFailure.isEmpty())
-        itemFailure = rfsActionName(action, item) + QStringLiteral(" did not succeed");
+        itemFailure = rfsActionName(action, item) + QStringLiteral(" did not succeed")
+                      + (ctx_.failureReason.isEmpty() ? QString() : QStringLiteral(": ") + ctx_.failureReason);
     failure += (failure.isEmpty() ? QString() : QStringLiteral("; ")) + itemFailure;
     return false;
 }

@@ -39,6 +39,9 @@ public:
     // (a logon or a command file).
     static int failures();
     static void reportFailure(const QString &text);
+    // The database a CONNECT line names: a placeholder is the command file's P2 ("XXXXXS") or P3
+    // (any other "XXXXX..."), empty when that argument is "NULL" or missing.
+    static QString databaseOfLine(const TRfsContext &ctx, const QString &word);
     // A line on standard error that is no failure.
     static void reportNotice(const QString &text);
 
@@ -55,8 +58,6 @@ private:
 
     TRfsContext &ctx_;
     TRfsHost &host_;
-    QString databaseS_;
-    QString databaseOther_;
     bool offlineAfter_ = false;
     bool skipping_ = false; // a CONNECT failed: the lines up to the next CONNECT are skipped
 };

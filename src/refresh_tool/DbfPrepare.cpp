@@ -12,7 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,7 +32,10 @@ void showError(const QString &text)
 }
 
 // The DBF files a prepare writes: each into a temporary beside its target, all put in place
-// together by commit(); whatever is not committed is removed.
+// together by commit(); whatever is not committed is removed. While the stage lives it holds the
+// lock file "~name.lck" beside each target, so one run at a time prepares a file: a second run
+// fails before it touches the first one's temporaries. The lock ends with the process, so a
+// killed run leaves nothing locked; the file goes with the stage.
 class TDbfStage {
 public:
     TDbfStage() = default;
@@ -37,12 +47,19 @@ public:
             QFile::remove(temporary);
             QFile::remove(temporary.chopped(3) + QStringLiteral("fpt"));
         }
+        // Removed while still held, so a run that waits on it finds it gone and makes its own.
+        for (const auto &[path, fd] : locks_) {
+            QFile::remove(path);
+            ::close(fd);
+        }
     }
-    // The temporary ".dbf" file that stands in for the target file.
+    // The temporary ".dbf" file that stands in for the target file, once its lock is held.
     QString add(const QString &target)
     {
         const QFileInfo info(target);
-        const QString temporary = info.path() + QStringLiteral("/~") + info.completeBaseName() + QStringLiteral(".dbf");
+        const QString stem = info.path() + QStringLiteral("/~") + info.completeBaseName();
+        lock(target, stem + QStringLiteral(".lck"));
+        const QString temporary = stem + QStringLiteral(".dbf");
         files_.append({target, temporary});
         return temporary;
     }
@@ -54,7 +71,34 @@ public:
     }
 
 private:
+    void lock(const QString &target, const QString &lockFile)
+    {
+        const QByteArray name = QFile::encodeName(lockFile);
+        for (;;) {
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0)
+                throw std::runtime_error(QStringLiteral("Cannot create file %1: %2")
+                                             .arg(lockFile, QString::fromLocal8Bit(std::strerror(errno)))
+                                             .toStdString());
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                throw std::runtime_error(
+                    QStringLiteral("Cannot prepare %1: another run is preparing it").arg(QFileInfo(target).fileName()).toStdString());
+            }
+            // The lock counts only while the file is still the one of that name.
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_ino == named.st_ino
+                && held.st_dev == named.st_dev) {
+                locks_.append({lockFile, fd});
+                return;
+            }
+            ::close(fd);
+        }
+    }
+
     QList<QPair<QString, QString>> files_;
+    QList<QPair<QString, int>> locks_;
 };
 
 } // namespace
@@ -194,23 +238,30 @@ bool CreateDbfFromOracleTable(TRfsContext &ctx, const QString &owner, const QStr
 bool OpenDbf(const TRfsContext &ctx, std::unique_ptr<xbase::DbfTable> &dataset, const QString &table,
              const QString &indexExpression)
 {
+    const QString refusal = OpenDbfIn(ctx.dataFolder, dataset, table, indexExpression);
+    if (!refusal.isEmpty())
+        showError(refusal);
+    return refusal.isEmpty();
+}
+
+QString OpenDbfIn(const QString &folder, std::unique_ptr<xbase::DbfTable> &dataset, const QString &table,
+                  const QString &indexExpression)
+{
     dataset.reset();
-    const QString path = localFile(ctx, table);
+    const QString path = win::localPath(folder + table);
     try {
         dataset = std::make_unique<xbase::DbfTable>(path, xbase::OpenMode::Exclusive);
     } catch (const std::exception &) {
-        showError(QStringLiteral("NE MOREM ODPRETI tabele: ") + table);
-        return false;
+        return QStringLiteral("NE MOREM ODPRETI tabele: ") + table;
     }
     if (indexExpression.isEmpty())
-        return true;
+        return QString();
     try {
         dataset->buildIndex(path, indexExpression);
-        return true;
+        return QString();
     } catch (const std::exception &) {
-        showError(QStringLiteral("NE MOREM KREIRATI indeksa: ") + table + QStringLiteral(" (") + indexExpression +
-                  QStringLiteral(")"));
-        return false;
+        return QStringLiteral("NE MOREM KREIRATI indeksa: ") + table + QStringLiteral(" (") + indexExpression +
+               QStringLiteral(")");
     }
 }
 
@@ -239,6 +290,8 @@ bool PrepareGeneralTable(TRfsContext &ctx, const TRfsStructure &structure, const
 {
     try {
         const QString target = DbfNameOf(win::localPath(structureFile).chopped(4), detail);
+        TDbfStage stage;
+        const QString temporary = stage.add(target);
         QList<xbase::FieldDef> fields;
         {
             const xbase::DbfTable existing(target, xbase::OpenMode::Exclusive);
@@ -253,8 +306,6 @@ bool PrepareGeneralTable(TRfsContext &ctx, const TRfsStructure &structure, const
             quDyn.addSqlLine(filter);
         quDyn.execute();
 
-        TDbfStage stage;
-        const QString temporary = stage.add(target);
         xbase::DbfTable::create(temporary, fields);
         xbase::DbfTable dbf(temporary, xbase::OpenMode::Exclusive);
         QStringList names;

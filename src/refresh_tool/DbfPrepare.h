@@ -52,6 +52,10 @@ bool CreateDbfFromOracleTable(TRfsContext &ctx, const QString &owner, const QStr
 // + ")" and gives false.
 bool OpenDbf(const TRfsContext &ctx, std::unique_ptr<xbase::DbfTable> &dataset, const QString &table,
              const QString &indexExpression);
+// The same in the given folder, telling nothing: the refusal ("NE MOREM ...") or empty when the
+// table opened.
+QString OpenDbfIn(const QString &folder, std::unique_ptr<xbase::DbfTable> &dataset, const QString &table,
+                  const QString &indexExpression);
 
 // For a detail table the name before its first "." (the table's own DBF file); otherwise the
 // name unchanged.

@@ -573,7 +573,6 @@ bool RefreshSks(TRfsContext &ctx, const TFixedSetOptions &options)
     return r.run([&] {
         Dbf headers = r.open(QStringLiteral("KA000HED"));
         Dbf values = r.open(QStringLiteral("KG000SS0"));
-        r.startResult();
         sksHeaders(r, *headers);
         if (r.walking())
             sksValues(r, *values);
@@ -587,7 +586,6 @@ bool RefreshObr(TRfsContext &ctx, const TFixedSetOptions &options)
         Dbf forms = r.open(QStringLiteral("KA900REP"));
         Dbf lines901 = r.open(QStringLiteral("KA901RAT"), QStringLiteral("SIFRA900"));
         Dbf lines902 = r.open(QStringLiteral("KA902RPR"), QStringLiteral("SIFRA900"));
-        r.startResult();
         qlonglong lastForm = lastCode(r, QStringLiteral("select max(sifra900)zadnja from tavn.ka900rep"));
         qlonglong lastLine = lastCode(r, QStringLiteral("select max(sifra902)zadnja from tavn.ka902rpr"));
         TObrStatements s = obrStatements(r);
@@ -610,7 +608,6 @@ bool RefreshPar(TRfsContext &ctx, const TFixedSetOptions &options)
         Dbf par = r.open(QStringLiteral("KA007PAR"));
         Dbf values = r.open(QStringLiteral("PR107PAR"), QStringLiteral("SIFRA007"));
         Dbf ext = r.open(QStringLiteral("PR207EXT"), QStringLiteral("SIFRA107"));
-        r.startResult();
         TParStatements s = parStatements(r);
         r.walk(*par, [&] {
             parParameter(r, s, *par, *values, *ext);
@@ -625,7 +622,6 @@ bool RefreshAhc(TRfsContext &ctx, const TFixedSetOptions &options)
     return r.run([&] {
         Dbf definitions = r.open(QStringLiteral("PR908CXR"));
         Dbf xml = r.open(QStringLiteral("I_XML_X03"), QStringLiteral("SIFRAX03"));
-        r.startResult();
         TAhcStatements s = ahcStatements(r);
         r.walk(*definitions, [&] {
             ahcRow(r, s, *definitions, *xml);

@@ -13,6 +13,9 @@
 
 struct TFixedSetOptions {
     bool checkOnly = false;
+    // The folder of the set's DBF files and result folder (the page's path field); empty is the
+    // data folder.
+    QString folder;
     // The code lists' "brez sporočil": no question after a failed write.
     bool quiet = false;
     // Shows the run's counters, one entry per table, after every row.

@@ -4,7 +4,11 @@
 #include "platform/win/CodePage.h"
 #include "refresh_tool/CommandLine.h"
 #include "refresh_tool/DbfPrepare.h"
+#include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
+#include "platform/win/WinPath.h"
+
+#include <QFileInfo>
 
 namespace refresh::fixedset {
 
@@ -32,17 +36,40 @@ void TSetRun::show()
         options_.showCounters(t);
 }
 
+QString TSetRun::folder() const
+{
+    return rfssettings::withSeparator(options_.folder.isEmpty() ? ctx.dataFolder : options_.folder);
+}
+
 Dbf TSetRun::open(const QString &table, const QString &index)
 {
     Dbf dbf;
-    if (!OpenDbf(ctx, dbf, table, index))
-        throw TRunEnded{};
+    const QString refusal = OpenDbfIn(folder(), dbf, table, index);
+    if (!refusal.isEmpty())
+        refuse(refusal);
     return dbf;
 }
 
 void TSetRun::startResult()
 {
-    rez.create(ResultFolder(ctx) + spec_.resultFile, spec_.firstLine);
+    rez.create(ResultFolder(folder()) + spec_.resultFile, spec_.firstLine);
+}
+
+void TSetRun::checkFiles()
+{
+    for (const QString &table : spec_.tables) {
+        const QString file = folder() + table + QStringLiteral(".dbf");
+        if (!QFileInfo(win::localPath(file)).isFile())
+            refuse(QStringLiteral("Datoteka ") + file + QStringLiteral(" ne obstaja"));
+    }
+}
+
+void TSetRun::refuse(const QString &reason)
+{
+    tell(reason, mtError);
+    rez.line(reason);
+    ctx.noteFailure(reason);
+    throw TRunEnded{};
 }
 
 std::unique_ptr<TOracleQuery> TSetRun::statement(const QStringList &lines, Vars vars)
@@ -84,8 +111,6 @@ void TSetRun::details(xbase::DbfTable &dbf, const QString &field, const QString 
 
 void TSetRun::ask(const QString &question, TMsgDlgType type)
 {
-    if (ctx.batch)
-        return;
     if (rfs::ShowMessageDialog(win::toCp1250(question), type, mbYes | mbNo) == mrNo)
         goOn = false;
 }
@@ -106,6 +131,7 @@ bool TSetRun::write(TOracleQuery &q, int table, const QString &errorLine, const 
         ++t[table].errors;
         if (!errorLine.isEmpty())
             rez.line(errorLine);
+        ctx.noteFailure((errorLine.isEmpty() ? QString() : errorLine + QStringLiteral(": ")) + e.message());
         if (!options_.quiet)
             ask(question + e.message(), questionType);
         return false;
@@ -119,6 +145,8 @@ bool TSetRun::run(const std::function<void()> &body)
     ctx.abort = false;
     try {
         show();
+        startResult();
+        checkFiles();
         body();
     } catch (const TRunEnded &) {
         endedEarly = true;
@@ -126,6 +154,7 @@ bool TSetRun::run(const std::function<void()> &body)
         endedEarly = true;
         ctx.osOracle.rollback();
         tell(ErrorText(e), mtError);
+        ctx.noteFailure(ErrorText(e));
     }
     show();
     return finish(endedEarly);

@@ -49,10 +49,9 @@ public:
 
     bool walking() const { return goOn && !ctx.abort; }
     void show();
-    // Opens the set's DBF file, with an index on the detail's key field when given.
+    // Opens the set's DBF file, with an index on the detail's key field when given; a file that
+    // will not open ends the run, its refusal in the result file.
     Dbf open(const QString &table, const QString &index = QString());
-    // Creates the result file with the set's first line (after the DBF files opened).
-    void startResult();
     // A statement of the set: its lines joined, the schemas substituted, its variables declared.
     std::unique_ptr<TOracleQuery> statement(const QStringList &lines, Vars vars);
     // The next identifier of the table from TAVN.getSequence.
@@ -61,7 +60,8 @@ public:
     void walk(xbase::DbfTable &dbf, const std::function<void()> &row);
     // The detail rows whose key field holds key, sought exactly through the detail's index.
     static void details(xbase::DbfTable &dbf, const QString &field, const QString &key, const std::function<void()> &row);
-    // The user is asked whether to go on after a failed write; in a batch run the answer is yes.
+    // The user is asked whether to go on after a failed write, in a batch run too (without a
+    // display the dialog answers yes by itself).
     void ask(const QString &question, TMsgDlgType type = mtWarning);
     // Executes a write; an update must change a row. On failure the work of the statement is
     // undone, the table's error counted, its line written and the question asked (with the
@@ -72,6 +72,15 @@ public:
     bool run(const std::function<void()> &body);
 
 private:
+    // The folder of the run's files, ending with a separator.
+    QString folder() const;
+    // Creates the result file with the set's first line, so that a run refused before its first
+    // row leaves its own result file, not an earlier run's.
+    void startResult();
+    // Each DBF file of the set exists, or the run ends with "Datoteka ... ne obstaja".
+    void checkFiles();
+    // Tells why the run cannot start, writes it into the result file and ends the run.
+    [[noreturn]] void refuse(const QString &reason);
     bool finish(bool endedEarly);
     void endMessage();
 

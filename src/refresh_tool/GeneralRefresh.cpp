@@ -26,7 +26,9 @@ constexpr int kMaxKeys = 5;
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Ends the run after its cause has been told.
-struct TRunEnded {};
+struct TRunEnded {
+    QString reason;
+};
 
 void tell(const QString &text, TMsgDlgType kind)
 {
@@ -36,7 +38,7 @@ void tell(const QString &text, TMsgDlgType kind)
 [[noreturn]] void endWith(const QString &text)
 {
     tell(text, mtError);
-    throw TRunEnded{};
+    throw TRunEnded{text};
 }
 
 bool within(const QString &word, const char *list)
@@ -112,12 +114,14 @@ public:
             prepare();
             walk();
             ctx_.osOracle.commit();
-        } catch (const TRunEnded &) {
+        } catch (const TRunEnded &e) {
             endedEarly = true;
+            refused(e.reason);
         } catch (const std::exception &e) {
             endedEarly = true;
             ctx_.osOracle.rollback();
             tell(ErrorText(e), mtError);
+            refused(ErrorText(e));
         }
         if (endedEarly)
             mark_ = QStringLiteral("D");
@@ -136,6 +140,14 @@ public:
     }
 
 private:
+    // The reason the run ended early goes into its result file, which so belongs to this run.
+    void refused(const QString &reason)
+    {
+        ctx_.noteFailure(reason);
+        if (rez_.isOpen())
+            rez_.line(reason);
+    }
+
     void show()
     {
         if (options_.showCounters)
@@ -148,6 +160,7 @@ private:
         ownerPrefix_ = dot < 0 ? QString() : s_.table.left(dot + 1).toUpper();
         const QString owner = dot < 0 ? ctx_.logonUser : s_.table.left(dot);
         const QString bare = dot < 0 ? s_.table : s_.table.mid(dot + 1);
+        rez_.create(ResultFolder(ctx_) + bare.toUpper() + QStringLiteral(".rez"), QStringLiteral("TABELA :") + s_.table);
         const QSet<QString> columns = dictionaryColumns(ctx_, owner, bare);
         if (columns.isEmpty())
             throw EOracleError(942, EOracleError::format(942, QStringLiteral("table or view does not exist")));
@@ -162,7 +175,6 @@ private:
             names_.append(confirmed(columns, col.name, table_));
         autoColumn_ = s_.autoColumn.isEmpty() ? QString() : confirmed(columns, s_.autoColumn, table_);
         openMasters(owner);
-        rez_.create(ResultFolder(ctx_) + bare.toUpper() + QStringLiteral(".rez"), QStringLiteral("TABELA :") + s_.table);
         show();
         prepareAuto();
         buildStatements();
@@ -182,8 +194,9 @@ private:
             const QString masterColumn = confirmed(masterColumns, col.masterColumn, masterTable);
             const QString column = confirmed(masterColumns, col.name, masterTable);
             TMasterSlot slot;
-            if (!OpenDbf(ctx_, slot.dbf, DbfNameOf(col.masterTable.trimmed(), false), column))
-                throw TRunEnded{};
+            const QString refusal = OpenDbfIn(ctx_.dataFolder, slot.dbf, DbfNameOf(col.masterTable.trimmed(), false), column);
+            if (!refusal.isEmpty())
+                endWith(refusal);
             slot.query = std::make_unique<TOracleQuery>(&ctx_.osOracle);
             slot.query->setSql(QStringLiteral("select ") + column + QStringLiteral(" SIFRA from ") + masterTable
                                + QStringLiteral("  where ") + masterColumn + QStringLiteral(" =:KODA"));
@@ -478,6 +491,7 @@ private:
             ++c_.errors;
             mark_ = QStringLiteral("D");
             rez_.line(QStringLiteral("NAPAKA: ") + fileKeys + u' ' + e.message());
+            ctx_.noteFailure(QStringLiteral("NAPAKA: ") + fileKeys + u' ' + e.message());
             if (!ctx_.batch
                 && rfs::ShowMessageDialog(win::toCp1250(QStringLiteral("NAPAKA ") + kCrLf + messageKeys + kCrLf + kCrLf
                                                         + e.message() + kCrLf + kCrLf + QStringLiteral("NADALJEVANJE?")),

@@ -49,6 +49,7 @@ bool TGroupRefreshRun::ExecuteAndCommit(TOracleQuery &query, const QString &labe
         if (!ctx.batch && rfs::ShowMessageDialog(win::toCp1250(line), mtWarning, mbYes | mbNo) == mrNo)
             goOn = false;
         memo.append(line);
+        ctx.noteFailure(line);
         return false;
     }
 }
@@ -57,6 +58,7 @@ void TGroupRefreshRun::rowFailed(const QString &line)
 {
     ++current().napak;
     memo.append(line);
+    ctx.noteFailure(line);
     show();
 }
 
@@ -65,6 +67,7 @@ void TGroupRefreshRun::missingParents(const QStringList &lines)
     ++current().napak;
     errorMark = QStringLiteral("D");
     memo.append(lines);
+    ctx.noteFailure(lines.value(0));
     show();
 }
 

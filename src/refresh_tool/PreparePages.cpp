@@ -7,6 +7,7 @@
 #include "platform/win/WinPath.h"
 #include "refresh_tool/DbfBrowser.h"
 #include "refresh_tool/DbfPrepare.h"
+#include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/main.h"
 
 #include <QCheckBox>
@@ -105,9 +106,8 @@ bool prepareGeneral(TfmRFS &w, const TRfsItem &item)
 
 void OpenStructureFile(TfmRFS &w, const QString &path)
 {
-    child<QLineEdit>(w, "edSplFile")->setText(path);
-    const QString folder = QFileInfo(path).path();
-    w.ctx.dataFolder = folder.endsWith(u'/') ? folder : folder + u'/';
+    child<QLineEdit>(w, "edSplFile")->setText(rfssettings::SettingsPath(w.ctx, path));
+    w.ctx.dataFolder = rfssettings::SettingsFolderOf(w.ctx, path);
     try {
         TRfsStructure structure;
         ParseStructureFile(w.ctx, win::splitLines(win::readCp1250File(win::localPath(path))), structure);
@@ -239,8 +239,7 @@ bool SaveRunMemo(TRfsContext &ctx, const QString &path)
         rfs::ShowMessageDialog(win::toCp1250(e.message()), mtError, mbOK);
         return false;
     }
-    const QString folder = QFileInfo(path).absolutePath();
-    ctx.dataFolder = folder.endsWith(u'/') ? folder : folder + u'/';
+    ctx.dataFolder = rfssettings::SettingsFolderOf(ctx, QFileInfo(path).absoluteFilePath());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/win/WinPath.h"
 #include "refresh_tool/DbfRefresh.h"
 #include "refresh_tool/GeneralRefresh.h"
+#include "refresh_tool/RfsSettings.h"
 #include "refresh_tool/RunRecords.h"
 #include "refresh_tool/StructureFile.h"
 #include "refresh_tool/main.h"
@@ -118,9 +119,12 @@ void showGeneral(const TfmRFS &w, const TGeneralCounters &c)
         setCounter(w, kGeneralCounters[i], values[i]);
 }
 
-TFixedSetOptions fixedOptions(TfmRFS &w, const QList<TCounterRow> &rows, bool checkOnly, bool quiet = false)
+// A set's options from its page: the check-only box, the path field of its files (none: the data
+// folder) and the code lists' "brez sporočil".
+TFixedSetOptions fixedOptions(TfmRFS &w, const QList<TCounterRow> &rows, bool checkOnly, const QLineEdit *path,
+                              bool quiet = false)
 {
-    return {checkOnly, quiet, showCounters(w, rows)};
+    return {checkOnly, path ? path->text() : QString(), quiet, showCounters(w, rows)};
 }
 
 // Puts the button beside the edit in the form row that holds the edit, under the caption.
@@ -224,9 +228,8 @@ bool refreshGeneral(TfmRFS &w, const TRfsItem &item)
 
 void LoadGeneralStructure(TfmRFS &w, const QString &path)
 {
-    w.edOsvFile->setText(path);
-    const QString folder = QFileInfo(path).path();
-    w.ctx.dataFolder = folder.endsWith(u'/') ? folder : folder + u'/';
+    w.edOsvFile->setText(rfssettings::SettingsPath(w.ctx, path));
+    w.ctx.dataFolder = rfssettings::SettingsFolderOf(w.ctx, path);
     for (const char *edit : kGeneralCounters)
         child<QLineEdit>(w, QString::fromLatin1(edit))->clear();
     TRfsStructure structure;
@@ -262,19 +265,19 @@ void BuildRefreshPages(TfmRFS &w, const std::function<QBoxLayout *(const char *p
 
     registerRfsAction(RfsAction::RefreshSKS, [](TRfsContext &ctx, const TRfsItem &) {
         TfmRFS &fm = *owner;
-        return RefreshSks(ctx, fixedOptions(fm, kSksRows, fm.cbSKSsamoPreverjanje->isChecked(), checked(fm, "cbBrez")));
+        return RefreshSks(ctx, fixedOptions(fm, kSksRows, fm.cbSKSsamoPreverjanje->isChecked(), fm.edPotSKS, checked(fm, "cbBrez")));
     });
     registerRfsAction(RfsAction::RefreshOBR, [](TRfsContext &ctx, const TRfsItem &) {
         TfmRFS &fm = *owner;
-        return RefreshObr(ctx, fixedOptions(fm, kObrRows, fm.cbOBRsamoPreverjanje->isChecked()));
+        return RefreshObr(ctx, fixedOptions(fm, kObrRows, fm.cbOBRsamoPreverjanje->isChecked(), fm.edPotOBR));
     });
     registerRfsAction(RfsAction::RefreshParam, [](TRfsContext &ctx, const TRfsItem &) {
         TfmRFS &fm = *owner;
-        return RefreshPar(ctx, fixedOptions(fm, kParRows, checked(fm, "cbOsveziParametri")));
+        return RefreshPar(ctx, fixedOptions(fm, kParRows, checked(fm, "cbOsveziParametri"), fm.edPotOBR));
     });
     registerRfsAction(RfsAction::RefreshAnalyses, [](TRfsContext &ctx, const TRfsItem &) {
         TfmRFS &fm = *owner;
-        return RefreshAhc(ctx, fixedOptions(fm, kAhcRows, checked(fm, "cbAHCTest")));
+        return RefreshAhc(ctx, fixedOptions(fm, kAhcRows, checked(fm, "cbAHCTest"), nullptr));
     });
     registerRfsAction(RfsAction::RefreshGeneral, [](TRfsContext &, const TRfsItem &item) { return refreshGeneral(*owner, item); });
     owner = &w;

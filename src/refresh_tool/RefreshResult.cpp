@@ -83,10 +83,15 @@ QStringList SummaryLines(const TRfsContext &ctx, const QList<TRefreshTable> &tab
 
 QString ResultFolder(const TRfsContext &ctx)
 {
-    const QString folder = win::localPath(ctx.dataFolder + QStringLiteral("rezultati/"));
-    if (!QDir().mkpath(folder))
-        throw win::FileError(QStringLiteral("Cannot create the folder ") + folder);
-    return folder.endsWith(u'/') ? folder : folder + u'/';
+    return ResultFolder(ctx.dataFolder);
+}
+
+QString ResultFolder(const QString &folder)
+{
+    const QString results = win::localPath(folder + QStringLiteral("rezultati/"));
+    if (!QDir().mkpath(results))
+        throw win::FileError(QStringLiteral("Cannot create the folder ") + results);
+    return results.endsWith(u'/') ? results : results + u'/';
 }
 
 void TResultFile::create(const QString &path, const QString &firstLine)

@@ -44,6 +44,8 @@ QStringList SummaryLines(const TRfsContext &ctx, const QList<TRefreshTable> &tab
 
 // The result folder below the data folder, created when it does not exist; ends with a separator.
 QString ResultFolder(const TRfsContext &ctx);
+// The same below another folder (a page's path for its files).
+QString ResultFolder(const QString &folder);
 
 // A result file: Windows-1250, lines ended by CR LF, created anew by every run.
 class TResultFile {
@@ -52,6 +54,7 @@ public:
     void create(const QString &path, const QString &firstLine);
     void line(const QString &text);
     void close() { file_.close(); }
+    bool isOpen() const { return file_.isOpen(); }
     QString path() const { return file_.fileName(); }
 
 private:

@@ -75,6 +75,14 @@ public:
     QStringList meMU;
     // The lines a run collects for its log file.
     QStringList meDyn;
+    // The first reason the prepare or refresh running now did not succeed, for the command line
+    // that started it to report.
+    QString failureReason;
+    void noteFailure(const QString &reason)
+    {
+        if (failureReason.isEmpty())
+            failureReason = reason;
+    }
 
     QString baseCaption;
 

@@ -107,6 +107,54 @@ QString withSeparator(const QString &folder)
     return folder + (slashesOnly ? u'/' : u'\\');
 }
 
+namespace {
+
+// The part of path below folder ("" for the folder itself), or a null text when path does not
+// lie there; both are paths on this machine.
+QString below(const QString &path, const QString &folder)
+{
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    if (p == f)
+        return QStringLiteral("");
+    return p.startsWith(f + u'/') ? p.mid(f.size() + 1) : QString();
+}
+
+// The drive letter and the rest of a path below one of the folders that stand for drive letters.
+bool onDrive(const QString &path, QChar &letter, QString &rest)
+{
+    const QString drives = QFileInfo(win::driveFolder(u'a')).path();
+    const QString inside = below(path, drives);
+    if (inside.isNull() || inside.isEmpty() || !inside.at(0).isLetter() || (inside.size() > 1 && inside.at(1) != u'/'))
+        return false;
+    letter = inside.at(0);
+    rest = inside.mid(2);
+    return true;
+}
+
+} // namespace
+
+QString SettingsPath(const TRfsContext &ctx, const QString &path)
+{
+    const QString base = withSeparator(ctx.dataFolder);
+    const bool windowsForm = base.contains(u'\\') || (base.size() > 1 && base.at(1) == u':');
+    QString head;
+    QString rest = below(path, win::localPath(base));
+    QChar letter;
+    if (!rest.isNull())
+        head = base;
+    else if (windowsForm && onDrive(path, letter, rest))
+        head = (base.at(0).toLower() == letter ? base.at(0) : letter.toUpper()) + QStringLiteral(":\\");
+    else
+        return path;
+    return head + (windowsForm ? rest.replace(u'/', u'\\') : rest);
+}
+
+QString SettingsFolderOf(const TRfsContext &ctx, const QString &file)
+{
+    return withSeparator(SettingsPath(ctx, QFileInfo(file).path()));
+}
+
 bool CheckFolder(const QString &folder)
 {
     while (!folderExists(folder)) {

@@ -21,6 +21,14 @@ void SaveSettings(const TRfsContext &ctx);
 // with slashes only). Empty stays empty.
 QString withSeparator(const QString &folder);
 
+// A path on this machine (a file dialog's choice) as the user's settings write their folders:
+// below the data folder, the data folder's own text followed by the rest; below a folder that
+// stands for a drive letter, that letter, when the settings write theirs with letters; any other
+// path as it is. Separators follow the data folder's.
+QString SettingsPath(const TRfsContext &ctx, const QString &path);
+// The folder of a file so written, ending with a separator.
+QString SettingsFolderOf(const TRfsContext &ctx, const QString &file);
+
 // True when the folder exists. Otherwise asks whether to create it, and creates it one level
 // at a time; a level that cannot be created is told and gives False.
 bool CheckFolder(const QString &folder);

@@ -8,6 +8,7 @@
 #include "platform/win/WinPath.h"
 #include "platform/xbase/DbfTable.h"
 #include "refresh_tool/DbfPrepare.h"
+#include "refresh_tool/RfsSettings.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -51,12 +52,6 @@ template <class T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-QString folderOf(const QString &path)
-{
-    const QString folder = QFileInfo(path).path();
-    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 } // namespace
@@ -175,11 +170,42 @@ void TStructureEditor::buildPages(QWidget *extra)
     connect(cbTabele->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { cbTabele->setCurrentText(cbTabele->currentText().toUpper()); });
     connect(sgCol, &QTableWidget::cellClicked, this, [this](int row, int column) { gridClicked(row, column); });
-    connect(btPripravi, &QPushButton::clicked, this, [this] { Pripravi(); });
-    connect(btShrani, &QPushButton::clicked, this, [this] { Shrani(); });
+    // Enter in a field presses no button: "Pripravi" and "Shrani" run only when pressed, and only
+    // for a table of the chosen user.
+    for (QPushButton *button : {btPripravi, btIzhod1, btShrani, btIzhod})
+        button->setAutoDefault(false);
+    connect(btPripravi, &QPushButton::clicked, this, [this] {
+        if (tableChosen())
+            Pripravi();
+    });
+    connect(btShrani, &QPushButton::clicked, this, [this] {
+        if (tableChosen())
+            Shrani();
+    });
     connect(btIzhod, &QPushButton::clicked, this, &QDialog::reject);
     connect(btIzhod1, &QPushButton::clicked, this, &QDialog::reject);
     pcPages->setCurrentWidget(tabNastavi);
+}
+
+bool TStructureEditor::tableChosen() const
+{
+    const QString user = cbUpor->currentText().trimmed().toUpper();
+    if (user.isEmpty() || chosenTable().isEmpty()) {
+        tell(QStringLiteral("Izberi uporabnika in tabelo"), mtWarning);
+        return false;
+    }
+    TOracleQuery quTables(&ctx_.osOracle);
+    quTables.setSql(QStringLiteral("select table_name from all_tables where owner=:upor and table_name=:tabela"));
+    quTables.declareVariable(QStringLiteral("upor"), otString);
+    quTables.declareVariable(QStringLiteral("tabela"), otString);
+    quTables.setVariable(QStringLiteral("upor"), user);
+    quTables.setVariable(QStringLiteral("tabela"), chosenTable());
+    quTables.execute();
+    if (quTables.eof()) {
+        tell(QStringLiteral("Tabela ") + user + u'.' + chosenTable() + QStringLiteral(" ne obstaja"), mtWarning);
+        return false;
+    }
+    return true;
 }
 
 QString TStructureEditor::chosenTable() const
@@ -262,7 +288,7 @@ bool TStructureEditor::saveWithDbf(const QString &tableDbf, const QList<tipDBFSt
     const QString path = chooseSaveFile(win::localPath(ctx_.dataFolder), chosenTable());
     if (path.isEmpty())
         return false;
-    ctx_.dataFolder = folderOf(path);
+    ctx_.dataFolder = rfssettings::SettingsFolderOf(ctx_, path);
     try {
         win::writeFileBytes(path, win::toCp1250(meStr->toPlainText().split(u'\n').join(kCrLf) + kCrLf));
     } catch (const win::FileError &e) {
@@ -292,8 +318,8 @@ void TStructureEditor::spOpenFileClick()
 {
     const QString path = chooseOpenFile(win::localPath(ctx_.dataFolder));
     if (!path.isEmpty()) {
-        ctx_.dataFolder = folderOf(path);
-        edStrFile->setText(path);
+        edStrFile->setText(rfssettings::SettingsPath(ctx_, path));
+        ctx_.dataFolder = rfssettings::SettingsFolderOf(ctx_, path);
         try {
             const QString text = win::readCp1250File(path);
             meStr->setPlainText(win::splitLines(text).join(u'\n'));

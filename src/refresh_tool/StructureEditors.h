@@ -65,6 +65,8 @@ protected:
     bool saveWithDbf(const QString &tableDbf, const QList<tipDBFStruktura> &fields);
     void showReview(const QStringList &lines);
     QString chosenTable() const;
+    // A user is chosen and the table is one of the user's; otherwise told, and false.
+    bool tableChosen() const;
     // Lists the chosen user's tables when another user's are listed.
     void listTables();
 

@@ -539,8 +539,9 @@ bool TfmRFS::takeCommandFile()
         ctx.autoLogon = true;
         if (!first.arg1.isEmpty())
             ctx.logonUser = first.arg1.toUpper();
-        if (!first.arg3.isEmpty())
-            ctx.logonDatabase = first.arg3.toUpper();
+        const QString database = TCommandRunner::databaseOfLine(ctx, first.arg3.toUpper());
+        if (!database.isEmpty())
+            ctx.logonDatabase = database;
         ctx.passwordKnown = ResolvePassword(ctx.logonDatabase, ctx.logonUser, first.arg2, ctx.logonPassword);
     }
     return true;
@@ -549,11 +550,10 @@ bool TfmRFS::takeCommandFile()
 void TfmRFS::startUp()
 {
     const QString p1 = ctx.param(1);
-    // A command file, or any command line without a display, never waits for a person.
-    if (p1.startsWith(u'@') || (ctx.hasArguments && batchUnattended())) {
+    // A command file, or any command line without a display, is a batch run; its questions
+    // answer themselves only where nobody can (no display).
+    if (p1.startsWith(u'@') || (ctx.hasArguments && batchUnattended()))
         ctx.batch = true;
-        SetMessageDialogUnattended(true);
-    }
     if (!CheckSettingsFolders())
         showPage(QStringLiteral("tabNastavi"));
     if (p1.startsWith(QStringLiteral("@MU_"), Qt::CaseInsensitive)) {
@@ -643,7 +643,6 @@ void TfmRFS::tiAutoStartTimer()
     const QString database = ctx.logonDatabase;
     const QString password = ctx.logonPassword;
     setRunning(true);
-    SetMessageDialogUnattended(true);
     TCommandRunner runner(ctx, *this);
     auto pass = [&runner] {
         try {
@@ -712,21 +711,31 @@ QString TfmRFS::pageOf(RfsAction action) const
 
 bool TfmRFS::runItem(RfsAction action, const TRfsItem &item, QString &failure)
 {
+    // A command line opens the page and sets what the Part's dispatcher sets before it presses
+    // the page's button: a refresh line always writes, into the folder of the run.
     showPage(pageOf(action));
-    if (action == RfsAction::RefreshSKS)
+    if (action == RfsAction::RefreshSKS) {
         cbSKSsamoPreverjanje->setChecked(false);
+        edPotSKS->setText(ctx.dataFolder);
+    }
     if (action == RfsAction::RefreshOBR)
         cbOBRsamoPreverjanje->setChecked(false);
+    if (action == RfsAction::RefreshOBR || action == RfsAction::RefreshParam)
+        edPotOBR->setText(ctx.dataFolder);
     if (action == RfsAction::RefreshGeneral) {
-        edOsvFile->setText(item.structureFile);
         cbSamoPregled->setChecked(false);
+        edOsvFile->setText(item.structureFile);
     }
     if (action == RfsAction::PrepareGeneral) {
         edSplosnoFilter->setText(item.filter);
         laSplosne->setText(QStringLiteral("Priprava splošnih tabel"));
     }
-    const bool refresh = action >= RfsAction::RefreshSKS;
-    if (refresh)
+    return runAction(action, item, failure);
+}
+
+bool TfmRFS::runAction(RfsAction action, const TRfsItem &item, QString &failure)
+{
+    if (action >= RfsAction::RefreshSKS)
         runrecords::InitBusinessLogging(ctx);
     bool ok = false;
     auto run = [&] { ok = runRfsAction(ctx, action, item, failure); };
@@ -744,9 +753,8 @@ void TfmRFS::pressItem(RfsAction action)
     QString failure;
     setRunning(true);
     try {
-        // The general prepare takes the page's structure file and filter.
-        runItem(action, action == RfsAction::PrepareGeneral ? TRfsItem{{}, {}, edSplosnoFilter->text()} : TRfsItem{},
-                failure);
+        // A press runs with what the page shows: its boxes, path fields and structure file.
+        runAction(action, TRfsItem{}, failure);
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }

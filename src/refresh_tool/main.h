@@ -76,11 +76,13 @@ public:
     void tiAutoStartTimer();
     void btNShraniClick();
     void mmActivateLargeRBClick();
-    // Runs one prepare or refresh as its page's button does, telling a failure to the person.
+    // The page's button: runs its prepare or refresh with what the page shows, telling a
+    // failure to the person.
     void pressItem(RfsAction action);
 
     // TRfsHost
     bool logOnFromLine() override;
+    // A command line's item: its page set as the line asks, then the shared run.
     bool runItem(RfsAction action, const TRfsItem &item, QString &failure) override;
     void setLargeRbMark(bool checked) override;
 
@@ -99,6 +101,9 @@ private:
     bool takeCommandFile();
     void setLogonCaption(bool withUser);
     void setRunning(bool running);
+    // The work a press and a command line share: the logging set up for a refresh, the
+    // parameter triggers off around theirs, the action's routine.
+    bool runAction(RfsAction action, const TRfsItem &item, QString &failure);
     // The page and the button of an action, for the command lines that open the page and press it.
     QString pageOf(RfsAction action) const;
 

@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -277,6 +278,40 @@ TEST_F(RfsEditors, DetailStructureWrittenSavedAndReloaded)
     const QString copy = dir.file(QStringLiteral("KOPIJA.mst"));
     save(again, copy);
     EXPECT_EQ(readBytes(copy).toStdString(), readBytes(mst).toStdString());
+}
+
+TEST_F(RfsEditors, DetailEditorRefusesAMissingUserOrAnUnknownTable)
+{
+    TfmNastMast editor(ctx);
+    // Enter in a field presses no button.
+    for (QPushButton *button : {editor.btPripravi, editor.btShrani})
+        EXPECT_FALSE(button->autoDefault() || button->isDefault()) << button->objectName().toStdString();
+    const struct {
+        const char *user;
+        const char *table;
+        const char *told;
+    } cases[] = {
+        {"", "KA901", "Izberi uporabnika in tabelo"},
+        {"TAVN", "", "Izberi uporabnika in tabelo"},
+        {"TAVN", "KA901", "Tabela TAVN.KA901 ne obstaja"},
+    };
+    for (const auto &c : cases) {
+        editor.cbUpor->setCurrentText(QString::fromLatin1(c.user));
+        editor.cbTabele->setCurrentText(QString::fromLatin1(c.table));
+        editor.btPripravi->click();
+        EXPECT_EQ(TakeUnattendedMessages(), QStringList{QString::fromLatin1(c.told)}) << c.user << '.' << c.table;
+        EXPECT_EQ(editor.pcPages->currentWidget(), editor.tabNastavi);
+        EXPECT_TRUE(editor.meStr->toPlainText().isEmpty());
+        // "Shrani" of the review page refuses the same choice: no file, no DBF.
+        save(editor, dir.file(QStringLiteral("KA901.mst")));
+        EXPECT_EQ(TakeUnattendedMessages(), QStringList{QString::fromLatin1(c.told)});
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("KA901.mst"))));
+        EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("KA901.dbf"))));
+    }
+    const QString grabs = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/tests/grabs");
+    QDir().mkpath(grabs);
+    editor.resize(editor.sizeHint().expandedTo(QSize(700, 450)));
+    EXPECT_TRUE(editor.grab().save(grabs + QStringLiteral("/tavr_rfs_nastmast.png")));
 }
 
 } // namespace

@@ -69,7 +69,8 @@ TEST_F(RfsGroupsProgram, AMissingParentFailsWithoutWaiting)
     // A1's department is not active: a missing parent.
     const batchprogram::RunResult r = run("###\r\nK1\r\nA1\r\nPOLJA\r\n");
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: REFRESH GRUPE,PALETE: failed: REFRESH GRUPE did not succeed")))
+    // The line names the first reason: the department of A1 is missing.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 3: REFRESH GRUPE,PALETE: failed: REFRESH GRUPE did not succeed: Ni oddelka ODD3")))
         << r.err.toStdString();
 }
 

@@ -13,7 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -269,6 +272,94 @@ TEST_F(RfsProgram, RefreshLinesBringPreparedFilesIn)
     EXPECT_TRUE(f.err.contains(QStringLiteral("line 2: REFRESH OBR: failed"))) << f.err.toStdString();
     EXPECT_EQ(oratest::admin("select string_agg(vrstarfs || napakerfs, ',' order by vrstarfs) from tavr_util.tavr_rfs"),
               QStringLiteral("OBRD,SKSN"));
+}
+
+TEST_F(RfsProgram, AMisspeltWordFailsItsLine)
+{
+    const QString file = commandFile(QStringLiteral("typo.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                "REFRES SKS\r\n"
+                                                                                "SQL \"insert into tavn.rfs_probe values ('AFTER')\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("tavr_rfs: line 2: REFRES SKS: failed: unknown command REFRES"))) << r.err.toStdString();
+    EXPECT_EQ(probe(), QStringLiteral("AFTER"));
+}
+
+TEST_F(RfsProgram, APlaceholderOnTheFirstConnectLineIsReplaced)
+{
+    const QString file = commandFile(QStringLiteral("first.txt"), QStringLiteral("CONNECT TAVN TAVN XXXXXS\r\n"
+                                                                                "SQL \"insert into tavn.rfs_probe values (user)\"\r\n"));
+    const RunResult r = run({u'@' + file, standin::demoAlias(), QStringLiteral("NULL")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(probe(), QStringLiteral("TAVN"));
+}
+
+TEST_F(RfsProgram, ARefusedRefreshWritesItsRefusalIntoTheResultFile)
+{
+    const QString prepare = commandFile(QStringLiteral("prep.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                  "PREPARE SKS\r\n"
+                                                                                  "REFRESH SKS\r\n"));
+    RunResult r = run({u'@' + prepare});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(work.file(QStringLiteral("rezultati/SKS.rez"))));
+    // A DBF file cut short: the next run is refused, and says so there and on standard error.
+    QFile dbf(work.file(QStringLiteral("KA000HED.dbf")));
+    ASSERT_TRUE(dbf.resize(40));
+    const QString refresh = commandFile(QStringLiteral("ref.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                 "REFRESH SKS\r\n"));
+    r = run({u'@' + refresh});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: REFRESH SKS: failed: REFRESH SKS did not succeed: NE MOREM ODPRETI tabele: KA000HED")))
+        << r.err.toStdString();
+    EXPECT_EQ(readBytes(work.file(QStringLiteral("rezultati/SKS.rez"))),
+              win::toCp1250(QStringLiteral("Skupni Šifranti\r\nNE MOREM ODPRETI tabele: KA000HED\r\n")));
+}
+
+// Two prepares of one table: while one run prepares the file another fails cleanly and leaves
+// the first one's work alone; started together, the file that stays is whole.
+TEST_F(RfsProgram, OneRunAtATimePreparesATable)
+{
+    const QString file = commandFile(QStringLiteral("prep2.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                "PREPARE SKS\r\n"));
+    ASSERT_EQ(run({u'@' + file}).status, 0);
+    const auto rows = [this](const char *table) {
+        return xbase::DbfTable(work.file(QString::fromLatin1(table)), xbase::OpenMode::Shared).recordCount();
+    };
+    const qint64 heads = rows("KA000HED.dbf");
+    const qint64 values = rows("KG000SS0.dbf");
+    ASSERT_GT(heads, 0);
+    {
+        // Another run holds the table's lock.
+        QFile lock(work.file(QStringLiteral("~KA000HED.lck")));
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        const QByteArray temporary = "the other run's temporary file";
+        work.write(QStringLiteral("~KA000HED.dbf"), temporary);
+        const RunResult r = run({u'@' + file});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot prepare KA000HED: another run is preparing it"))) << r.err.toStdString();
+        EXPECT_EQ(readBytes(work.file(QStringLiteral("~KA000HED.dbf"))), temporary);
+        EXPECT_EQ(rows("KA000HED.dbf"), heads);
+    }
+    QProcess first;
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    ASSERT_TRUE(program->start(first, work.path(), {u'@' + file}, env));
+    ASSERT_TRUE(program->start(second, work.path(), {u'@' + file}, env));
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    int succeeded = 0;
+    for (QProcess *p : {&first, &second}) {
+        const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+        if (p->exitCode() == 0)
+            ++succeeded;
+        else
+            EXPECT_TRUE(err.contains(QStringLiteral("another run is preparing it"))) << err.toStdString();
+    }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(rows("KA000HED.dbf"), heads);
+    EXPECT_EQ(rows("KG000SS0.dbf"), values);
 }
 
 } // namespace

@@ -224,7 +224,9 @@ TEST_F(RfsRefresh, CommonCodeListWriteFailureIsCountedAndMarked)
 TEST_F(RfsRefresh, MissingDbfEndsTheRunWithItsRecord)
 {
     EXPECT_FALSE(RefreshObr(ctx, TFixedSetOptions{}));
-    EXPECT_TRUE(TakeUnattendedMessages().join(u'\n').contains(QStringLiteral("NE MOREM ODPRETI tabele: KA900REP")));
+    const QString told = QStringLiteral("Datoteka ") + ctx.dataFolder + QStringLiteral("KA900REP.dbf ne obstaja");
+    EXPECT_TRUE(TakeUnattendedMessages().contains(told));
+    EXPECT_EQ(result(QStringLiteral("OBR.rez")), (QStringList{QStringLiteral("OBRAZCI (KA900REP,KA901RAT,KA902RPR)"), told}));
     EXPECT_EQ(runMarks(QStringLiteral("OBR")), u"D");
     EXPECT_EQ(logLines().size(), 3);
 }

@@ -113,4 +113,31 @@ TEST_F(RfsSettings, CheckFolderTellsALevelThatCannotBeCreated)
     EXPECT_TRUE(told[1].endsWith(QStringLiteral(" NE MOREM KREIRATI!")));
 }
 
+TEST(RfsSettingsPath, ChosenFilesAreShownAsTheSettingsWriteTheirFolders)
+{
+    TRfsContext windows;
+    windows.dataFolder = QStringLiteral("d:\\tavrelo\\rfs\\");
+    TRfsContext slashes;
+    slashes.dataFolder = QStringLiteral("/srv/rfs/");
+    const QString d = win::driveFolder(u'd');
+    const struct {
+        const TRfsContext *ctx;
+        QString chosen;
+        const char *shown;
+    } cases[] = {
+        {&windows, d + QStringLiteral("/tavrelo/rfs/KA061GRP.str"), "d:\\tavrelo\\rfs\\KA061GRP.str"},
+        {&windows, d + QStringLiteral("/tavrelo/rfs/sub/X.str"), "d:\\tavrelo\\rfs\\sub\\X.str"},
+        {&windows, win::driveFolder(u'e') + QStringLiteral("/prenos/X.str"), "E:\\prenos\\X.str"},
+        {&windows, QStringLiteral("/srv/drugje/X.str"), "/srv/drugje/X.str"},
+        {&slashes, QStringLiteral("/srv/rfs/X.str"), "/srv/rfs/X.str"},
+        {&slashes, d + QStringLiteral("/X.str"), ""},
+    };
+    for (const auto &c : cases) {
+        const QString expected = *c.shown ? QString::fromLatin1(c.shown) : c.chosen; // a Linux setting keeps the path
+        EXPECT_EQ(rfssettings::SettingsPath(*c.ctx, c.chosen), expected) << c.chosen.toStdString();
+    }
+    EXPECT_EQ(rfssettings::SettingsFolderOf(windows, d + QStringLiteral("/tavrelo/rfs/X.str")), windows.dataFolder);
+    EXPECT_EQ(rfssettings::SettingsFolderOf(windows, d + QStringLiteral("/tavrelo/X.str")), QStringLiteral("d:\\tavrelo\\"));
+}
+
 } // namespace
