@@ -237,7 +237,7 @@ TJobPanelRow TJobServerWork::readJob() const
     row.exists = true;
     row.job = q.field(0);
     row.user = q.field(1);
-    row.date = q.field(2);
+    row.date = q.fieldDisplayText(2);
     row.state = q.field(3);
     row.what = q.field(4);
     row.failures = q.field(5);

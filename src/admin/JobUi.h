@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the job windows share: named read-only edits and buttons, an information
-// message and a Yes/No question.
+// message, a Yes/No question and one whose default is No.
 #include "common/IDialogs.h"
 
 #include <QLineEdit>
@@ -40,6 +40,12 @@ inline void inform(const QString &text)
 inline bool ask(const QString &text)
 {
     return ShowMessageDialog(text, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+// True for Yes to a question before something is deleted or stopped, whose default is No.
+inline bool askDestructive(const QString &text)
+{
+    return ShowDestructiveQuestion(text) == mrYes;
 }
 
 } // namespace jobui

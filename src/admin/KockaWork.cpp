@@ -20,8 +20,8 @@ TKockaJobRow TKockaWork::readJob() const
         return row;
     row.exists = true;
     row.job = q.field(QStringLiteral("JOB"));
-    row.nextDate = q.field(QStringLiteral("NEXT_DATE"));
-    row.lastDate = q.field(QStringLiteral("LAST_DATE"));
+    row.nextDate = q.fieldDisplayText(QStringLiteral("NEXT_DATE"));
+    row.lastDate = q.fieldDisplayText(QStringLiteral("LAST_DATE"));
     row.broken = q.field(QStringLiteral("BROKEN"));
     row.user = q.field(QStringLiteral("LOG_USER"));
     row.failures = q.field(QStringLiteral("FAILURES"));
@@ -73,6 +73,15 @@ void TKockaWork::closeInterrupted(const QString &processId)
     }
     q.execute();
     session_->commit();
+}
+
+bool TKockaWork::closeRunningProcess()
+{
+    const TKockaProcess process = lastProcess();
+    if (process.status != u"I")
+        return false;
+    closeInterrupted(process.id);
+    return true;
 }
 
 TKockaProcess TKockaWork::lastProcess() const

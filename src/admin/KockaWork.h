@@ -61,6 +61,9 @@ public:
     StartOutcome start(const QString &company, const QString &firstRun);
     // Closes the process as interrupted ("N", partly "P") and commits.
     void closeInterrupted(const QString &processId);
+    // Closes the newest process as interrupted when it is still running ("I"); a load that has
+    // ended keeps the status it ended with. True when a process was closed.
+    bool closeRunningProcess();
 
     // The newest process, exists false when none is recorded.
     TKockaProcess lastProcess() const;

@@ -84,7 +84,7 @@ QList<QStringList> TLockWork::currentList(bool alarmsOfNewServer, const QString 
     for (; !q.eof(); q.next()) {
         QStringList row;
         for (int c = 0; c < q.fieldCount(); ++c)
-            row << q.field(c);
+            row << q.fieldDisplayText(c);
         rows << row;
     }
     return rows;
@@ -171,7 +171,7 @@ QList<THistoryRow> TLockWork::history(const THistoryFilter &filter)
     q.execute();
     QList<THistoryRow> rows;
     for (; !q.eof(); q.next())
-        rows.append({q.field(0), q.field(1), q.field(2), q.field(3)});
+        rows.append({q.fieldDisplayText(0), q.field(1), q.field(2), q.field(3)});
     return rows;
 }
 

@@ -80,7 +80,7 @@ void TfmAly::btStopClick()
         jobui::inform(nizKillUser);
         return;
     }
-    if (jobui::ask(nizKillMess)) {
+    if (jobui::askDestructive(nizKillMess)) {
         try {
             work.stopJob(jobRow);
             jobui::inform(nizKillYes);

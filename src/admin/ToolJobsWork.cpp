@@ -48,8 +48,8 @@ TToolJobRow TToolJobsWork::readJob(const QString &jobQuery) const
     row.exists = true;
     row.job = q.field(QStringLiteral("JOB"));
     row.user = q.field(QStringLiteral("LOG_USER"));
-    row.lastDate = q.field(QStringLiteral("LAST_DATE"));
-    row.nextDate = q.field(QStringLiteral("NEXT_DATE"));
+    row.lastDate = q.fieldDisplayText(QStringLiteral("LAST_DATE"));
+    row.nextDate = q.fieldDisplayText(QStringLiteral("NEXT_DATE"));
     row.broken = q.field(QStringLiteral("BROKEN"));
     row.what = q.field(QStringLiteral("WHAT"));
     row.failures = q.field(QStringLiteral("FAILURES"));

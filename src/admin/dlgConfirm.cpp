@@ -1,23 +1,12 @@
 #include "admin/dlgConfirm.h"
 
+#include "common/IDialogs.h"
+
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QList<TConfirmOutput> &scripted()
-{
-    static QList<TConfirmOutput> answers;
-    return answers;
-}
-
-bool scriptedMode = false;
-
-} // namespace
 
 TdlgConfirm::TdlgConfirm(bool neededReason, QWidget *parent) : QDialog(parent), FNeededReason(neededReason)
 {
@@ -47,21 +36,32 @@ TdlgConfirm::TdlgConfirm(bool neededReason, QWidget *parent) : QDialog(parent), 
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TdlgConfirm::updateOk()
+bool TdlgConfirm::canConfirm(const QString &name, const QString &reason, bool neededReason)
 {
-    btOK->setEnabled(!edNameSurname->text().isEmpty() && (!FNeededReason || !edReason->text().isEmpty()));
+    return !name.isEmpty() && (!neededReason || !reason.isEmpty());
 }
 
-void TdlgConfirm::scriptAnswers(const QList<TConfirmOutput> &answers)
+void TdlgConfirm::updateOk()
 {
-    scripted() = answers;
-    scriptedMode = true;
+    btOK->setEnabled(canConfirm(edNameSurname->text(), edReason->text(), FNeededReason));
+}
+
+TConfirmOutput TdlgConfirm::answerUnattended(bool neededReason)
+{
+    const int answer = ShowMessageDialogDefault(neededReason ? QStringLiteral("Confirmation: Priimek in ime:, Razlog:")
+                                                             : QStringLiteral("Confirmation: Priimek in ime:"),
+                                                mtConfirmation, mbOK | mbCancel, mbCancel);
+    TConfirmOutput out;
+    out.SurnameName = TakeScriptedDialogText();
+    out.Reason = TakeScriptedDialogText();
+    out.Confirm = answer == mrOk && canConfirm(out.SurnameName, out.Reason, neededReason);
+    return out;
 }
 
 TConfirmOutput TdlgConfirm::GetConfirmation(bool ANeededReason)
 {
-    if (scriptedMode || QGuiApplication::platformName() == u"offscreen")
-        return scripted().isEmpty() ? TConfirmOutput{} : scripted().takeFirst();
+    if (MessageDialogAnswersUnattended())
+        return answerUnattended(ANeededReason);
     TdlgConfirm dialog(ANeededReason);
     const bool ok = dialog.exec() == QDialog::Accepted;
     return TConfirmOutput{dialog.edNameSurname->text(), dialog.edReason->text(), ok};

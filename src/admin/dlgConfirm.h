@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QList>
 #include <QString>
 
 class QLineEdit;
@@ -21,11 +20,11 @@ class TdlgConfirm : public QDialog {
 public:
     explicit TdlgConfirm(bool neededReason, QWidget *parent = nullptr);
 
-    // Shows the dialog modally and returns what was typed. Without a display, or when a
-    // test has scripted answers, the next scripted answer is returned at once (none:
-    // cancelled).
+    // Shows the dialog modally and returns what was typed. When the message dialog answers
+    // without a person, this dialog does too, as a question with OK and Cancel (Cancel the
+    // default): a scripted OK confirms with the name and then the reason taken from the
+    // scripted dialog texts, as far as they enable OK.
     static TConfirmOutput GetConfirmation(bool ANeededReason);
-    static void scriptAnswers(const QList<TConfirmOutput> &answers);
 
     QLineEdit *edNameSurname = nullptr;
     QLineEdit *edReason = nullptr;
@@ -33,6 +32,9 @@ public:
     QPushButton *btCancel = nullptr;
 
 private:
+    // OK may be pressed: the name typed and, where needed, the reason.
+    static bool canConfirm(const QString &name, const QString &reason, bool neededReason);
+    static TConfirmOutput answerUnattended(bool neededReason);
     void updateOk();
     bool FNeededReason;
 };

@@ -116,6 +116,8 @@ QWidget *TFmDolTabel::buildOverviewPage()
                                           QStringLiteral("Vseh tednov"), QStringLiteral("Novih zapisov"),
                                           QStringLiteral("Povprečno na teden")});
     sgPregled->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The table names take what the four figures, each as wide as its title or its numbers, leave.
+    sgPregled->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     sgPregled->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     auto *filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("Od:")));
@@ -202,7 +204,7 @@ void TFmDolTabel::btStopClick()
         jobui::inform(nizKillUser);
         return;
     }
-    if (!jobui::ask(nizKillMess))
+    if (!jobui::askDestructive(nizKillMess))
         return;
     try {
         work.stopJob(jobRow);

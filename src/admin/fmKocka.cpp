@@ -72,6 +72,7 @@ TfmKocka::TfmKocka(IToolHost *host, QWidget *parent)
     btKonec = button("btKonec", QStringLiteral("&Konec"));
     quZgodovina = new TOracleDataSet(host->mainSession(), this);
     quZgodovina->setReadOnly(true);
+    quZgodovina->setDatesWithTimes(true);
     dsZgodovina = new TDataSource(quZgodovina, this);
     dbgZgodovina = new TDBGrid;
     dbgZgodovina->setObjectName(QStringLiteral("dbgZgodovina"));
@@ -211,23 +212,24 @@ void TfmKocka::btZagonClick()
 
 void TfmKocka::btPrekiniClick()
 {
-    if (edJob->text().isEmpty())
+    // A load still running is closed as interrupted before anything else.
+    bool closed = false;
+    if (!host_->runShowingErrors([&] { closed = work.closeRunningProcess(); }))
         return;
-    if (host_->mainSettings().connUser != jobRow.user) {
+    if (edJob->text().isEmpty()) {
+        if (!closed)
+            jobui::inform(QStringLiteral("Ni procesa za prekinitev!"));
+    } else if (host_->mainSettings().connUser != jobRow.user) {
         jobui::inform(QStringLiteral("Proces lahko prekine samo lastnik!"));
-        return;
+    } else if (jobui::askDestructive(QStringLiteral("Zaustavljate proces?"))) {
+        try {
+            stopToolJob(host_->mainSession(), jobRow.job.toInt());
+            jobui::inform(QStringLiteral("Uspešno ustavljen proces"));
+        } catch (const EOracleError &) {
+            jobui::inform(QStringLiteral("Neuspešno ustavljen proces"));
+        }
+        RefreshJob();
     }
-    if (!jobui::ask(QStringLiteral("Zaustavljate proces?")))
-        return;
-    try {
-        stopToolJob(host_->mainSession(), jobRow.job.toInt());
-        jobui::inform(QStringLiteral("Uspešno ustavljen proces"));
-        if (!edID->text().isEmpty())
-            work.closeInterrupted(edID->text());
-    } catch (const EOracleError &) {
-        jobui::inform(QStringLiteral("Neuspešno ustavljen proces"));
-    }
-    RefreshJob();
     RefreshLastProcess();
 }
 

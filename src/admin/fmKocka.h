@@ -50,6 +50,9 @@ public:
     TSessionWorker *pipeWorker;
 
     void btZagonClick();
+    // "Prekini proces": a load still running is closed as interrupted; then the job, when the
+    // panel shows one, is stopped by its owner after the question. With neither, it says that
+    // there is nothing to stop.
     void btPrekiniClick();
     void btUstaviClick();
     // Reopens the job row.

@@ -469,7 +469,7 @@ void TfmLock::btEraseClick()
     if (row < 0 || (rbAlarm->isChecked() && p_semaphorNew) || !twCurrent->item(row, 0))
         return;
     const QString connection = twCurrent->item(row, 0)->text();
-    if (!ask(QStringLiteral("POTRDI BRISANJE POVEZAVE ") + connection + QStringLiteral(" !")))
+    if (!askDestructive(QStringLiteral("POTRDI BRISANJE POVEZAVE ") + connection + QStringLiteral(" !")))
         return;
     if (guarded([&] { lockWork.closeAllConn(connection.toInt()); }))
         btPrepareClick();
@@ -561,7 +561,7 @@ void TfmLock::btStatisticClick()
 
 void TfmLock::btDeleteClick()
 {
-    if (!ask(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
+    if (!askDestructive(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
         return;
     try {
         std::optional<TToolWork> busy;
@@ -576,7 +576,7 @@ void TfmLock::btDeleteClick()
 
 void TfmLock::btDeleteAllClick()
 {
-    if (!ask(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
+    if (!askDestructive(QStringLiteral("POTRDI BRISANJE DATOTEKE LOGOV !")))
         return;
     if (guarded([this] { lockWork.truncateLog(); }))
         btHistRefreshClick();

@@ -50,8 +50,10 @@ TfmTavrMonitor::TfmTavrMonitor(IToolHost *host, QWidget *parent)
     quTrans = new TOracleDataSet(host->mainSession(), this);
     quTrans->setSql(QStringLiteral("select * from tavr_util.tMon_trans"));
     quLongQu = new TOracleDataSet(host->mainSession(), this);
-    for (TOracleDataSet *d : {quWarning, quTrans, quLongQu})
+    for (TOracleDataSet *d : {quWarning, quTrans, quLongQu}) {
         d->setReadOnly(true);
+        d->setDatesWithTimes(true);
+    }
     btKonec = button("btKonec", QStringLiteral("&Konec"));
 
     pcStrani = new QTabWidget;
@@ -234,7 +236,7 @@ void TfmTavrMonitor::btStopClick()
         jobui::inform(QStringLiteral("Prijavite se kot uporabnik, ki je zagnal proces!"));
         return;
     }
-    if (!jobui::ask(QStringLiteral("Ali res ustavljate opravilo?")))
+    if (!jobui::askDestructive(QStringLiteral("Ali res ustavljate opravilo?")))
         return;
     host_->runShowingErrors([this] { work.stopJob(jobRow); });
     RefreshJob();

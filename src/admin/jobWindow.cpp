@@ -101,9 +101,9 @@ void TfmJobServer::inform(const QString &text)
     jobui::inform(text);
 }
 
-bool TfmJobServer::ask(const QString &text)
+bool TfmJobServer::askDestructive(const QString &text)
 {
-    return jobui::ask(text);
+    return jobui::askDestructive(text);
 }
 
 void TfmJobServer::startWork(std::optional<TToolWork> &busy, const QList<QWidget *> &controls)

@@ -64,9 +64,10 @@ protected:
     virtual bool refreshAfterCancelledForceStop() const { return false; }
     // Captions of the job panel for the language; the window's own routine calls it.
     void setJobPanelTexts(bool slovenian);
-    // An information message, and a Yes/No question (true for Yes).
+    // An information message, and a Yes/No question before something is deleted (true for
+    // Yes, No the default).
     static void inform(const QString &text);
-    static bool ask(const QString &text);
+    static bool askDestructive(const QString &text);
     // Runs work under the wait cursor with the window held open; an Oracle error is shown
     // and false returned.
     bool guarded(const std::function<void()> &action);

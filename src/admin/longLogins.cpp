@@ -41,6 +41,7 @@ TfmLongLogins::TfmLongLogins(TfmMain *main, QWidget *parent) : TToolWindow(paren
     grid = new TDBGrid(this);
     quLogins = new TOracleDataSet(main->osOracle, this);
     quLogins->setReadOnly(true);
+    quLogins->setDatesWithTimes(true);
     source_ = new TDataSource(quLogins, this);
     grid->setReadOnly(true);
     grid->setDataSource(source_);

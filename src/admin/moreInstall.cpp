@@ -293,7 +293,7 @@ void TfmMoreUsers::brBrisanjeClick()
 {
     if (quInstal->currentRow() < 0)
         return;
-    if (ShowMessageDialog(QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!"), mtWarning, mbYes | mbNo) != mrYes)
+    if (ShowDestructiveQuestion(QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!"), mtWarning) != mrYes)
         return;
     work_.deleteInstallation(installationOf(*quInstal).userIndex);
     try {
@@ -604,8 +604,8 @@ void TfmMoreUsers::btBrisanjeSkriptClick()
     const TScriptDeleteFilter filter = deleteFilter();
     if (filter.isEmpty())
         return;
-    if (ShowMessageDialog(QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!"), mtWarning,
-                          mbYes | mbNo) != mrYes)
+    if (ShowDestructiveQuestion(QStringLiteral("ALI ZARES HOČETE BRISATI IZBRANE SKRIPTE?  PAZLJIVO !!!"), mtWarning)
+        != mrYes)
         return;
     try {
         filter.deleteRows(main_->osOracle);

@@ -207,15 +207,18 @@ QWidget *TfmMoreUsers::buildIzvedene()
     top->addWidget(right);
     top->setSizes({300, 380, 300});
 
+    // The filters on one line, the kinds of scripts and the buttons on the next.
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("Uporabnik"), page));
+    filters->addWidget(edUporabnik);
+    filters->addWidget(new QLabel(QStringLiteral("Zaporedje:"), page));
+    filters->addWidget(cbZap);
+    filters->addWidget(new QLabel(QStringLiteral("Skripte"), page));
+    filters->addWidget(edSkripte);
+    filters->addWidget(new QLabel(QStringLiteral("Izvedeno OD:"), page));
+    filters->addWidget(eddatumOD);
+    filters->addStretch();
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("Uporabnik"), page));
-    bottom->addWidget(edUporabnik);
-    bottom->addWidget(new QLabel(QStringLiteral("Zaporedje:"), page));
-    bottom->addWidget(cbZap);
-    bottom->addWidget(new QLabel(QStringLiteral("Skripte"), page));
-    bottom->addWidget(edSkripte);
-    bottom->addWidget(new QLabel(QStringLiteral("Izvedeno OD:"), page));
-    bottom->addWidget(eddatumOD);
     for (QWidget *w : std::initializer_list<QWidget *>{cbIzvedeno, cbZNapakami, cbNeizvedeno, rbManjkajoce})
         bottom->addWidget(w);
     bottom->addStretch();
@@ -223,6 +226,7 @@ QWidget *TfmMoreUsers::buildIzvedene()
     bottom->addWidget(konecButton(page, QStringLiteral("Konec")));
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(top, 1);
+    layout->addLayout(filters);
     layout->addLayout(bottom);
 
     connect(btOsvezi, &QPushButton::clicked, this, &TfmMoreUsers::btOsveziClick);

@@ -86,7 +86,7 @@ void TfmPipes::btClosePipeClick()
     if (!quPipes->isActive() || quPipes->isEmpty())
         return;
     const QString pipe = quPipes->fieldText(QStringLiteral("NAME"));
-    if (ShowMessageDialog(nizDeletePipe, mtConfirmation, mbYes | mbNo) == mrYes) {
+    if (ShowDestructiveQuestion(nizDeletePipe) == mrYes) {
         try {
             servertools::removePipe(main_->osOracle, pipe);
         } catch (const EOracleError &e) {

@@ -319,7 +319,7 @@ void TfmRepairTable::btFixClick()
 {
     if (p_trenTabela.isEmpty())
         return;
-    if (!jobui::ask(slovenian_ ? QString::fromUtf8("Popravim pokvarjene bloke tabele %1?").arg(p_trenTabela)
+    if (!jobui::askDestructive(slovenian_ ? QString::fromUtf8("Popravim pokvarjene bloke tabele %1?").arg(p_trenTabela)
                                : QStringLiteral("Fix the corrupt blocks of %1?").arg(p_trenTabela)))
         return;
     laPoprIndex->clear();

@@ -131,6 +131,8 @@ void TfmSysCheck::setLanguageTexts()
     laStep[4]->setText(t("Nr.of records in tables", "Število zapisov v tabelah"));
     btStart->setText(t("&Start", "&Začni"));
     btExit->setText(t("Exit", "&Konec"));
+    nizImeni = t("Both files need a name, and the two names must differ!",
+                 "Obe datoteki potrebujeta ime, imeni pa morata biti različni!");
 }
 
 void TfmSysCheck::showEvent(QShowEvent *event)
@@ -173,17 +175,21 @@ void TfmSysCheck::btStartClick()
     tiStart->stop();
     if (thread_)
         return;
-    btStart->setEnabled(false);
     for (QLabel *l : laStatus)
         l->clear();
     laKoncano->clear();
     lastError.clear();
     shFile.clear();
     siFile.clear();
-    main_->userVhodniParametri();
-    const QString header = main_->meVhod->toPlainText();
     const QString shName = edShraniSHR->text();
     const QString siName = edShrani->text();
+    if (!TSystemCheck::namesUsable(shName, siName)) {
+        refuseNames();
+        return;
+    }
+    btStart->setEnabled(false);
+    main_->userVhodniParametri();
+    const QString header = main_->meVhod->toPlainText();
     thread_ = QThread::create([this, header, shName, siName] {
         TBackupStepResult backup;
         TSysReportResult report;
@@ -198,6 +204,13 @@ void TfmSysCheck::btStartClick()
             this, [this, backup, report, error] { finishRun(backup, report, error); }, Qt::QueuedConnection);
     });
     thread_->start();
+}
+
+void TfmSysCheck::refuseNames()
+{
+    lastError = nizImeni;
+    emit runFinished();
+    ShowMessageDialog(nizImeni, mtWarning, mbOK);
 }
 
 void TfmSysCheck::finishRun(const TBackupStepResult &backup, const TSysReportResult &report, const QString &error)

@@ -27,7 +27,8 @@ public:
     bool pAuto = false;
 
     // "&Start": the backup step with the edShraniSHR name, then the report with the edShrani
-    // name. Disabled while a run goes on.
+    // name. Disabled while a run goes on. Refused, with a message, unless both names are given
+    // and the two files cannot fall on one name.
     void btStartClick();
     // Presses "&Start" and waits until the run has ended.
     void runAndWait();
@@ -61,12 +62,15 @@ private:
     void buildControls();
     void setLanguageTexts();
     void showStep(TSysCheckStep step, const QString &status, bool good, bool running);
+    // Tells that the names do not do, as the end of a run that wrote nothing.
+    void refuseNames();
     void finishRun(const TBackupStepResult &backup, const TSysReportResult &report, const QString &error);
     // Waits, keeping the window alive, until the run has ended.
     void waitForRun();
 
     TfmMain *main_;
     TSystemCheck work_;
+    QString nizImeni;
     QThread *thread_ = nullptr;
 };
 

@@ -29,9 +29,10 @@ QString textFileName(const QString &name, bool marked)
     return win::localPath(name + (marked ? QStringLiteral("!") : QString()) + QStringLiteral(".txt"));
 }
 
+// Both files are read as the product's other result files are: Windows-1250.
 void save(const QString &path, const QStringList &lines)
 {
-    win::writeTextFile(path, lines.join(QStringLiteral("\r\n")), win::TextEncoding::Utf8);
+    win::writeTextFile(path, lines.join(QStringLiteral("\r\n")), win::TextEncoding::Cp1250);
 }
 
 // The folder of the drive, or its nearest parent that exists.
@@ -54,6 +55,17 @@ qint64 filesSize(const QString &folder)
 }
 
 } // namespace
+
+bool TSystemCheck::namesUsable(const QString &shName, const QString &siName)
+{
+    if (shName.trimmed().isEmpty() || siName.trimmed().isEmpty())
+        return false;
+    for (const bool shMarked : {false, true})
+        for (const bool siMarked : {false, true})
+            if (textFileName(shName.toUpper(), shMarked).compare(textFileName(siName, siMarked), Qt::CaseInsensitive) == 0)
+                return false;
+    return true;
+}
 
 QString sysCheckHeading(const QString &title)
 {
@@ -292,8 +304,8 @@ void TSystemCheck::countSection(QStringList &out)
             q.execute();
             c.count = q.fieldValue(0).toLongLong();
         } catch (const std::exception &) {
-            // A table that cannot be counted is listed as such and needs attention.
-            problem_ = true;
+            // A table that cannot be counted is listed as such; the problem flag tells only of
+            // full drives and disabled foreign keys.
         }
         counts.append(c);
     }

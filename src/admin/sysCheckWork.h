@@ -42,7 +42,8 @@ struct TSysReportResult {
 // backup history (the SH file), then writes the report (the SI file) of the Oracle settings and
 // archiving, the disks, the tablespaces, the disabled foreign keys of TAVN and FAKTUR, the scripts
 // executed and the row count of every table. Either file gets "!" in its name when its step found
-// a problem. Runs on any thread; it tells its progress through the progress function.
+// a problem. Both files are written in Windows-1250. Runs on any thread; it tells its progress
+// through the progress function.
 class TSystemCheck {
 public:
     // A step starts (status empty) or ends with its status text, good or bad.
@@ -65,8 +66,12 @@ public:
     TBackupStepResult backupStep(const QString &shName, const QString &header);
     // The report, written under the header to the SI name + "!" when something needs attention +
     // ".txt". Throws EOracleError or win::FileError when a step cannot run or the file cannot be
-    // written; returns with the file empty when asked to stop.
+    // written; returns with the file empty when asked to stop. Something needs attention when a
+    // drive that holds data files has less than 50 MB free or a foreign key is disabled.
     TSysReportResult report(const QString &siName, const QString &header);
+    // Both names are given and none of the files the two steps may write (with or without "!")
+    // is the other's, as Windows compares names.
+    static bool namesUsable(const QString &shName, const QString &siName);
 
     // Every SHRANI.HST under the folders (without following links), newest first.
     static QList<TBackupHistory> findBackupHistories(const QStringList &roots);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -62,6 +63,8 @@ TfmValiStru::TfmValiStru(IToolHost *host, QWidget *parent) : TToolWindow(parent)
     dbgTables->setObjectName(QStringLiteral("dbgTables"));
     dbgTables->setDataSource(dsGrid);
     dbgTables->setReadOnly(true);
+    // The last column, the table name when the tables are listed, takes the grid's width.
+    dbgTables->horizontalHeader()->setStretchLastSection(true);
     tiStart = new QTimer(this);
     tiStart->setInterval(500);
     tiStart->setSingleShot(true);

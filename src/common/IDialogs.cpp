@@ -40,6 +40,7 @@ const char *const kKindNames[] = {"Warning", "Error", "Information", "Confirmati
 
 QString g_language;
 QList<int> g_script;
+QStringList g_scriptedTexts;
 QStringList g_unattended;
 
 int mulDiv(int number, int numerator, int denominator)
@@ -86,15 +87,21 @@ bool unattended()
     return g_forcedUnattended || !g_script.isEmpty() || QGuiApplication::platformName() == u"offscreen";
 }
 
+// The default button: the one asked for, else the set's own.
+int defaultOf(TMsgDlgButtons buttons, int asked)
+{
+    return asked >= 0 && buttons.contains(static_cast<TMsgDlgBtn>(asked)) ? asked : DefaultButtonOf(buttons);
+}
+
 // Answers without a person: the text goes to standard error, the answer is the next
 // scripted one or the default button's (else the cancel button's) result.
-int answerUnattended(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, bool slovenian)
+int answerUnattended(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, bool slovenian, int defaultButton)
 {
     int answer = mrNone;
     if (!g_script.isEmpty()) {
         answer = g_script.takeFirst();
     } else {
-        int button = DefaultButtonOf(buttons);
+        int button = defaultOf(buttons, defaultButton);
         if (button < 0)
             button = CancelButtonOf(buttons);
         if (button >= 0)
@@ -122,11 +129,11 @@ int answerUnattended(const QString &msg, TMsgDlgType kind, TMsgDlgButtons button
 }
 
 int showDialog(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, int top, int left, int helpContext,
-               bool slovenian)
+               bool slovenian, int defaultButton = -1)
 {
     if (unattended())
-        return answerUnattended(msg, kind, buttons, slovenian || g_language == u"SLO");
-    TMessageForm *form = CreateMessageForm(msg, kind, buttons, 0, {}, slovenian);
+        return answerUnattended(msg, kind, buttons, slovenian || g_language == u"SLO", defaultButton);
+    TMessageForm *form = CreateMessageForm(msg, kind, buttons, 0, {}, slovenian, defaultButton);
     form->setProperty("helpContext", helpContext);
     if (left >= 0)
         form->move(left, form->y());
@@ -178,7 +185,7 @@ int CancelButtonOf(TMsgDlgButtons buttons)
 int ModalResultOf(TMsgDlgBtn button) { return kButtons[button].result; }
 
 TMessageForm *CreateMessageForm(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, int count,
-                                const QList<TMsgDlgBtn> &list, bool slovenian)
+                                const QList<TMsgDlgBtn> &list, bool slovenian, int chosenDefault)
 {
     auto *form = new TMessageForm;
     form->setObjectName(QStringLiteral("MessageForm"));
@@ -239,7 +246,7 @@ TMessageForm *CreateMessageForm(const QString &msg, TMsgDlgType kind, TMsgDlgBut
     message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     message->setGeometry(hMargin + iconTextWidth, vMargin, textRect.width(), textRect.height());
 
-    const int defaultButton = DefaultButtonOf(buttons);
+    const int defaultButton = defaultOf(buttons, chosenDefault);
     const int cancelButton = CancelButtonOf(buttons);
     const bool useSlovenian = slovenian || g_language == u"SLO";
     int x = (clientWidth - buttonGroupWidth) / 2;
@@ -276,9 +283,29 @@ int ShowMessageDialogPos(const QString &msg, TMsgDlgType kind, TMsgDlgButtons bu
     return showDialog(msg, kind, buttons, top, left, helpContext, false);
 }
 
+int ShowMessageDialogDefault(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    return showDialog(msg, kind, buttons, -1, -1, 0, false, defaultButton);
+}
+
+int ShowDestructiveQuestion(const QString &msg, TMsgDlgType kind)
+{
+    return ShowMessageDialogDefault(msg, kind, mbYes | mbNo, mbNo);
+}
+
 void ScriptMessageDialogAnswers(const QList<int> &answers) { g_script = answers; }
 
-void ClearMessageDialogScript() { g_script.clear(); }
+void ClearMessageDialogScript()
+{
+    g_script.clear();
+    g_scriptedTexts.clear();
+}
+
+bool MessageDialogAnswersUnattended() { return unattended(); }
+
+void ScriptDialogTexts(const QStringList &texts) { g_scriptedTexts = texts; }
+
+QString TakeScriptedDialogText() { return g_scriptedTexts.isEmpty() ? QString() : g_scriptedTexts.takeFirst(); }
 
 void SetMessageDialogUnattended(bool on)
 {

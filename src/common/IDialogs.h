@@ -99,13 +99,21 @@ QString MessageDialogLanguage();
 // Builds the dialog. With count 0 it shows the buttons of the set; otherwise count + 1
 // buttons whose numbers are taken from the list in its order. slovenian forces the
 // Slovenian captions (the table-refresh program); otherwise the language decides.
+// defaultButton (a TMsgDlgBtn) chooses the default button; -1 takes the set's own.
 TMessageForm *CreateMessageForm(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons,
                                 int count = 0, const QList<TMsgDlgBtn> &list = {},
-                                bool slovenian = false);
+                                bool slovenian = false, int defaultButton = -1);
 
 int ShowMessageDialog(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, int helpContext = 0);
 int ShowMessageDialogPos(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, int top, int left,
                          int helpContext = 0);
+// With the given button of the set as the default one: Enter presses it, and an unattended
+// run without a scripted answer takes it.
+int ShowMessageDialogDefault(const QString &msg, TMsgDlgType kind, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
+// The question before something is deleted, dropped or stopped: Yes and No, with No the
+// default button, so that Enter, Escape and an unattended run without a scripted answer
+// all keep what is there.
+int ShowDestructiveQuestion(const QString &msg, TMsgDlgType kind = mtConfirmation);
 
 // The default button of a set (OK, else Yes, else Retry) and the cancel button (Cancel,
 // else No, else Ignore, else OK); -1 when the set has none.
@@ -119,6 +127,16 @@ void ClearMessageDialogScript();
 // While on, every dialog is answered without a person, as without a display: a command-line
 // run that has a display still never waits.
 void SetMessageDialogUnattended(bool on);
+// Whether a dialog asked now is answered without a person: no display, answers scripted,
+// or unattended answering switched on. A dialog of its own kind that asks for more than a
+// button answers through the message dialog then (its text to standard error, the next
+// scripted answer) and takes what a person would have typed from the scripted texts.
+bool MessageDialogAnswersUnattended();
+// What a person types into the fields of dialogs answered without a person, used up one
+// field at a time, in order; an empty text once none is left. ClearMessageDialogScript
+// clears them too.
+void ScriptDialogTexts(const QStringList &texts);
+QString TakeScriptedDialogText();
 // The texts of the dialogs answered without a person since the last call, oldest first.
 QStringList TakeUnattendedMessages();
 

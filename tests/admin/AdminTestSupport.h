@@ -10,6 +10,8 @@
 #include "support/Waits.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
+#include <algorithm>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -65,6 +67,24 @@ inline void call(TOracleSession &session, const QString &block)
     q.execute();
 }
 
+// The DATE values of a query's one column as the windows show them (the time of day follows
+// the date when a value has one), in the order of the texts.
+inline QStringList shownDates(const QString &query)
+{
+    const QString joined = oratest::admin(
+        QStringLiteral("select string_agg(t, '|' order by t collate \"C\") from (select case when d = date_trunc('day', "
+                       "d) then to_char(d, 'DD.MM.YYYY') else to_char(d, 'DD.MM.YYYY HH24:MI:SS') end t from (%1) x(d)) y")
+            .arg(query));
+    return joined.isEmpty() ? QStringList() : joined.split(u'|');
+}
+
+// Texts in the order shownDates gives.
+inline QStringList sortedTexts(QStringList texts)
+{
+    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+    return texts;
+}
+
 inline QString logRows(const QString &action)
 {
     return oratest::admin(QStringLiteral("select count(*) from tavn.job_start_log where job_action = '%1'").arg(action));
@@ -83,7 +103,7 @@ protected:
     }
     void TearDown() override
     {
-        TdlgConfirm::scriptAnswers({});
+        ClearMessageDialogScript();
         session.logOff();
         endServers();
     }
@@ -91,6 +111,21 @@ protected:
     static TConfirmOutput confirmed(const QString &reason = QString())
     {
         return TConfirmOutput{QStringLiteral("Novak Janez"), reason, true};
+    }
+
+    // Answers the confirmation dialogs to come as a person would, through the message
+    // dialog's scripted answers (OK or Cancel) and texts (the name, then the reason). Every
+    // question asked meanwhile takes the next answer too.
+    static void scriptConfirmations(const QList<TConfirmOutput> &answers)
+    {
+        QList<int> results;
+        QStringList texts;
+        for (const TConfirmOutput &a : answers) {
+            results << (a.Confirm ? mrOk : mrCancel);
+            texts << a.SurnameName << a.Reason;
+        }
+        ScriptMessageDialogAnswers(results);
+        ScriptDialogTexts(texts);
     }
 
     TOracleSession session;

@@ -59,7 +59,7 @@ TEST_F(AuditServer, ListsAuditedTablesWithTheirTriggersAndCountsThem)
 TEST_F(AuditServer, ChangesReachTheAuditTableUntilShutdownEndsTheServer)
 {
     TfmAudit window(&host);
-    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("end of day"))});
+    scriptConfirmations({confirmed(), confirmed(QStringLiteral("end of day"))});
     window.btStartClick();
     ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("1")), "1");
     EXPECT_EQ(logRows(QStringLiteral("START")), "1");
@@ -167,7 +167,7 @@ TEST_F(AuditServer, AuditUserIsSetFirstAndItsFailureIsShown)
 TEST_F(AuditServer, SchedulerPathRunsTheAuditJobAndStopsItByForce)
 {
     TfmAuditOra19 window(&host);
-    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("stuck"))});
+    scriptConfirmations({confirmed(), confirmed(QStringLiteral("stuck"))});
     window.btStartClick();
     ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_scheduler_running_jobs where session_id > 0"),
                       QStringLiteral("1")),
@@ -175,6 +175,10 @@ TEST_F(AuditServer, SchedulerPathRunsTheAuditJobAndStopsItByForce)
     window.RefreshJobs();
     EXPECT_EQ(window.edJob->text(), "AUDIT_JOB");
     EXPECT_EQ(window.meWhat->toPlainText(), "BEGIN TAVN.PCKAUDITSERVER.SERVER; END;");
+    // The last start shows its time.
+    EXPECT_EQ(QStringList{window.edDate->text()},
+              admintest::shownDates(QStringLiteral(
+                  "select last_start_date from oracompat.all_scheduler_jobs where job_name = 'AUDIT_JOB'")));
     window.btStopJobClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select state from oracompat.all_scheduler_jobs")), "STOPPED");
     EXPECT_EQ(logRows(QStringLiteral("STOP JOB")), "1");

@@ -138,7 +138,7 @@ TEST_F(CubeLoad, OpeningClosesOnlyARunningProcessThatNoJobCarries)
     EXPECT_EQ(window.edStatus->text(), "DELNO IZVEDENO Z NAPAKAMI");
 }
 
-TEST_F(CubeLoad, StopByAnotherUserIsRefusedAndLeavesTheProcessAlone)
+TEST_F(CubeLoad, StopClosesTheRunningProcessFirstAndOnlyTheOwnerStopsTheJob)
 {
     oratest::admin(QStringLiteral("insert into dblink_tavn_veskar.zgodovina_log (proces_id, status) values (3, 'I')"));
     TfmKocka window(&host);
@@ -146,22 +146,67 @@ TEST_F(CubeLoad, StopByAnotherUserIsRefusedAndLeavesTheProcessAlone)
     ScriptMessageDialogAnswers({mrYes});
     window.btZagonClick();
     ASSERT_FALSE(window.edJob->text().isEmpty());
+    // The next run shows with its time.
+    EXPECT_EQ(window.edNextDate->text(), "01.01.2099 23:55:00");
+    const QString running = QStringLiteral("update dblink_tavn_veskar.zgodovina_log set status = 'I', delnoizvedeno = "
+                                           "null, datumdo = null");
     // A job of the nights to come: the running process is now the load's.
-    oratest::admin(QStringLiteral("update dblink_tavn_veskar.zgodovina_log set status = 'I', delnoizvedeno = null"));
+    oratest::admin(running);
 
+    // Another user's press closes the running process, then the job stop is refused.
     host.settings.connUser = QStringLiteral("FAKTUR");
     TakeUnattendedMessages();
     window.btPrekiniClick();
     EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Proces lahko prekine samo lastnik!")});
-    EXPECT_EQ(process(QStringLiteral("status")), "I");
+    EXPECT_EQ(process(QStringLiteral("status || delnoizvedeno || (datumdo is not null)")), "NPtrue");
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.jobs")), "1");
 
+    // The question's default is No: without an answer the job stays.
+    oratest::admin(running);
     host.settings.connUser = QStringLiteral("TAVN");
+    window.btPrekiniClick();
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Zaustavljate proces?")});
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.jobs")), "1");
+    EXPECT_EQ(process(QStringLiteral("status || delnoizvedeno")), "NP");
+
+    oratest::admin(running);
     ScriptMessageDialogAnswers({mrYes});
     window.btPrekiniClick();
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Uspešno ustavljen proces")));
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.jobs")), "0");
     EXPECT_EQ(process(QStringLiteral("status || delnoizvedeno")), "NP");
     EXPECT_TRUE(window.edJob->text().isEmpty());
+    EXPECT_EQ(window.edStatus->text(), "DELNO IZVEDENO Z NAPAKAMI");
+}
+
+TEST_F(CubeLoad, StopLeavesALoadThatEndedAsItEnded)
+{
+    const QString ended = QStringLiteral("status || coalesce(delnoizvedeno, '-') || to_char(datumdo, 'DD.MM.YYYY HH24:MI')");
+    for (const char *status : {"O", "N"}) {
+        oratest::admin(QStringLiteral("truncate dblink_tavn_veskar.zgodovina_log; insert into "
+                                      "dblink_tavn_veskar.zgodovina_log (proces_id, status, datumdo) values (7, '%1', "
+                                      "timestamp '2026-03-01 23:59:00')")
+                           .arg(QLatin1String(status)));
+        const QString before = process(ended);
+        TfmKocka window(&host);
+        TakeUnattendedMessages();
+        // Neither a running load nor a job: nothing to stop.
+        window.btPrekiniClick();
+        EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Ni procesa za prekinitev!")}) << status;
+        EXPECT_EQ(process(ended), before) << status;
+
+        // The job of the nights to come stops; the load keeps its status.
+        window.edDatum->setText(QStringLiteral("01.01.2099 23:55"));
+        ScriptMessageDialogAnswers({mrYes});
+        window.btZagonClick();
+        ASSERT_FALSE(window.edJob->text().isEmpty()) << status;
+        ScriptMessageDialogAnswers({mrYes});
+        window.btPrekiniClick();
+        EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("Uspešno ustavljen proces"))) << status;
+        EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.jobs")), "0") << status;
+        EXPECT_EQ(process(ended), before) << status;
+        EXPECT_EQ(window.edStatus->text(), status == QLatin1String("O") ? "IZVEDENO" : "IZVEDENO Z NAPAKAMI");
+    }
 }
 
 TEST_F(CubeLoad, HistoryFollowsItsFilters)
@@ -204,6 +249,17 @@ TEST_F(CubeLoad, HistoryFollowsItsFilters)
         window.btOsveziZgodovinoClick();
         EXPECT_EQ(ids(), QLatin1String(c.expected)) << c.from << " " << c.to << " " << c.cas << " " << c.activity;
     }
+    // A step's date shows its time.
+    window.edDatumOd->setText(QStringLiteral("%"));
+    window.edDatumDo->setText(QStringLiteral("%"));
+    window.edCas->setText(QStringLiteral("60"));
+    window.edAktivnost->setText(QStringLiteral("%"));
+    window.cbNapake->setChecked(false);
+    window.cbZadnji->setChecked(false);
+    window.btOsveziZgodovinoClick();
+    ASSERT_EQ(ids(), "4,2");
+    EXPECT_EQ(window.quZgodovina->text(0, window.quZgodovina->fieldIndex(QStringLiteral("DATUM"))),
+              "02.03.2026 10:01:00");
     EXPECT_TRUE(host.errors.isEmpty()) << host.errors.join(u'\n').toStdString();
 }
 

@@ -115,7 +115,7 @@ TEST_F(LockServer, StartRunsTheJobOnceAndLogsStartOnce)
 {
     TfmLock window(&host);
     toolwindowtest::showActive(&window);
-    TdlgConfirm::scriptAnswers({confirmed(), confirmed()});
+    scriptConfirmations({confirmed(), confirmed()});
     const auto outcome = toolwindowtest::clickThenEnter(&window, window.btStart);
     EXPECT_EQ(outcome.cursorDuring, Qt::WaitCursor);
     EXPECT_TRUE(outcome.openAfterEnter);
@@ -131,6 +131,7 @@ TEST_F(LockServer, StartRunsTheJobOnceAndLogsStartOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.tiRefreshJobs->isActive(); }, kConditionWaitMs));
     EXPECT_EQ(window.meWhat->toPlainText(), "begin tavn.pckSemaphorServer.server; end;");
     EXPECT_EQ(window.edJobUser->text(), "TAVN");
+    EXPECT_EQ(QStringList{window.edDate->text()}, admintest::shownDates(QStringLiteral("select next_date from oracompat.jobs")));
 
     TakeUnattendedMessages();
     QTest::mouseClick(window.btStart, Qt::LeftButton);
@@ -159,11 +160,11 @@ TEST_F(LockServer, RefusedRightsAndCancelledConfirmationStartNothing)
 {
     host.settings.connUser = QStringLiteral("FAKTUR");
     TfmLock window(&host);
-    TdlgConfirm::scriptAnswers({confirmed()});
+    scriptConfirmations({confirmed()});
     window.btStartClick();
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("User FAKTUR need EXECUTE ANY PROCEDURE privilegee")));
     host.settings.connUser = QStringLiteral("TAVN");
-    TdlgConfirm::scriptAnswers({TConfirmOutput{QStringLiteral("x"), QString(), false}});
+    scriptConfirmations({TConfirmOutput{QStringLiteral("x"), QString(), false}});
     window.btStartClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.dba_jobs")), "0");
     EXPECT_EQ(logRows(QStringLiteral("START")), "0");
@@ -190,6 +191,11 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     EXPECT_TRUE(window.meResults->toPlainText().contains(QStringLiteral("conn:") + holder + QStringLiteral(" : 1")));
     EXPECT_EQ(window.twCurrent->rowCount(), 2);
     EXPECT_EQ(window.twCurrent->horizontalHeaderItem(0)->text(), "Connection");
+    QStringList semaphoreDates;
+    for (int r = 0; r < window.twCurrent->rowCount(); ++r)
+        semaphoreDates << window.twCurrent->item(r, 3)->text();
+    EXPECT_EQ(admintest::sortedTexts(semaphoreDates),
+              admintest::shownDates(QStringLiteral("select datumsem from tavn.tavrsemaphor")));
 
     // The history of the value, then the locks the log leaves open.
     // The value filter searches the whole message, whose request number and pipe name are
@@ -198,6 +204,11 @@ TEST_F(LockServer, ClientRequestsAreAnsweredLoggedCountedAndReleased)
     window.btHistRefreshClick();
     EXPECT_TRUE(window.twHistory->isVisible() || !window.isVisible());
     EXPECT_EQ(window.historyRows.size(), 3) << host.errors.join(u'\n').toStdString();
+    QStringList lockDates;
+    for (const THistoryRow &r : std::as_const(window.historyRows))
+        lockDates << r.lockDate;
+    EXPECT_EQ(admintest::sortedTexts(lockDates),
+              admintest::shownDates(QStringLiteral("select lockdate from tavr_util.tavr_lock where lockmess like '%Q10%'")));
     window.edHVred->clear();
     window.btHistRefreshClick();
     window.btOpenLocksClick();
@@ -229,7 +240,7 @@ TEST_F(LockServer, StopEndsTheServerAndAnotherUsersForcedStopChangesNothing)
     window.RefreshJobs();
 
     host.settings.connUser = QStringLiteral("FAKTUR");
-    TdlgConfirm::scriptAnswers({confirmed(QStringLiteral("test"))});
+    scriptConfirmations({confirmed(QStringLiteral("test"))});
     window.btStopJobClick();
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("JOB CAN BE STOP ONLY BY USER, WHO CREATE IT !")));
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.dba_jobs")), "1");
@@ -243,6 +254,13 @@ TEST_F(LockServer, StopEndsTheServerAndAnotherUsersForcedStopChangesNothing)
     dialog.edReason->setText(QStringLiteral(" "));
     EXPECT_TRUE(dialog.btOK->isEnabled());
 
+    // A scripted OK without the reason a stop needs is no confirmation.
+    scriptConfirmations({TConfirmOutput{QStringLiteral("Novak Janez"), QString(), true}});
+    window.btStopClick();
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.dba_jobs")), "1");
+    EXPECT_EQ(logRows(QStringLiteral("STOP")), "0");
+
+    scriptConfirmations({confirmed(QStringLiteral("test"))});
     window.btStopClick();
     EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs"), QStringLiteral("0")), "0");
     EXPECT_EQ(logRows(QStringLiteral("STOP")), "1");
@@ -255,7 +273,7 @@ TEST_F(LockServer, JobPathForcedStopRemovesTheJobWhileTheServerRunsOn)
     ASSERT_EQ(window.work.start(), TJobServerWork::StartOutcome::Started);
     ASSERT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_jobs_running"), QStringLiteral("1")), "1");
     window.RefreshJobs();
-    TdlgConfirm::scriptAnswers({confirmed(QStringLiteral("hangs"))});
+    scriptConfirmations({confirmed(QStringLiteral("hangs"))});
     window.btStopJobClick();
     EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from oracompat.dba_jobs")), "0");
     const QString messages = TakeUnattendedMessages().join(u'\n');
@@ -269,7 +287,7 @@ TEST_F(LockServer, SchedulerPathRunsStopsByForceAndStartsAgainThroughRunJob)
 {
     TfmLockOra19 window(&host);
     const QString state = QStringLiteral("select state from oracompat.all_scheduler_jobs where job_name = 'LOCK_JOB'");
-    TdlgConfirm::scriptAnswers({confirmed(), confirmed(QStringLiteral("stuck")), confirmed()});
+    scriptConfirmations({confirmed(), confirmed(QStringLiteral("stuck")), confirmed()});
     window.btStartClick();
     EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_scheduler_running_jobs where session_id > 0"),
                       QStringLiteral("1")),
@@ -288,12 +306,12 @@ TEST_F(LockServer, SchedulerPathRunsStopsByForceAndStartsAgainThroughRunJob)
               "0");
     EXPECT_EQ(logRows(QStringLiteral("STOP JOB")), "1");
     // Stopping a job that does not run writes nothing.
-    TdlgConfirm::scriptAnswers({confirmed(QStringLiteral("again"))});
+    scriptConfirmations({confirmed(QStringLiteral("again"))});
     window.btStopJobClick();
     EXPECT_TRUE(TakeUnattendedMessages().contains(QStringLiteral("JOB SE UGAŠA. POČAKAJ IN OSVEŽI PODATKE...")));
     EXPECT_EQ(logRows(QStringLiteral("STOP JOB")), "1");
 
-    TdlgConfirm::scriptAnswers({confirmed()});
+    scriptConfirmations({confirmed()});
     window.btStartClick();
     EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.dba_scheduler_running_jobs where session_id > 0"),
                       QStringLiteral("1")),

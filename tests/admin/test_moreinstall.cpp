@@ -296,6 +296,13 @@ TEST_F(MoreUsers, DeletingAnInstallationDropsItsUsersAndKeepsItsSchemaUsers)
     ASSERT_TRUE(userExists(QStringLiteral("I3PETER")));
 
     ASSERT_TRUE(moveInstalTo(3));
+    // The warning's default is No: without an answer nothing is deleted.
+    TakeUnattendedMessages();
+    window->brBrisanjeClick();
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("BRISANJE UPORABNIKA - PAZITE !!!")});
+    EXPECT_TRUE(userExists(QStringLiteral("I3PETER")));
+    EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_instalations where userindex = 3")),
+              QStringLiteral("1"));
     ScriptMessageDialogAnswers({mrYes});
     window->brBrisanjeClick();
     EXPECT_FALSE(userExists(QStringLiteral("I3PETER")));

@@ -1,6 +1,7 @@
 // The server file reader, the old sessions and the pipe list against the stand-in server: a
 // file read through UTL_FILE at its size limits, sessions logged on before a moment, and the
 // business system's pipes listed and closed.
+#include "AdminTestSupport.h"
 #include "admin/beriFile.h"
 #include "admin/longLogins.h"
 #include "admin/pipes.h"
@@ -124,6 +125,14 @@ TEST_F(ServerTools, LongLoginsListsASecondSessionAndABadMomentShowsTheServersTex
         users << w.quLogins->value(r, 0).toString();
     EXPECT_TRUE(users.contains("FAKTUR")) << users.join(u' ').toStdString();
     EXPECT_TRUE(users.contains("TAVN")) << users.join(u' ').toStdString();
+    // The logon time shows with its time of day, by which the sessions are told apart.
+    QStringList logons;
+    for (int r = 0; r < w.quLogins->recordCount(); ++r)
+        if (users[r] == u"FAKTUR")
+            logons << w.quLogins->text(r, w.quLogins->fieldIndex(QStringLiteral("LOGON_TIME")));
+    EXPECT_EQ(admintest::sortedTexts(logons),
+              admintest::shownDates(QStringLiteral(
+                  "select logon_time from oracompat.v$session where username = 'FAKTUR' and osuser is not null")));
 
     // Before a moment long past nobody was logged on.
     w.edDatum->setText(QStringLiteral("01.01.2000"));
@@ -196,6 +205,11 @@ TEST_F(ServerTools, PipesListsTheServersPipesWithOwnersHidesSysAndClosesOneAfter
     ASSERT_EQ(listed(), QStringList{"LOCK_MU/TAVN"});
     ScriptMessageDialogAnswers({mrNo});
     w.btClosePipeClick();
+    EXPECT_EQ(listed(), QStringList{"LOCK_MU/TAVN"});
+    // The question's default is No: Enter, and a run without an answer, keep the pipe.
+    TakeUnattendedMessages();
+    w.btClosePipeClick();
+    EXPECT_EQ(TakeUnattendedMessages(), QStringList{"Delete pipe ?"});
     EXPECT_EQ(listed(), QStringList{"LOCK_MU/TAVN"});
     ScriptMessageDialogAnswers({mrYes});
     w.btClosePipeClick();

@@ -162,6 +162,12 @@ TEST_F(SysCheckWork, TheReportHoldsEverySectionInItsFormat)
     EXPECT_GE(at("IZVEDENE SKRIPTE "), 0);
     EXPECT_GE(at("ŠTEVILO ZAPISOV V TABELAH"), 0);
     EXPECT_TRUE(out.contains("TAVN.PR107PAR     \t\t\t8")) << out.join(u'\n').toStdString();
+    // Written in Windows-1250, as the product's other result files are.
+    QFile raw(r.file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_TRUE(bytes.contains("\r\n\x8ATEVILO ZAPISOV V TABELAH\r\n"));
+    EXPECT_FALSE(bytes.contains("\xC5\xA0"));
 }
 
 TEST_F(SysCheckWork, ADisabledForeignKeyMarksTheReport)
@@ -213,7 +219,9 @@ TEST_F(SysCheckWork, RowCountsLargestFirstTiesByNameAndAnUncountableTableShowsNo
           "security; create policy st_refuse on tavn.st_refused using (public.st_refuse())");
     TSystemCheck work(&session);
     const TSysReportResult r = report(work);
-    EXPECT_TRUE(r.problem);
+    // Only full drives and disabled foreign keys mark the report.
+    EXPECT_FALSE(r.problem);
+    EXPECT_EQ(r.file, folder.file("SI123.txt"));
     const QStringList out = lines(r.file);
     const auto at = [&](const char *table) {
         for (qsizetype i = 0; i < out.size(); ++i)
@@ -272,6 +280,51 @@ TEST_F(SysCheckWindow, StartWritesBothFilesAndTheLabelsShowTheResults)
     EXPECT_EQ(window->laKoncano->text(), "KONČANO");
     // The header of the main form begins both files.
     EXPECT_EQ(lines(window->siFile).first(), QString(48, u'*'));
+}
+
+TEST_F(SysCheckWindow, StartRefusesMissingNamesAndNamesOfOneFile)
+{
+    window = std::make_unique<TfmSysCheck>(main.get());
+    window->work().setBackupRoots({folder.file("c")});
+    const QDir here = QDir::current();
+    const struct {
+        QString si, sh;
+    } cases[] = {
+        {QString(), QString()},
+        {folder.file("SI123"), QString()},
+        {QString(), folder.file("SH123")},
+        {QStringLiteral("  "), folder.file("SH123")},
+        {folder.file("SAME"), folder.file("SAME")},
+        {folder.file("same"), folder.file("SAME")},
+        // The report without "!" would take the name of the marked backup copy.
+        {folder.file("X!"), folder.file("X")},
+    };
+    for (const auto &c : cases) {
+        window->edShrani->setText(c.si);
+        window->edShraniSHR->setText(c.sh);
+        window->runAndWait();
+        EXPECT_FALSE(window->lastError.isEmpty()) << c.si.toStdString() << "|" << c.sh.toStdString();
+        EXPECT_TRUE(window->shFile.isEmpty() && window->siFile.isEmpty());
+        EXPECT_EQ(TakeUnattendedMessages(),
+                  QStringList{QStringLiteral("Both files need a name, and the two names must differ!")});
+        EXPECT_TRUE(window->laKoncano->text().isEmpty());
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty()) << QDir(folder.path()).entryList().join(u' ').toStdString();
+    for (const char *name : {"!.txt", ".txt", "!!.txt"})
+        EXPECT_FALSE(here.exists(QString::fromLatin1(name))) << name;
+
+    // Two names of their own: both files are written, the SH file in Windows-1250 too.
+    history(folder.file("c/b"), "Shranjevanje NEUSPEŠNO\r\n", 0);
+    window->work().setDriveSpace([](QChar) { return TDriveSpace{100, 1000}; });
+    window->edShrani->setText(folder.file("SI123"));
+    window->edShraniSHR->setText(folder.file("SH123"));
+    window->runAndWait();
+    EXPECT_TRUE(window->lastError.isEmpty()) << window->lastError.toStdString();
+    EXPECT_EQ(window->shFile, folder.file("SH123!.txt"));
+    EXPECT_EQ(window->siFile, folder.file("SI123.txt"));
+    QFile sh(window->shFile);
+    ASSERT_TRUE(sh.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sh.readAll().endsWith("Shranjevanje NEUSPE\x8ANO"));
 }
 
 TEST_F(SysCheckWindow, AReportThatCannotBeWrittenIsAnError)

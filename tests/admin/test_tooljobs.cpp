@@ -7,11 +7,15 @@
 #include "admin/fmDT.h"
 #include "admin/fmTavrMon.h"
 #include "platform/ora/OracleDataSet.h"
+#include "shell/ToolWindowTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 using admintest::waitFor;
@@ -135,6 +139,10 @@ TEST_F(ToolJobs, TableLengthSnapshotsGiveGrowthSummaryAndDetail)
     window.btStartClick();
     EXPECT_TRUE(window.p_jobIsRunning);
     EXPECT_FALSE(window.paJob->btStart->isEnabled());
+    // Midnight, the first run, shows as the date alone.
+    EXPECT_EQ(QStringList{window.paJob->edNextDate->text()},
+              admintest::shownDates(QStringLiteral("select next_date from oracompat.jobs where what like '%TAVR_DT%'")));
+    EXPECT_EQ(window.paJob->edNextDate->text().size(), 10);
     EXPECT_EQ(window.paJob->meWhat->toPlainText(), "begin TAVR_DT_COUNT; end;");
     ASSERT_EQ(waitFor(QStringLiteral("select count(*) from tavr_util.tavr_dt_main"), QStringLiteral("1")), "1");
     ScriptMessageDialogAnswers({mrYes});
@@ -166,6 +174,15 @@ TEST_F(ToolJobs, TableLengthSnapshotsGiveGrowthSummaryAndDetail)
     ASSERT_EQ(window.iTrenutnaVrsta, 2) << row(0).toStdString();
     EXPECT_EQ(row(0), QStringLiteral("ISEC_USERS|%1|2|2|1").arg(users + 2));
     EXPECT_EQ(row(1), "PR107PAR|8|2|0|0");
+    // At the size the window opens with, every title of the overview shows whole, the last too.
+    window.show();
+    window.pcStrani->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QHeaderView *header = window.sgPregled->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << c;
+    EXPECT_LE(header->length(), window.sgPregled->viewport()->width());
+    toolwindowtest::snapshot(&window, "FmDolTabelPregledi");
 
     window.edVecjeOd->setText(QStringLiteral("1"));
     window.btOsveziClick();
@@ -210,6 +227,9 @@ TEST_F(ToolJobs, MonitorJobLeavesWarningsTheWarningsPageLists)
     ASSERT_EQ(jobs(QStringLiteral("TAVR_MON")), "1");
     const QString job = window.paJob->edJob->text();
     ASSERT_FALSE(job.isEmpty());
+    // The next run, a five-minute boundary, shows its time.
+    EXPECT_EQ(QStringList{window.paJob->edNextDate->text()},
+              admintest::shownDates(QStringLiteral("select next_date from oracompat.jobs where what like '%TAVR_MON%'")));
     // Run it now rather than at the next five-minute boundary.
     admintest::call(session, QStringLiteral("dbms_job.run(%1)").arg(job));
 
@@ -218,6 +238,11 @@ TEST_F(ToolJobs, MonitorJobLeavesWarningsTheWarningsPageLists)
     EXPECT_EQ(window.quWarning->fieldText(QStringLiteral("MESSTYPE")), "TS_FREESPACE");
     EXPECT_TRUE(window.quWarning->fieldText(QStringLiteral("MESSTXT")).startsWith(QStringLiteral("Tablespace ")));
     const int all = window.quWarning->recordCount();
+    QStringList written;
+    for (int r = 0; r < all; ++r)
+        written << window.quWarning->text(r, window.quWarning->fieldIndex(QStringLiteral("WRITEDATE")));
+    EXPECT_EQ(admintest::sortedTexts(written),
+              admintest::shownDates(QStringLiteral("select writedate from tavr_util.tmon_warning where deleted = 'N'")));
     window.cbTip->setCurrentText(QStringLiteral("TRANSAKCIJE"));
     window.btOsveziOpozorilaClick();
     EXPECT_EQ(window.quWarning->recordCount(), 0);

@@ -5,14 +5,19 @@
 #include "admin/valiStru.h"
 #include "platform/ora/OracleDataSet.h"
 #include "shell/BatchProgram.h"
+#include "shell/CThemedDBGrid.h"
+#include "shell/ToolWindowTestSupport.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTimer>
 
@@ -53,6 +58,34 @@ TEST_F(ValiStru, CleanTablesCloseAnUnattendedRun)
     EXPECT_TRUE(window->findings().isEmpty());
     EXPECT_FALSE(window->isVisible());
     delete window.data();
+}
+
+TEST_F(ValiStru, TheGridShowsEveryTableNameWhole)
+{
+    // More tables than the grid measures at first, the longest name Oracle allows among the last.
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QStringLiteral("tavn.vs_%1").arg(i, 2, 10, QLatin1Char('0'));
+    names << QStringLiteral("tavn.vs_zelo_dolgo_ime_tabele_wwwww");
+    for (const QString &name : std::as_const(names))
+        oratest::admin(QStringLiteral("create table %1 (id integer)").arg(name));
+    const auto dropAll = qScopeGuard([&] { oratest::admin(QStringLiteral("drop table ") + names.join(u',')); });
+    TfmValiStru window(&host);
+    window.show();
+    window.edUser->setText(QStringLiteral("TAVN"));
+    window.edTabFilter->setText(QStringLiteral("VS_"));
+    window.btRefreshClick();
+    window.quTables->last();
+    ASSERT_EQ(window.quTables->recordCount(), 61);
+    QApplication::processEvents();
+    const int column = window.quTables->fieldIndex(QStringLiteral("TABLE_NAME"));
+    const QFontMetrics metrics(window.dbgTables->font());
+    for (int r = 0; r < window.quTables->recordCount(); ++r) {
+        const QString name = window.quTables->text(r, column);
+        EXPECT_LT(metrics.horizontalAdvance(name), window.dbgTables->columnWidth(column)) << name.toStdString();
+    }
+    EXPECT_LE(window.dbgTables->columnWidth(column), window.dbgTables->viewport()->width());
+    toolwindowtest::snapshot(&window, "fmValiStru");
 }
 
 TEST_F(ValiStru, DamagedTableIsAFindingAndTheCancelStopsBeforeTheNextTable)

@@ -186,6 +186,40 @@ TEST_F(MessageDialog, UnattendedAnswersWithoutWaiting)
                                                      "Scripted two", "Default again"}));
 }
 
+TEST_F(MessageDialog, ADestructiveQuestionDefaultsToNo)
+{
+    std::unique_ptr<TMessageForm> form(
+        CreateMessageForm(QStringLiteral("Delete?"), mtConfirmation, mbYes | mbNo, 0, {}, false, mbNo));
+    EXPECT_TRUE(form->findChild<QPushButton *>(QStringLiteral("No"))->isDefault());
+    EXPECT_FALSE(form->findChild<QPushButton *>(QStringLiteral("Yes"))->isDefault());
+    form->show();
+    QTest::keyClick(form.get(), Qt::Key_Return);
+    EXPECT_EQ(form->result(), mrNo);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowDestructiveQuestion(QStringLiteral("BRISANJE ?"), mtWarning), mrNo);
+    EXPECT_EQ(ShowMessageDialogDefault(QStringLiteral("Stop?"), mtConfirmation, mbOK | mbCancel, mbCancel), mrCancel);
+    // A default the set does not hold leaves the set's own.
+    EXPECT_EQ(ShowMessageDialogDefault(QStringLiteral("Go?"), mtConfirmation, mbYes | mbNo, mbCancel), mrYes);
+    ScriptMessageDialogAnswers({mrYes});
+    EXPECT_EQ(ShowDestructiveQuestion(QStringLiteral("BRISANJE ?")), mrYes);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[Warning] BRISANJE ? [Yes, No] -> No"), std::string::npos) << err;
+}
+
+TEST_F(MessageDialog, ScriptedTextsAreTypedOneFieldAtATime)
+{
+    ScriptDialogTexts({QStringLiteral("Novak"), QStringLiteral("razlog")});
+    EXPECT_EQ(TakeScriptedDialogText(), "Novak");
+    EXPECT_EQ(TakeScriptedDialogText(), "razlog");
+    EXPECT_EQ(TakeScriptedDialogText(), QString());
+    ScriptDialogTexts({QStringLiteral("x")});
+    ClearMessageDialogScript();
+    EXPECT_EQ(TakeScriptedDialogText(), QString());
+    ScriptMessageDialogAnswers({mrOk});
+    EXPECT_TRUE(MessageDialogAnswersUnattended());
+}
+
 TEST_F(MessageDialog, RefreshToolCopyTakesWindows1250AndSpeaksSlovenian)
 {
     ::testing::internal::CaptureStderr();

@@ -1,5 +1,6 @@
 #include "platform/ora/OracleDataSet.h"
 
+#include "platform/ora/OracleDates.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/ora/pg/SqlTokenizer.h"
 
@@ -76,49 +77,6 @@ bool packedBytes(const char *buf, int n, int col, const char *&data, int &len)
     data = buf + size_t(n) * sizeof(quint32) + size_t(n + 7) / 8 + start;
     len = int(end - start);
     return true;
-}
-
-// The Qt form of an Oracle date format.
-QString qtDateFormat(const QString &oracle)
-{
-    const QString f = oracle.toUpper();
-    QString out;
-    int i = 0;
-    auto starts = [&](const char *s) { return f.mid(i).startsWith(QLatin1String(s)); };
-    while (i < f.size()) {
-        if (starts("YYYY") || starts("RRRR")) {
-            out += QStringLiteral("yyyy");
-            i += 4;
-        } else if (starts("YY") || starts("RR")) {
-            out += QStringLiteral("yy");
-            i += 2;
-        } else if (starts("MM")) {
-            out += QStringLiteral("MM");
-            i += 2;
-        } else if (starts("MI")) {
-            out += QStringLiteral("mm");
-            i += 2;
-        } else if (starts("DD")) {
-            out += QStringLiteral("dd");
-            i += 2;
-        } else if (starts("HH24")) {
-            out += QStringLiteral("HH");
-            i += 4;
-        } else if (starts("HH12") || starts("HH")) {
-            out += QStringLiteral("hh");
-            i += starts("HH12") ? 4 : 2;
-        } else if (starts("SS")) {
-            out += QStringLiteral("ss");
-            i += 2;
-        } else {
-            if (f[i].isLetter())
-                out += u'\'' + QString(oracle[i]) + u'\'';
-            else if (f[i] != u'"')
-                out += oracle[i];
-            ++i;
-        }
-    }
-    return out;
 }
 
 QStringList splitFields(const QString &list)
@@ -444,6 +402,8 @@ char *TOracleDataSet::packRow(const ora::ResultSet &rs, int row, bool own)
         } else if (rs.fieldKind(c) == ora::FieldKind::Binary) {
             const QByteArray b = rs.value(row, c).toByteArray();
             scratch.append(b.constData(), size_t(b.size()));
+        } else if (datesWithTimes_ && rs.fieldKind(c) == ora::FieldKind::Date) {
+            scratch.append(dateTimeDisplayText(rs.value(row, c).toDateTime(), dateFormat_).toStdString());
         } else {
             rs.appendText(row, c, scratch);
         }
@@ -494,7 +454,8 @@ QVariant TOracleDataSet::convertText(const QString &text, int col) const
     }
     case ora::FieldKind::Float: return text.toDouble();
     case ora::FieldKind::Date: {
-        const QDateTime d = QDateTime::fromString(text, qtDateFormat(dateFormat_));
+        const QDateTime d = datesWithTimes_ ? dateTimeFromDisplayText(text, dateFormat_)
+                                            : QDateTime::fromString(text, qtDateFormat(dateFormat_));
         return d.isValid() ? QVariant(d) : QVariant(text);
     }
     case ora::FieldKind::String:
@@ -521,7 +482,8 @@ QString TOracleDataSet::displayText(const QVariant &v, int col) const
     if (v.isNull() || !v.isValid())
         return QString();
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
-        return v.toDateTime().toString(qtDateFormat(dateFormat_));
+        return datesWithTimes_ ? dateTimeDisplayText(v.toDateTime(), dateFormat_)
+                               : v.toDateTime().toString(qtDateFormat(dateFormat_));
     if (kinds_[size_t(col)] == ora::FieldKind::Binary)
         return QStringLiteral("(BLOB)");
     if (v.typeId() == QMetaType::Double)

@@ -58,6 +58,10 @@ public:
     void setCachedUpdates(bool on);
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool on) { readOnly_ = on; }
+    // DATE fields show their time of day after the date when they have one, as a date-time
+    // field does (off: the session's date format alone). Takes effect at the next open.
+    bool datesWithTimes() const { return datesWithTimes_; }
+    void setDatesWithTimes(bool on) { datesWithTimes_ = on; }
 
     // Master/detail: the master's fields (names separated by ";") give the values of this
     // dataset's variables of the same names; a new detail row takes them into detailFields.
@@ -241,6 +245,7 @@ private:
     bool queryAllRecords_ = false;
     bool cachedUpdates_ = false;
     bool readOnly_ = false;
+    bool datesWithTimes_ = false;
     QPointer<TOracleDataSet> master_;
     QString masterFields_;
     QString detailFields_;

@@ -1,5 +1,6 @@
 #include "platform/ora/OracleQuery.h"
 
+#include "platform/ora/OracleDates.h"
 #include "platform/ora/OracleLob.h"
 #include "platform/ora/OracleSession.h"
 
@@ -276,6 +277,18 @@ QString TOracleQuery::field(int index) const
 QString TOracleQuery::field(const QString &name) const
 {
     return field(requireField(name));
+}
+
+QString TOracleQuery::fieldDisplayText(int index) const
+{
+    if (fieldKind(index) != ora::FieldKind::Date || fieldIsNull(index))
+        return field(index);
+    return dateTimeDisplayText(fieldValue(index).toDateTime(), session_->dateFormat());
+}
+
+QString TOracleQuery::fieldDisplayText(const QString &name) const
+{
+    return fieldDisplayText(requireField(name));
 }
 
 QVariant TOracleQuery::fieldValue(int index) const

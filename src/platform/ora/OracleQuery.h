@@ -67,6 +67,10 @@ public:
     int fieldIndex(const QString &name) const;
     QString field(int index) const;
     QString field(const QString &name) const;
+    // The field as a grid or a label shows it: a DATE with its time of day when it has one,
+    // any other field as field() gives it.
+    QString fieldDisplayText(int index) const;
+    QString fieldDisplayText(const QString &name) const;
     QVariant fieldValue(int index) const;
     // What the column holds (text, number, date, binary ...), the same for every row.
     ora::FieldKind fieldKind(int index) const;
