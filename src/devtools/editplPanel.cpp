@@ -239,7 +239,10 @@ void TfmEditPL::spDataBaseClick()
         lcbUsers->setCurrentIndex(lcbUsers->findText(main_->connUser));
     } catch (const EOracleError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
+        return;
     }
+    // The owner already in the box has its tables listed as if it had just been chosen.
+    lcbUsersExit();
 }
 
 void TfmEditPL::spUtilBackClick()

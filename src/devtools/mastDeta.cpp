@@ -640,9 +640,9 @@ void TfmMasterDetail::showError(const QString &message)
 
 bool TfmMasterDetail::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cbTabela && event->type() == QEvent::FocusIn)
+    if (watched == cbTabela && focusEntered(event))
         cbTabelaEnter();
-    if (watched == cbTabela && event->type() == QEvent::FocusOut && BtKolone->isEnabled())
+    if (watched == cbTabela && focusLeft(event) && BtKolone->isEnabled())
         BtKoloneClick();
     return TToolWindow::eventFilter(watched, event);
 }

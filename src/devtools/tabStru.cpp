@@ -188,6 +188,7 @@ void TfmTableStru::buildPages()
     sgColumns = listGrid(TabColumns, 9);
     sgColumns->setSelectionBehavior(QAbstractItemView::SelectItems);
     sgColumns->installEventFilter(this);
+    edTabela->installEventFilter(this);
     auto *laSort = new QLabel(QStringLiteral("Sort: "), TabColumns);
     cl->addWidget(laSort, 0, 0);
     cl->addWidget(cbColOrder, 0, 1);
@@ -328,6 +329,9 @@ void TfmTableStru::setLanguageTexts()
     nizEnable = t("Enable References", "Vklopi reference");
     nizBack = t("Script is saved into ", "Skripta je shranjena v datoteko ");
     nizSucc = t("SUCCESFULL", "USPEŠNO");
+    nizCommitQuestion = t("Commit current transaction?", "Potrdi transakcijo?");
+    btCommit->setText(slo ? main_->nizCommit : QStringLiteral("&Commit"));
+    btRollback->setText(slo ? main_->nizRollback : QStringLiteral("&Rollback"));
     cbDrop->setText(t("Drop option", "Tip brisanja"));
     btPrepare->setText(t("Prepare Script", "Pripravi skripto"));
     btDisable->setText(slo ? nizDisable : QStringLiteral("Disable  References"));
@@ -453,6 +457,8 @@ void TfmTableStru::setCaptionForTable(const QString &table)
 {
     setWindowTitle(table + QStringLiteral("  (") + main_->connUser + u'@' + main_->connServer + u')');
 }
+
+void TfmTableStru::edTabelaEnter() { btStru->setDefault(true); }
 
 void TfmTableStru::edTabelaExit()
 {

@@ -52,12 +52,16 @@ public:
     QStringList bDbaLinks_user;
     // The texts of the reference page.
     QString nizDrop, nizCreate, nizDisable, nizEnable, nizBack, nizSucc;
+    // Asked on closing while the data page holds open work.
+    QString nizCommitQuestion;
 
     void btStruClick();
     void cbColClick();
     // The table list moved to the row / a cell of it was clicked.
     void tablesRowChanged(int row);
     void dbgTablesCellClick(int row);
+    // Return in the table edit runs the search.
+    void edTabelaEnter();
     void edTabelaExit();
     void columnsRowChanged(int row);
     void pcTableChange();
@@ -101,6 +105,12 @@ public:
     void btWhereClick();
     void dbgDataTitleClick(int column);
     void edFilterEnter();
+    // The work of the data page on the shared session: Commit posts a row being edited and
+    // commits; Rollback undoes it and reads the rows again. Commit answers whether it succeeded.
+    bool btCommitClick();
+    void btRollbackClick();
+    // Rows of the data page were changed and not yet committed or rolled back.
+    bool openWork() const override;
     // The cell memo: a double click hides it; while it has the focus it is taller.
     void dbCelMemoDblClick();
     void dbCelMemoEnter();
@@ -149,6 +159,8 @@ public:
     TDataSource *dsData = nullptr;
     TThemedDBGrid *dbgData = nullptr;
     TDBNavigator *OracleNavigator1 = nullptr;
+    QPushButton *btCommit = nullptr;
+    QPushButton *btRollback = nullptr;
     QLineEdit *edFilter = nullptr;
     QPushButton *btWhere = nullptr;
     TDBMemo *dbCelMemo = nullptr;
@@ -161,6 +173,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // With open work on the data page: Yes commits, No rolls back, Cancel keeps the window.
+    bool queryClose() override;
 
 private:
     QWidget *buildSearchBar();
@@ -202,6 +216,7 @@ private:
     void setCaptionForTable(const QString &table);
     void runScript(QPushButton *button, const QString &script, bool disabling);
     bool openData();
+    void setCommitButtons(bool enabled);
 
     TfmMain *main_;
     // The table each page last loaded (ctTabCol, ctIndexes, ... ctData).

@@ -51,6 +51,8 @@ bool TfmTableStru::eventFilter(QObject *watched, QEvent *event)
         sgColumnsKeyDown(static_cast<QKeyEvent *>(event)->key());
     if (watched == sgColumns && event->type() == QEvent::FocusOut)
         sgColumnsExit();
+    if (watched == edTabela && event->type() == QEvent::FocusIn)
+        edTabelaEnter();
     if (watched == edFilter && event->type() == QEvent::FocusIn)
         edFilterEnter();
     if (watched == edFilter && event->type() == QEvent::FocusOut)

@@ -4,6 +4,7 @@
 
 #include "common/IDialogs.h"
 #include "common/MonitorIni.h"
+#include "devtools/resultCommit.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleError.h"
 #include "platform/widgets/DBControls.h"
@@ -52,10 +53,16 @@ QWidget *TfmTableStru::buildDataPage()
     edFilter = new QLineEdit(tabData);
     btWhere = new QPushButton(QStringLiteral("..."), tabData);
     OracleNavigator1 = new TDBNavigator(tabData);
+    btCommit = new QPushButton(tabData);
+    btCommit->setObjectName(QStringLiteral("btCommit"));
+    btRollback = new QPushButton(tabData);
+    btRollback->setObjectName(QStringLiteral("btRollback"));
     bar->addWidget(new QLabel(QStringLiteral("Filter:"), tabData));
     bar->addWidget(edFilter, 1);
     bar->addWidget(btWhere);
     bar->addWidget(OracleNavigator1);
+    bar->addWidget(btCommit);
+    bar->addWidget(btRollback);
     l->addLayout(bar);
     quData = new TOracleDataSet(main_->osOracle, this);
     quData->setReadBuffer(kDataReadBuffer);
@@ -75,8 +82,11 @@ QWidget *TfmTableStru::buildDataPage()
     l->addWidget(dbCelMemo);
     connect(dbgData, &TDBGrid::titleClick, this, &TfmTableStru::dbgDataTitleClick);
     connect(dbgData, &TDBGrid::errorOccurred, this, [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
-    connect(OracleNavigator1, &TDBNavigator::errorOccurred, this,
-            [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
+    connect(btCommit, &QPushButton::clicked, this, &TfmTableStru::btCommitClick);
+    connect(btRollback, &QPushButton::clicked, this, &TfmTableStru::btRollbackClick);
+    connectCommitButtons(this, OracleNavigator1, dsData, [this](bool on) { setCommitButtons(on); },
+                         [this] { setCommitButtons(resultWorkOpen(*quData, *main_->osOracle)); });
+    setCommitButtons(false);
     edFilter->installEventFilter(this);
     return tabData;
 }
@@ -201,6 +211,62 @@ void TfmTableStru::dbCelMemoEnter()
 }
 
 void TfmTableStru::dbCelMemoExit() { dbCelMemo->setFixedHeight(memoHeight_ > 0 ? memoHeight_ : kMemoHeight); }
+
+void TfmTableStru::setCommitButtons(bool enabled)
+{
+    btCommit->setEnabled(enabled);
+    btRollback->setEnabled(enabled);
+}
+
+bool TfmTableStru::openWork() const
+{
+    return btCommit->isEnabled() || quData->isEditing() || quData->updatesPending();
+}
+
+bool TfmTableStru::btCommitClick()
+{
+    try {
+        if (quData->isEditing())
+            quData->post();
+        main_->osOracle->commit();
+    } catch (const EOracleError &e) {
+        ShowMessageDialog(e.message(), mtError, mbOK);
+        return false;
+    }
+    setCommitButtons(false);
+    return true;
+}
+
+void TfmTableStru::btRollbackClick()
+{
+    if (quData->isEditing())
+        quData->cancel();
+    try {
+        main_->osOracle->rollback();
+    } catch (const EOracleError &e) {
+        ShowMessageDialog(e.message(), mtError, mbOK);
+        return;
+    }
+    setCommitButtons(false);
+    // The grid shows the rows as they are again, not the edits just undone.
+    if (quData->isActive())
+        openData();
+}
+
+bool TfmTableStru::queryClose()
+{
+    if (!openWork())
+        return true;
+    switch (ShowMessageDialog(nizCommitQuestion, mtConfirmation, mbYes | mbNo | mbCancel)) {
+    case mrYes:
+        return btCommitClick();
+    case mrNo:
+        btRollbackClick();
+        return true;
+    default:
+        return false;
+    }
+}
 
 // ---- Reference scripts -------------------------------------------------------------------------
 

@@ -388,6 +388,8 @@ void TfmWorkSheet::finishRun()
         showStatistics();
     }
     history_.remember(editorText());
+    // The next statement typed replaces this one.
+    meWork->selectAll();
     spExe->setChecked(false);
     spExe->setToolTip(nizSpExeHint);
 }
@@ -412,6 +414,8 @@ bool TfmWorkSheet::jeVTransakciji(const QString &ime)
 {
     return currDataBase && currDataBase->logonDatabase().compare(ime, Qt::CaseInsensitive) == 0 && btCommit->isEnabled();
 }
+
+bool TfmWorkSheet::openWork() const { return btCommit->isEnabled(); }
 
 void TfmWorkSheet::setCommitButtons(bool enabled)
 {

@@ -97,6 +97,8 @@ public:
     int ORACLESid = -1;
 
     bool jeVTransakciji(const QString &ime) override;
+    // Changed rows or statements wait for Commit or Rollback.
+    bool openWork() const override;
     bool running() const { return selectThread_ || sqlThread_; }
     // The worker is the one of the running statement.
     bool ownsWorker(const QThread *worker) const
@@ -297,6 +299,8 @@ private:
 
     TfmMain *main_;
     TMacroKeys macroKeys_;
+    // Ctrl+D or Ctrl+T pressed in the editor, acted on when its letter is released; 0 when none.
+    int editorShortcut_ = 0;
     bool firstTimeFunc = true;
     QString helpHints_, helpExamples_;
     TWorkSheetHistory history_;

@@ -293,7 +293,8 @@ void TfmWorkSheet::setToolTexts(bool slo)
     static const char *const captions[][2] = {{"mmUtilities", "Dodatki"},
                                               {"mmPrepareSelect", "Pripravi SQL stavek"},
                                               {"mmFuncProc", "Funkcije/Procedure"},
-                                              {"mmConvertString", "Pretvori Delphi niz"}};
+                                              {"mmConvertString", "Pretvori Delphi niz"},
+                                              {"mmHelp", "Pomoč"}};
     for (const auto &c : captions)
         if (QAction *a = findChild<QAction *>(QString::fromLatin1(c[0])))
             a->setText(QString::fromUtf8(c[1]));
@@ -527,20 +528,29 @@ void TfmWorkSheet::insertMacroText(const QString &text)
 
 bool TfmWorkSheet::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == cbTabela && event->type() == QEvent::FocusIn)
+    if (watched == cbTabela && focusEntered(event))
         cbTabelaEnter();
     if (watched == meWork && event->type() == QEvent::KeyPress) {
-        const TMacroKeys::Press press = macroKeys_.keyPressEvent(static_cast<QKeyEvent *>(event));
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const TMacroKeys::Press press = macroKeys_.keyPressEvent(key);
         insertMacroText(press.insert);
         if (press.swallow)
             return true;
+        // Ctrl+D and Ctrl+T act when their letter is released, whichever key comes up first;
+        // the editor never sees them (Ctrl+D would delete a character).
+        if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_D || key->key() == Qt::Key_T)) {
+            editorShortcut_ = key->key();
+            return true;
+        }
     }
     if (watched == meWork && event->type() == QEvent::KeyRelease) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_D) {
-            meWork->clear();
-        } else if (!key->isAutoRepeat() && key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_T) {
-            meWork->setPlainText(QStringLiteral("SET TRANSACTION USE ROLLBACK SEGMENT ") + main_->currLargeRBName);
+        if (!key->isAutoRepeat() && editorShortcut_ != 0 && key->key() == editorShortcut_) {
+            editorShortcut_ = 0;
+            if (key->key() == Qt::Key_D)
+                meWork->clear();
+            else
+                meWork->setPlainText(QStringLiteral("SET TRANSACTION USE ROLLBACK SEGMENT ") + main_->currLargeRBName);
         }
         insertMacroText(macroKeys_.keyReleaseEvent(key));
     }

@@ -382,9 +382,19 @@ void TfmWorkSheet::setLanguageTexts()
             exit->setText(main_->nizExit);
         btCommit->setText(main_->nizCommit);
         btRollback->setText(main_->nizRollback);
-        spBack->setToolTip(QStringLiteral("Prejšnji ukaz"));
-        spNext->setToolTip(QStringLiteral("Naslednji ukaz"));
-        spExplain->setToolTip(QStringLiteral("Razloži potek poizvedbe"));
-        spSaveHist->setToolTip(QStringLiteral("Shrani poizvedbo"));
+        // The left buttons read as their hints.
+        const QList<QPair<QToolButton *, QString>> left{{spExe, QStringLiteral("Izvedi")},
+                                                        {spBack, QStringLiteral("Prejšnji ukaz")},
+                                                        {spNext, QStringLiteral("Naslednji ukaz")},
+                                                        {spExplain, QStringLiteral("Razloži potek poizvedbe")},
+                                                        {spSaveHist, QStringLiteral("Shrani poizvedbo")},
+                                                        {spClearMemo, QStringLiteral("Brisanje")}};
+        for (const auto &[button, text] : left) {
+            button->setText(text);
+            if (button != spExe)
+                button->setToolTip(text);
+        }
+        if (auto *clear = findChild<QToolButton *>(QStringLiteral("spClear")))
+            clear->setText(QStringLiteral("Brisanje ekrana"));
     }
 }

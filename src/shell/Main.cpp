@@ -10,6 +10,7 @@
 #include "platform/win/WinPath.h"
 #include "shell/BatchInstallations.h"
 #include "shell/IFileInfo.h"
+#include "shell/SessionBusy.h"
 #include "shell/TavnServices.h"
 #include "shell/WindowRegistry.h"
 #include "shell/about.h"
@@ -108,6 +109,11 @@ TfmMain::TfmMain(QWidget *parent) : QMainWindow(parent)
     osOracle = new TOracleSession(this);
     osOracle->setObjectName(QStringLiteral("osOracle"));
     osOracle->setThreadSafe(true);
+    // The windows share this session with their workers: the user-interface thread never
+    // blocks on it while a worker's statement runs.
+    TOracleSession::setBusyWait([](TOracleSession &session, const std::function<bool()> &take) {
+        waitForBusySession(session, take, fmMain && fmMain->currLanguage == u"SLO");
+    });
     quDyn = new TOracleQuery(osOracle, this);
     quDynSistem = new TOracleQuery(osOracle, this);
     quTemporary = new TOracleQuery(osOracle, this);
@@ -995,6 +1001,12 @@ void TfmMain::closeEvent(QCloseEvent *event)
     // The tool windows close with the main form: not while one of them is working.
     for (const TToolWindow *w : findChildren<TToolWindow *>())
         if (w->working()) {
+            event->ignore();
+            return;
+        }
+    // A window with open work asks about it; its answer may keep the program open.
+    for (TToolWindow *w : findChildren<TToolWindow *>())
+        if (w->isVisible() && w->openWork() && !w->close()) {
             event->ignore();
             return;
         }

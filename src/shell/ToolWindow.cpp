@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QPushButton>
 
 TToolWindow::TToolWindow(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
@@ -11,6 +12,16 @@ void TToolWindow::done(int result)
     if (working() || !queryClose())
         return;
     QDialog::done(result);
+}
+
+bool TToolWindow::focusEntered(const QEvent *event)
+{
+    return event->type() == QEvent::FocusIn && static_cast<const QFocusEvent *>(event)->reason() != Qt::PopupFocusReason;
+}
+
+bool TToolWindow::focusLeft(const QEvent *event)
+{
+    return event->type() == QEvent::FocusOut && static_cast<const QFocusEvent *>(event)->reason() != Qt::PopupFocusReason;
 }
 
 void TToolWindow::closeEvent(QCloseEvent *event)

@@ -16,8 +16,16 @@ public:
 
     // Work of the window runs; a window with work of its own kind adds it.
     virtual bool working() const { return work_ > 0; }
+    // The window holds work a close would settle (changed rows not yet committed); the main
+    // form closes such windows first, so that each asks about its work.
+    virtual bool openWork() const { return false; }
     // Closes with the result unless work runs or the user keeps the window for unsaved work.
     void done(int result) override;
+
+    // A control was entered or left by the user: focus changes that come from the control's own
+    // drop-down list opening or closing are neither.
+    static bool focusEntered(const QEvent *event);
+    static bool focusLeft(const QEvent *event);
 
 protected:
     // Asked before the window closes by any path; false keeps it open. Nothing is unsaved here.

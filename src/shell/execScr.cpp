@@ -634,6 +634,7 @@ void TfmScript::setLanguage()
     nizError = t("ERROR", "NAPAKA");
     nizDone = t("", "Narejeno.");
     nizNoneChosen = t("THERE ARE NO CHOOSEN SCRIPTS !", "NI IZBRANIH SKRIPT !");
+    nizStopped = t("EXECUTION STOPPED, SCRIPTS LEFT: %1", "IZVAJANJE USTAVLJENO, OSTALO SKRIPT: %1");
     nizSaveChanges = QStringLiteral("Save Changes");
     setRunningLook(false);
 }
@@ -1126,6 +1127,7 @@ void TfmScript::spExecAllScriptClick()
     if (running_)
         return;
     running_ = true;
+    stopAsked_ = false;
     meLongExit();
     std::optional<TToolWork> work(std::in_place, *this, QList<QWidget *>{}, runCursor());
     setRunningLook(true);
@@ -1142,11 +1144,7 @@ void TfmScript::spExecAllScriptClick()
     countFilter.napaka = errorFilter();
     countFilter.filter = textFilter();
     countFilter.script = cbAllScripts->currentText().trimmed().toUpper();
-    int toExecute = 0;
-    try {
-        toExecute = runner_.countRows(countFilter);
-    } catch (const EOracleError &) {
-    }
+    const int toExecute = rowsLeft(countFilter);
     laToExecute->setText(QStringLiteral("To execute: %1").arg(toExecute));
     setStateFilter(cbShowType, QLatin1Char('N'));
     QApplication::processEvents();
@@ -1201,7 +1199,9 @@ void TfmScript::spExecAllScriptClick()
     btCommitClick();
     host_.setExecuteScriptNapaka(false);
     running_ = false;
-    if (report.failed == 0) {
+    if (const int left = stopAsked_ ? rowsLeft(countFilter) : 0; left > 0) {
+        message(nizStopped.arg(left), report.failed == 0 ? mtWarning : mtError, 0);
+    } else if (report.failed == 0) {
         if (!p_auto)
             message(nizUspesno, mtInformation, 0);
     } else {
@@ -1230,8 +1230,18 @@ Qt::CursorShape TfmScript::runCursor() const
     return cbThread->isChecked() ? Qt::BusyCursor : Qt::WaitCursor;
 }
 
+int TfmScript::rowsLeft(const ScriptFilter &filter)
+{
+    try {
+        return runner_.countRows(filter);
+    } catch (const EOracleError &) {
+        return 0;
+    }
+}
+
 void TfmScript::btStopClick()
 {
+    stopAsked_ = true;
     runner_.konec = true;
 }
 

@@ -161,6 +161,8 @@ private:
     void setRunningLook(bool running);
     // The cursor of a run: the wait cursor, or the busy arrow while a worker runs the rows.
     Qt::CursorShape runCursor() const;
+    // The rows of the filter still to run; 0 when they cannot be counted.
+    int rowsLeft(const ScriptFilter &filter);
     void readLargeRB();
     int countScript(const QString &script);
     QString stateOf(const QComboBox *combo) const;
@@ -198,13 +200,15 @@ private:
     // The batch flow ran; later activations only close the window.
     bool batchDone_ = false;
     bool running_ = false;
+    // STOP was pressed during the current run.
+    bool stopAsked_ = false;
     bool shown_ = false;
     // The filters of the last refresh of the rows.
     ScriptFilter lastFilter_;
     // Language texts.
     QString nizErrorAdd, nizActScript, nizSkrPrazna, nizRec, nizdelPerm, nizUspesno, nizNeuspesno, nizEnaUspesno,
         nizEnaNeUspesno, nizChange, nizNi, nizDelete, nizAll, nizNoFile, nizDoesntExist, nizError, nizDone,
-        nizNoneChosen, nizDeleteChosen, nizSaveChanges;
+        nizNoneChosen, nizDeleteChosen, nizSaveChanges, nizStopped;
 };
 
 extern TfmScript *fmScript;

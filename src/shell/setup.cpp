@@ -79,8 +79,8 @@ TFmSetup::TFmSetup(TfmMain *main, QWidget *parent) : TToolWindow(parent), main_(
     trenUser = main_->connUser;
     edShortFile->setText(main_->currMacroFile);
     fillControls();
-    pcSetup->setCurrentWidget(TabParam);
     showShortcuts();
+    pcSetup->setCurrentWidget(TabParam);
 }
 
 QList<TFmSetup::TextField> TFmSetup::textFields() const
@@ -441,7 +441,8 @@ bool TFmSetup::applySettings()
         ShowMessageDialog(e.message(), mtError, mbOK);
     }
     main_->currCommentsFile = edComment->text();
-    if (!main_->currCommentsFile.endsWith(u'\\'))
+    // A folder written with either separator already ends in one.
+    if (!main_->currCommentsFile.endsWith(u'\\') && !main_->currCommentsFile.endsWith(u'/'))
         main_->currCommentsFile += u'\\';
     main_->currShrani = cbSavePassword->isChecked() ? kShrani : QStringLiteral("N");
     if (main_->changeDateFormat(main_->osOracle, edDateFormat->text())) {

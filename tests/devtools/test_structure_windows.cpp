@@ -90,9 +90,11 @@ TEST_F(StructureWindows, EditorButtonsOpenBothWindowsForItsChosenTable)
     TfmEditPL editor(main.get());
     toolwindowtest::showActive(&editor);
     QTest::mouseClick(editor.spDataBase, Qt::LeftButton);
-    editor.lcbUsers->clear();
-    editor.lcbUsers->addItem(QStringLiteral("ZALOGA"));
-    editor.lcbTables->addItem(QStringLiteral("ZAL_ZALOGA"));
+    // The owner already in the box has its tables listed.
+    EXPECT_EQ(editor.lcbUsers->currentText(), QStringLiteral("ZALOGA"));
+    const int table = editor.lcbTables->findText(QStringLiteral("ZAL_ZALOGA"));
+    ASSERT_GE(table, 0);
+    editor.lcbTables->setCurrentIndex(table);
     QString refOwner, refTree, constructors;
     QTimer::singleShot(0, &editor, [&] {
         auto *w = qobject_cast<TfmRef *>(QApplication::activeModalWidget());

@@ -5,6 +5,16 @@
 #include "devtools/tabStru.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/win/TextFile.h"
+#include "platform/ora/OracleQuery.h"
+#include "platform/widgets/DBNavigator.h"
+#include "shell/SessionBusy.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -340,6 +350,198 @@ TEST_F(TableStruWindow, RowEditedThroughTheDataPageIsCommitted)
               QStringLiteral("Usluge"));
     run(QStringLiteral("update zal_skupina set naziv = 'Storitve' where skupina_id = 2"));
     main->osOracle->commit();
+}
+
+// The data page's rows edited through its navigator: open work on the shared session until
+// Commit or Rollback, which another session sees.
+class TableStruDataWork : public TableStruWindow {
+protected:
+    void SetUp() override
+    {
+        TableStruWindow::SetUp();
+        if (IsSkipped())
+            return;
+        oratest::logOn(other, QStringLiteral("ZALOGA"));
+        before = nameSeenElsewhere();
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped()) {
+            main->osOracle->rollback();
+            run(QStringLiteral("update zal_skupina set naziv = '") + before + QStringLiteral("' where skupina_id = 2"));
+            main->osOracle->commit();
+        }
+        TableStruWindow::TearDown();
+    }
+    // The data page on the row of group 2, in a window of the main form.
+    TfmTableStru *openOnRow()
+    {
+        auto *w = new TfmTableStru(main.get(), main.get());
+        window = w;
+        choose(w, QStringLiteral("ZAL_SKUPINA"));
+        showPage(w, w->tabData);
+        w->edFilter->setText(QStringLiteral("where skupina_id = 2"));
+        w->btWhereClick();
+        return w;
+    }
+    // Edits the row's name with the navigator's Edit and Post.
+    static void editName(TfmTableStru *w, const QString &name)
+    {
+        w->OracleNavigator1->button(nbEdit)->click();
+        w->quData->setFieldValue(QStringLiteral("NAZIV"), name);
+        w->OracleNavigator1->button(nbPost)->click();
+    }
+    QString nameSeenElsewhere()
+    {
+        return oratest::firstValue(other, QStringLiteral("select naziv from zal_skupina where skupina_id = 2"));
+    }
+
+    TOracleSession other;
+    QString before;
+};
+
+TEST_F(TableStruDataWork, CommitAndRollbackSettleTheEditedRow)
+{
+    TfmTableStru *w = openOnRow();
+    ASSERT_EQ(w->quData->recordCount(), 1);
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_FALSE(w->btRollback->isEnabled());
+
+    editName(w, QStringLiteral("Usluge"));
+    toolwindowtest::showActive(w);
+    toolwindowtest::snapshot(w, "tablestru_data_open_work");
+    EXPECT_EQ(w->quData->fieldValue(QStringLiteral("NAZIV")).toString(), QStringLiteral("Usluge"));
+    EXPECT_TRUE(w->btCommit->isEnabled());
+    EXPECT_TRUE(w->btRollback->isEnabled());
+    EXPECT_TRUE(w->openWork());
+    EXPECT_EQ(nameSeenElsewhere(), before);
+
+    w->btRollback->click();
+    EXPECT_EQ(w->quData->fieldValue(QStringLiteral("NAZIV")).toString(), before);
+    EXPECT_FALSE(main->osOracle->inTransaction());
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_FALSE(w->openWork());
+
+    editName(w, QStringLiteral("Usluge"));
+    w->btCommit->click();
+    EXPECT_EQ(nameSeenElsewhere(), QStringLiteral("Usluge"));
+    EXPECT_FALSE(main->osOracle->inTransaction());
+    EXPECT_FALSE(w->btCommit->isEnabled());
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+}
+
+TEST_F(TableStruDataWork, ClosingWithAnEditedRowAsksWhatBecomesOfIt)
+{
+    struct Case {
+        bool byExit;       // the main form's Exit, else the window's own Exit
+        int answer;        // to "Commit current transaction?"
+        bool closes;       // the window (and the program) closes
+        bool committed;    // another session reads the new name
+    };
+    const Case cases[] = {
+        {false, mrYes, true, true},  {false, mrNo, true, false}, {false, mrCancel, false, false},
+        {true, mrYes, true, true},   {true, mrNo, true, false},  {true, mrCancel, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "by exit " << c.byExit << ", answer " << c.answer);
+        TfmTableStru *w = openOnRow();
+        w->show();
+        editName(w, QStringLiteral("Usluge"));
+        ScriptMessageDialogAnswers({c.answer});
+        const bool closed = c.byExit ? main->close() : w->close();
+        EXPECT_EQ(TakeUnattendedMessages(), QStringList{QStringLiteral("Commit current transaction?")});
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(w->isVisible(), !c.closes);
+        EXPECT_EQ(nameSeenElsewhere(), c.committed ? QStringLiteral("Usluge") : before);
+        EXPECT_EQ(main->osOracle->inTransaction(), !c.closes);
+        main->osOracle->rollback();
+        run(QStringLiteral("update zal_skupina set naziv = '") + before + QStringLiteral("' where skupina_id = 2"));
+        main->osOracle->commit();
+        delete window.data();
+    }
+}
+
+TEST_F(TableStruDataWork, ClosingWithoutEditsAsksNothing)
+{
+    TfmTableStru *w = openOnRow();
+    w->show();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+}
+
+// The window opened while a worker thread runs a statement on the shared session: the program
+// keeps working, says that the session is busy and offers Break; it opens once the session is
+// free, at the statement's end or after the break.
+TEST_F(TableStruWindow, OpensWhileAWorkerHoldsTheSharedSession)
+{
+    struct Case {
+        int seconds;  // the worker's statement sleeps this long
+        bool breakIt; // Break is pressed in the busy window
+        int error;    // what the worker's statement ends with
+    };
+    for (const Case c : {Case{60, true, 1013}, Case{2, false, 0}}) {
+        SCOPED_TRACE(testing::Message() << "sleep " << c.seconds << ", break " << c.breakIt);
+        std::atomic_int error{-1};
+        std::unique_ptr<QThread> worker(QThread::create([this, &error, c] {
+            TOracleQuery q(main->osOracle);
+            q.setSql(QStringLiteral("begin dbms_lock.sleep(%1); end;").arg(c.seconds));
+            try {
+                q.execute();
+                error = 0;
+            } catch (const EOracleError &e) {
+                error = e.errorCode();
+            }
+        }));
+        worker->start();
+        TSessionLock &lock = main->osOracle->lock();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (!lock.try_lock())
+                    return true;
+                lock.unlock();
+                return false;
+            },
+            30000));
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QString busyText;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *busy = qobject_cast<TfmSessionBusy *>(top);
+                if (!busy || !busy->isVisible())
+                    continue;
+                if (busyText.isEmpty()) {
+                    busyText = busy->laBusy->text();
+                    toolwindowtest::snapshot(busy, "session_busy");
+                }
+                if (c.breakIt)
+                    busy->btBreak->click();
+            }
+        });
+        watcher.start(20);
+        QElapsedTimer took;
+        took.start();
+        TfmTableStru *w = open();
+        const qint64 elapsed = took.elapsed();
+        ticker.stop();
+        watcher.stop();
+        worker->wait();
+
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(busyText.startsWith(QStringLiteral("The session is busy"))) << busyText.toStdString();
+        EXPECT_GT(ticks, 10);
+        EXPECT_LT(elapsed, qint64(c.seconds) * 1000 + 30000);
+        if (c.breakIt) {
+            EXPECT_LT(elapsed, qint64(c.seconds) * 1000);
+        }
+        EXPECT_GT(w->cbUser->count(), 0);
+        EXPECT_TRUE(TakeUnattendedMessages().isEmpty());
+        delete window.data();
+    }
 }
 
 class ReferenceScripts : public TableStruWindow {

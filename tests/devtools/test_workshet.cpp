@@ -597,6 +597,15 @@ TEST_F(WorkSheetRun, SlovenianTextsWhenTheInterfaceLanguageIsSlo)
     EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("Exit1"))->text(), main->nizExit);
     EXPECT_EQ(ws->btCommit->text(), main->nizCommit);
     EXPECT_EQ(ws->nizErrStat, QStringLiteral("Napaka na statistikah!"));
+    EXPECT_EQ(ws->findChild<QAction *>(QStringLiteral("mmHelp"))->text(), QStringLiteral("Pomoč"));
+    EXPECT_EQ(ws->findChild<QToolButton *>(QStringLiteral("spClear"))->text(), QStringLiteral("Brisanje ekrana"));
+    QStringList left;
+    for (const QToolButton *b : ws->paSQLLeft->findChildren<QToolButton *>())
+        left << b->text();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Izvedi"), QStringLiteral("Razloži potek poizvedbe"),
+                                 QStringLiteral("Prejšnji ukaz"), QStringLiteral("Naslednji ukaz"),
+                                 QStringLiteral("Shrani poizvedbo"), QStringLiteral("Brisanje"), QStringLiteral("Live")}));
+    toolwindowtest::snapshot(ws, "worksheet_slovenian");
     run(ws, QStringLiteral("update ws_edit set name = name"));
     EXPECT_TRUE(ws->meRespSQL->toPlainText().startsWith(QStringLiteral("Narejeno."))) << ws->meRespSQL->toPlainText().toStdString();
     QTest::mouseClick(ws->btRollback, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "WorkSheetTestSupport.h"
 #include "platform/ora/OracleQuery.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -338,6 +339,79 @@ TEST_F(WorkSheetTools, MacroKeyShortPressTypesItsCharacterHeldTypesTheMacroOnce)
     EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("SET TRANSACTION USE ROLLBACK SEGMENT RBBIG"));
     QTest::keyClick(ws->meWork, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(ws->meWork->toPlainText(), QString());
+}
+
+// Ctrl+D and Ctrl+T as a person types them: the letter's release acts, whether Ctrl comes up
+// before or after it, and the editor never deletes a character for the press.
+TEST_F(WorkSheetTools, EditorShortcutsActOnTheLettersReleaseWhicheverKeyComesUpFirst)
+{
+    main->currLargeRBName = QStringLiteral("RBBIG");
+    TfmWorkSheet *ws = open();
+    struct Case {
+        Qt::Key letter;
+        bool controlUpFirst;
+        const char *text; // the editor's text after the shortcut
+    };
+    for (const Case &c : {Case{Qt::Key_D, true, ""}, Case{Qt::Key_D, false, ""},
+                          Case{Qt::Key_T, true, "SET TRANSACTION USE ROLLBACK SEGMENT RBBIG"},
+                          Case{Qt::Key_T, false, "SET TRANSACTION USE ROLLBACK SEGMENT RBBIG"}}) {
+        SCOPED_TRACE(testing::Message() << c.letter << " control up first " << c.controlUpFirst);
+        ws->meWork->setPlainText(QStringLiteral("select 1 from dual"));
+        ws->meWork->setCaretPosition(0);
+        QTest::keyPress(ws->meWork, Qt::Key_Control);
+        QTest::keyPress(ws->meWork, c.letter, Qt::ControlModifier);
+        EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("select 1 from dual"));
+        if (c.controlUpFirst) {
+            QTest::keyRelease(ws->meWork, Qt::Key_Control);
+            QTest::keyRelease(ws->meWork, c.letter);
+        } else {
+            QTest::keyRelease(ws->meWork, c.letter, Qt::ControlModifier);
+            QTest::keyRelease(ws->meWork, Qt::Key_Control);
+        }
+        EXPECT_EQ(ws->meWork->toPlainText(), QString::fromUtf8(c.text));
+    }
+}
+
+// A finished run selects the editor's text, so the next statement typed replaces it.
+TEST_F(WorkSheetTools, AFinishedRunSelectsTheTextSoTheNextStatementReplacesIt)
+{
+    TfmWorkSheet *ws = open();
+    for (const QString &statement : {QStringLiteral("select 1 from dual"), QStringLiteral("begin null; end;"),
+                                     QStringLiteral("select * from no_such_table")}) {
+        SCOPED_TRACE(statement.toStdString());
+        ws->meWork->setPlainText(statement);
+        QTest::keyClick(ws->meWork, Qt::Key_F9);
+        ASSERT_TRUE(ws->waitForRun());
+        EXPECT_EQ(ws->meWork->selectedText(), statement);
+        QTest::keyClicks(ws->meWork, QStringLiteral("x"));
+        EXPECT_EQ(ws->meWork->toPlainText(), QStringLiteral("x"));
+    }
+}
+
+// A table picked from the select builder's drop-down stays picked: the box is filled again
+// when the user enters it, not when its own list closes.
+TEST_F(WorkSheetTools, ATablePickedFromTheDropDownStaysPicked)
+{
+    oratest::adminOnce("create table tavn.wsy_a (id numeric, name varchar(5))");
+    oratest::adminOnce("alter table tavn.wsy_a owner to \"TAVN\"");
+    oratest::adminOnce("create table tavn.wsy_b (code varchar(5))");
+    oratest::adminOnce("alter table tavn.wsy_b owner to \"TAVN\"");
+    TfmWorkSheet *ws = open();
+    ws->showSelectBuilder();
+    ws->edUserTabela->setText(QStringLiteral("TAVN"));
+    ws->edFilterTabela->setText(QStringLiteral("WSY"));
+    ws->cbTabela->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ws->cbTabela->count() == 2; }, 10000));
+    ws->cbTabela->showPopup();
+    QAbstractItemView *list = ws->cbTabela->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 10000));
+    const QModelIndex second = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(ws->cbTabela->currentText(), QStringLiteral("WSY_B"));
+    EXPECT_EQ(ws->sgColumns->rowCount(), 1);
+    toolwindowtest::snapshot(ws, "worksheet_select_builder_picked");
 }
 
 TEST_F(WorkSheetTools, HelpShowsBothTexts)

@@ -468,6 +468,43 @@ TEST_F(ScriptWindowTest, TheWindowRefusesToCloseWhileAWorkerRuns)
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kConditionWaitMs);
 }
 
+// STOP after the first row ends the run there, with or without "Thread": the message says that
+// the run was stopped and how many rows are left, never that the scripts ran.
+TEST_F(ScriptWindowTest, StopAfterTheFirstRowSaysHowManyRowsAreLeft)
+{
+    for (const bool thread : {true, false}) {
+        SCOPED_TRACE(thread ? "thread" : "no thread");
+        const QString name = thread ? QStringLiteral("WIN_STOP_T") : QStringLiteral("WIN_STOP");
+        QPointer<TfmScript> w = new TfmScript(host);
+        w->edSkripta->setText(name);
+        w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.2) from dual\n/\n").repeated(4));
+        host.settings_.currentScript.clear();
+        ASSERT_TRUE(w->btScriptPutClick());
+        w->cbThread->setChecked(thread);
+        TakeUnattendedMessages();
+        // STOP once the run shows the first row under way.
+        const QString before = w->laScriptNumber->text();
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, w, [&] {
+            if (w->laScriptNumber->text() != before && w->btStop->isEnabled()) {
+                w->btStop->click();
+                stopper.stop();
+            }
+        });
+        stopper.start(5);
+        w->spExecAllScriptClick();
+        // The row under way when STOP came ends; without the thread STOP is seen between rows.
+        const QStringList after = states(name);
+        const qsizetype left = after.count(QStringLiteral("N"));
+        EXPECT_GE(left, 2);
+        EXPECT_EQ(after.count(QStringLiteral("X")), 4 - left);
+        EXPECT_EQ(after.mid(0, 4 - left), QStringList(4 - left, QStringLiteral("X")));
+        EXPECT_EQ(TakeUnattendedMessages(),
+                  QStringList{QStringLiteral("EXECUTION STOPPED, SCRIPTS LEFT: %1").arg(left)});
+        delete w.data();
+    }
+}
+
 // The ways a person closes a window.
 enum class CloseBy { Escape, FrameButton, Exit, Done };
 

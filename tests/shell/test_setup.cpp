@@ -164,6 +164,57 @@ TEST_F(SetupTest, ADateFormatTheSessionRefusesKeepsTheOldOneAndTheRestIsSaved)
     EXPECT_EQ(value(QStringLiteral("PL/SQL"), QStringLiteral("CURR_SCRIPT")), QStringLiteral("NOVA.SQL"));
 }
 
+TEST_F(SetupTest, SavingADateFormatOracleDoesNotKnowKeepsTheOldOneOnTheSession)
+{
+    struct Case {
+        const char *format;
+        bool taken; // Oracle takes it as a date format
+    };
+    for (const Case &c : {Case{"QQ.ZZ", false}, Case{"DD.MM.YYYY X", false}, Case{"DD-MON-RR HH24:MI", true},
+                          Case{"DD.MM.YYYY", true}}) {
+        SCOPED_TRACE(c.format);
+        const QString format = QString::fromUtf8(c.format);
+        main->currentDateFormat = QStringLiteral("DD.MM.YYYY");
+        open();
+        setup->edDateFormat->setText(format);
+        setup->edScriptFile->setText(QStringLiteral("NOVA.SQL"));
+        setup->btSaveToDiskClick();
+        const QString kept = c.taken ? format : QStringLiteral("DD.MM.YYYY");
+        EXPECT_EQ(TakeUnattendedMessages(), c.taken ? QStringList() : QStringList{QStringLiteral("Wrong DATE FORMAT")});
+        EXPECT_EQ(main->currentDateFormat, kept);
+        EXPECT_EQ(value(QStringLiteral("PL/SQL"), QStringLiteral("CURR_DATE_FORMAT")), kept);
+        EXPECT_EQ(value(QStringLiteral("PL/SQL"), QStringLiteral("CURR_SCRIPT")), QStringLiteral("NOVA.SQL"));
+        EXPECT_EQ(main->osOracle->dateFormat(), kept);
+        EXPECT_FALSE(main->osOracle->inTransaction());
+        delete setup.data();
+        main->changeDateFormat(main->osOracle, QStringLiteral("DD.MM.YYYY"));
+    }
+}
+
+TEST_F(SetupTest, TheCommentsFolderIsSavedEndingInOneSeparator)
+{
+    struct Case {
+        const char *typed, *saved;
+    };
+    for (const Case &c : {Case{"C:\\SQL", "C:\\SQL\\"}, Case{"C:\\SQL\\", "C:\\SQL\\"},
+                          Case{"/tmp/comments/", "/tmp/comments/"}, Case{"/tmp/comments", "/tmp/comments\\"}}) {
+        SCOPED_TRACE(c.typed);
+        open();
+        setup->edComment->setText(QString::fromUtf8(c.typed));
+        setup->btSaveToDiskClick();
+        EXPECT_EQ(value(QStringLiteral("PL/SQL"), QStringLiteral("CURR_COMMENT_DIR")), QString::fromUtf8(c.saved));
+        delete setup.data();
+    }
+}
+
+TEST_F(SetupTest, OpensOnTheParameters)
+{
+    open();
+    toolwindowtest::showActive(setup);
+    EXPECT_EQ(setup->pcSetup->currentWidget(), setup->TabParam);
+    toolwindowtest::snapshot(setup, "setup_parameters");
+}
+
 TEST_F(SetupTest, TheToolbarsSetupSavesAfterHalfASecondAndCloses)
 {
     main->currVerFile = QStringLiteral("C:\\AUTO.VER");

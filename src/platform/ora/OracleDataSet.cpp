@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = TSessionGuard;
 
 namespace {
 // The block size of the rows as read.

@@ -17,24 +17,24 @@ void TLOBLocator::assign(const ora::Variable &var)
 
 void TLOBLocator::write(const QString &text)
 {
-    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    TSessionGuard guard(session_->lock());
     session_->connection().writeLob(var_, text);
 }
 
 void TLOBLocator::write(const QByteArray &bytes)
 {
-    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    TSessionGuard guard(session_->lock());
     session_->connection().writeLob(var_, bytes);
 }
 
 QString TLOBLocator::asString()
 {
-    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    TSessionGuard guard(session_->lock());
     return session_->connection().readLob(var_).toString();
 }
 
 QByteArray TLOBLocator::asBytes()
 {
-    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    TSessionGuard guard(session_->lock());
     return session_->connection().readLob(var_).toByteArray();
 }

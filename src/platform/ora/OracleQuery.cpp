@@ -135,7 +135,7 @@ void TOracleQuery::run(bool paged)
         throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
     close();
     errorLine_ = errorPosition_ = 0;
-    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    TSessionGuard guard(session_->lock());
     try {
         if (paged) {
             cursor_ = session_->connection().openCursor(sql_, vars_);
@@ -175,7 +175,7 @@ void TOracleQuery::setRows(std::shared_ptr<ora::ResultSet> rows)
 // The next page of a query read in pages, in the place of the current one.
 void TOracleQuery::fetchPage()
 {
-    std::lock_guard<std::recursive_mutex> guard(session_->lock());
+    TSessionGuard guard(session_->lock());
     pageStart_ += rowCount_;
     setRows(cursor_->fetch(readBuffer_));
     rowsProcessed_ = cursor_->rowsProcessed();

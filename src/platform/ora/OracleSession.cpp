@@ -1,6 +1,48 @@
 #include "platform/ora/OracleSession.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+#include <QCoreApplication>
+#include <QThread>
+
+using Guard = TSessionGuard;
+
+namespace {
+
+TOracleSession::BusyWait &busyWaitSlot()
+{
+    static TOracleSession::BusyWait wait;
+    return wait;
+}
+
+bool onUserInterfaceThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+void TSessionLock::lock()
+{
+    if (mutex_.try_lock())
+        return;
+    const TOracleSession::BusyWait &wait = TOracleSession::busyWait();
+    if (!wait || !onUserInterfaceThread()) {
+        mutex_.lock();
+        return;
+    }
+    bool taken = false;
+    wait(session_, [this, &taken] {
+        taken = taken || mutex_.try_lock();
+        return taken;
+    });
+    // A wait that gave up early still ends holding the lock.
+    if (!taken)
+        mutex_.lock();
+}
+
+void TOracleSession::setBusyWait(BusyWait wait) { busyWaitSlot() = std::move(wait); }
+
+const TOracleSession::BusyWait &TOracleSession::busyWait() { return busyWaitSlot(); }
 
 void TDbmsOutput::enable(int bufferSize)
 {
@@ -27,7 +69,7 @@ QStringList TDbmsOutput::getLines(int maxLines)
 }
 
 TOracleSession::TOracleSession(QObject *parent)
-    : QObject(parent), conn_(ora::createConnection()), output_(*this)
+    : QObject(parent), lock_(*this), conn_(ora::createConnection()), output_(*this)
 {
 }
 

@@ -7,10 +7,29 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 class TOracleSession;
+
+// The lock that serialises the calls of a session's queries. A thread that finds it held by
+// another thread waits for it; the user-interface thread waits through the session's busy
+// wait when the program set one, so that the program stays alive while a worker's
+// statement runs.
+class TSessionLock {
+public:
+    explicit TSessionLock(TOracleSession &session) : session_(session) {}
+    void lock();
+    bool try_lock() { return mutex_.try_lock(); }
+    void unlock() { mutex_.unlock(); }
+
+private:
+    TOracleSession &session_;
+    std::recursive_mutex mutex_;
+};
+
+using TSessionGuard = std::lock_guard<TSessionLock>;
 
 // The DBMS_OUTPUT buffer of a session.
 class TDbmsOutput {
@@ -75,8 +94,14 @@ public:
     // The net service aliases the logon dialogs offer.
     static QStringList netServiceAliases();
 
+    // How the user-interface thread waits for a session another thread holds: take() tries
+    // to take the session's lock, and the wait returns once a call of it succeeded.
+    using BusyWait = std::function<void(TOracleSession &session, const std::function<bool()> &take)>;
+    static void setBusyWait(BusyWait wait);
+    static const BusyWait &busyWait();
+
     // For the queries of this session.
-    std::recursive_mutex &lock() { return lock_; }
+    TSessionLock &lock() { return lock_; }
     ora::Connection &connection();
 
 private:
@@ -86,7 +111,7 @@ private:
     QString database_;
     TConnectAs connectAs_ = TConnectAs::Normal;
     bool threadSafe_ = false;
-    std::recursive_mutex lock_;
+    TSessionLock lock_;
     std::unique_ptr<ora::Connection> conn_;
     TDbmsOutput output_;
 };

@@ -706,6 +706,8 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
             return out;
         if (tr.argument != u"NLS_DATE_FORMAT")
             throw EOracleError(2248, standardMessage(2248));
+        if (!DateFormatter::recognized(tr.value))
+            throw EOracleError(1821, standardMessage(1821));
         const QByteArray v = tr.value.toUtf8();
         const char *values[1] = {v.constData()};
         Result res = wrap(PQexecParams(conn_, "select set_config('orafce.nls_date_format', $1, false)", 1, nullptr,

@@ -415,6 +415,7 @@ QString standardMessage(int code)
         {2270, QStringLiteral("no matching unique or primary key for this column-list")},
         {8177, QStringLiteral("can't serialize access for this transaction")},
         {1789, QStringLiteral("query block has incorrect number of result columns")},
+        {1821, QStringLiteral("date format not recognized")},
         {1861, QStringLiteral("literal does not match format string")},
         {2396, QStringLiteral("exceeded maximum idle time, please connect again")},
         {2443, QStringLiteral("Cannot drop constraint  - nonexistent constraint")},

@@ -1,5 +1,6 @@
 #include "platform/ora/pg/PgResult.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ora::pg {
@@ -48,6 +49,48 @@ DateFormatter::DateFormatter(const QString &oracleFormat) : format_(oracleFormat
     for (const Part &p : list)
         maxLength_ += p.kind == Part::Literal ? int(p.literal.size()) : 4;
     parts_ = std::move(parts);
+}
+
+bool DateFormatter::recognized(const QString &oracleFormat)
+{
+    // Longer elements first, so that the longest one matches.
+    static const QStringList elements{
+        QStringLiteral("SYYYY"), QStringLiteral("SYEAR"), QStringLiteral("SSSSS"), QStringLiteral("MONTH"),
+        QStringLiteral("Y,YYY"), QStringLiteral("THSP"), QStringLiteral("SPTH"), QStringLiteral("YEAR"),
+        QStringLiteral("IYYY"), QStringLiteral("RRRR"), QStringLiteral("YYYY"), QStringLiteral("HH24"),
+        QStringLiteral("HH12"), QStringLiteral("A.D."), QStringLiteral("B.C."), QStringLiteral("A.M."),
+        QStringLiteral("P.M."), QStringLiteral("DAY"), QStringLiteral("DDD"), QStringLiteral("MON"),
+        QStringLiteral("IYY"), QStringLiteral("YYY"), QStringLiteral("SCC"), QStringLiteral("FM"),
+        QStringLiteral("FX"), QStringLiteral("AD"), QStringLiteral("BC"), QStringLiteral("AM"),
+        QStringLiteral("PM"), QStringLiteral("CC"), QStringLiteral("DD"), QStringLiteral("DL"),
+        QStringLiteral("DS"), QStringLiteral("DY"), QStringLiteral("EE"), QStringLiteral("HH"),
+        QStringLiteral("IW"), QStringLiteral("IY"), QStringLiteral("MI"), QStringLiteral("MM"),
+        QStringLiteral("RM"), QStringLiteral("RR"), QStringLiteral("SS"), QStringLiteral("WW"),
+        QStringLiteral("YY"), QStringLiteral("TS"), QStringLiteral("TH"), QStringLiteral("SP"),
+        QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("I"), QStringLiteral("J"),
+        QStringLiteral("Q"), QStringLiteral("W"), QStringLiteral("Y")};
+    static const QString punctuation = QStringLiteral("-/,.;: ");
+    const QString f = oracleFormat.toUpper();
+    if (f.trimmed().isEmpty())
+        return false;
+    int i = 0;
+    while (i < f.size()) {
+        if (punctuation.contains(f[i])) {
+            ++i;
+        } else if (f[i] == u'"') {
+            const qsizetype close = f.indexOf(u'"', i + 1);
+            if (close < 0)
+                return false;
+            i = int(close) + 1;
+        } else {
+            const auto element = std::find_if(elements.begin(), elements.end(),
+                                              [&](const QString &e) { return f.mid(i).startsWith(e); });
+            if (element == elements.end())
+                return false;
+            i += int(element->size());
+        }
+    }
+    return true;
 }
 
 QString DateFormatter::format(int year, int month, int day, int hour, int minute, int second) const

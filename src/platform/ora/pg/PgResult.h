@@ -15,6 +15,9 @@ namespace ora::pg {
 class DateFormatter {
 public:
     explicit DateFormatter(const QString &oracleFormat = QStringLiteral("DD.MM.YYYY"));
+    // Whether Oracle takes the text as a date format: its elements, punctuation and quoted
+    // text; anything else Oracle refuses with ORA-01821.
+    static bool recognized(const QString &oracleFormat);
     QString format(int year, int month, int day, int hour, int minute, int second) const;
     QString oracleFormat() const { return format_; }
 
