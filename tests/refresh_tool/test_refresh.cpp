@@ -221,6 +221,26 @@ TEST_F(RfsRefresh, CommonCodeListWriteFailureIsCountedAndMarked)
     EXPECT_TRUE(logLines().first().endsWith(QStringLiteral("ERR:1")));
 }
 
+// A command-file run asks its error questions too: where a person can answer (here the scripted
+// No), that answer stops the walk; only without a display does the dialog answer by itself.
+TEST_F(RfsRefresh, ABatchRunAsksItsErrorQuestion)
+{
+    ASSERT_TRUE(PrepareSks(ctx, QStringLiteral("Z01")));
+    oratest::admin("update tavn.ka000hed set stat_000='0' where sifra000='Z01'");
+    QList<refresh::TRefreshTable> shown;
+    TFixedSetOptions options;
+    options.showCounters = [&](const QList<refresh::TRefreshTable> &t) { shown = t; };
+    ScriptMessageDialogAnswers({mrNo});
+    EXPECT_FALSE(RefreshSks(ctx, options));
+    oratest::admin("update tavn.ka000hed set stat_000='1' where sifra000='Z01'");
+    const QStringList asked = TakeUnattendedMessages();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("NAPAKA \r\nORA-00001"))) << asked.first().toStdString();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].errors, 1);
+    EXPECT_EQ(shown[1].rows, 0); // the values were not walked
+}
+
 TEST_F(RfsRefresh, MissingDbfEndsTheRunWithItsRecord)
 {
     EXPECT_FALSE(RefreshObr(ctx, TFixedSetOptions{}));
