@@ -151,9 +151,9 @@ void setPerInstallationRun(PerInstallationRun run);
 //     Tavr_sql: TAVRELO line 4: SCRIPT UPGRADE C:\SQL: done: rows 12 run, 1 tolerated, 0 failed, 0 left
 //     Tavr_sql: TAVRELO: succeeded: 6 lines done, 0 failed
 // (CONNECT's password word and the password of IMPORT's USERID= shown as "****"). Lines that
-// did their work and the summary of a pass that succeeded go to standard output; failed lines,
-// unknown command words (with their line number) and the summary of a pass that did not
-// succeed go to standard error.
+// did their work and the summary of a pass that succeeded go to standard output; failed lines
+// (a word that matches no action among them: a step that did not happen) and the summary of a
+// pass that did not succeed go to standard error.
 void IzvediCeloSkripto(TfmMain &main);
 
 // True while the dispatcher runs its passes: a logon of a pass that fails leaves that pass
