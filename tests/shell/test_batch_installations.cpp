@@ -293,6 +293,9 @@ TEST_F(PerInstallationRun, TheReadmeExampleRunsOnTheDemoDatabase)
     EXPECT_EQ(statuses(), QStringLiteral("1X,2X")) << r.err.toStdString();
     EXPECT_EQ(admin("select string_agg(who, ',') from izas1.mu_demo"), QStringLiteral("IZAS1"));
     EXPECT_EQ(admin("select string_agg(who, ',') from izas2.mu_demo"), QStringLiteral("IZAS2"));
+    EXPECT_EQ(admin("select has_table_privilege('GZAS1', 'izas1.mu_demo', 'SELECT')::text || "
+                    "has_table_privilege('GZAS2', 'izas2.mu_demo', 'SELECT')::text"),
+              QStringLiteral("truetrue"));
     EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO installation 2 (IZAS2): status X\n")))
         << r.out.toStdString();
 }
