@@ -14,15 +14,19 @@ LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
      WHERE a.datname = current_database()
 $$;
 
+-- The job runner's own connection is the job queue's coordinator, a background process of
+-- Oracle's: no user name, type BACKGROUND.
 CREATE OR REPLACE VIEW oracompat.v$session AS
 SELECT lpad(to_hex(s.pid), 16, '0') AS saddr, s.pid AS sid, 1 AS "serial#", s.pid AS audsid,
-       lpad(to_hex(s.pid), 16, '0') AS paddr, s.usesysid::bigint AS "user#", upper(s.usename) AS username,
+       lpad(to_hex(s.pid), 16, '0') AS paddr, s.usesysid::bigint AS "user#",
+       CASE WHEN coalesce(s.application_name, '') <> 'tavrelo job runner' THEN upper(s.usename) END AS username,
        0 AS command, NULL::bigint AS ownerid, NULL::text AS taddr, NULL::text AS lockwait,
        CASE WHEN s.pid = pg_backend_pid() OR s.state = 'active' THEN 'ACTIVE' ELSE 'INACTIVE' END AS status,
        'DEDICATED'::text AS server, s.usesysid::bigint AS "schema#", upper(s.usename) AS schemaname,
        lower(s.usename) AS osuser, s.pid::text AS process, s.client AS machine, s.client AS terminal,
        coalesce(nullif(s.application_name, ''), 'postgres') AS program,
-       CASE WHEN s.backend_type = 'client backend' THEN 'USER' ELSE 'BACKGROUND' END AS type,
+       CASE WHEN s.backend_type = 'client backend' AND coalesce(s.application_name, '') <> 'tavrelo job runner' THEN 'USER'
+            ELSE 'BACKGROUND' END AS type,
        coalesce(nullif(s.application_name, ''), 'postgres') AS module, NULL::text AS action,
        NULL::text AS client_info, s.backend_start::timestamp(0) AS logon_time,
        CASE WHEN s.pid = pg_backend_pid() THEN 0

@@ -51,6 +51,15 @@ CALL oracompat.create_business_objects('IZAS1');
 CALL oracompat.create_business_objects('IZAS2');
 CALL oracompat.create_refresh_demo_rows('TAVN');
 
+-- The installations' schema users may use the workbench: a run per installation logs on as
+-- them. Added after the installations' copies of the user table were made.
+INSERT INTO tavn.isec_users (user__id, username, userpswd, userdef1, userdef2, useraccc, userenab, useradmi) VALUES
+    (4, 'IZAS1', NULL, 'IZ1', 'Prva instalacija - TAVN', 0, 'T', 'T'),
+    (5, 'FZAS1', NULL, 'FZ1', 'Prva instalacija - FAKTUR', 0, 'T', 'T'),
+    (6, 'IZAS2', NULL, 'IZ2', 'Druga instalacija - TAVN', 0, 'T', 'T'),
+    (7, 'FZAS2', NULL, 'FZ2', 'Druga instalacija - FAKTUR', 0, 'T', 'T')
+ON CONFLICT DO NOTHING;
+
 INSERT INTO tavr_util.tavr_inst_users (userindex, username)
 SELECT 1, 'I1JANEZ' WHERE NOT EXISTS (SELECT 1 FROM tavr_util.tavr_inst_users WHERE username = 'I1JANEZ');
 

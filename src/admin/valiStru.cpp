@@ -7,6 +7,7 @@
 #include "platform/ora/OracleError.h"
 #include "platform/widgets/DataSource.h"
 #include "shell/CThemedDBGrid.h"
+#include "shell/Main.h"
 #include "shell/ToolHost.h"
 #include "shell/WindowRegistry.h"
 #include "shell/batch.h"
@@ -262,11 +263,16 @@ bool TfmValiStru::queryClose()
 
 BatchOutcome checkTablesBatchAction(TfmMain &main, const TCommandLine &line)
 {
+    const auto given = [](const QString &p) { return !p.isEmpty() && p.toUpper() != u"NULL"; };
+    if (given(line.p1)) {
+        const QString missing = missingUserError(*main.osOracle, line.p1);
+        if (!missing.isEmpty())
+            return BatchOutcome::failed(missing);
+    }
     auto *w = qobject_cast<TfmValiStru *>(windowregistry::create(QStringLiteral("TfmValiStru"), &main));
     if (!w)
         return BatchOutcome::failed(QStringLiteral("the structure validation is not available"));
     w->pAuto = true;
-    const auto given = [](const QString &p) { return !p.isEmpty() && p.toUpper() != u"NULL"; };
     if (given(line.p1))
         w->edUser->setText(line.p1);
     if (given(line.p2))

@@ -422,6 +422,24 @@ void TfmCmpStru::tiStartTimer()
 
 namespace {
 
+// The error of the first file of a comparison that cannot serve, empty when all can: the
+// reference structure must be readable, the folders of the files written must take them.
+QString comparisonFilesError(const QString &reference, const QStringList &written)
+{
+    try {
+        win::readTextFile(win::localPath(reference));
+        for (const QString &file : written) {
+            const QString path = win::localPath(file);
+            win::ensureParentFolder(path);
+            if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable())
+                return QStringLiteral("Cannot write file %1: the folder is not writable").arg(path);
+        }
+    } catch (const win::FileError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 // The batch word COMPARE (reference file, current file, difference file): writes the current
 // structure of TAVN's tables to the current file, compares it with the reference and writes
 // the differences. Fails when the comparison could not run; differences found do not fail it.
@@ -431,6 +449,10 @@ BatchOutcome compareAction(TfmMain &main, const TCommandLine &l)
     QString folder;
     const QString diff =
         outputFileName(main, l.p3.isEmpty() ? QStringLiteral("a:\\razlike.txt") : l.p3, folder, QStringLiteral("DF"));
+    // The files first: building the current structure of a large schema takes long.
+    const QString filesError = comparisonFilesError(l.p1, {l.p2, diff});
+    if (!filesError.isEmpty())
+        return BatchOutcome::failed(filesError);
     auto *w = qobject_cast<TfmCmpStru *>(windowregistry::create(QStringLiteral("TfmCmpStru"), &main));
     if (!w)
         return BatchOutcome::failed(QStringLiteral("the structure comparison window is not available"));

@@ -420,6 +420,9 @@ namespace {
 // and always when nobody can look at it or the run goes on with the next installation.
 BatchOutcome errorsAction(TfmMain &main, const TCommandLine &l)
 {
+    const QString missing = missingUserError(*main.osOracle, errorsBatchOwner(main, l.p1));
+    if (!missing.isEmpty())
+        return BatchOutcome::failed(missing);
     TfmErrors *w = fmErrors;
     if (!w) {
         w = qobject_cast<TfmErrors *>(windowregistry::create(QStringLiteral("TfmErrors"), &main));

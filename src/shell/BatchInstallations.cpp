@@ -22,9 +22,7 @@ void tell(const QString &text)
 
 bool TBatchRun::runPerInstallation()
 {
-    firstUser_ = main_.osOracle->logonUsername();
-    firstPassword_ = main_.osOracle->logonPassword();
-    firstServer_ = main_.osOracle->logonDatabase();
+    firstLogon_ = TRunLogon::of(*main_.osOracle);
     // The list is read once: an installation added during the run is not run.
     const QList<TInstallation> list = installations::readAll(main_.osOracle);
     bool succeeded = true;
@@ -66,7 +64,6 @@ bool TBatchRun::runInstallation(const TInstallation &installation, const QString
         try {
             if (!runPass(lines))
                 return false;
-            largeRBBackOffline();
             summary(true);
             if (!main_.pExecuteScriptNapaka && !scriptFailed_)
                 status = QStringLiteral("X");
@@ -81,7 +78,8 @@ bool TBatchRun::runInstallation(const TInstallation &installation, const QString
     if (!alive())
         return false;
     saveStatus(installation, status);
-    tell(server_ + QStringLiteral(" (") + installation.userTavn + QStringLiteral("): status ") + status);
+    printBatchLine(status == u"X" ? stdout : stderr,
+                   server_ + QStringLiteral(" (") + installation.userTavn + QStringLiteral("): status ") + status);
     main_.connUser = user;
     main_.connPassword = password;
     main_.connServer = server;
@@ -97,10 +95,7 @@ void TBatchRun::saveStatus(const TInstallation &installation, const QString &sta
     }
     // The installation's logon failed: the run's first logon records it.
     TOracleSession session;
-    session.setLogonUsername(firstUser_);
-    session.setLogonPassword(firstPassword_);
-    session.setLogonDatabase(firstServer_);
-    session.logOn();
+    firstLogon_.logOn(session);
     installations::saveRunStatus(&session, installation.userIndex, status, QDateTime::currentDateTime());
 }
 

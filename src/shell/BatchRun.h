@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 class TOracleSession;
 
@@ -20,6 +21,15 @@ class TOracleSession;
 void printBatchLine(FILE *stream, const QString &text);
 // The text of an error an action threw: Oracle's message, or the exception's own text.
 QString batchErrorText(const std::exception &e);
+
+// A logon of the run, kept to reach the server again once the main session is gone.
+struct TRunLogon {
+    QString user, password, server;
+    // The logon the session is connected with.
+    static TRunLogon of(const TOracleSession &session);
+    // Logs the session on with it; throws the logon's error.
+    void logOn(TOracleSession &session) const;
+};
 
 // One run of the dispatcher over the servers, or the installations, and the lines.
 class TBatchRun {
@@ -49,12 +59,15 @@ private:
     // Clears what a pass counts and decides.
     void startPass();
     void runLine(const QString &text);
-    // Prints how a line ended and counts it; a failed line fails the pass when failsPass.
-    void ended(const TCommandLine &l, const BatchOutcome &outcome, bool failsPass);
+    // Prints how a line ended and counts it; a failed line fails the pass.
+    void ended(const TCommandLine &l, const BatchOutcome &outcome);
     BatchOutcome largeRB(const TCommandLine &l);
     void switchLargeRB();
-    // A large rollback segment a line brought online goes offline again.
+    // A large rollback segment a line brought online goes offline again, also when the run
+    // ends early or its session is gone; when that cannot be done it is told.
     void largeRBBackOffline();
+    // Brings the segment offline on a session of the logon that brought it online.
+    bool largeRBOfflineByItsLogon();
     BatchOutcome restrictedLogin(const TCommandLine &l);
     BatchOutcome connectLine(const TCommandLine &l);
     // Logs on anew with the logon fields, automatically; how that ended.
@@ -82,7 +95,6 @@ private:
     QPointer<TfmMain> self_;
     bool stop_ = false;          // the pass's list ends
     bool uspeh_ = false;         // the pass succeeded so far
-    bool loaderFailed_ = false;  // the last IMPORT of the pass failed
     bool terminated_ = false;    // the program ends at once
     int k_ = 0;
     PassCount count_;
@@ -91,5 +103,7 @@ private:
     const TInstallation *installation_ = nullptr;
     bool scriptFailed_ = false; // a SCRIPT line of the installation failed
     // The run's first logon, which records a status when an installation's logon failed.
-    QString firstUser_, firstPassword_, firstServer_;
+    TRunLogon firstLogon_;
+    // The logon that brought the large rollback segment online, while it is online.
+    std::optional<TRunLogon> largeRBLogon_;
 };

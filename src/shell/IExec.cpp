@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +23,7 @@ QString programPath(const QString &program)
 
 } // namespace
 
-int runProcessAndWait(const QString &commandLine)
+int runProcessAndWait(const QString &commandLine, const QByteArray &input)
 {
     const QString startError = QStringLiteral("Ne morem štartati procesa. ") + QStringLiteral("\r\n\r\n") + commandLine;
     QStringList args = QProcess::splitCommand(commandLine);
@@ -33,9 +35,15 @@ int runProcessAndWait(const QString &commandLine)
     process.setProgram(program);
     process.setArguments(args);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    // A process group of its own, as a console program started in a new group.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A process group of its own, as a console program started in a new group; it ends with
+    // this program (also when this one was killed before the child could ask).
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 
     QEventLoop loop;
     bool failedToStart = false;
@@ -47,8 +55,11 @@ int runProcessAndWait(const QString &commandLine)
         }
     });
     process.start();
-    if (!failedToStart && process.state() != QProcess::NotRunning)
+    if (!failedToStart && process.state() != QProcess::NotRunning) {
+        process.write(input);
+        process.closeWriteChannel();
         loop.exec();
+    }
     if (failedToStart || process.error() == QProcess::FailedToStart)
         throw EExecError(startError);
     if (process.exitStatus() != QProcess::NormalExit)

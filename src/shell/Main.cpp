@@ -1375,6 +1375,10 @@ QString TfmMain::listUnrestrictedSessions(const QString &mode)
         QStringLiteral("        exists (select grantee from dba_sys_privs where grantee=dba_role_privs.grantee and"));
     q.addSqlLine(QStringLiteral("                          privilege like '%RESTRICTED%')"));
     q.addSqlLine(QStringLiteral("  )"));
+    // A batch run waits only for other users' sessions: not its own, not the server's
+    // background processes, which the restricted session does not concern.
+    if (mode == QStringLiteral("K"))
+        q.addSqlLine(QStringLiteral("  and type = 'USER' and audsid <> to_number(userenv('SESSIONID'))"));
     q.declareVariable(QStringLiteral("grupa"), otString);
     q.setVariable(QStringLiteral("grupa"), QStringLiteral("ZDR"));
     q.execute();

@@ -67,6 +67,12 @@ BatchOutcome grantAction(TfmMain &main, const TCommandLine &l)
 BatchOutcome versionAction(TfmMain &main, const TCommandLine &l)
 {
     main.VersionOK = false;
+    // A file that cannot be read fails the line with what happened, before the database is read.
+    try {
+        TVersionCheck::readVersionFile(l.p1 + QStringLiteral(".VER"));
+    } catch (const win::FileError &e) {
+        return BatchOutcome::failed(e.message());
+    }
     auto *w = qobject_cast<TfmCheckVersion *>(windowregistry::create(QStringLiteral("TfmCheckVersion"), &main));
     if (!w)
         return BatchOutcome::failed(QStringLiteral("the version check window is not available"));

@@ -12,6 +12,7 @@
 #include "platform/win/WinPath.h"
 #include "shell/IExec.h"
 #include "shell/Main.h"
+#include "shell/TavnServices.h"
 #include "shell/Zamenjave.h"
 
 #include <QAction>
@@ -96,12 +97,18 @@ QString shownParameter(const QString &p)
     return p.contains(u' ') ? u'"' + p + u'"' : p;
 }
 
+// USERID=user/password in a loader's arguments: the text up to the user, and the password.
+const QRegularExpression &loaderUserId()
+{
+    static const QRegularExpression userId(QStringLiteral("(USERID=[^/ ]*)/([^@ ]*)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return userId;
+}
+
 // A loader's arguments with the password of USERID=user/password shown as "****".
 QString maskedLoaderArguments(QString text)
 {
-    static const QRegularExpression userId(QStringLiteral("(USERID=[^/ ]*/)[^@ ]*"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return text.replace(userId, QStringLiteral("\\1****"));
+    return text.replace(loaderUserId(), QStringLiteral("\\1/****"));
 }
 
 // The line's word and parameters as printed: passwords shown as "****" (CONNECT's password
@@ -162,7 +169,7 @@ QString batchErrorText(const std::exception &e)
 
 // ---- Command lines ------------------------------------------------------------------------
 
-bool vzemiEnParameter(QString &rest, QString &parameter)
+bool vzemiEnParameter(QString &rest, QString &parameter, bool keepCase)
 {
     QString text = rest;
     QChar endChar = u' ';
@@ -179,7 +186,9 @@ bool vzemiEnParameter(QString &rest, QString &parameter)
         parameter.clear();
         return !rest.isEmpty();
     }
-    parameter = text.left(end).trimmed().toUpper();
+    parameter = text.left(end).trimmed();
+    if (!keepCase)
+        parameter = parameter.toUpper();
     QString after = text.mid(end + 1);
     qsizetype i = 0;
     while (i < after.size() && after[i] == u' ')
@@ -188,15 +197,15 @@ bool vzemiEnParameter(QString &rest, QString &parameter)
     return !rest.isEmpty();
 }
 
-TCommandLine splitCommandLine(const QString &line)
+TCommandLine splitCommandLine(const QString &line, bool keepCase)
 {
     TCommandLine result;
     const QString text = line + u' ';
     const qsizetype blank = text.indexOf(u' ');
     result.ukaz = text.left(blank).trimmed().toUpper();
     QString rest = text.mid(blank + 1);
-    if (vzemiEnParameter(rest, result.p1) && vzemiEnParameter(rest, result.p2))
-        vzemiEnParameter(rest, result.p3);
+    if (vzemiEnParameter(rest, result.p1, keepCase) && vzemiEnParameter(rest, result.p2, keepCase))
+        vzemiEnParameter(rest, result.p3, keepCase);
     return result;
 }
 
@@ -383,6 +392,23 @@ QString outputFileName(TfmMain &main, const QString &path, QString &folder, cons
     return name;
 }
 
+QString missingUserError(TOracleSession &session, const QString &user)
+{
+    try {
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("select count(*) n from all_users where username = :upor"));
+        q.declareVariable(QStringLiteral("upor"), otString);
+        q.setVariable(QStringLiteral("upor"), user);
+        q.execute();
+        if (q.field(QStringLiteral("N")) != u"0")
+            return QString();
+    } catch (const std::exception &e) {
+        // The user cannot be looked up (the session is gone): the line fails with the reason.
+        return batchErrorText(e);
+    }
+    return QStringLiteral("ORA-01918: user '%1' does not exist").arg(user);
+}
+
 void setPerInstallationRun(PerInstallationRun run)
 {
     g_perInstallation = std::move(run);
@@ -460,9 +486,10 @@ void TBatchRun::logon()
 
 QStringList TBatchRun::passLines()
 {
+    // Arguments that are a logon (a password code second) are its CONNECT line, as at start.
     if (!main_.runParamType.startsWith(u'@'))
-        return {main_.runParamType + u' ' + main_.runParamValue1 + u' ' + main_.runParamValue2 + u' ' +
-                main_.runParamValue3};
+        return buildCommandList(
+            {main_.runParamType, main_.runParamValue1, main_.runParamValue2, main_.runParamValue3});
     QStringList lines;
     QString error;
     if (!readCommandFile(main_.runParamType, lines, error)) {
@@ -508,8 +535,7 @@ bool TBatchRun::run()
         const bool connected = main_.osOracle->isConnected();
         if (connected && main_.declRunParam && !runPass(passLines()))
             return false;
-        largeRBBackOffline();
-        succeeded = succeeded && connected && uspeh_ && !loaderFailed_;
+        succeeded = succeeded && connected && uspeh_;
         summary(connected);
     }
     return succeeded;
@@ -518,9 +544,21 @@ bool TBatchRun::run()
 void TBatchRun::startPass()
 {
     main_.meVhodParam->clear();
-    loaderFailed_ = false;
     k_ = 0;
     count_ = PassCount();
+}
+
+TRunLogon TRunLogon::of(const TOracleSession &session)
+{
+    return {session.logonUsername(), session.logonPassword(), session.logonDatabase()};
+}
+
+void TRunLogon::logOn(TOracleSession &session) const
+{
+    session.setLogonUsername(user);
+    session.setLogonPassword(password);
+    session.setLogonDatabase(server);
+    session.logOn();
 }
 
 void TBatchRun::largeRBBackOffline()
@@ -528,8 +566,36 @@ void TBatchRun::largeRBBackOffline()
     if (main_.currLargeRB != u"D")
         return;
     main_.currLargeRB = QStringLiteral("N");
-    main_.menuAction(QStringLiteral("mmActivateLargeRB"))->setChecked(true);
-    switchLargeRB();
+    QAction *item = main_.menuAction(QStringLiteral("mmActivateLargeRB"));
+    item->setChecked(true);
+    if (main_.osOracle->isConnected()) {
+        switchLargeRB();
+        if (!item->isChecked())
+            largeRBLogon_.reset();
+    } else if (largeRBLogon_ && largeRBOfflineByItsLogon()) {
+        item->setChecked(false);
+        largeRBLogon_.reset();
+    }
+    if (!largeRBLogon_)
+        return;
+    largeRBLogon_.reset();
+    uspeh_ = false;
+    tell(server_ + QStringLiteral(": the large rollback segment ") + main_.currLargeRBName +
+         QStringLiteral(" could not be brought OFFLINE again"));
+}
+
+bool TBatchRun::largeRBOfflineByItsLogon()
+{
+    try {
+        TOracleSession session;
+        largeRBLogon_->logOn(session);
+        tavn::activateLargeRB(session, main_.currLargeRBName, QStringLiteral("OFFLINE"));
+        session.commit();
+        return true;
+    } catch (const std::exception &e) {
+        tell(server_ + QStringLiteral(": ") + batchErrorText(e));
+        return false;
+    }
 }
 
 bool TBatchRun::runPass(const QStringList &lines)
@@ -541,11 +607,14 @@ bool TBatchRun::runPass(const QStringList &lines)
             runLine(line);
         } catch (const std::exception &e) {
             // An exception of an action ends the pass; its error is shown by the caller.
-            ended(splitCommandLine(line), BatchOutcome::failed(batchErrorText(e)), true);
+            ended(splitCommandLine(line), BatchOutcome::failed(batchErrorText(e)));
+            largeRBBackOffline();
             summary(true);
             throw;
         }
         if (terminated_ || !alive()) {
+            if (alive())
+                largeRBBackOffline();
             summary(true);
             return false;
         }
@@ -554,6 +623,7 @@ bool TBatchRun::runPass(const QStringList &lines)
             break;
         }
     }
+    largeRBBackOffline();
     return true;
 }
 
@@ -568,15 +638,13 @@ void TBatchRun::summary(bool connected)
         text += QStringLiteral("; the list ended at ") + count_.stoppedBy;
     if (terminated_)
         text += QStringLiteral("; the program ends");
-    if (uspeh_ && loaderFailed_)
-        text += QStringLiteral("; the last IMPORT failed");
-    if (uspeh_ && !loaderFailed_ && !terminated_)
+    if (uspeh_ && !terminated_)
         print(stdout, server_ + QStringLiteral(": succeeded: ") + text);
     else
         tell(server_ + QStringLiteral(": did not succeed: ") + text);
 }
 
-void TBatchRun::ended(const TCommandLine &l, const BatchOutcome &outcome, bool failsPass)
+void TBatchRun::ended(const TCommandLine &l, const BatchOutcome &outcome)
 {
     const bool done = outcome.result == BatchOutcome::Done;
     QString text = server_ + QStringLiteral(" line %1: ").arg(k_) + lineText(l) +
@@ -588,8 +656,7 @@ void TBatchRun::ended(const TCommandLine &l, const BatchOutcome &outcome, bool f
         print(stdout, text);
     } else {
         ++count_.failed;
-        if (failsPass)
-            uspeh_ = false;
+        uspeh_ = false;
         if (l.ukaz == u"SCRIPT")
             scriptFailed_ = true;
         tell(text);
@@ -599,22 +666,23 @@ void TBatchRun::ended(const TCommandLine &l, const BatchOutcome &outcome, bool f
 void TBatchRun::runLine(const QString &text)
 {
     // Per installation the schema names of the line become the installation's users.
-    const TCommandLine l = splitCommandLine(installation_ ? zamenjave(main_, text, QStringLiteral("UKAZ")) : text);
+    const QString line = installation_ ? zamenjave(main_, text, QStringLiteral("UKAZ")) : text;
+    TCommandLine l = splitCommandLine(line);
+    // The loader gets its arguments as written: paths and quoted values keep their case.
+    if (l.ukaz == u"IMPORT")
+        l = splitCommandLine(line, true);
     ++k_;
     const QString &w = l.ukaz;
     if (installation_ && notPerInstallation(w)) {
         tell(server_ + QStringLiteral(" line %1: ").arg(k_) + w +
              QStringLiteral(": not run per installation; the line does nothing"));
     } else if (dispatcherWords().contains(w)) {
-        const BatchOutcome outcome = ownLine(l);
-        // A failed IMPORT does not fail a pass over servers by itself: the pass's last IMPORT
-        // decides. Per installation every failed IMPORT counts.
-        ended(l, outcome, installation_ || w != u"IMPORT");
+        ended(l, ownLine(l));
     } else if (handlerWords().contains(w) || g_actions.contains(w)) {
-        ended(l, handled(l), true);
+        ended(l, handled(l));
     } else if (!w.isEmpty() && !startUpWords().contains(w)) {
-        tell(server_ + QStringLiteral(" line %1: ").arg(k_) + w +
-             QStringLiteral(": no such command word; the line does nothing"));
+        // A misspelt word is a step of the upgrade that did not happen.
+        ended(l, BatchOutcome::failed(QStringLiteral("no such command word")));
     }
 }
 
@@ -669,6 +737,12 @@ BatchOutcome TBatchRun::largeRB(const TCommandLine &l)
         main_.currLargeRB = QStringLiteral("D");
     }
     switchLargeRB();
+    // Checked: the segment is online; the logon that did it can bring it back when the run's
+    // session is gone.
+    if (item->isChecked())
+        largeRBLogon_ = TRunLogon::of(*main_.osOracle);
+    else
+        largeRBLogon_.reset();
     return BatchOutcome::done(main_.currLargeRBName +
                               (l.p1 == u"OFF" ? QStringLiteral(" OFFLINE") : QStringLiteral(" ONLINE")));
 }
@@ -686,8 +760,9 @@ BatchOutcome TBatchRun::restrictedLogin(const TCommandLine &l)
             mrYes) {
             main_.setRestrictedSession(QStringLiteral("DISABLE"));
             stop_ = true;
-            return BatchOutcome::done(QStringLiteral("sessions without the restricted-session right remain; the "
-                                                     "restricted session is off again and the list ends"));
+            // The lines after it did not run.
+            return BatchOutcome::failed(QStringLiteral("sessions without the restricted-session right remain; the "
+                                                       "restricted session is off again and the list ends"));
         }
         if (!alive())
             return BatchOutcome::failed(QStringLiteral("the program ends"));
@@ -739,28 +814,31 @@ BatchOutcome TBatchRun::lastVersionCheck(const TCommandLine &l)
 {
     if (main_.lastVersionRan(l.p1 + u','))
         return BatchOutcome::done(QStringLiteral("a script of the list has run"));
-    // Per installation the check changes no outcome: only the installation's lines end.
-    if (!installation_) {
-        loaderFailed_ = false;
-        uspeh_ = true;
-    }
+    // The upgrade did not happen: the list ends and the run fails.
     const QString path = win::localPath(QStringLiteral("c:\\prenos\\tavr_sql.err"));
     win::ensureParentFolder(path);
     win::writeTextFile(path, l.p1 + QStringLiteral("\r\n"), win::TextEncoding::Utf8);
     stop_ = true;
-    return BatchOutcome::done(QStringLiteral("none of them has run; written to ") + path +
-                              QStringLiteral("; the list ends"));
+    return BatchOutcome::failed(QStringLiteral("none of them has run; written to ") + path +
+                                QStringLiteral("; the list ends"));
 }
 
 BatchOutcome TBatchRun::import(const TCommandLine &l)
 {
-    const QString command = main_.currLoader + u' ' + l.p1;
-    const int code = runProcessAndWait(command);
-    loaderFailed_ = code != 0;
-    if (!loaderFailed_)
+    // The password of USERID=user/password@alias goes to the loader's standard input, never
+    // onto its command line, where every user of the machine could read it.
+    QString arguments = l.p1;
+    QByteArray password;
+    const QRegularExpressionMatch m = loaderUserId().match(arguments);
+    if (m.hasMatch()) {
+        password = m.captured(2).toUtf8() + '\n';
+        arguments.replace(m.capturedStart(0), m.capturedLength(0), m.captured(1));
+    }
+    const QString command = main_.currLoader + u' ' + arguments;
+    const int code = runProcessAndWait(command, password);
+    if (code == 0)
         return BatchOutcome::done(QStringLiteral("the loader returned 0"));
-    // The message may end up in the log of an unattended run: no password in it.
-    ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + maskedLoaderArguments(command), mtError, mbOK);
+    ShowMessageDialog(QStringLiteral("NAPAČEN LOAD UKAZ: ") + command, mtError, mbOK);
     return BatchOutcome::failed(QStringLiteral("the loader returned %1").arg(code));
 }
 

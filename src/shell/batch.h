@@ -7,6 +7,7 @@
 #include <functional>
 
 class QDialog;
+class TOracleSession;
 class TfmMain;
 
 // The command-line batch mode of the workbench: the command lines taken from the program's
@@ -22,12 +23,13 @@ struct TCommandLine {
 };
 
 // Takes one parameter from the front of rest: a parameter that starts with a double quote runs
-// to the next double quote, any other to the next blank; it is trimmed and upper-cased. rest
-// keeps the text after the end character, without leading blanks. True when text remains.
-// Without a closing quote or blank the parameter is empty and rest stays whole.
-bool vzemiEnParameter(QString &rest, QString &parameter);
-// The command word (trimmed, upper-cased) and the three parameters of a line.
-TCommandLine splitCommandLine(const QString &line);
+// to the next double quote, any other to the next blank; it is trimmed and upper-cased unless
+// keepCase. rest keeps the text after the end character, without leading blanks. True when
+// text remains. Without a closing quote or blank the parameter is empty and rest stays whole.
+bool vzemiEnParameter(QString &rest, QString &parameter, bool keepCase = false);
+// The command word (trimmed, upper-cased) and the three parameters of a line; the parameters
+// keep their case when keepCase (IMPORT's, which go to the loader as written).
+TCommandLine splitCommandLine(const QString &line, bool keepCase = false);
 
 // The password code set: a password word that occurs within it is a code.
 inline const QString kPasswordCodes = QStringLiteral("67890QZ");
@@ -106,6 +108,11 @@ struct BatchOutcome {
     static BatchOutcome failed(const QString &text) { return {Failed, text}; }
 };
 
+// Oracle's error for a word that names no user: "ORA-01918: user 'X' does not exist" (or the
+// error that kept the user from being looked up); empty when the user exists. For the words
+// whose parameter is an owner.
+QString missingUserError(TOracleSession &session, const QString &user);
+
 // The handler of one command word.
 struct BatchAction {
     // Runs one line whose command word is the handler's word.
@@ -144,9 +151,9 @@ void setPerInstallationRun(PerInstallationRun run);
 //     Tavr_sql: TAVRELO line 4: SCRIPT UPGRADE C:\SQL: done: rows 12 run, 1 tolerated, 0 failed, 0 left
 //     Tavr_sql: TAVRELO: succeeded: 6 lines done, 0 failed
 // (CONNECT's password word and the password of IMPORT's USERID= shown as "****"). Lines that
-// did their work and the summary of a pass that succeeded go to standard output; failed lines,
-// unknown command words (with their line number) and the summary of a pass that did not
-// succeed go to standard error.
+// did their work and the summary of a pass that succeeded go to standard output; failed lines
+// (a word that matches no action among them: a step that did not happen) and the summary of a
+// pass that did not succeed go to standard error.
 void IzvediCeloSkripto(TfmMain &main);
 
 // True while the dispatcher runs its passes: a logon of a pass that fails leaves that pass

@@ -46,6 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "SCRIPT", "C:\\MOJA MAPA\\DOLGO IME SKRIPTE, KI JE DALJŠE OD PETDESETIH ZNAKOV",
                                 "X", ""}));
 
+// IMPORT's parameters go to the loader as written: the word is upper-cased, its parameters not.
+TEST(SplitLineKeepingCase, ParametersKeepTheirCase)
+{
+    const TCommandLine l =
+        splitCommandLine(QStringLiteral("import \"  userid=a/Pw@c file=/tmp/Load.sql\" next"), true);
+    EXPECT_EQ(l.ukaz, QStringLiteral("IMPORT"));
+    EXPECT_EQ(l.p1, QStringLiteral("userid=a/Pw@c file=/tmp/Load.sql"));
+    EXPECT_EQ(l.p2, QStringLiteral("next"));
+}
+
 TEST(CommandList, ArgumentsMakeOneLine)
 {
     EXPECT_EQ(buildCommandList({"TAVN", "6", "PROD"}), QStringList{"CONNECT TAVN 6 PROD "});
@@ -224,6 +234,16 @@ TEST(ProcessRunner, ExitCodeOfTheProcess)
 {
     EXPECT_EQ(runProcessAndWait(QStringLiteral("sh -c \"exit 0\"")), 0);
     EXPECT_EQ(runProcessAndWait(QStringLiteral("sh -c \"exit 7\"")), 7);
+}
+
+TEST(ProcessRunner, InputReachesTheProcessAndEnds)
+{
+    EXPECT_EQ(runProcessAndWait(
+                  QStringLiteral("sh -c \"read -r x && case $x in 'Pass word') ! read -r y;; *) exit 3;; esac\""),
+                  "Pass word\n"),
+              0);
+    // Without input the process reads the end at once and does not wait for a person.
+    EXPECT_EQ(runProcessAndWait(QStringLiteral("sh -c \"read -r x; exit $?\"")), 1);
 }
 
 TEST(ProcessRunner, ProgramThatCannotStart)

@@ -11,6 +11,7 @@
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <memory>
 #include <gtest/gtest.h>
@@ -105,11 +106,6 @@ protected:
             GTEST_SKIP() << "no stand-in server";
         loader(QStringLiteral("exit 0"));
         work.write(QStringLiteral("vecInstalacij"), "TAVRELO=TRUE\r\n");
-        // The installations' users may use the workbench.
-        admin("insert into tavn.isec_users (user__id, username, userdef1, userdef2, useraccc, userenab, useradmi) "
-              "select 100 + n, u, 'IZ' || n, 'Installation user', 0, 'T', 'T' from (values (1, 'IZAS1'), "
-              "(2, 'FZAS1'), (3, 'IZAS2'), (4, 'FZAS2')) v(n, u) "
-              "where not exists (select 1 from tavn.isec_users where username = u)");
         admin("update tavr_util.tavr_instalations set lastscriptstatus = null, lastscriptdate = null");
         admin("delete from tavr_util.tavr_exs where script_name like 'MU\\_%'");
         for (const char *owner : {"izas1", "izas2"}) {
@@ -217,6 +213,10 @@ TEST_F(PerInstallationRun, EveryInstallationRunsAsItsUsersAndGetsX)
                     "has_table_privilege('GZAS1', 'izas2.mu_log', 'SELECT')::text"),
               QStringLiteral("truetruefalse"));
     EXPECT_TRUE(r.err.contains(QStringLiteral("COMPARE: not run per installation"))) << r.err.toStdString();
+    // The status of an installation that succeeded is no failure.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO installation 1 (IZAS1): status X\n")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("status X"))) << r.err.toStdString();
 }
 
 TEST_F(PerInstallationRun, AScriptFailingForTheSecondInstallationGivesItEOnly)
@@ -227,6 +227,8 @@ TEST_F(PerInstallationRun, AScriptFailingForTheSecondInstallationGivesItEOnly)
     EXPECT_NE(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(statuses(), QStringLiteral("1X,2E")) << r.err.toStdString();
     EXPECT_EQ(admin("select count(*) from izas1.mu_only"), QStringLiteral("1"));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Tavr_sql: TAVRELO installation 2 (IZAS2): status E\n")))
+        << r.err.toStdString();
 }
 
 TEST_F(PerInstallationRun, AnActionThrowingForTheFirstInstallationStillRunsTheSecond)
@@ -248,6 +250,54 @@ TEST_F(PerInstallationRun, AFailedVersionCheckKeepsXButFailsTheRun)
     EXPECT_TRUE(r.err.contains(QStringLiteral("VERSION"))) << r.err.toStdString();
     EXPECT_EQ(statuses(), QStringLiteral("1X,2X")) << r.err.toStdString();
     EXPECT_EQ(logOf("izas2"), QStringLiteral("IZAS2"));
+}
+
+// The indented block of README.md that follows the first line holding marker, without its
+// indent.
+QString readmeBlockAfter(const QString &marker)
+{
+    const QStringList lines = QString::fromUtf8(readBytes(qEnvironmentVariable("TAVR_SOURCE_DIR") +
+                                                          QStringLiteral("/README.md")))
+                                  .split(u'\n');
+    qsizetype i = 0;
+    while (i < lines.size() && !lines[i].contains(marker))
+        ++i;
+    while (i < lines.size() && !lines[i].startsWith(QStringLiteral("    ")))
+        ++i;
+    QStringList block;
+    for (; i < lines.size() && lines[i].startsWith(QStringLiteral("    ")); ++i)
+        block << lines[i].mid(4);
+    return block.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// The example of the README, as written there, on the demo database: its script in C:\SQL, its
+// command file in the current folder beside vecInstalacij.
+TEST_F(PerInstallationRun, TheReadmeExampleRunsOnTheDemoDatabase)
+{
+    const QString script = readmeBlockAfter(QStringLiteral("`C:\\SQL\\MU_DEMO.sql`"));
+    const QString lines = readmeBlockAfter(QStringLiteral("`MU_upgrade.txt`"));
+    ASSERT_TRUE(script.contains(QStringLiteral("MU_DEMO"))) << script.toStdString();
+    ASSERT_TRUE(lines.startsWith(QStringLiteral("CONNECT TAVN"))) << lines.toStdString();
+    for (const char *owner : {"izas1", "izas2"})
+        admin(QStringLiteral("drop table if exists %1.mu_demo").arg(QString::fromLatin1(owner)));
+    const QString sqlFolder = QDir::homePath() + QStringLiteral("/tavrelo/c/SQL");
+    QDir().mkpath(sqlFolder);
+    QFile scriptFile(sqlFolder + QStringLiteral("/MU_DEMO.sql"));
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    scriptFile.write(script.toUtf8());
+    scriptFile.close();
+    work.write(QStringLiteral("MU_upgrade.txt"), lines.toUtf8());
+
+    const RunResult r = programFolder->run(work.path(), {QStringLiteral("@MU_upgrade.txt")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(statuses(), QStringLiteral("1X,2X")) << r.err.toStdString();
+    EXPECT_EQ(admin("select string_agg(who, ',') from izas1.mu_demo"), QStringLiteral("IZAS1"));
+    EXPECT_EQ(admin("select string_agg(who, ',') from izas2.mu_demo"), QStringLiteral("IZAS2"));
+    EXPECT_EQ(admin("select has_table_privilege('GZAS1', 'izas1.mu_demo', 'SELECT')::text || "
+                    "has_table_privilege('GZAS2', 'izas2.mu_demo', 'SELECT')::text"),
+              QStringLiteral("truetrue"));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Tavr_sql: TAVRELO installation 2 (IZAS2): status X\n")))
+        << r.out.toStdString();
 }
 
 } // namespace

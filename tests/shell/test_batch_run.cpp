@@ -4,6 +4,7 @@
 #include "BatchProgram.h"
 #include "common/MonitorIni.h"
 #include "common/iKript.h"
+#include "platform/ora/OracleSession.h"
 #include "shell/Main.h"
 #include "shell/batch.h"
 #include "support/OraTestSession.h"
@@ -57,6 +58,8 @@ protected:
         QFile::copy(fixturePath(QStringLiteral("shell/batch/BT_UPGRADE.VER")), work.file(QStringLiteral("UPG/BT_UPGRADE.VER")));
         work.write(QStringLiteral("LOAD.SQL"), "insert into tavn.bt_imported values (1);\n");
         work.write(QStringLiteral("BAD.SQL"), "insert into tavn.bt_no_such_table values (1);\n");
+        QDir(work.path()).mkdir(QStringLiteral("lower"));
+        work.write(QStringLiteral("lower/Load.sql"), "insert into tavn.bt_imported values (1);\n");
     }
 
     // MONITOR.INI beside the program: the loader of IMPORT and extra lines.
@@ -190,15 +193,29 @@ TEST_F(BatchRun, AServerWhosePassFailedFailsTheRunThoughTheLastSucceeds)
     EXPECT_EQ(oratest::admin("select count(*) from tavn.bt_imported"), "1");
 }
 
-TEST_F(BatchRun, LastVersionCheckWritesItsFileAndEndsTheList)
+// None of the scripts has run: the upgrade did not happen, so the run fails after writing the file.
+TEST_F(BatchRun, LastVersionCheckWritesItsFileEndsTheListAndFails)
 {
     const QString file = commandFile(QStringLiteral("last.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
                                                                                 "LASTVERSIONCHECK NEVER_RAN,OTHER\r\n"
                                                                                 "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
     const RunResult r = run({u'@' + file});
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: LASTVERSIONCHECK NEVER_RAN,OTHER: failed: none of them has run")))
+        << r.err.toStdString();
     EXPECT_EQ(readBytes(QDir::homePath() + QStringLiteral("/tavrelo/c/prenos/tavr_sql.err")), "NEVER_RAN,OTHER\r\n");
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
+}
+
+TEST_F(BatchRun, LastVersionCheckOfAScriptThatRanGoesOn)
+{
+    const QString file = commandFile(QStringLiteral("ran.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                               "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"
+                                                                               "LASTVERSIONCHECK NEVER_RAN,BT_UPGRADE\r\n"
+                                                                               "OWNER FAKTUR\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("line 4: OWNER FAKTUR: done"))) << r.out.toStdString();
 }
 
 TEST_F(BatchRun, ConnectFromTheThirdLineLogsOnAnew)
@@ -228,19 +245,42 @@ TEST_F(BatchRun, ConnectToTheAuditDatabaseWithoutItsLinkEndsTheProgram)
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
 }
 
+// Another user's session without the restricted-session right: the unattended answer is Yes,
+// the restricted session is lifted and the list ends before the upgrade, so the run fails.
 TEST_F(BatchRun, RestrictedSessionWithStopEndsTheListWhenOthersAreLoggedOn)
 {
+    TOracleSession other;
+    oratest::logOn(other, QStringLiteral("FAKTUR"));
     const QString file = commandFile(QStringLiteral("restricted.txt"),
                                      QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
                                                     "RESTRICTEDLOGIN ENABLE STOP\r\n"
                                                     "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"));
     const RunResult r = run({u'@' + file});
-    // The program's own session has no restricted-session right through the role ZDR: the
-    // unattended answer is Yes, the restricted session is lifted and the list stops.
-    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("There are non restricted sessions!"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("\r\nFAKTUR "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("line 2: RESTRICTEDLOGIN ENABLE STOP: failed: sessions without the "
+                                              "restricted-session right remain")))
+        << r.err.toStdString();
     EXPECT_EQ(oratest::admin("select value from oracompat.settings where name='RESTRICTED'"), "N");
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs"), "0");
+}
+
+// Nobody else is logged on: the run's own session and the job runner of the server are no
+// other users, and the list goes on in the restricted session.
+TEST_F(BatchRun, RestrictedSessionWithStopGoesOnWhenNobodyElseIsLoggedOn)
+{
+    const QString file = commandFile(QStringLiteral("alone.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "RESTRICTEDLOGIN ENABLE STOP\r\n"
+                                                    "SCRIPT BT_UPGRADE \"%DIR%\"\r\n"
+                                                    "RESTRICTEDLOGIN DISABLE\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("line 2: RESTRICTEDLOGIN ENABLE STOP: done: no other sessions")))
+        << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(scriptRows("X"), "3");
+    EXPECT_EQ(oratest::admin("select value from oracompat.settings where name='RESTRICTED'"), "N");
 }
 
 // Handlers of window words that other parts of the workbench bring, as the dispatcher reaches
@@ -344,6 +384,7 @@ struct FailingCase {
     const char *name;
     const char *line;    // after the logon and the script BT_UPGRADE
     const char *told;    // on standard error
+    const char *notTold = nullptr; // nowhere in what the run printed
 };
 
 class FailingAction : public BatchRun, public ::testing::WithParamInterface<FailingCase> {};
@@ -358,6 +399,9 @@ TEST_P(FailingAction, FailsTheRunWithNonZeroStatus)
     const RunResult r = run({u'@' + file});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().told))) << r.err.toStdString();
+    if (GetParam().notTold) {
+        EXPECT_FALSE((r.out + r.err).contains(QString::fromUtf8(GetParam().notTold))) << r.err.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,7 +410,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   "line 3: VERSION WRONG TAVN PROCEDURE: failed: the versions do not agree"},
                       FailingCase{"UnknownGrantee", "GRANT TAVN BT_NOBODY",
                                   "line 3: GRANT TAVN BT_NOBODY: failed: grants failed on"},
-                      FailingCase{"LoaderThatCannotStart", "IMPORT X", "Ne morem štartati procesa."}),
+                      FailingCase{"LoaderThatCannotStart", "IMPORT X", "Ne morem štartati procesa."},
+                      FailingCase{"LoaderWithItsPasswordThatCannotStart", "IMPORT \"USERID=TAVN/SECRET@X FILE=Y\"",
+                                  "Ne morem štartati procesa.", "SECRET"},
+                      FailingCase{"LastVersionCheckAfterAFailedLine",
+                                  "GRANT TAVN BT_NOBODY\r\nLASTVERSIONCHECK NEVER_RAN",
+                                  "line 4: LASTVERSIONCHECK NEVER_RAN: failed: none of them has run"},
+                      FailingCase{"ErrorsOfAMissingOwner", "ERRORS BT_NOBODY",
+                                  "line 3: ERRORS BT_NOBODY: failed: ORA-01918: user 'BT_NOBODY' does not exist"},
+                      FailingCase{"CheckTablesOfAMissingOwner", "CHECK_TABLES BT_NOBODY",
+                                  "line 3: CHECK_TABLES BT_NOBODY: failed: ORA-01918: user 'BT_NOBODY' does not exist"},
+                      FailingCase{"VersionFileThatCannotBeRead", "VERSION NO_SUCH_FILE TAVN",
+                                  "line 3: VERSION NO_SUCH_FILE TAVN: failed: Cannot read file ", "do not agree"}),
     [](const ::testing::TestParamInfo<FailingCase> &c) { return std::string(c.param.name); });
 
 struct ImportCase {
@@ -377,7 +432,7 @@ struct ImportCase {
 
 class ImportRun : public BatchRun, public ::testing::WithParamInterface<ImportCase> {};
 
-TEST_P(ImportRun, TheLastLoaderOfThePassDecides)
+TEST_P(ImportRun, EveryLoaderMustSucceed)
 {
     QString text = QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nOWNER TAVN\r\n");
     for (const QString &name : QString::fromUtf8(GetParam().files).split(u','))
@@ -393,10 +448,111 @@ TEST_P(ImportRun, TheLastLoaderOfThePassDecides)
     EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("USERID=TAVN/****@"))) << (r.out + r.err).toStdString();
 }
 
+// Every failed IMPORT fails the run; the loader's file keeps the case it was written in.
 INSTANTIATE_TEST_SUITE_P(Loader, ImportRun,
                          ::testing::Values(ImportCase{"LOAD.SQL", 0, "1"}, ImportCase{"BAD.SQL", 1, "0"},
-                                           ImportCase{"BAD.SQL,LOAD.SQL", 0, "1"},
-                                           ImportCase{"LOAD.SQL,BAD.SQL", 1, "1"}));
+                                           ImportCase{"BAD.SQL,LOAD.SQL", 1, "1"},
+                                           ImportCase{"LOAD.SQL,BAD.SQL", 1, "1"},
+                                           ImportCase{"lower/Load.sql", 0, "1"}));
+
+// A loader of the work folder whose body gets the loader's arguments; its path.
+QString writeLoader(TestFolder &work, const QByteArray &body)
+{
+    const QString path = work.write(QStringLiteral("loader.sh"), "#!/bin/sh\n" + body + '\n');
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+// The password of USERID= reaches the loader on its standard input, never on its command line,
+// which every user of the machine sees in ps.
+TEST_F(BatchRun, LoaderGetsThePasswordOnItsInputOnly)
+{
+    writeSettings(QString(), writeLoader(work, "printf '%s\\n' \"$*\" > args.txt\n"
+                                               "IFS= read -r pw; printf '%s\\n' \"$pw\" > input.txt"));
+    const QString file = commandFile(QStringLiteral("secret.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "IMPORT \"USERID=tavn/Secret7@%ALIAS% FILE=Data.sql\"\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(work.file(QStringLiteral("args.txt"))), "USERID=tavn@TAVRELO FILE=Data.sql\n");
+    EXPECT_EQ(readBytes(work.file(QStringLiteral("input.txt"))), "Secret7\n");
+    EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("Secret7"))) << (r.out + r.err).toStdString();
+}
+
+// The loader's process, read from /proc: gone, or a zombie that nobody waits for any more.
+bool processEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName < 0 || text.mid(afterName + 2, 1) == "Z";
+}
+
+// A run killed while its loader works leaves nothing loading on: the loader ends with it.
+TEST_F(BatchRun, LoaderEndsWhenTheProgramIsKilled)
+{
+    writeSettings(QString(), writeLoader(work, "echo $$ > loader.pid\nexec sleep 600"));
+    const QString file = commandFile(QStringLiteral("kill.txt"), QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                                                "IMPORT \"FILE=Data.sql\"\r\n"));
+    QProcess program;
+    ASSERT_TRUE(programFolder->start(program, work.path(), {u'@' + file}));
+    const QString pidFile = work.file(QStringLiteral("loader.pid"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile f(pidFile);
+            return f.open(QIODevice::ReadOnly) && f.readAll().endsWith('\n');
+        },
+        120000))
+        << program.readAllStandardError().toStdString();
+    const qint64 loader = readBytes(pidFile).trimmed().toLongLong();
+    ASSERT_FALSE(processEnded(loader));
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processEnded(loader); }, 60000));
+}
+
+struct LargeRBCase {
+    const char *name;
+    const char *lines; // after the logon and LARGERB ON
+};
+
+class LargeRBPutBack : public BatchRun, public ::testing::WithParamInterface<LargeRBCase> {};
+
+// A run that brought the large rollback segment online and then lost its session, or ended
+// early, brings it offline again.
+TEST_P(LargeRBPutBack, EndsWithTheSegmentOffline)
+{
+    writeSettings(QString(), QStringLiteral("/no/such/loader"));
+    const QString file = commandFile(QStringLiteral("largerb.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\nLARGERB ON LARGERB\r\n") +
+                                         QString::fromUtf8(GetParam().lines));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("line 2: LARGERB ON LARGERB: done: LARGERB ONLINE"))) << r.out.toStdString();
+    EXPECT_EQ(oratest::admin("select status from oracompat.rollback_segments where name='LARGERB'"), "OFFLINE");
+    EXPECT_FALSE(r.err.contains(QStringLiteral("could not be brought OFFLINE"))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, LargeRBPutBack,
+    ::testing::Values(LargeRBCase{"AfterAFailedConnect", "CONNECT TAVN WRONG\r\nOWNER TAVN\r\n"},
+                      LargeRBCase{"AfterAnActionThatEndsTheRun", "IMPORT X\r\nOWNER TAVN\r\n"}),
+    [](const ::testing::TestParamInfo<LargeRBCase> &c) { return std::string(c.param.name); });
+
+// COMPARE finds its reference file missing before it spends time on the current structure.
+TEST_F(BatchRun, CompareWithoutItsReferenceFailsBeforeWritingTheCurrentStructure)
+{
+    const QString file = commandFile(QStringLiteral("compare.txt"),
+                                     QStringLiteral("CONNECT TAVN TAVN %ALIAS%\r\n"
+                                                    "COMPARE %DIR%/none.sfg %DIR%/current.sfg %DIR%/diff.txt\r\n"));
+    const RunResult r = run({u'@' + file});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral(": failed: Cannot read file "))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("NONE.SFG"), Qt::CaseInsensitive)) << r.err.toStdString();
+    EXPECT_EQ(QDir(work.path()).entryList({QStringLiteral("*.sfg"), QStringLiteral("*.SFG")}), QStringList());
+}
 
 TEST_F(BatchRun, MissingCommandFileIsAnError)
 {
@@ -487,16 +643,16 @@ TEST_F(BatchRun, ScriptWithRowsOfAnotherOwnerOnlyDoesNotSucceedForTheUser)
 
 struct UnknownWordCase {
     const char *name;
-    const char *lines; // after the logon
-    int status;
-    const char *warned; // the one warning on standard error
+    const char *lines;  // after the logon
+    const char *failed; // the one failed line of the word on standard error
 };
 
 class UnknownWord : public BatchRun, public ::testing::WithParamInterface<UnknownWordCase> {};
 
-// A word that matches no action does nothing and is told with its line number; empty lines,
-// start-up words and the first CONNECT line are not; the exit status is what the other lines make it.
-TEST_P(UnknownWord, IsToldWithItsLineNumberAndDoesNothing)
+// A word that matches no action is a step that did not happen: its line fails with its line
+// number and the run fails; empty lines, start-up words and the first CONNECT line are no such
+// word, and the other lines still run.
+TEST_P(UnknownWord, FailsItsLineWithItsLineNumber)
 {
     const UnknownWordCase c = GetParam();
     const QString file = commandFile(QStringLiteral("unknown.txt"),
@@ -504,20 +660,21 @@ TEST_P(UnknownWord, IsToldWithItsLineNumberAndDoesNothing)
                                                     "SAVELOGINDATA\r\n") +
                                          QString::fromUtf8(c.lines));
     const RunResult r = run({u'@' + file});
-    EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_EQ(r.err.count(QStringLiteral("no such command word")), 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Tavr_sql: TAVRELO ") + QString::fromUtf8(c.warned) +
-                               QStringLiteral(": no such command word; the line does nothing\n")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Tavr_sql: TAVRELO ") + QString::fromUtf8(c.failed) +
+                               QStringLiteral(": failed: no such command word\n")))
         << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral(": OWNER TAVN: done"))) << r.out.toStdString();
     EXPECT_EQ(oratest::admin("select count(*) from tavr_util.tavr_exs where script_name='BT_UPGRADE'"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, UnknownWord,
-    ::testing::Values(UnknownWordCase{"MisspeltScript", "SCRPT BT_UPGRADE \"%DIR%\"\r\nOWNER TAVN\r\n", 0,
-                                      "line 5: SCRPT"},
-                      UnknownWordCase{"BeforeAFailingLine", "OWNER TAVN\r\nGRANTS TAVN FAKTUR\r\nIZVEDISQL\r\n", 1,
-                                      "line 6: GRANTS"}),
+    ::testing::Values(UnknownWordCase{"MisspeltScript", "SCRPT BT_UPGRADE\r\nOWNER TAVN\r\n",
+                                      "line 5: SCRPT BT_UPGRADE"},
+                      UnknownWordCase{"MisspeltRefresh", "OWNER TAVN\r\nREFRES NIGHT.TXT\r\n",
+                                      "line 6: REFRES NIGHT.TXT"}),
     [](const ::testing::TestParamInfo<UnknownWordCase> &c) { return std::string(c.param.name); });
 
 struct NoDisplayCase {

@@ -478,10 +478,18 @@ TEST_F(Logon, ServicesOnTheSession)
     EXPECT_FALSE(main->lastVersionRan(QStringLiteral("V10,")));
     main->osOracle->rollback();
 
-    // The sessions without the restricted-session right.
-    EXPECT_TRUE(main->listUnrestrictedSessions(QStringLiteral("K")).contains(QStringLiteral("TAVN ")));
+    // The sessions without the restricted-session right: a batch run counts other users'
+    // sessions only (not its own, not the job runner's); a person is shown all of them.
+    TOracleSession other;
+    oratest::logOn(other, QStringLiteral("FAKTUR"));
+    const QString others = main->listUnrestrictedSessions(QStringLiteral("K"));
+    EXPECT_TRUE(others.contains(QStringLiteral("FAKTUR "))) << others.toStdString();
+    EXPECT_FALSE(others.contains(QStringLiteral("TAVN "))) << others.toStdString();
+    EXPECT_FALSE(others.contains(QStringLiteral("job runner"))) << others.toStdString();
     EXPECT_EQ(main->listUnrestrictedSessions(QString()), QString());
-    EXPECT_EQ(TakeUnattendedMessages().size(), 1);
+    const QStringList listed = TakeUnattendedMessages();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].contains(QStringLiteral("TAVN "))) << listed[0].toStdString();
 }
 
 TEST_F(Logon, RestrictedSession)
