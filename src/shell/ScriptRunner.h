@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class TOracleQuery;
 class TOracleSession;
@@ -59,6 +60,16 @@ struct ScriptTally {
     bool complete() const { return failed == 0 && left == 0; }
 };
 
+// The object a CREATE statement makes: its dictionary type ("TABLE", "PACKAGE BODY"), owner
+// (empty: the logged-on user) and name, as the dictionary spells them. Empty type for any other
+// statement.
+struct CreatedObject {
+    QString type;
+    QString owner;
+    QString name;
+    bool orReplace = false;
+};
+
 // The worker thread that runs one statement on the shared session (the "Thread" mode).
 class TExecSqlThread : public QThread {
     Q_OBJECT
@@ -103,6 +114,20 @@ public:
     void writeBack(const ScriptRow &row, const ScriptOutcome &outcome);
     // The row's whole statement text.
     QString readStatement(const ScriptRow &row);
+
+    // Writes the mark of a row's start to the row, in the transaction of its statement: the
+    // mark is committed only when the statement commits (a data definition, a block that
+    // commits), so after a run that ended between the statement and the row's state it tells
+    // that the statement may have run.
+    void markStarted(const ScriptRow &row);
+    // The start that a row's error text marks, "DD.MM.YYYY HH24:MI:SS"; empty without the mark.
+    static QString startedAt(const QString &err);
+    // The outcome of a row whose run was interrupted after it started: run, when the dictionary
+    // shows the object its statement creates created since the start; none, when that object
+    // is not there (the row is to run now); otherwise failed, with a text that names the start
+    // and says what to check.
+    std::optional<ScriptOutcome> interruptedOutcome(const ScriptRow &row, const QString &started);
+    static CreatedObject createdObject(const QString &statement);
 
     // The rows of a script in counter order, and the number of rows a run will take.
     QList<ScriptRow> rows(const ScriptFilter &filter);
