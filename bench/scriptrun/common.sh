@@ -2,7 +2,7 @@
 # with a copy of tavr_sql, and statements run as the stand-in's administrator. Sourced.
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${TAVR_BUILD_DIR:-$repo/build}
-standin=${TAVR_STANDIN_DIR:-$repo/.standin}
+standin=$(cd "${TAVR_STANDIN_DIR:-$repo/.standin}" && pwd)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# An unattended SCRIPT of CREATE TABLE statements (1,500 by default) killed at random moments
-# (20 by default): the first run and each rerun are killed in turn, then a last rerun runs to
-# its end. It checks that no rerun failed on a table its own earlier run made (no row in E),
+# An unattended SCRIPT of CREATE TABLE statements (1,500 by default) killed at random rows
+# (20 times by default): the first run and each rerun are killed in turn, then a last rerun
+# runs to its end. It checks that no rerun failed on a table its own earlier run made (no row in E),
 # that the last run exits 0 with every row in X, and that every table exists; it prints how
 # many rows a rerun found made by the run it followed.
 # Needs a build (scripts/build) and the stand-in server (scripts/standin start [--dir DIR];
@@ -13,7 +13,14 @@ kills=${1:-20}
 tables=${2:-1500}
 script=BK_DDL
 
-rows() { admin "select count(*) from tavr_util.tavr_exs where script_name = '$script' and script_stat = '$1'"; }
+# One session of the administrator answers the counts, so that a kill follows them closely.
+coproc counts { PGSERVICEFILE=$standin/admin_service.conf psql -XAtq "service=standin_admin dbname=tavrelo"; }
+rows() {
+    echo "select count(*) from tavr_util.tavr_exs where script_name = '$script' and script_stat = '$1';" >&"${counts[1]}"
+    local n
+    read -r n <&"${counts[0]}"
+    echo "$n"
+}
 
 admin "delete from tavr_util.tavr_exs where script_name = '$script'"
 drop_tables 'bk\_ddl\_'
@@ -24,9 +31,13 @@ run() { program ./tavr_sql "@$work/$script.txt" >>"$work/out.log" 2>>"$work/err.
 
 failures=0
 for k in $(seq 1 "$kills"); do
+    # Each run is killed at a random row: after 1 to 60 more rows have run.
+    target=$(($(rows X) + 1 + RANDOM % 60))
     run &
     pid=$!
-    sleep "$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", 0.3 + (r % 150) / 100 }')"
+    while kill -0 "$pid" 2>/dev/null && [ "$(rows X)" -lt "$target" ]; do sleep 0.005; done
+    # A count is seen just after a row's commit: a few milliseconds more reach any step of a row.
+    sleep "0.0$((RANDOM % 3))$((RANDOM % 10))"
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     failed=$(rows E)

@@ -13,6 +13,7 @@ struct MainSettings;
 // ranges (conditions run on the session), and the rewrite of #PL/SQL# statement files.
 // A load is one transaction, its conditions included: it is committed once at its end, so a
 // load that stops half way, or a program killed while loading, leaves no row of the script.
+// Rows go to the server in batches, each batch in one exchange.
 class ScriptLoader {
 public:
     ScriptLoader(TOracleSession &session, const MainSettings &settings);

@@ -137,9 +137,10 @@ public:
     ScriptTally tally(const QString &script, const QString &owner);
 
     // Runs the rows the filter selects, in counter order, until the end, a stop request or,
-    // with breakOnError, the first failure (which ends the run without a commit). progress
-    // is called before each row
-    // with its number within the run, done after it with its outcome and the failures so far.
+    // with breakOnError, the first failure (which ends the run without a commit). The rows
+    // are read a batch at a time; a row of data manipulation goes to the server with its
+    // state and the commit in one exchange. progress is called before each row with its
+    // number within the run, done after it with its outcome and the failures so far.
     ScriptRunReport runAll(const ScriptFilter &filter, bool breakOnError,
                            const std::function<void(int, const ScriptRow &)> &progress = {},
                            const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done = {});
