@@ -2,6 +2,7 @@
 
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
+#include "platform/ora/OracleTogether.h"
 #include "platform/win/FileError.h"
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
@@ -9,6 +10,7 @@
 #include "shell/Zamenjave.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -84,6 +86,7 @@ bool ScriptLoader::load(const QStringList &lines, const QString &scriptName)
     failedStatement_.clear();
     errorText_.clear();
 
+    pending_.clear();
     QStringList buffer; // meEnaSkripta
     for (const QString &line : lines) {
         if (endsStatement(line)) {
@@ -94,6 +97,8 @@ bool ScriptLoader::load(const QStringList &lines, const QString &scriptName)
             buffer.append(line);
         }
     }
+    if (!storePending())
+        return false;
     try {
         session_.commit();
     } catch (const EOracleError &e) {
@@ -170,6 +175,9 @@ ScriptLoader::Step ScriptLoader::processStatement(const QStringList &buffer, con
         const int endif = rest.toUpper().indexOf(QLatin1String("#ENDIF"));
         const QString condition = endif < 0 ? QString() : rest.left(endif);
         text = trimRightBlanks(trimLeftBreaks(rest.mid(endif < 0 ? 7 : endif + 8)));
+        // The rows stored so far go in before the condition runs.
+        if (!storePending())
+            return Step::Stop;
         const bool result = runCondition(condition, condition.toUpper().contains(QLatin1String("REZULTAT")));
         range_ = n;
         store_ = negate ? !result : result;
@@ -183,27 +191,19 @@ ScriptLoader::Step ScriptLoader::processStatement(const QStringList &buffer, con
 
     if (store_ && text.size() > 5) {
         ++k_;
-        TOracleQuery ins(&session_);
-        ins.setSql(QStringLiteral(" insert into tavr_util.tavr_exs (script_name,script_counter,script_stat,script_cont,script_err")
-                   + (ownerDate_ ? QStringLiteral(",script_owner,script_date") : QString()) + QStringLiteral(") ")
-                   + QStringLiteral("values ") + QStringLiteral("(:script_name,:script_counter,'N',:script_cont,null")
-                   + (ownerDate_ ? QStringLiteral(",:script_owner,sysdate") : QString()) + QStringLiteral(")"));
-        ins.declareVariable(QStringLiteral("script_name"), otString);
-        ins.declareVariable(QStringLiteral("script_counter"), otInteger);
-        ins.declareVariable(QStringLiteral("script_cont"), otLong);
-        if (ownerDate_) {
-            ins.declareVariable(QStringLiteral("script_owner"), otString);
-            ins.setVariable(QStringLiteral("script_owner"), settings_.connUser.toUpper());
-        }
-        ins.setVariable(QStringLiteral("script_name"), scriptName);
-        ins.setVariable(QStringLiteral("script_counter"), k_);
-        ins.setVariable(QStringLiteral("script_cont"), text);
-        try {
-            ins.execute();
-        } catch (const EOracleError &e) {
-            abandon(buffer.join(kCrLf), e.message());
+        ora::TogetherStatement ins{
+            QStringLiteral(" insert into tavr_util.tavr_exs (script_name,script_counter,script_stat,script_cont,script_err")
+                + (ownerDate_ ? QStringLiteral(",script_owner,script_date") : QString()) + QStringLiteral(") ")
+                + QStringLiteral("values ") + QStringLiteral("(:script_name,:script_counter,'N',:script_cont,null")
+                + (ownerDate_ ? QStringLiteral(",:script_owner,sysdate") : QString()) + QStringLiteral(")"),
+            {ora::bindVariable(QStringLiteral("script_name"), otString, scriptName),
+             ora::bindVariable(QStringLiteral("script_counter"), otInteger, k_),
+             ora::bindVariable(QStringLiteral("script_cont"), otLong, text)}};
+        if (ownerDate_)
+            ins.vars.append(ora::bindVariable(QStringLiteral("script_owner"), otString, settings_.connUser.toUpper()));
+        pending_.append({std::move(ins), buffer.join(kCrLf), k_});
+        if (pending_.size() >= kStoreBatch && !storePending())
             return Step::Stop;
-        }
     }
 
     if (range_ > 0)
@@ -226,6 +226,38 @@ QString ScriptLoader::replaceVariables(QString text) const
         }
     }
     return text;
+}
+
+bool ScriptLoader::storePending()
+{
+    if (pending_.isEmpty())
+        return true;
+    QList<ora::TogetherStatement> inserts;
+    for (const Pending &p : std::as_const(pending_))
+        inserts.append(p.insert);
+    const QList<Pending> batch = std::exchange(pending_, {});
+    try {
+        if (ora::executeTogether(session_, inserts, false))
+            return true;
+    } catch (const EOracleError &e) {
+        abandon(batch.first().statement, e.message());
+        k_ = batch.first().number;
+        return false;
+    }
+    // One of them failed: one by one, to learn which and why.
+    for (const Pending &p : batch) {
+        TOracleQuery ins(&session_);
+        ins.setSql(p.insert.sql);
+        ora::setVariables(ins, p.insert.vars);
+        try {
+            ins.execute();
+        } catch (const EOracleError &e) {
+            abandon(p.statement, e.message());
+            k_ = p.number;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ScriptLoader::runCondition(const QString &condition, bool rezultat)

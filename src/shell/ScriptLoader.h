@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ora/OracleTogether.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +13,7 @@ struct MainSettings;
 // ranges (conditions run on the session), and the rewrite of #PL/SQL# statement files.
 // A load is one transaction, its conditions included: it is committed once at its end, so a
 // load that stops half way, or a program killed while loading, leaves no row of the script.
+// Rows go to the server in batches, each batch in one exchange.
 class ScriptLoader {
 public:
     ScriptLoader(TOracleSession &session, const MainSettings &settings);
@@ -48,6 +51,8 @@ private:
     void abandon(const QString &statement, const QString &error);
     QString replaceVariables(QString text) const;
     bool runCondition(const QString &condition, bool rezultat);
+    // Stores the rows waiting to be stored, together; false, after abandon(), when one failed.
+    bool storePending();
     void rewritePlSqlFile(const QString &text) const;
 
     TOracleSession &session_;
@@ -64,6 +69,15 @@ private:
     int stored_ = 0;
     QString failedStatement_;
     QString errorText_;
+    // Rows to store, sent to the server a batch at a time: each insert, the raw lines of its
+    // statement and its number.
+    struct Pending {
+        ora::TogetherStatement insert;
+        QString statement;
+        int number = 0;
+    };
+    QList<Pending> pending_;
+    static constexpr int kStoreBatch = 200;
 };
 
 // Delphi's Trim: leading and trailing blanks and control characters removed.

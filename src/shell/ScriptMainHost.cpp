@@ -44,7 +44,8 @@ QString tallyText(const ScriptTally &t)
 // has no rows of the logged-on user yet, runs its rows in the script window, and succeeds when
 // no row is left to run and none failed. A script without rows and without its file fails at
 // once: nothing is stored or recorded. Per installation a script already loaded for the user
-// runs only when rows of it are left to run.
+// runs only when rows of it are left to run. Another session that loads or runs the script
+// fails the line after a while, naming that session.
 BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
 {
     const QString owner = main.connUser.toUpper();
@@ -80,10 +81,18 @@ BatchOutcome scriptAction(TfmMain &main, const TCommandLine &l)
     w->p_auto = true;
     main.pExecuteScriptNapaka = false;
     QPointer<TfmScript> window(w);
+    QString refusal;
     if (!runBatchWindow(
-            main, w, [window] { window->FormActivate(); },
-            [window] { return window->tiClose->isActive() || !window->threadNadaljuj(); }))
+            main, w,
+            [window, &refusal] {
+                window->FormActivate();
+                refusal = window->lockRefusal();
+            },
+            // Unattended, the window closes as soon as its run is over.
+            [window] { return !window->threadNadaljuj(); }))
         return BatchOutcome::failed(QStringLiteral("the program ends"));
+    if (!refusal.isEmpty())
+        return BatchOutcome::failed(refusal);
     const ScriptTally tally = runner.tally(l.p1, owner);
     const QString text = tallyText(tally);
     if (!tally.complete())

@@ -3,6 +3,7 @@
 #include "platform/ora/OracleNames.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
+#include "platform/ora/OracleTogether.h"
 #include "platform/win/FileError.h"
 #include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
@@ -11,6 +12,18 @@
 
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+// The mark of a row whose statement was started: the word, then the moment.
+const QString kStarted = QStringLiteral("STARTED ");
+
+// A plain statement as it is sent: its lines.
+QString statementText(const QString &statement)
+{
+    return win::splitLines(statement).join(QLatin1Char('\n'));
+}
+} // namespace
 
 TExecSqlThread::TExecSqlThread(TOracleSession &session, const QString &sql, QObject *parent)
     : QThread(parent), osOracleThreadT(session), sql_(sql)
@@ -154,7 +167,7 @@ ScriptOutcome ScriptRunner::executeStatement(const QString &statement)
         if (settings_.currMoreInstall)
             sql = zamenjave(settings_, sql, QStringLiteral("SKRIPTA"));
     } else {
-        sql = win::splitLines(statement).join(QLatin1Char('\n'));
+        sql = statementText(statement);
     }
 
     if (thread_) {
@@ -199,16 +212,40 @@ QString keyCondition(const ScriptRow &row, bool owner)
     return sql;
 }
 
+QList<ora::Variable> keyVariables(const ScriptRow &row, bool owner)
+{
+    QList<ora::Variable> vars{ora::bindVariable(QStringLiteral("skripta"), otString, row.name),
+                              ora::bindVariable(QStringLiteral("stevec"), otInteger, row.counter)};
+    if (owner && !row.owner.isEmpty())
+        vars.append(ora::bindVariable(QStringLiteral("lastnik"), otString, row.owner));
+    return vars;
+}
+
 void bindKey(TOracleQuery &q, const ScriptRow &row, bool owner)
 {
-    q.declareVariable(QStringLiteral("skripta"), otString);
-    q.declareVariable(QStringLiteral("stevec"), otInteger);
-    q.setVariable(QStringLiteral("skripta"), row.name);
-    q.setVariable(QStringLiteral("stevec"), row.counter);
-    if (owner && !row.owner.isEmpty()) {
-        q.declareVariable(QStringLiteral("lastnik"), otString);
-        q.setVariable(QStringLiteral("lastnik"), row.owner);
-    }
+    ora::setVariables(q, keyVariables(row, owner));
+}
+
+// The update that writes a row's outcome. Error texts are cut to what SCRIPT_ERR holds.
+ora::TogetherStatement stateUpdate(const ScriptRow &row, const ScriptOutcome &outcome, bool owner)
+{
+    ora::TogetherStatement u{QStringLiteral("update tavr_util.tavr_exs set script_stat=:stat, script_err=:err")
+                                 + keyCondition(row, owner),
+                             keyVariables(row, owner)};
+    u.vars.append(ora::bindVariable(QStringLiteral("stat"), otString, outcome.stat));
+    u.vars.append(ora::bindVariable(QStringLiteral("err"), otString, outcome.err.left(ScriptRunner::kErrLength)));
+    return u;
+}
+
+// A row of plain SQL, its state X and the commit in one exchange with the server; false, with
+// nothing kept, when the statement failed or is no data manipulation.
+bool runTogether(TOracleSession &session, const ScriptRow &row, bool owner)
+{
+    if (row.content.startsWith(u'#'))
+        return false;
+    QList<ora::TogetherStatement> work{{statementText(row.content), {}},
+                                       stateUpdate(row, {QStringLiteral("X"), QString(), true}, owner)};
+    return ora::executeTogether(session, work, true);
 }
 
 // Binds the variables of the filtered selection of a script's rows.
@@ -229,14 +266,10 @@ void bindFilter(TOracleQuery &q, const ScriptFilter &filter, bool owner)
 
 void ScriptRunner::writeBack(const ScriptRow &row, const ScriptOutcome &outcome)
 {
+    const ora::TogetherStatement update = stateUpdate(row, outcome, ownerColumns_);
     TOracleQuery q(&session_);
-    q.setSql(QStringLiteral("update tavr_util.tavr_exs set script_stat=:stat, script_err=:err")
-             + keyCondition(row, ownerColumns_));
-    bindKey(q, row, ownerColumns_);
-    q.declareVariable(QStringLiteral("stat"), otString);
-    q.declareVariable(QStringLiteral("err"), otString);
-    q.setVariable(QStringLiteral("stat"), outcome.stat);
-    q.setVariable(QStringLiteral("err"), outcome.err.left(kErrLength));
+    q.setSql(update.sql);
+    ora::setVariables(q, update.vars);
     q.execute();
     session_.commit();
 }
@@ -250,15 +283,122 @@ QString ScriptRunner::readStatement(const ScriptRow &row)
     return q.eof() ? QString() : q.field(0);
 }
 
-QList<ScriptRow> ScriptRunner::rows(const ScriptFilter &filter)
+void ScriptRunner::markStarted(const ScriptRow &row)
 {
     TOracleQuery q(&session_);
-    q.setSql(QStringLiteral("SELECT exs.*,exs.rowid FROM TAVR_UTIL.TAVR_EXS exs WHERE   ")
-             + (ownerColumns_ ? QStringLiteral("(:lastnik='*' or SCRIPT_OWNER=:lastnik) and   ") : QString())
-             + QStringLiteral("SCRIPT_NAME=:SKRIPTA AND   (:stat ='A' or SCRIPT_STAT=:stat) AND   (:napaka='A' or  "
-                              "instr( upper(script_err),:napaka)<>0 )   AND   (:filter='A' or "
-                              "tavr_util.getMemoFiltExs(rowid,:filter) ='T')ORDER BY SCRIPT_COUNTER"));
-    bindFilter(q, filter, ownerColumns_);
+    q.setSql(QStringLiteral("update tavr_util.tavr_exs set script_err=:oznaka || to_char(sysdate, 'DD.MM.YYYY "
+                            "HH24:MI:SS')")
+             + keyCondition(row, ownerColumns_));
+    bindKey(q, row, ownerColumns_);
+    q.declareVariable(QStringLiteral("oznaka"), otString);
+    q.setVariable(QStringLiteral("oznaka"), kStarted);
+    q.execute();
+}
+
+QString ScriptRunner::startedAt(const QString &err)
+{
+    static const QRegularExpression mark(QStringLiteral("^") + kStarted + QStringLiteral("(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d)$"));
+    const QRegularExpressionMatch m = mark.match(err);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+CreatedObject ScriptRunner::createdObject(const QString &statement)
+{
+    static const QString name = QStringLiteral("(\"[^\"]+\"|[A-Za-z][A-Za-z0-9_$#]*)");
+    static const QRegularExpression create(
+        QStringLiteral("^CREATE\\s+(OR\\s+REPLACE\\s+)?(?:(?:NON)?EDITIONABLE\\s+)?"
+                       "(?:GLOBAL\\s+TEMPORARY\\s+|UNIQUE\\s+|BITMAP\\s+|PUBLIC\\s+|(?:NO)?FORCE\\s+)?"
+                       "(TABLE|INDEX|VIEW|SEQUENCE|SYNONYM|PROCEDURE|FUNCTION|PACKAGE\\s+BODY|PACKAGE|TRIGGER|"
+                       "TYPE\\s+BODY|TYPE|MATERIALIZED\\s+VIEW)\\s+")
+            + name + QStringLiteral("(?:\\s*\\.\\s*") + name + QStringLiteral(")?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = create.match(statement.trimmed());
+    if (!m.hasMatch())
+        return {};
+    // A quoted name keeps its letters; any other is upper case.
+    const auto dictionary = [](const QString &n) {
+        return n.startsWith(u'"') ? n.mid(1, n.size() - 2) : n.toUpper();
+    };
+    CreatedObject o;
+    o.orReplace = !m.captured(1).isEmpty();
+    o.type = m.captured(2).toUpper().simplified();
+    if (m.captured(4).isEmpty()) {
+        o.name = dictionary(m.captured(3));
+    } else {
+        o.owner = dictionary(m.captured(3));
+        o.name = dictionary(m.captured(4));
+    }
+    return o;
+}
+
+std::optional<ScriptOutcome> ScriptRunner::interruptedOutcome(const ScriptRow &row, const QString &started)
+{
+    const CreatedObject o = createdObject(row.content);
+    if (!o.type.isEmpty()) {
+        TOracleQuery q(&session_);
+        q.setSql(QStringLiteral(
+            "select object_type || ' ' || owner || '.' || object_name || ' ' || to_char(created, 'DD.MM.YYYY "
+            "HH24:MI:SS'), case when created >= to_date(:zacetek, 'DD.MM.YYYY HH24:MI:SS') or (:zamenjaj = 'T' "
+            "and last_ddl_time >= to_date(:zacetek, 'DD.MM.YYYY HH24:MI:SS')) then 'T' else 'F' end "
+            "from all_objects where owner = nvl(:lastnik, user) and object_name = :ime and object_type = :tip"));
+        for (const char *v : {"lastnik", "ime", "tip", "zacetek", "zamenjaj"})
+            q.declareVariable(QLatin1String(v), otString);
+        q.setVariable(QStringLiteral("lastnik"), o.owner);
+        q.setVariable(QStringLiteral("ime"), o.name);
+        q.setVariable(QStringLiteral("tip"), o.type);
+        q.setVariable(QStringLiteral("zacetek"), started);
+        q.setVariable(QStringLiteral("zamenjaj"), o.orReplace ? QStringLiteral("T") : QStringLiteral("F"));
+        q.execute();
+        // The object is not there: the interrupted run did not make it, and the row runs now.
+        if (q.eof())
+            return std::nullopt;
+        if (q.field(1) == u"T")
+            return ScriptOutcome{QStringLiteral("X"),
+                    (slovenian() ? QStringLiteral("IZVEDEL PREKINJENI ZAGON: USTVARJEN ")
+                                 : QStringLiteral("RUN BY THE INTERRUPTED RUN: CREATED "))
+                        + q.field(0),
+                    true};
+    }
+    const QString text =
+        slovenian()
+            ? QStringLiteral("Zagon, ki je to vrstico začel ob %1, se je končal, preden je zapisal njen izid: njen "
+                             "stavek se je morda izvedel. V bazi preverite, ali se je: če se je, vrstico označite "
+                             "kot brisano (D), da jo zagon preskoči; če se ni, jo izvedite posebej (Execute Current "
+                             "Script). Nato skripto poženite znova.")
+            : QStringLiteral("The run that started this row at %1 ended before it recorded the row's outcome: its "
+                             "statement may have run. Check in the database whether it did: if it did, mark the row "
+                             "deleted (D) so that runs skip it; if not, run the row on its own (Execute Current "
+                             "Script). Then run the script again.");
+    return ScriptOutcome{QStringLiteral("E"), text.arg(started), false};
+}
+
+namespace {
+// The rows a run reads at a time: its memory does not grow with the script.
+constexpr int kRunBatch = 500;
+
+// The rows of a script the filter selects, in counter order; with a limit, at most that many
+// rows after the given counter.
+QList<ScriptRow> selectRows(TOracleSession &session, bool ownerColumns, const ScriptFilter &filter,
+                            qlonglong after = 0, int limit = 0)
+{
+    QString sql = QStringLiteral("SELECT exs.*,exs.rowid FROM TAVR_UTIL.TAVR_EXS exs WHERE   ")
+                  + (ownerColumns ? QStringLiteral("(:lastnik='*' or SCRIPT_OWNER=:lastnik) and   ") : QString())
+                  + QStringLiteral("SCRIPT_NAME=:SKRIPTA AND   (:stat ='A' or SCRIPT_STAT=:stat) AND   (:napaka='A' or  "
+                                   "instr( upper(script_err),:napaka)<>0 )   AND   (:filter='A' or "
+                                   "tavr_util.getMemoFiltExs(rowid,:filter) ='T')");
+    if (limit > 0)
+        sql = QStringLiteral("select * from (") + sql + QStringLiteral(" AND SCRIPT_COUNTER > :od ORDER BY "
+                                                                        "SCRIPT_COUNTER) where rownum <= ")
+              + QString::number(limit);
+    else
+        sql += QStringLiteral("ORDER BY SCRIPT_COUNTER");
+    TOracleQuery q(&session);
+    q.setSql(sql);
+    bindFilter(q, filter, ownerColumns);
+    if (limit > 0) {
+        q.declareVariable(QStringLiteral("od"), otInteger);
+        q.setVariable(QStringLiteral("od"), after);
+    }
     q.execute();
     const bool hasOwner = q.fieldIndex(QStringLiteral("SCRIPT_OWNER")) >= 0;
     QList<ScriptRow> list;
@@ -273,6 +413,12 @@ QList<ScriptRow> ScriptRunner::rows(const ScriptFilter &filter)
         list.append(r);
     }
     return list;
+}
+} // namespace
+
+QList<ScriptRow> ScriptRunner::rows(const ScriptFilter &filter)
+{
+    return selectRows(session_, ownerColumns_, filter);
 }
 
 int ScriptRunner::countRows(const ScriptFilter &filter)
@@ -324,27 +470,45 @@ ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnErr
 {
     konec = false;
     ScriptRunReport report;
-    const QList<ScriptRow> list = rows(filter);
-    for (const ScriptRow &row : list) {
-        if (konec)
-            break;
-        if (progress)
-            progress(report.done + 1, row);
-        const ScriptOutcome outcome = executeStatement(row.content);
-        writeBack(row, outcome);
-        ++report.done;
-        if (!outcome.ok)
-            ++report.failed;
-        if (done)
-            done(row, outcome, report.failed);
-        if (!outcome.ok) {
-            if (breakOnError) {
+    // A failed drop that is tolerated can run again; any other row that a run started and did
+    // not finish is not run blindly a second time.
+    const auto runRow = [this](const ScriptRow &row) {
+        const QString started = startedAt(row.err);
+        if (started.isEmpty() && !thread_ && runTogether(session_, row, ownerColumns_))
+            return ScriptOutcome{QStringLiteral("X"), QString(), true};
+        std::optional<ScriptOutcome> outcome;
+        if (!started.isEmpty() && !DopustnaNapaka(row.content))
+            outcome = interruptedOutcome(row, started);
+        if (!outcome) {
+            markStarted(row);
+            outcome = executeStatement(row.content);
+        }
+        writeBack(row, *outcome);
+        return *outcome;
+    };
+    for (qlonglong after = 0;;) {
+        const QList<ScriptRow> batch = selectRows(session_, ownerColumns_, filter, after, kRunBatch);
+        for (const ScriptRow &row : batch) {
+            if (konec)
+                break;
+            if (progress)
+                progress(report.done + 1, row);
+            const ScriptOutcome outcome = runRow(row);
+            ++report.done;
+            if (!outcome.ok)
+                ++report.failed;
+            if (done)
+                done(row, outcome, report.failed);
+            if (!outcome.ok && breakOnError) {
                 konec = true;
                 report.stoppedOnError = true;
                 report.failedStatement = row.content;
                 return report;
             }
         }
+        if (konec || batch.size() < kRunBatch)
+            break;
+        after = batch.back().counter;
     }
     session_.commit();
     return report;

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class TOracleQuery;
 class TOracleSession;
@@ -59,6 +60,16 @@ struct ScriptTally {
     bool complete() const { return failed == 0 && left == 0; }
 };
 
+// The object a CREATE statement makes: its dictionary type ("TABLE", "PACKAGE BODY"), owner
+// (empty: the logged-on user) and name, as the dictionary spells them. Empty type for any other
+// statement.
+struct CreatedObject {
+    QString type;
+    QString owner;
+    QString name;
+    bool orReplace = false;
+};
+
 // The worker thread that runs one statement on the shared session (the "Thread" mode).
 class TExecSqlThread : public QThread {
     Q_OBJECT
@@ -104,6 +115,20 @@ public:
     // The row's whole statement text.
     QString readStatement(const ScriptRow &row);
 
+    // Writes the mark of a row's start to the row, in the transaction of its statement: the
+    // mark is committed only when the statement commits (a data definition, a block that
+    // commits), so after a run that ended between the statement and the row's state it tells
+    // that the statement may have run.
+    void markStarted(const ScriptRow &row);
+    // The start that a row's error text marks, "DD.MM.YYYY HH24:MI:SS"; empty without the mark.
+    static QString startedAt(const QString &err);
+    // The outcome of a row whose run was interrupted after it started: run, when the dictionary
+    // shows the object its statement creates created since the start; none, when that object
+    // is not there (the row is to run now); otherwise failed, with a text that names the start
+    // and says what to check.
+    std::optional<ScriptOutcome> interruptedOutcome(const ScriptRow &row, const QString &started);
+    static CreatedObject createdObject(const QString &statement);
+
     // The rows of a script in counter order, and the number of rows a run will take.
     QList<ScriptRow> rows(const ScriptFilter &filter);
     int countRows(const ScriptFilter &filter);
@@ -112,9 +137,10 @@ public:
     ScriptTally tally(const QString &script, const QString &owner);
 
     // Runs the rows the filter selects, in counter order, until the end, a stop request or,
-    // with breakOnError, the first failure (which ends the run without a commit). progress
-    // is called before each row
-    // with its number within the run, done after it with its outcome and the failures so far.
+    // with breakOnError, the first failure (which ends the run without a commit). The rows
+    // are read a batch at a time; a row of data manipulation goes to the server with its
+    // state and the commit in one exchange. progress is called before each row with its
+    // number within the run, done after it with its outcome and the failures so far.
     ScriptRunReport runAll(const ScriptFilter &filter, bool breakOnError,
                            const std::function<void(int, const ScriptRow &)> &progress = {},
                            const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done = {});

@@ -898,9 +898,10 @@ void IzvediCeloSkripto(TfmMain &main)
     // The run per installation leaves the program open for a person to look at.
     if (perInstallation && !batchUnattended())
         return;
-    if (succeeded)
-        closeWhenIdle(main, main.tiCloseForm->interval());
-    else if (batchUnattended())
-        // Nobody can look at a run that failed: the program ends with its status.
+    if (batchUnattended())
+        // Nobody looks at an unattended run: the program ends with its status as soon as no
+        // window of the run is working.
         closeWhenIdle(main, kRetryClosing);
+    else if (succeeded)
+        closeWhenIdle(main, main.tiCloseForm->interval());
 }

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -48,6 +49,8 @@ TfmScript *fmScript = nullptr;
 namespace {
 
 const QString kNoKey = QStringLiteral("!\"#$%&");
+// How often a run draws its progress, in milliseconds.
+const qint64 kProgressInterval = 250;
 
 QToolButton *toolButton(QWidget *parent, const QString &name, QStyle::StandardPixmap icon)
 {
@@ -786,8 +789,35 @@ void TfmScript::FormActivate()
     activating_ = false;
 }
 
+ScriptLock TfmScript::scriptLock(const QString &script)
+{
+    return ScriptLock(host_.session(), script, p_owner ? host_.settings().connUser.toUpper() : QString(), slo());
+}
+
+bool TfmScript::lockScript(ScriptLock &lock)
+{
+    lockRefusal_.clear();
+    try {
+        TToolWork work(*this);
+        if (lock.acquire())
+            return true;
+        lockRefusal_ = lock.refusal();
+    } catch (const EOracleError &e) {
+        lockRefusal_ = e.message();
+    }
+    message(lockRefusal_, mtError, 0);
+    return false;
+}
+
 void TfmScript::runBatch()
 {
+    ScriptLock lock = scriptLock(host_.settings().currentScript.toUpper());
+    if (!lockScript(lock)) {
+        // Another session loads or runs the script: nothing is loaded or run here.
+        p_napaka = true;
+        host_.setExecuteScriptNapaka(true);
+        return;
+    }
     int storedRows = 0;
     try {
         storedRows = countScript(host_.settings().currentScript);
@@ -953,6 +983,9 @@ bool TfmScript::btScriptPutClick()
         return false;
     }
     const QString name = s.currentScript.toUpper();
+    ScriptLock lock = scriptLock(name);
+    if (!lockScript(lock))
+        return false;
     int rows = 0;
     try {
         rows = countScript(name);
@@ -1110,6 +1143,9 @@ void TfmScript::spExecOneClick()
 {
     if (running_)
         return;
+    ScriptLock lock = scriptLock(currentRow().name);
+    if (!lockScript(lock))
+        return;
     running_ = true;
     bool ok = false;
     {
@@ -1126,6 +1162,14 @@ void TfmScript::spExecAllScriptClick()
 {
     if (running_)
         return;
+    const QString script =
+        lastFilter_.script.isEmpty() ? host_.settings().currentScript.toUpper() : lastFilter_.script;
+    ScriptLock lock = scriptLock(script);
+    if (!lockScript(lock)) {
+        p_napaka = true;
+        host_.setExecuteScriptNapaka(true);
+        return;
+    }
     running_ = true;
     stopAsked_ = false;
     meLongExit();
@@ -1136,8 +1180,7 @@ void TfmScript::spExecAllScriptClick()
     meCurrent->clear();
 
     ScriptFilter filter = lastFilter_;
-    if (filter.script.isEmpty())
-        filter.script = host_.settings().currentScript.toUpper();
+    filter.script = script;
     filter.stat = QStringLiteral("N");
     filter.owner = p_owner ? host_.settings().connUser.toUpper() : QStringLiteral("*");
     ScriptFilter countFilter = filter;
@@ -1154,19 +1197,28 @@ void TfmScript::spExecAllScriptClick()
         enDisButtons(false);
     ScriptRunReport report;
     qlonglong lastCounter = 0;
+    // The progress panel is drawn a few times a second, not for every row; a failure shows at once.
+    QElapsedTimer drawn;
+    int shownFailed = 0;
     try {
         report = runner_.runAll(
             filter, cbBreakOnError->isChecked(),
             [&](int seq, const ScriptRow &row) {
+                lastCounter = row.counter;
+                if (drawn.isValid() && drawn.elapsed() < kProgressInterval)
+                    return;
+                drawn.start();
                 meCurrent->setPlainText(row.content);
                 laCurrent->setText((sl ? QStringLiteral("Trenutna") : QStringLiteral("Current :")) + QLatin1Char(' ')
                                    + QString::number(seq));
                 laScriptNumber->setText((sl ? QStringLiteral("Številka skripte:") : QStringLiteral("Script number:"))
                                         + QLatin1Char(' ') + QString::number(row.counter));
-                lastCounter = row.counter;
                 QApplication::processEvents();
             },
             [&](const ScriptRow &, const ScriptOutcome &, int failed) {
+                if (failed == shownFailed)
+                    return;
+                shownFailed = failed;
                 laErrors->setText((sl ? QStringLiteral("Napaka") : QStringLiteral("Errors:")) + QLatin1Char(' ')
                                   + QString::number(failed));
             });

@@ -1,4 +1,5 @@
 #pragma once
+#include "shell/ScriptLock.h"
 #include "shell/ScriptRunner.h"
 #include "shell/ToolWindow.h"
 
@@ -90,6 +91,8 @@ public:
     // A run, or a worker of the runner, is under way.
     bool working() const override { return TToolWindow::working() || running_ || !threadNadaljuj(); }
     ScriptRunner &runner() { return runner_; }
+    // Why the last load or run did not start: another session loads or runs the script.
+    QString lockRefusal() const { return lockRefusal_; }
     bool ownerRows() const { return p_owner; }
 
     // Controls other windows and the tests reach.
@@ -174,6 +177,11 @@ private:
     void showFindRow();
     void showRunRows(qlonglong counter);
     bool loadFile(const QString &path);
+    // The lock that keeps a load or a run of the script to this session.
+    ScriptLock scriptLock(const QString &script);
+    // Takes the lock, waiting a while for another session that holds it; false, after telling
+    // why, when that session still holds it.
+    bool lockScript(ScriptLock &lock);
     // The batch flow's one pass: load when nothing is stored, run, start the close timer.
     void runBatch();
     int message(const QString &text, int kind, int buttons);
@@ -205,6 +213,7 @@ private:
     bool shown_ = false;
     // The filters of the last refresh of the rows.
     ScriptFilter lastFilter_;
+    QString lockRefusal_;
     // Language texts.
     QString nizErrorAdd, nizActScript, nizSkrPrazna, nizRec, nizdelPerm, nizUspesno, nizNeuspesno, nizEnaUspesno,
         nizEnaNeUspesno, nizChange, nizNi, nizDelete, nizAll, nizNoFile, nizDoesntExist, nizError, nizDone,

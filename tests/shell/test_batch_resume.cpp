@@ -2,7 +2,7 @@
 // server, without a display: killed while it runs its rows or while it loads them, then run
 // again from the same command file; a foreign key that cannot be switched on; a script file
 // that is not there.
-#include "BatchProgram.h"
+#include "UpgradeRun.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "platform/win/IniFile.h"
@@ -20,21 +20,11 @@ namespace {
 
 using batchprogram::RunResult;
 
-class BatchResume : public ::testing::Test {
+class BatchResume : public UpgradeRun {
 protected:
-    static void SetUpTestSuite()
-    {
-        programFolder = new batchprogram::Program;
-        ASSERT_TRUE(programFolder->copied());
-    }
-    static void TearDownTestSuite()
-    {
-        delete programFolder;
-        programFolder = nullptr;
-    }
     void SetUp() override
     {
-        programFolder->write(QStringLiteral("MONITOR.INI"), "[PL/SQL]\r\n");
+        UpgradeRun::SetUp();
         admin(QStringLiteral("delete from tavr_util.tavr_exs where script_name like 'BR\\_%'"));
         admin(QStringLiteral("drop table if exists tavn.br_target, tavn.br_gate, tavn.br_child, tavn.br_parent"));
         admin(QStringLiteral("create table tavn.br_target (id numeric); alter table tavn.br_target owner to \"TAVN\"; "
@@ -42,60 +32,12 @@ protected:
                              "insert into tavn.br_gate values (1)"));
     }
 
-    // The script file <name>.sql and a command file that logs on and runs it.
-    QString upgrade(const QString &name, const QString &script)
-    {
-        if (!script.isEmpty())
-            work.write(name + QStringLiteral(".sql"), script.toUtf8());
-        return u'@'
-               + work.write(name + QStringLiteral(".txt"), QStringLiteral("CONNECT TAVN TAVN %1\r\nSCRIPT %2 \"%3\"\r\n")
-                                                               .arg(standin::demoAlias(), name, work.path())
-                                                               .toUtf8());
-    }
-
-    void start(QProcess &p, const QString &commandFile)
-    {
-        ASSERT_TRUE(programFolder->start(p, work.path(), {commandFile}));
-    }
-
-    RunResult run(const QString &commandFile) { return programFolder->run(work.path(), {commandFile}); }
-
-    static void killNow(QProcess &p)
-    {
-        p.kill(); // SIGKILL
-        ASSERT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    }
-
-    static QString rows(const QString &script, const QString &state)
-    {
-        return admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = '%1' and "
-                                    "script_stat = '%2'")
-                         .arg(script, state));
-    }
-
     // Every insert of the script is in the target table exactly once.
-    static void eachInsertOnce(int inserts)
-    {
-        EXPECT_EQ(admin(QStringLiteral("select count(*) from tavn.br_target")), QString::number(inserts));
-        EXPECT_EQ(admin(QStringLiteral("select count(distinct id) from tavn.br_target")), QString::number(inserts));
-        EXPECT_EQ(admin(QStringLiteral("select max(id) from tavn.br_target")), QString::number(inserts));
-    }
-
-    static QString inserts(int from, int to)
-    {
-        QString s;
-        for (int i = from; i <= to; ++i)
-            s += QStringLiteral("insert into br_target values (%1)\r\n/\r\n").arg(i);
-        return s;
-    }
+    static void eachInsertOnce(int inserts) { UpgradeRun::eachInsertOnce(QStringLiteral("br_target"), inserts); }
+    static QString inserts(int from, int to) { return UpgradeRun::inserts(QStringLiteral("br_target"), from, to); }
 
     static constexpr int kInserts = 2000;
-    static batchprogram::Program *programFolder;
-    TestFolder work;
 };
-
-batchprogram::Program *BatchResume::programFolder = nullptr;
 
 TEST_F(BatchResume, KilledWhileRunningTheRerunRunsEveryRowLeftOnce)
 {

@@ -5,6 +5,8 @@
 #include "shell/ScriptLoader.h"
 #include "shell/ScriptRunner.h"
 
+#include <QTest>
+
 using namespace scripttest;
 
 namespace {
@@ -429,3 +431,95 @@ TEST_F(ScriptRunnerTest, AStatementFileIsFoundByItsWholeName)
 }
 
 } // namespace
+
+TEST(ScriptRules, TheObjectACreateStatementMakes)
+{
+    struct {
+        const char *statement;
+        const char *type, *owner, *name;
+        bool orReplace;
+    } cases[] = {
+        {"create table t1 (id number)", "TABLE", "", "T1", false},
+        {"CREATE GLOBAL TEMPORARY TABLE tavn.tmp_x (a number)", "TABLE", "TAVN", "TMP_X", false},
+        {"create unique index \"Mixed_Idx\" on t1(id)", "INDEX", "", "Mixed_Idx", false},
+        {"create or replace package body faktur.pck is end;", "PACKAGE BODY", "FAKTUR", "PCK", true},
+        {"Create Or Replace Force View v_x as select 1 a from dual", "VIEW", "", "V_X", true},
+        {"create sequence s_seq", "SEQUENCE", "", "S_SEQ", false},
+        {"insert into t1 values (1)", "", "", "", false},
+        {"alter table t1 add (b number)", "", "", "", false},
+    };
+    for (const auto &c : cases) {
+        const CreatedObject o = ScriptRunner::createdObject(QString::fromLatin1(c.statement));
+        EXPECT_EQ(o.type, QLatin1String(c.type)) << c.statement;
+        EXPECT_EQ(o.owner, QLatin1String(c.owner)) << c.statement;
+        EXPECT_EQ(o.name, QLatin1String(c.name)) << c.statement;
+        EXPECT_EQ(o.orReplace, c.orReplace) << c.statement;
+    }
+    EXPECT_EQ(ScriptRunner::startedAt(QStringLiteral("STARTED 13.12.2026 10:11:12")), QStringLiteral("13.12.2026 10:11:12"));
+    EXPECT_TRUE(ScriptRunner::startedAt(QStringLiteral("ORA-00955: name is already used by an existing object")).isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, ARowWhoseRunEndedBeforeItsStateIsRecognised)
+{
+    // A run marks a row's start with the statement; a run killed after a data definition
+    // committed and before the row's state leaves the row in N with that mark.
+    enum class Before { Nothing, ObjectMadeEarlier };
+    enum class After { Nothing, ObjectMade };
+    struct {
+        const char *script;
+        const char *statement;
+        Before before;
+        After after;
+        const char *stat;
+        const char *err; // the start of the row's error text after the rerun
+    } cases[] = {
+        {"INTR_MADE", "create table s_intr_made (id number)", Before::Nothing, After::ObjectMade, "X",
+         "RUN BY THE INTERRUPTED RUN: CREATED TABLE TAVN.S_INTR_MADE "},
+        {"INTR_NONE", "create table s_intr_none (id number)", Before::Nothing, After::Nothing, "X", ""},
+        {"INTR_OLD", "create table s_intr_old (id number)", Before::ObjectMadeEarlier, After::Nothing, "E",
+         "The run that started this row at "},
+        {"INTR_ALTER", "alter table s_intr_made add (b number)", Before::Nothing, After::Nothing, "E",
+         "The run that started this row at "},
+        {"INTR_DROP", "drop index s_intr_no_such_idx", Before::Nothing, After::Nothing, "E", "ORA-01418"},
+    };
+    for (const auto &c : cases) {
+        const QString script = QLatin1String(c.script);
+        admin(QStringLiteral("delete from tavr_util.tavr_exs where script_name = '%1'").arg(script));
+        admin(QStringLiteral("drop table if exists tavn.s_intr_made, tavn.s_intr_none, tavn.s_intr_old"));
+        loadText(QLatin1String(c.statement) + QStringLiteral("\r\n/\r\nbegin null; end;\r\n/\r\n"), script);
+        if (c.before == Before::ObjectMadeEarlier) {
+            TOracleQuery make(&session);
+            make.setSql(QLatin1String(c.statement));
+            make.execute();
+            // The dictionary keeps whole seconds: the start is marked once its second is later.
+            const QString earlier = QStringLiteral("select count(*) from all_objects where object_name = 'S_INTR_OLD' "
+                                                   "and created < sysdate");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return value(earlier) == u"1"; }, 30000));
+        }
+        TOracleQuery mark(&session);
+        mark.setSql(QStringLiteral("update tavr_util.tavr_exs set script_err = 'STARTED ' || to_char(sysdate, "
+                                   "'DD.MM.YYYY HH24:MI:SS') where script_name = :n and script_counter = 1"));
+        mark.declareVariable(QStringLiteral("n"), otString);
+        mark.setVariable(QStringLiteral("n"), script);
+        mark.execute();
+        session.commit();
+        if (c.after == After::ObjectMade) {
+            TOracleQuery make(&session);
+            make.setSql(QLatin1String(c.statement));
+            make.execute();
+        }
+
+        const ScriptRunReport r = runner.runAll(filter(script), true);
+        const QList<Row> rows = storedRows(session, script);
+        ASSERT_EQ(rows.size(), 2) << c.script;
+        EXPECT_EQ(rows[0].stat, QLatin1String(c.stat)) << c.script << " " << rows[0].err.toStdString();
+        EXPECT_EQ(rows[0].err.left(int(qstrlen(c.err))), QLatin1String(c.err)) << c.script << " " << rows[0].err.toStdString();
+        // A row that may have run stops the run; the one after it waits.
+        const bool stops = QLatin1String(c.stat) == u"E" && !ScriptRunner::DopustnaNapaka(QLatin1String(c.statement));
+        EXPECT_EQ(r.stoppedOnError, stops) << c.script;
+        EXPECT_EQ(rows[1].stat, stops ? QStringLiteral("N") : QStringLiteral("X")) << c.script;
+        if (stops) {
+            EXPECT_TRUE(rows[0].err.contains(QStringLiteral("may have run"))) << c.script;
+        }
+    }
+}

@@ -672,7 +672,7 @@ PgConnection::Params PgConnection::bindParams(const Translation &tr, QList<Varia
     return params;
 }
 
-ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
+std::shared_ptr<const Translation> PgConnection::translation(const QString &sql)
 {
     requireConnection();
     // Statements run again and again are translated once (until the next DDL).
@@ -683,6 +683,92 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
         cached = translations_.insert(sql, std::make_shared<const Translation>(adapter_.translate(sql, catalog_)));
     }
     const std::shared_ptr<const Translation> held = *cached;
+    return *cached;
+}
+
+bool PgConnection::executeTogether(QList<TogetherStatement> &statements, bool commit)
+{
+    requireConnection();
+    const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    if (commit && !idle)
+        return false;
+    struct Sent {
+        QByteArray sql;
+        QByteArray prepared;
+        Params params;
+    };
+    std::vector<Sent> sent;
+    for (TogetherStatement &s : statements) {
+        std::shared_ptr<const Translation> tr;
+        try {
+            tr = translation(s.sql);
+        } catch (const EOracleError &) {
+            return false; // the usual way tells why
+        }
+        if (tr->kind != StatementKind::Dml || !tr->returningInto.isEmpty() || tr->multipleStatements
+            || firstWord(s.sql) == u"LOCK")
+            return false;
+        Sent one{tr->sql.toUtf8(), QByteArray(), bindParams(*tr, s.vars)};
+        if (!one.params.values.empty() && idle)
+            one.prepared = preparedName(one.sql, one.params);
+        sent.push_back(std::move(one));
+    }
+    const auto send = [this](const char *sql) { PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
+    PQenterPipelineMode(conn_);
+    send(idle ? "BEGIN" : "SAVEPOINT tavr$t");
+    for (const Sent &s : sent) {
+        const int n = int(s.params.values.size());
+        if (s.prepared.isEmpty())
+            PQsendQueryParams(conn_, s.sql.constData(), n, s.params.types.data(), s.params.values.data(),
+                              s.params.lengths.data(), s.params.formats.data(), 0);
+        else
+            PQsendQueryPrepared(conn_, s.prepared.constData(), n, s.params.values.data(), s.params.lengths.data(),
+                                s.params.formats.data(), 0);
+    }
+    if (!idle)
+        send("RELEASE SAVEPOINT tavr$t");
+    if (commit)
+        send("COMMIT");
+    PQpipelineSync(conn_);
+    const int queries = int(sent.size()) + 1 + (idle ? 0 : 1) + (commit ? 1 : 0);
+    bool ok = true;
+    for (int q = 0; q < queries; ++q) {
+        bool answered = false;
+        while (PGresult *r = PQgetResult(conn_)) {
+            answered = true;
+            ok = ok && succeeded(r);
+            PQclear(r);
+        }
+        ok = ok && answered;
+    }
+    PGresult *sync = PQgetResult(conn_);
+    const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+    PQclear(sync);
+    PQexitPipelineMode(conn_);
+    if (!synced || PQstatus(conn_) != CONNECTION_OK)
+        throw EOracleError(3113, standardMessage(3113));
+    startedTransaction_ = false;
+    definitionRan_ = false;
+    if (!ok) {
+        // Back to where the session was: its open work stays, the statements' work is gone.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            PQclear(exec(idle ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT tavr$t; RELEASE SAVEPOINT tavr$t"));
+        if (idle)
+            afterTransactionEnd(false);
+        return false;
+    }
+    written_ = !commit;
+    if (commit)
+        afterTransactionEnd(true);
+    return true;
+}
+
+
+ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
+{
+    requireConnection();
+    // Statements run again and again are translated once (until the next DDL).
+    const std::shared_ptr<const Translation> held = translation(sql);
     const Translation &tr = *held;
     ExecResult out;
     switch (tr.kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ora/OracleDriver.h"
+#include "platform/ora/OracleTogether.h"
 #include "platform/ora/pg/DialectAdapter.h"
 #include "platform/ora/pg/PgResult.h"
 
@@ -58,6 +59,9 @@ public:
     QStringList getOutputLines(int maxLines) override;
     QString dateFormat() const override;
     QString translate(const QString &sql) override;
+
+    // Data manipulation statements in one exchange (see ora::executeTogether).
+    bool executeTogether(QList<TogetherStatement> &statements, bool commit);
 
     // Rules for Oracle statements PostgreSQL lacks, tried before the general translation.
     DialectAdapter &adapter() { return adapter_; }
@@ -119,6 +123,8 @@ private:
     void afterTransactionEnd(bool committed);
     void endReadOnlyTransaction();
     Variable *findVariable(QList<Variable> &vars, const QString &name);
+    // The translation of a statement, kept for statements run again and again (until the next DDL).
+    std::shared_ptr<const Translation> translation(const QString &sql);
     // The values of a translated statement's binds, in their order; ORA-01008 when one is missing.
     Params bindParams(const Translation &tr, QList<Variable> &vars);
 
