@@ -1,6 +1,7 @@
 // The query-backed dataset on the stand-in server: paged reading, posts by ROWID, cached
 // updates, master/detail, query by example, errors, and the paged cursor across a commit.
 #include "platform/ora/OracleDataSet.h"
+#include "platform/ora/OracleDates.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "support/OraTestSession.h"
@@ -55,6 +56,52 @@ protected:
 
     TOracleSession session;
 };
+
+TEST(OracleDates, ADateShowsItsTimeOfDayWhenItHasOne)
+{
+    const struct {
+        QDateTime value;
+        const char *format, *shown;
+    } cases[] = {
+        {QDateTime(QDate(2026, 2, 1), QTime(10, 11, 12)), "DD.MM.YYYY", "01.02.2026 10:11:12"},
+        {QDateTime(QDate(2026, 2, 1), QTime(0, 0)), "DD.MM.YYYY", "01.02.2026"},
+        {QDateTime(QDate(2026, 2, 1), QTime(0, 0, 1)), "DD.MM.YYYY", "01.02.2026 00:00:01"},
+        // A format that shows the time keeps to itself.
+        {QDateTime(QDate(2026, 2, 1), QTime(10, 11)), "DD.MM.YYYY HH24:MI", "01.02.2026 10:11"},
+        {QDateTime(QDate(2026, 2, 1), QTime(0, 0)), "DD.MM.YYYY HH24:MI:SS", "01.02.2026 00:00:00"},
+    };
+    for (const auto &c : cases) {
+        const QString format = QLatin1String(c.format);
+        EXPECT_EQ(dateTimeDisplayText(c.value, format), QLatin1String(c.shown)) << c.shown;
+        EXPECT_EQ(dateTimeFromDisplayText(QLatin1String(c.shown), format), c.value) << c.shown;
+    }
+    EXPECT_FALSE(dateTimeFromDisplayText(QStringLiteral("no date"), QStringLiteral("DD.MM.YYYY")).isValid());
+}
+
+TEST_F(DataSetTest, DatesWithTimesShowTheTimeOfDayOfTheirValues)
+{
+    const QString sql = QStringLiteral("select d from tavn.ds_big where id in (24, 25) order by id");
+    TOracleDataSet plain(&session), timed(&session);
+    timed.setDatesWithTimes(true);
+    for (TOracleDataSet *ds : {&plain, &timed}) {
+        ds->setSql(sql);
+        ds->open();
+        ASSERT_EQ(ds->recordCount(), 2);
+    }
+    EXPECT_EQ(plain.text(0, 0), "02.01.2024");
+    EXPECT_EQ(plain.text(1, 0), "02.01.2024");
+    EXPECT_EQ(timed.text(0, 0), "02.01.2024");
+    EXPECT_EQ(timed.text(1, 0), "02.01.2024 01:00:00");
+    EXPECT_EQ(timed.value(1, 0).toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(1, 0)));
+
+    TOracleQuery q(&session);
+    q.setSql(sql);
+    q.execute();
+    EXPECT_EQ(q.fieldDisplayText(0), "02.01.2024");
+    q.next();
+    EXPECT_EQ(q.fieldDisplayText(QStringLiteral("D")), "02.01.2024 01:00:00");
+    EXPECT_EQ(q.field(0), "02.01.2024");
+}
 
 TEST_F(DataSetTest, OpeningReadOnAWorkerIsShownOnlyWhenAccepted)
 {
