@@ -1,7 +1,8 @@
 // Speed and memory of the FoxPro table library on tables of 10 fields (character, numeric,
 // date) without and with a memo field, at a quarter, half and all of the given records:
 //   - appending the records as a prepare does (texts, numbers as Oracle prints them, dates),
-//     against a plain writer putting the same bytes through stdio with 1 MiB buffers;
+//     against a plain writer putting as many bytes of the same layout through stdio with
+//     1 MiB buffers;
 //   - reading every field of every record as text, against pgdbf (C, to SQL, decoding
 //     Windows-1250 with -s) and python3-dbfread;
 //   - building an index on one field at several sizes (time / n log2 n should stay flat);
@@ -128,25 +129,48 @@ int appendRun(const QString &path, qint64 n, bool memo)
     return 0;
 }
 
-// --stdio: writes the bytes of the table (and of its memo file) anew, record by record and
-// memo by memo, through stdio with 1 MiB buffers; prints the seconds of the writing.
+// --stdio: writes a table of the same layout and size anew, record by record and memo by
+// memo, through stdio with 1 MiB buffers; prints the seconds of the writing. Like the
+// appends, which take their values from a pool of 4096 rows, it repeats the bytes of the
+// table's first 4096 records and their memos, held in memory.
 int stdioRun(const QString &table, const QString &copy)
 {
-    const QByteArray dbf = readFile(table);
+    QFile dbfFile(table);
+    if (!dbfFile.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(table));
+    const QByteArray header = dbfFile.read(12);
+    const auto le = [&header](int at, int bytes) {
+        qint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | uchar(header[at + i]);
+        return v;
+    };
+    const qint64 n = le(4, 4);
+    const int headerLength = int(le(8, 2)), recordLength = int(le(10, 2));
+    const qint64 kept = std::min<qint64>(n, 4096);
+    dbfFile.seek(0);
+    const QByteArray dbf = dbfFile.read(headerLength + kept * recordLength);
     const bool memo = QFile::exists(memoPath(table));
-    const QByteArray fpt = memo ? readFile(memoPath(table)) : QByteArray();
-    const int headerLength = uchar(dbf[8]) | uchar(dbf[9]) << 8;
-    const int recordLength = uchar(dbf[10]) | uchar(dbf[11]) << 8;
-    const qint64 n = (dbf.size() - 1 - headerLength) / recordLength;
-    // Where each record's memo lies, found before the clock starts.
+    // The kept records' memos, each as its blocks: where it lies in `fpt` and its size.
+    QByteArray fpt;
     std::vector<std::pair<qint64, qint64>> memos;
     if (memo) {
-        const int pointer = recordLength - 10;
-        for (qint64 i = 0; i < n; ++i) {
-            const qint64 block = QByteArray(dbf.constData() + headerLength + i * recordLength + pointer, 10).trimmed().toLongLong();
-            const qint64 at = block * 64;
-            const qint64 length = block ? (quint32(uchar(fpt[at + 4])) << 24 | uchar(fpt[at + 5]) << 16 | uchar(fpt[at + 6]) << 8 | uchar(fpt[at + 7])) : 0;
-            memos.emplace_back(at, block ? (8 + length + 63) / 64 * 64 : 0);
+        QFile fptFile(memoPath(table));
+        if (!fptFile.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(memoPath(table)));
+        fpt = fptFile.read(512);
+        for (qint64 i = 0; i < kept; ++i) {
+            const qint64 block = dbf.mid(headerLength + (i + 1) * recordLength - 10, 10).trimmed().toLongLong();
+            QByteArray blocks;
+            if (block) {
+                fptFile.seek(block * 64);
+                const QByteArray h = fptFile.read(8);
+                const qint64 length = qint64(uchar(h[4])) << 24 | uchar(h[5]) << 16 | uchar(h[6]) << 8 | uchar(h[7]);
+                fptFile.seek(block * 64);
+                blocks = fptFile.read((8 + length + 63) / 64 * 64);
+            }
+            memos.emplace_back(fpt.size(), blocks.size());
+            fpt += blocks;
         }
     }
     std::vector<char> dbfBuffer(1 << 20), fptBuffer(1 << 20);
@@ -163,9 +187,10 @@ int stdioRun(const QString &table, const QString &copy)
         std::fwrite(fpt.constData(), 1, 512, memoOut);
     }
     for (qint64 i = 0; i < n; ++i) {
-        std::fwrite(dbf.constData() + headerLength + i * recordLength, 1, size_t(recordLength), out);
-        if (memoOut && memos[size_t(i)].second)
-            std::fwrite(fpt.constData() + memos[size_t(i)].first, 1, size_t(memos[size_t(i)].second), memoOut);
+        const qint64 k = i % kept;
+        std::fwrite(dbf.constData() + headerLength + k * recordLength, 1, size_t(recordLength), out);
+        if (memoOut && memos[size_t(k)].second)
+            std::fwrite(fpt.constData() + memos[size_t(k)].first, 1, size_t(memos[size_t(k)].second), memoOut);
     }
     std::fwrite("\x1A", 1, 1, out);
     std::fclose(out);
@@ -350,8 +375,7 @@ int main(int argc, char **argv)
     const QString python = pythonWithDbfread();
     Goals goals;
     std::printf("FoxPro tables of 10 fields (4 character, 5 numeric, 1 date), plain and with a memo field,\n"
-                "in %s; medians of %d alternated runs, peak memory of each program (the stdio\n"
-                "writer holds the bytes it writes in memory)\n",
+                "in %s; medians of %d alternated runs, peak memory of each program\n",
                 qPrintable(folder), kRepetitions);
     if (python.isEmpty())
         std::printf("python3 with dbfread (Debian package python3-dbfread) is missing: its runs fail\n");
