@@ -37,6 +37,9 @@ using namespace xbase;
 namespace {
 
 constexpr int kRepetitions = 5;
+// The rows of values the appends repeat, few enough to stay in the processor's cache as the
+// values of a row fetched just before would be.
+constexpr int kPoolRows = 256;
 
 const QList<FieldDef> kFields = {
     {"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0},   {"STREET", 'C', 25, 0},
@@ -69,8 +72,8 @@ QString memoPath(const QString &table)
     return table.chopped(3) + QStringLiteral("fpt");
 }
 
-// The values of 4096 rows, a third of the texts with Slovenian letters; memos of 0 to 600
-// characters.
+// The values of kPoolRows rows, a third of the texts with Slovenian letters; memos of 0 to
+// 600 characters.
 struct Row {
     QString name, city, street, qty, price, weight, note;
     QDateTime day;
@@ -81,7 +84,7 @@ QList<Row> valuePool()
     QList<Row> pool;
     const QStringList names = {"Novak", "Horvat", "Kovačič", "Krajnc", "Zupančič", "Potočnik", "Šuštar", "Žagar"};
     const QString words = QStringLiteral("Dobava po pogodbi, plačilo v 30 dneh; opomba o Žalcu in Črnomlju. ");
-    for (int i = 0; i < 4096; ++i) {
+    for (int i = 0; i < kPoolRows; ++i) {
         Row r;
         r.name = names[i % names.size()] + QStringLiteral(" d.o.o. %1").arg(i);
         r.city = i % 3 ? QStringLiteral("Ljubljana") : QStringLiteral("Črnomelj");
@@ -109,7 +112,7 @@ int appendRun(const QString &path, qint64 n, bool memo)
     {
         DbfTable table(path, OpenMode::Exclusive);
         for (qint64 i = 1; i <= n; ++i) {
-            const Row &r = pool[int(i & 4095)];
+            const Row &r = pool[int(i % kPoolRows)];
             table.append();
             table.setInt(0, keyOf(i));
             table.setText(1, r.name);
@@ -131,8 +134,8 @@ int appendRun(const QString &path, qint64 n, bool memo)
 
 // --stdio: writes a table of the same layout and size anew, record by record and memo by
 // memo, through stdio with 1 MiB buffers; prints the seconds of the writing. Like the
-// appends, which take their values from a pool of 4096 rows, it repeats the bytes of the
-// table's first 4096 records and their memos, held in memory.
+// appends repeat their pool of values, it repeats the bytes of the table's first kPoolRows
+// records and their memos, held in memory.
 int stdioRun(const QString &table, const QString &copy)
 {
     QFile dbfFile(table);
@@ -147,7 +150,7 @@ int stdioRun(const QString &table, const QString &copy)
     };
     const qint64 n = le(4, 4);
     const int headerLength = int(le(8, 2)), recordLength = int(le(10, 2));
-    const qint64 kept = std::min<qint64>(n, 4096);
+    const qint64 kept = std::min<qint64>(n, kPoolRows);
     dbfFile.seek(0);
     const QByteArray dbf = dbfFile.read(headerLength + kept * recordLength);
     const bool memo = QFile::exists(memoPath(table));
