@@ -1,7 +1,8 @@
 // Speed and memory of the FoxPro table library on tables of 10 fields (character, numeric,
 // date) without and with a memo field, at a quarter, half and all of the given records:
 //   - appending the records as a prepare does (texts, numbers as Oracle prints them, dates),
-//     against a plain writer putting the same bytes through stdio with 1 MiB buffers;
+//     against a plain writer putting as many bytes of the same layout through stdio with
+//     1 MiB buffers;
 //   - reading every field of every record as text, against pgdbf (C, to SQL, decoding
 //     Windows-1250 with -s) and python3-dbfread;
 //   - building an index on one field at several sizes (time / n log2 n should stay flat);
@@ -36,6 +37,9 @@ using namespace xbase;
 namespace {
 
 constexpr int kRepetitions = 5;
+// The rows of values the appends repeat, few enough to stay in the processor's cache as the
+// values of a row fetched just before would be.
+constexpr int kPoolRows = 256;
 
 const QList<FieldDef> kFields = {
     {"CODE", 'C', 10, 0}, {"NAME", 'C', 30, 0},   {"CITY", 'C', 20, 0},   {"STREET", 'C', 25, 0},
@@ -68,8 +72,8 @@ QString memoPath(const QString &table)
     return table.chopped(3) + QStringLiteral("fpt");
 }
 
-// The values of 4096 rows, a third of the texts with Slovenian letters; memos of 0 to 600
-// characters.
+// The values of kPoolRows rows, a third of the texts with Slovenian letters; memos of 0 to
+// 600 characters.
 struct Row {
     QString name, city, street, qty, price, weight, note;
     QDateTime day;
@@ -80,7 +84,7 @@ QList<Row> valuePool()
     QList<Row> pool;
     const QStringList names = {"Novak", "Horvat", "Kovačič", "Krajnc", "Zupančič", "Potočnik", "Šuštar", "Žagar"};
     const QString words = QStringLiteral("Dobava po pogodbi, plačilo v 30 dneh; opomba o Žalcu in Črnomlju. ");
-    for (int i = 0; i < 4096; ++i) {
+    for (int i = 0; i < kPoolRows; ++i) {
         Row r;
         r.name = names[i % names.size()] + QStringLiteral(" d.o.o. %1").arg(i);
         r.city = i % 3 ? QStringLiteral("Ljubljana") : QStringLiteral("Črnomelj");
@@ -108,7 +112,7 @@ int appendRun(const QString &path, qint64 n, bool memo)
     {
         DbfTable table(path, OpenMode::Exclusive);
         for (qint64 i = 1; i <= n; ++i) {
-            const Row &r = pool[int(i & 4095)];
+            const Row &r = pool[int(i % kPoolRows)];
             table.append();
             table.setInt(0, keyOf(i));
             table.setText(1, r.name);
@@ -128,25 +132,48 @@ int appendRun(const QString &path, qint64 n, bool memo)
     return 0;
 }
 
-// --stdio: writes the bytes of the table (and of its memo file) anew, record by record and
-// memo by memo, through stdio with 1 MiB buffers; prints the seconds of the writing.
+// --stdio: writes a table of the same layout and size anew, record by record and memo by
+// memo, through stdio with 1 MiB buffers; prints the seconds of the writing. Like the
+// appends repeat their pool of values, it repeats the bytes of the table's first kPoolRows
+// records and their memos, held in memory.
 int stdioRun(const QString &table, const QString &copy)
 {
-    const QByteArray dbf = readFile(table);
+    QFile dbfFile(table);
+    if (!dbfFile.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(table));
+    const QByteArray header = dbfFile.read(12);
+    const auto le = [&header](int at, int bytes) {
+        qint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | uchar(header[at + i]);
+        return v;
+    };
+    const qint64 n = le(4, 4);
+    const int headerLength = int(le(8, 2)), recordLength = int(le(10, 2));
+    const qint64 kept = std::min<qint64>(n, kPoolRows);
+    dbfFile.seek(0);
+    const QByteArray dbf = dbfFile.read(headerLength + kept * recordLength);
     const bool memo = QFile::exists(memoPath(table));
-    const QByteArray fpt = memo ? readFile(memoPath(table)) : QByteArray();
-    const int headerLength = uchar(dbf[8]) | uchar(dbf[9]) << 8;
-    const int recordLength = uchar(dbf[10]) | uchar(dbf[11]) << 8;
-    const qint64 n = (dbf.size() - 1 - headerLength) / recordLength;
-    // Where each record's memo lies, found before the clock starts.
+    // The kept records' memos, each as its blocks: where it lies in `fpt` and its size.
+    QByteArray fpt;
     std::vector<std::pair<qint64, qint64>> memos;
     if (memo) {
-        const int pointer = recordLength - 10;
-        for (qint64 i = 0; i < n; ++i) {
-            const qint64 block = QByteArray(dbf.constData() + headerLength + i * recordLength + pointer, 10).trimmed().toLongLong();
-            const qint64 at = block * 64;
-            const qint64 length = block ? (quint32(uchar(fpt[at + 4])) << 24 | uchar(fpt[at + 5]) << 16 | uchar(fpt[at + 6]) << 8 | uchar(fpt[at + 7])) : 0;
-            memos.emplace_back(at, block ? (8 + length + 63) / 64 * 64 : 0);
+        QFile fptFile(memoPath(table));
+        if (!fptFile.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(memoPath(table)));
+        fpt = fptFile.read(512);
+        for (qint64 i = 0; i < kept; ++i) {
+            const qint64 block = dbf.mid(headerLength + (i + 1) * recordLength - 10, 10).trimmed().toLongLong();
+            QByteArray blocks;
+            if (block) {
+                fptFile.seek(block * 64);
+                const QByteArray h = fptFile.read(8);
+                const qint64 length = qint64(uchar(h[4])) << 24 | uchar(h[5]) << 16 | uchar(h[6]) << 8 | uchar(h[7]);
+                fptFile.seek(block * 64);
+                blocks = fptFile.read((8 + length + 63) / 64 * 64);
+            }
+            memos.emplace_back(fpt.size(), blocks.size());
+            fpt += blocks;
         }
     }
     std::vector<char> dbfBuffer(1 << 20), fptBuffer(1 << 20);
@@ -163,9 +190,10 @@ int stdioRun(const QString &table, const QString &copy)
         std::fwrite(fpt.constData(), 1, 512, memoOut);
     }
     for (qint64 i = 0; i < n; ++i) {
-        std::fwrite(dbf.constData() + headerLength + i * recordLength, 1, size_t(recordLength), out);
-        if (memoOut && memos[size_t(i)].second)
-            std::fwrite(fpt.constData() + memos[size_t(i)].first, 1, size_t(memos[size_t(i)].second), memoOut);
+        const qint64 k = i % kept;
+        std::fwrite(dbf.constData() + headerLength + k * recordLength, 1, size_t(recordLength), out);
+        if (memoOut && memos[size_t(k)].second)
+            std::fwrite(fpt.constData() + memos[size_t(k)].first, 1, size_t(memos[size_t(k)].second), memoOut);
     }
     std::fwrite("\x1A", 1, 1, out);
     std::fclose(out);
@@ -350,8 +378,7 @@ int main(int argc, char **argv)
     const QString python = pythonWithDbfread();
     Goals goals;
     std::printf("FoxPro tables of 10 fields (4 character, 5 numeric, 1 date), plain and with a memo field,\n"
-                "in %s; medians of %d alternated runs, peak memory of each program (the stdio\n"
-                "writer holds the bytes it writes in memory)\n",
+                "in %s; medians of %d alternated runs, peak memory of each program\n",
                 qPrintable(folder), kRepetitions);
     if (python.isEmpty())
         std::printf("python3 with dbfread (Debian package python3-dbfread) is missing: its runs fail\n");

@@ -45,7 +45,8 @@ void decode(const char *bytes, qsizetype n, char16_t *to)
     const char16_t *high = highCharacters();
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time widened to units; the few of 0x80 and above then looked up.
+    // Sixteen bytes at a time, then eight, widened to units; the few of 0x80 and above then
+    // looked up.
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
@@ -55,6 +56,15 @@ void decode(const char *bytes, qsizetype n, char16_t *to)
             const int k = __builtin_ctz(mask);
             to[i + k] = high[uchar(bytes[i + k]) - 0x80];
         }
+    }
+    if (i + 8 <= n) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_unpacklo_epi8(v, zero));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(v)) & 0xFF; mask != 0; mask &= mask - 1) {
+            const int k = __builtin_ctz(mask);
+            to[i + k] = high[uchar(bytes[i + k]) - 0x80];
+        }
+        i += 8;
     }
 #endif
     for (; i < n; ++i) {
@@ -68,16 +78,16 @@ void encode(const char16_t *units, qsizetype n, char *to)
     const char *table = bytesOfUnits();
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Eight units at a time when all of them are ASCII.
+    // Eight units at a time narrowed to bytes; the few of 0x80 and above then looked up.
     const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)) == 0xFFFF) {
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(v, v));
-        } else {
-            for (int k = 0; k < 8; ++k)
-                to[i + k] = table[units[i + k]];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(v, v));
+        const unsigned ascii = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)));
+        for (unsigned mask = ~ascii & 0x5555; mask != 0; mask &= mask - 1) {
+            const int k = __builtin_ctz(mask) / 2;
+            to[i + k] = table[units[i + k]];
         }
     }
 #endif

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <cerrno>
 #include <charconv>
@@ -236,9 +235,7 @@ void DbfTable::create(const QString &givenPath, const QList<FieldDef> &fields)
     h[headerLength - 1] = 0x0D;
     h[headerLength] = 0x1A;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
+    io::replaceFile(path, bytes);
     if (hasMemo)
         MemoFile::create(memoPathOf(path, QStringLiteral("fpt")));
 }

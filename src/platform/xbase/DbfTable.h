@@ -45,8 +45,9 @@ enum class SeekMode {
 //
 // The table stands on one record at a time, numbered from 1. Field changes go to that
 // record and are written when the table moves to another record, seeks, commits or closes.
-// Appended records and the header's record count and date reach the file at the latest on
-// commit() and close(); the index file is rewritten there when its keys changed.
+// Appended records, new memos and the header's record count and date reach the files at the
+// latest on commit() and close(), memos before the records that point to them; the index
+// file is rewritten there when its keys changed.
 // Deleted records stay visible (marked by isDeleted()).
 //
 // Every failure throws: DbfError for a damaged file or an impossible operation,

@@ -79,4 +79,30 @@ void truncateTo(int fd, const QString &path, qint64 size)
         throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, lastError()));
 }
 
+void replaceFile(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path + QStringLiteral(".%1~").arg(::getpid());
+    const QByteArray name = QFile::encodeName(temporary);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, lastError()));
+    try {
+        writeAt(fd, path, bytes.constData(), bytes.size(), 0);
+        if (::close(fd) != 0) {
+            fd = -1;
+            throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, lastError()));
+        }
+        fd = -1;
+        if (::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
+            throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, lastError()));
+    } catch (...) {
+        closeFile(fd);
+        ::unlink(name.constData());
+        throw;
+    }
+}
+
 } // namespace xbase::io

@@ -17,6 +17,9 @@ qint64 fileSize(int fd, const QString &path);
 qint64 readAt(int fd, const QString &path, char *buffer, qint64 size, qint64 offset);
 void writeAt(int fd, const QString &path, const char *data, qint64 size, qint64 offset);
 void truncateTo(int fd, const QString &path, qint64 size);
+// Puts a file holding the bytes in the place of the file at `path`, or creates it: written
+// beside it under another name and renamed over it, so that a failure leaves the old file.
+void replaceFile(const QString &path, const QByteArray &bytes);
 
 // The system's text for errno.
 QString lastError();

@@ -4,7 +4,6 @@
 #include "DbfError.h"
 #include "FileIo.h"
 
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 
@@ -29,9 +28,7 @@ void MemoFile::create(const QString &path, int blockSize)
     const quint32 first = quint32((kHeaderSize + blockSize - 1) / blockSize);
     io::putBe32(h, first);
     io::putBe16(h + 6, quint16(blockSize));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() || !file.commit())
-        throw win::FileError(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
+    io::replaceFile(path, header);
 }
 
 MemoFile::MemoFile(const QString &path, Kind kind, bool writable) : path_(path), kind_(kind)
