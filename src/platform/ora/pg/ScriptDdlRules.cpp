@@ -49,6 +49,27 @@ bool modifyWithoutParentheses(const RuleInput &in, Catalog &catalog, Translation
     return true;
 }
 
+// ALTER TABLE t MODIFY CONSTRAINT c ENABLE | DISABLE [VALIDATE | NOVALIDATE] ...: the form
+// ALTER TABLE t ENABLE | DISABLE [VALIDATE | NOVALIDATE] CONSTRAINT c ...
+bool modifyConstraint(const RuleInput &in, Catalog &catalog, Translation &out)
+{
+    QString owner, table;
+    const int k = objectName(in, 2, owner, table);
+    if (k < 0 || in.word(k) != u"MODIFY"_s || in.word(k + 1) != u"CONSTRAINT"_s || !isName(in, k + 2))
+        return false;
+    const QString &action = in.word(k + 3);
+    if (action != u"ENABLE"_s && action != u"DISABLE"_s)
+        return false;
+    const bool validation = in.word(k + 4) == u"VALIDATE"_s || in.word(k + 4) == u"NOVALIDATE"_s;
+    const int last = validation ? k + 4 : k + 3;
+    TextEdit edit(in.sql);
+    edit.replace(startOf(in, k), endOf(in, last) - startOf(in, k),
+                 action + (validation ? u' ' + in.word(k + 4) : QString()) + QStringLiteral(" CONSTRAINT ")
+                     + tokenText(in, k + 2).toString());
+    out = translateEdited(edit, catalog, RewrittenBy::ScriptRule);
+    return true;
+}
+
 } // namespace
 
 bool scriptDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
@@ -57,7 +78,7 @@ bool scriptDdlRule(const RuleInput &in, Catalog &catalog, Translation &out)
     if (first == u"COMMENT"_s && in.word(1) == u"ON"_s && in.word(2) == u"TABLE"_s)
         return commentOnTable(in, out);
     if (first == u"ALTER"_s && in.word(1) == u"TABLE"_s)
-        return modifyWithoutParentheses(in, catalog, out);
+        return modifyConstraint(in, catalog, out) || modifyWithoutParentheses(in, catalog, out);
     return false;
 }
 
