@@ -184,18 +184,25 @@ INSTANTIATE_TEST_SUITE_P(Scripts, OracleScripts, ::testing::ValuesIn(kScripts),
 class OracleScriptRows : public ::testing::Test {
 protected:
     void SetUp() override { oratest::logOn(session); }
+
+    // Runs statements that must succeed, in order.
+    void run(std::initializer_list<const char *> statements)
+    {
+        TOracleQuery q(&session);
+        for (const char *sql : statements) {
+            q.setSql(QString::fromUtf8(sql));
+            q.execute();
+        }
+    }
+
     TOracleSession session;
 };
 
 // A ROWID is Oracle's 18 characters, and finds its row again, also qualified by an alias.
 TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
 {
-    TOracleQuery make(&session);
-    for (const char *sql : {"create table sc_rid (id number, name varchar2(10))", "insert into sc_rid values (1, 'one')",
-                            "insert into sc_rid values (2, 'two')"}) {
-        make.setSql(QString::fromUtf8(sql));
-        make.execute();
-    }
+    run({"create table sc_rid (id number, name varchar2(10))", "insert into sc_rid values (1, 'one')",
+         "insert into sc_rid values (2, 'two')"});
     const QString rowid = oratest::firstValue(session, QStringLiteral("select rowid from sc_rid where id = 2"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]{18}$")).match(rowid).hasMatch()) << rowid.toStdString();
     for (const char *sql : {"select name from sc_rid where rowid = :r", "select x.name from sc_rid x where x.rowid = :r"}) {
@@ -223,14 +230,11 @@ TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
 // A text bind passed to a NUMBER parameter of a package procedure is converted, as Oracle does.
 TEST_F(OracleScriptRows, TextBindForANumberParameter)
 {
+    run({"create table sc_num_out (r varchar2(20))",
+         "create or replace package sc_num_pk is procedure p(n in number, r out varchar2); end;",
+         "create or replace package body sc_num_pk is procedure p(n in number, r out varchar2) is "
+         "begin r := to_char(n + 1); end; end;"});
     TOracleQuery q(&session);
-    for (const char *sql : {"create table sc_num_out (r varchar2(20))",
-                            "create or replace package sc_num_pk is procedure p(n in number, r out varchar2); end;",
-                            "create or replace package body sc_num_pk is procedure p(n in number, r out varchar2) is "
-                            "begin r := to_char(n + 1); end; end;"}) {
-        q.setSql(QString::fromUtf8(sql));
-        q.execute();
-    }
     q.setSql(QStringLiteral("DECLARE RETVRED VARCHAR2(200):=''; begin tavn.SC_NUM_PK.P(:conn,RETVRED); "
                             "insert into sc_num_out values (RETVRED); end;"));
     q.declareVariable(QStringLiteral("conn"), otString);
@@ -242,12 +246,7 @@ TEST_F(OracleScriptRows, TextBindForANumberParameter)
 // COMMENT ON TABLE takes a view as Oracle does.
 TEST_F(OracleScriptRows, CommentOnAView)
 {
-    TOracleQuery q(&session);
-    for (const char *sql : {"create table sc_cv_t (a number)", "create view sc_cv as select a from sc_cv_t",
-                            "comment on table sc_cv is 'The view'"}) {
-        q.setSql(QString::fromUtf8(sql));
-        q.execute();
-    }
+    run({"create table sc_cv_t (a number)", "create view sc_cv as select a from sc_cv_t", "comment on table sc_cv is 'The view'"});
     EXPECT_EQ(oratest::admin(QStringLiteral("select obj_description('tavn.sc_cv'::regclass, 'pg_class')")),
               QStringLiteral("The view"));
 }
