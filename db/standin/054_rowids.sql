@@ -39,27 +39,29 @@ LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
            || oracompat.rowid_digits((p_row::text::point)[1]::bigint, 3)
 $$;
 
--- The place of the row of a ROWID; ORA-01410 for a text that is no ROWID.
-CREATE OR REPLACE FUNCTION oracompat.rowid_tid(p_rowid text) RETURNS tid
+-- The ROWID itself; ORA-01410 for a text that is no ROWID.
+CREATE OR REPLACE FUNCTION oracompat.rowid_checked(p_rowid text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
 BEGIN
     IF p_rowid !~ '^[A-Za-z0-9+/]{18}$' THEN
         RAISE EXCEPTION 'ORA-01410: invalid ROWID' USING ERRCODE = '22023';
     END IF;
-    RETURN format('(%s,%s)', oracompat.rowid_value(substr(p_rowid, 10, 6)),
-                  oracompat.rowid_value(substr(p_rowid, 16, 3)))::tid;
+    RETURN p_rowid;
 END
 $$;
 
--- The table of a ROWID; ORA-01410 for a text that is no ROWID.
+-- The place of the row of a ROWID.
+CREATE OR REPLACE FUNCTION oracompat.rowid_tid(p_rowid text) RETURNS tid
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+    SELECT format('(%s,%s)', oracompat.rowid_value(substr(r, 10, 6)), oracompat.rowid_value(substr(r, 16, 3)))::tid
+      FROM oracompat.rowid_checked(p_rowid) r
+$$;
+
+-- The table of a ROWID.
 CREATE OR REPLACE FUNCTION oracompat.rowid_object(p_rowid text) RETURNS oid
-LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
-BEGIN
-    IF p_rowid !~ '^[A-Za-z0-9+/]{18}$' THEN
-        RAISE EXCEPTION 'ORA-01410: invalid ROWID' USING ERRCODE = '22023';
-    END IF;
-    RETURN oracompat.rowid_value(substr(p_rowid, 1, 6))::oid;
-END
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+    SELECT oracompat.rowid_value(substr(oracompat.rowid_checked(p_rowid), 1, 6))::oid
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.rowid_digits(bigint, integer), oracompat.rowid_value(text),
-    oracompat.rowid_text(oid, tid), oracompat.rowid_tid(text), oracompat.rowid_object(text) TO PUBLIC;
+    oracompat.rowid_text(oid, tid), oracompat.rowid_checked(text), oracompat.rowid_tid(text),
+    oracompat.rowid_object(text) TO PUBLIC;

@@ -64,25 +64,22 @@ $$;
 
 CALL oracompat.drop_orafce_routine('dbms_utility.format_call_stack()');
 CALL oracompat.drop_orafce_routine('dbms_utility.format_call_stack(text)');
-CREATE OR REPLACE FUNCTION dbms_utility.format_call_stack() RETURNS text
+-- The server's context of the caller of the routine that calls this one.
+CREATE OR REPLACE FUNCTION oracompat.call_context() RETURNS text
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
     v_context text;
 BEGIN
     GET DIAGNOSTICS v_context = PG_CONTEXT;
-    RETURN oracompat.format_call_stack(v_context);
+    RETURN v_context;
 END
 $$;
+
+CREATE OR REPLACE FUNCTION dbms_utility.format_call_stack() RETURNS text
+LANGUAGE sql VOLATILE AS $$ SELECT oracompat.format_call_stack(oracompat.call_context()) $$;
 -- The backtrace of the units around the exception handler that asks for it.
 CREATE OR REPLACE FUNCTION dbms_utility.format_error_backtrace() RETURNS text
-LANGUAGE plpgsql VOLATILE AS $$
-DECLARE
-    v_context text;
-BEGIN
-    GET DIAGNOSTICS v_context = PG_CONTEXT;
-    RETURN oracompat.format_error_backtrace(v_context);
-END
-$$;
-GRANT EXECUTE ON FUNCTION oracompat.call_stack_unit(text, text), oracompat.call_stack_frames(text),
+LANGUAGE sql VOLATILE AS $$ SELECT oracompat.format_error_backtrace(oracompat.call_context()) $$;
+GRANT EXECUTE ON FUNCTION oracompat.call_stack_unit(text, text), oracompat.call_stack_frames(text), oracompat.call_context(),
     oracompat.format_call_stack(text), oracompat.format_error_backtrace(text), dbms_utility.format_call_stack(),
     dbms_utility.format_error_backtrace() TO PUBLIC;

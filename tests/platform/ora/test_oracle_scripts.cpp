@@ -152,6 +152,27 @@ const ScriptCase kScripts[] = {
      {"create table sc_md (naziv varchar2(30))"},
      "alter table sc_md modify naziv varchar2(80)", 0,
      "select data_type || ' ' || data_length from user_tab_columns where table_name = 'SC_MD'", "VARCHAR2 80"},
+    {"ConstraintDisabledNovalidate",
+     {"create table sc_k (id number, constraint sc_k_pk primary key (id))"},
+     "alter table sc_k modify constraint sc_k_pk disable novalidate", 0,
+     "select status || ' ' || validated from user_constraints where constraint_name = 'SC_K_PK'", "DISABLED NOT VALIDATED"},
+    {"ConstraintEnabledAgain",
+     {"create table sc_k2 (id number, constraint sc_k2_pk primary key (id))",
+      "alter table sc_k2 modify constraint sc_k2_pk disable"},
+     "alter table sc_k2 modify constraint sc_k2_pk enable validate", 0,
+     "select status || ' ' || validated from user_constraints where constraint_name = 'SC_K2_PK'", "ENABLED VALIDATED"},
+    {"DropColumnAViewUses",
+     {"create table sc_dc (a number, b number)", "create view sc_dc_v as select a, b from sc_dc"},
+     "alter table sc_dc drop column b", 3001, "select count(*) from user_tab_columns where table_name = 'SC_DC'", "2"},
+    {"BitmapIndexIsAnIndex",
+     {"create table sc_bm (a number)"},
+     "create bitmap index sc_bm_a on sc_bm (a)", 0, "select count(*) from user_indexes where index_name = 'SC_BM_A'", "1"},
+    {"SynonymIsUnimplemented", {}, "create public synonym sc_syn for tavn.partner", 3001, "select 1 from dual", "1"},
+    {"PartitionsAreUnimplemented", {},
+     "create table sc_part (a number, d date) partition by range (d) (partition p1 values less than (maxvalue))", 3001,
+     "select count(*) from user_tables where table_name = 'SC_PART'", "0"},
+    {"ForceViewIsUnimplemented", {}, "create or replace force view sc_fv as select * from sc_nowhere", 3001,
+     "select count(*) from user_views where view_name = 'SC_FV'", "0"},
     {"SystimestampAsADefault",
      {"create table sc_ts (a timestamp(6) with local time zone default systimestamp, b number)"},
      "insert into sc_ts (b) values (1)", 0, "select count(*) from sc_ts where a <= systimestamp", "1"},
@@ -163,18 +184,25 @@ INSTANTIATE_TEST_SUITE_P(Scripts, OracleScripts, ::testing::ValuesIn(kScripts),
 class OracleScriptRows : public ::testing::Test {
 protected:
     void SetUp() override { oratest::logOn(session); }
+
+    // Runs statements that must succeed, in order.
+    void run(std::initializer_list<const char *> statements)
+    {
+        TOracleQuery q(&session);
+        for (const char *sql : statements) {
+            q.setSql(QString::fromUtf8(sql));
+            q.execute();
+        }
+    }
+
     TOracleSession session;
 };
 
 // A ROWID is Oracle's 18 characters, and finds its row again, also qualified by an alias.
 TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
 {
-    TOracleQuery make(&session);
-    for (const char *sql : {"create table sc_rid (id number, name varchar2(10))", "insert into sc_rid values (1, 'one')",
-                            "insert into sc_rid values (2, 'two')"}) {
-        make.setSql(QString::fromUtf8(sql));
-        make.execute();
-    }
+    run({"create table sc_rid (id number, name varchar2(10))", "insert into sc_rid values (1, 'one')",
+         "insert into sc_rid values (2, 'two')"});
     const QString rowid = oratest::firstValue(session, QStringLiteral("select rowid from sc_rid where id = 2"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/]{18}$")).match(rowid).hasMatch()) << rowid.toStdString();
     for (const char *sql : {"select name from sc_rid where rowid = :r", "select x.name from sc_rid x where x.rowid = :r"}) {
@@ -202,14 +230,11 @@ TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
 // A text bind passed to a NUMBER parameter of a package procedure is converted, as Oracle does.
 TEST_F(OracleScriptRows, TextBindForANumberParameter)
 {
+    run({"create table sc_num_out (r varchar2(20))",
+         "create or replace package sc_num_pk is procedure p(n in number, r out varchar2); end;",
+         "create or replace package body sc_num_pk is procedure p(n in number, r out varchar2) is "
+         "begin r := to_char(n + 1); end; end;"});
     TOracleQuery q(&session);
-    for (const char *sql : {"create table sc_num_out (r varchar2(20))",
-                            "create or replace package sc_num_pk is procedure p(n in number, r out varchar2); end;",
-                            "create or replace package body sc_num_pk is procedure p(n in number, r out varchar2) is "
-                            "begin r := to_char(n + 1); end; end;"}) {
-        q.setSql(QString::fromUtf8(sql));
-        q.execute();
-    }
     q.setSql(QStringLiteral("DECLARE RETVRED VARCHAR2(200):=''; begin tavn.SC_NUM_PK.P(:conn,RETVRED); "
                             "insert into sc_num_out values (RETVRED); end;"));
     q.declareVariable(QStringLiteral("conn"), otString);
@@ -221,12 +246,7 @@ TEST_F(OracleScriptRows, TextBindForANumberParameter)
 // COMMENT ON TABLE takes a view as Oracle does.
 TEST_F(OracleScriptRows, CommentOnAView)
 {
-    TOracleQuery q(&session);
-    for (const char *sql : {"create table sc_cv_t (a number)", "create view sc_cv as select a from sc_cv_t",
-                            "comment on table sc_cv is 'The view'"}) {
-        q.setSql(QString::fromUtf8(sql));
-        q.execute();
-    }
+    run({"create table sc_cv_t (a number)", "create view sc_cv as select a from sc_cv_t", "comment on table sc_cv is 'The view'"});
     EXPECT_EQ(oratest::admin(QStringLiteral("select obj_description('tavn.sc_cv'::regclass, 'pg_class')")),
               QStringLiteral("The view"));
 }

@@ -253,6 +253,8 @@ const Mapping mappings[] = {
     {"42846", nullptr, 932, nullptr}, // a cast between types that do not convert
     {"42P16", "^multiple primary keys", 2260, nullptr},
     {"2BP01", "^cannot drop index .* because constraint .* requires it", 2429, nullptr},
+    // dropping what a view uses: the server cannot keep the view INVALID as Oracle does
+    {"2BP01", "^cannot drop (?:column|table|view|materialized view) .* because other objects depend on it", 3001, nullptr},
     {"42830", "^there is no unique constraint matching", 2270, nullptr},
     {"42P10", "^for SELECT DISTINCT, ORDER BY expressions must appear", 1791, nullptr},
     {"25006", nullptr, 1456, nullptr},

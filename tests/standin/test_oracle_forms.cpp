@@ -1,0 +1,79 @@
+// The compatibility schema's routines that give the server's values Oracle's forms: ROWIDs,
+// the units of a call stack and its backtrace and the NUMBER parameters of a routine, each a
+// row of a table with Oracle's answer; comments of views.
+#include "PgClient.h"
+
+#include <gtest/gtest.h>
+
+using standin_test::PgClient;
+
+namespace {
+
+struct FormCase {
+    const char *name;
+    const char *sql;      // a query of one value, as the user TAVN
+    const char *expected; // the value, or the error text when it fails
+};
+
+void PrintTo(const FormCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OracleForms : public ::testing::TestWithParam<FormCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin::available());
+        ASSERT_TRUE(tavn.connected()) << tavn.connectError();
+        ASSERT_TRUE(tavn.run("create or replace procedure tavn.\"form_pk$p\"(n numeric, s text, INOUT r numeric) "
+                             "language plpgsql as $$ begin r := n; end $$")
+                        .ok);
+    }
+    PgClient tavn = PgClient::logon("TAVN", "TAVN");
+};
+
+TEST_P(OracleForms, AnswerIsOracles)
+{
+    const FormCase &c = GetParam();
+    const standin_test::Result r = tavn.run(c.sql);
+    EXPECT_EQ(r.ok && r.rows.size() == 1 ? r.at(0, 0) : r.error, c.expected) << c.sql;
+}
+
+const FormCase kForms[] = {
+    // ROWID: object, file 1, block, row in Oracle's base-64 digits, and back
+    {"RowidOfAPlace", "select oracompat.rowid_text(16384, '(2,5)')", "AAAEAAAABAAAAACAAF"},
+    {"PlaceOfARowid", "select oracompat.rowid_tid('AAAEAAAABAAAAACAAF')::text", "(2,5)"},
+    {"ObjectOfARowid", "select oracompat.rowid_object('AAAEAAAABAAAAACAAF')::text", "16384"},
+    {"LargeBlockAndRow", "select oracompat.rowid_tid(oracompat.rowid_text(1, '(4294967295,65535)'))::text",
+     "(4294967295,65535)"},
+    {"TextThatIsNoRowid", "select oracompat.rowid_tid('(0,3)')", "ORA-01410: invalid ROWID"},
+    // units of a call stack
+    {"UnitOfAPackageMember", "select oracompat.call_stack_unit('tavn.\"form_pk$p\"', 'numeric,text,numeric')",
+     "package body TAVN.FORM_PK"},
+    {"UnitOfAStandInRoutine", "select coalesce(oracompat.call_stack_unit('oracompat.rowid_tid', 'text'), '-')", "-"},
+    {"BacktraceOfAContext",
+     "select oracompat.format_error_backtrace('PL/pgSQL function tavn.\"form_pk$p\"(numeric,text,numeric) line 7 at "
+     "RAISE')",
+     "ORA-06512: at \"TAVN.FORM_PK\", line 7\n"},
+    {"CallStackHeader", "select split_part(dbms_utility.format_call_stack(), E'\\n', 1)", "----- PL/SQL Call Stack -----"},
+    // the NUMBER parameters a routine takes in
+    {"NumberParameters", "select oracompat.number_parameters('tavn', 'form_pk$p')", "1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, OracleForms, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<FormCase> &i) { return std::string(i.param.name); });
+
+// COMMENT ON TABLE of a view keeps the comment on the view.
+TEST(OracleFormsComment, CommentOnTableOfAView)
+{
+    ASSERT_TRUE(standin::available());
+    PgClient tavn = PgClient::logon("TAVN", "TAVN");
+    ASSERT_TRUE(tavn.run("create table if not exists tavn.form_c (a numeric)").ok);
+    ASSERT_TRUE(tavn.run("create or replace view tavn.form_cv as select a from tavn.form_c").ok);
+    const standin_test::Result r = tavn.run("call oracompat.comment_on_table(NULL, 'FORM_CV', 'Rows of C')");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(tavn.value("select obj_description('tavn.form_cv'::regclass, 'pg_class')"), "Rows of C");
+}
+
+} // namespace
