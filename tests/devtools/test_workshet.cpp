@@ -552,6 +552,31 @@ TEST_F(WorkSheetRun, ClosingWithCommitEnabledAsksAndCommits)
     EXPECT_EQ(other(QStringLiteral("select name from ws_edit where id=1")), QStringLiteral("kept"));
 }
 
+// Cancelling the worksheet's own logon while it works on the main session keeps that session
+// for every window and tells the user.
+TEST_F(WorkSheetRun, CancelledLogonKeepsTheMainSession)
+{
+    TfmWorkSheet *ws = open();
+    auto *poll = new QTimer(ws);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (fmConnect.isNull() || !fmConnect->isVisible())
+            return;
+        poll->stop();
+        fmConnect->reject();
+    });
+    poll->start();
+    TakeUnattendedMessages();
+    ws->mmConnectClick();
+    EXPECT_EQ(TakeUnattendedMessages(),
+              QStringList{QStringLiteral("No logon: the worksheet keeps working on the main session.")});
+    EXPECT_TRUE(main->osOracle->isConnected());
+    EXPECT_EQ(ws->currDataBase, main->osOracle);
+    EXPECT_TRUE(ws->paSQLLeft->isEnabled());
+    run(ws, QStringLiteral("select user from dual"));
+    EXPECT_EQ(ws->quDynWork->text(0, 0), QStringLiteral("TAVN")) << ws->meRespError->toPlainText().toStdString();
+}
+
 TEST_F(WorkSheetRun, LogonDialogGivesTheWorksheetItsOwnSession)
 {
     TfmWorkSheet *ws = open();
