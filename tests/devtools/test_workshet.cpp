@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 using worksheettest::WorkSheetTest;
 
@@ -554,18 +555,24 @@ TEST_F(WorkSheetRun, ClosingWithCommitEnabledAsksAndCommits)
 
 // Cancelling the worksheet's own logon while it works on the main session keeps that session
 // for every window and tells the user.
-TEST_F(WorkSheetRun, CancelledLogonKeepsTheMainSession)
+// Answers the logon dialog once it shows, as a person would.
+void whenLogonDialogShows(QObject *context, const std::function<void()> &answer)
 {
-    TfmWorkSheet *ws = open();
-    auto *poll = new QTimer(ws);
+    auto *poll = new QTimer(context);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll] {
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
         if (fmConnect.isNull() || !fmConnect->isVisible())
             return;
         poll->stop();
-        fmConnect->reject();
+        answer();
     });
     poll->start();
+}
+
+TEST_F(WorkSheetRun, CancelledLogonKeepsTheMainSession)
+{
+    TfmWorkSheet *ws = open();
+    whenLogonDialogShows(ws, [] { fmConnect->reject(); });
     TakeUnattendedMessages();
     ws->mmConnectClick();
     EXPECT_EQ(TakeUnattendedMessages(),
@@ -580,18 +587,12 @@ TEST_F(WorkSheetRun, CancelledLogonKeepsTheMainSession)
 TEST_F(WorkSheetRun, LogonDialogGivesTheWorksheetItsOwnSession)
 {
     TfmWorkSheet *ws = open();
-    auto *poll = new QTimer(ws);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll] {
-        if (fmConnect.isNull() || !fmConnect->isVisible())
-            return;
-        poll->stop();
+    whenLogonDialogShows(ws, [] {
         fmConnect->edUser->setText(QStringLiteral("FAKTUR"));
         fmConnect->edPassword->setText(QStringLiteral("FAKTUR"));
         fmConnect->cbDatabases->setEditText(standin::demoAlias());
         fmConnect->btConnect->click();
     });
-    poll->start();
     ws->mmConnectClick();
     ASSERT_TRUE(ws->tmpDataBase->isConnected()) << TakeUnattendedMessages().join(u'\n').toStdString();
     EXPECT_EQ(ws->currDataBase, ws->tmpDataBase);
