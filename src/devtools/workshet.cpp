@@ -499,6 +499,11 @@ void TfmWorkSheet::mmConnectClick()
     dlg->connForm = this;
     dlg->exec();
     if (!tmpDataBase->isConnected()) {
+        // The shared session serves every window: a cancelled logon leaves the worksheet on it.
+        if (currDataBase == main_->osOracle) {
+            ShowMessageDialog(nizKeepMain, mtInformation, mbOK);
+            return;
+        }
         mmDisconnectClick();
         return;
     }

@@ -251,6 +251,8 @@ public:
 
     // The texts of the worksheet's messages.
     QString nizErrStat, nizErrHist, nizErrExp, nizErrOn, nizCloseForm, nizComCur, nizSpExeHint, nizSpExeHintBreak;
+    // Told when a logon of the worksheet is cancelled while it works on the main session.
+    QString nizKeepMain;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -361,6 +361,8 @@ void TfmWorkSheet::setLanguageTexts()
     nizErrOn = slo ? QStringLiteral("Napaka na:") : QStringLiteral("ERROR ON:");
     nizCloseForm = slo ? QStringLiteral("Napaka pri zapiranju forme!") : QStringLiteral("Error on closing form !");
     nizComCur = slo ? QStringLiteral("Shrani trenutno transakcijo?") : QStringLiteral("Commit current transaction");
+    nizKeepMain = slo ? QStringLiteral("Prijava ni uspela; poizvedbe ostanejo na glavni seji.")
+                      : QStringLiteral("No logon: the worksheet keeps working on the main session.");
     nizSpExeHint = slo ? QStringLiteral("izvedi") : QStringLiteral("Execute");
     nizSpExeHintBreak = slo ? QStringLiteral("Prekini") : QStringLiteral("Break");
     laStatistics->setText(slo ? QStringLiteral("STATISTIKE") : QStringLiteral("STATISTICS:"));

@@ -184,6 +184,7 @@ TEST_F(EditPLToolsTest, TheReferencesWindowOpensForTheChosenTableOnceRegistered)
     second.lcbUsers->clear();
     second.lcbUsers->addItem(QStringLiteral("TAVN"));
     second.lcbTables->addItem(QStringLiteral("T_X"));
+    second.lcbTables->setCurrentText(QStringLiteral("T_X"));
     QTest::mouseClick(second.btRef, Qt::LeftButton);
     EXPECT_EQ(owner, QStringLiteral("TAVN"));
     EXPECT_EQ(table, QStringLiteral("T_X"));

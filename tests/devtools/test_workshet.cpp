@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 using worksheettest::WorkSheetTest;
 
@@ -552,21 +553,46 @@ TEST_F(WorkSheetRun, ClosingWithCommitEnabledAsksAndCommits)
     EXPECT_EQ(other(QStringLiteral("select name from ws_edit where id=1")), QStringLiteral("kept"));
 }
 
-TEST_F(WorkSheetRun, LogonDialogGivesTheWorksheetItsOwnSession)
+// Cancelling the worksheet's own logon while it works on the main session keeps that session
+// for every window and tells the user.
+// Answers the logon dialog once it shows, as a person would.
+void whenLogonDialogShows(QObject *context, const std::function<void()> &answer)
 {
-    TfmWorkSheet *ws = open();
-    auto *poll = new QTimer(ws);
+    auto *poll = new QTimer(context);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll] {
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
         if (fmConnect.isNull() || !fmConnect->isVisible())
             return;
         poll->stop();
+        answer();
+    });
+    poll->start();
+}
+
+TEST_F(WorkSheetRun, CancelledLogonKeepsTheMainSession)
+{
+    TfmWorkSheet *ws = open();
+    whenLogonDialogShows(ws, [] { fmConnect->reject(); });
+    TakeUnattendedMessages();
+    ws->mmConnectClick();
+    EXPECT_EQ(TakeUnattendedMessages(),
+              QStringList{QStringLiteral("No logon: the worksheet keeps working on the main session.")});
+    EXPECT_TRUE(main->osOracle->isConnected());
+    EXPECT_EQ(ws->currDataBase, main->osOracle);
+    EXPECT_TRUE(ws->paSQLLeft->isEnabled());
+    run(ws, QStringLiteral("select user from dual"));
+    EXPECT_EQ(ws->quDynWork->text(0, 0), QStringLiteral("TAVN")) << ws->meRespError->toPlainText().toStdString();
+}
+
+TEST_F(WorkSheetRun, LogonDialogGivesTheWorksheetItsOwnSession)
+{
+    TfmWorkSheet *ws = open();
+    whenLogonDialogShows(ws, [] {
         fmConnect->edUser->setText(QStringLiteral("FAKTUR"));
         fmConnect->edPassword->setText(QStringLiteral("FAKTUR"));
         fmConnect->cbDatabases->setEditText(standin::demoAlias());
         fmConnect->btConnect->click();
     });
-    poll->start();
     ws->mmConnectClick();
     ASSERT_TRUE(ws->tmpDataBase->isConnected()) << TakeUnattendedMessages().join(u'\n').toStdString();
     EXPECT_EQ(ws->currDataBase, ws->tmpDataBase);
