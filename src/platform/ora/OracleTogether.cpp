@@ -8,7 +8,7 @@ namespace ora {
 
 bool executeTogether(TOracleSession &session, QList<TogetherStatement> &statements, bool commit)
 {
-    std::lock_guard<std::recursive_mutex> guard(session.lock());
+    TSessionGuard guard(session.lock());
     if (!session.isConnected())
         throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
     auto *pg = dynamic_cast<pg::PgConnection *>(&session.connection());
