@@ -390,16 +390,22 @@ int main(int argc, char **argv)
             const QString table = folder + QStringLiteral("/%1%2.dbf").arg(kind).arg(m);
             const QString copy = folder + QStringLiteral("/stdio.dbf");
             runSelf({QStringLiteral("--append"), table, QString::number(m), kind}, folder); // the input of the stdio writer
+            // Each writer starts without the files it writes.
+            const auto removeTable = [](const QString &path) {
+                QFile::remove(path);
+                QFile::remove(memoPath(path));
+            };
             const QList<Median> append = alternated({
-                [&] { return runSelf({QStringLiteral("--append"), table, QString::number(m), kind}, folder); },
                 [&] {
-                    QFile::remove(copy);
-                    QFile::remove(memoPath(copy));
+                    removeTable(table);
+                    return runSelf({QStringLiteral("--append"), table, QString::number(m), kind}, folder);
+                },
+                [&] {
+                    removeTable(copy);
                     return runSelf({QStringLiteral("--stdio"), table, copy}, folder);
                 },
             });
-            QFile::remove(copy);
-            QFile::remove(memoPath(copy));
+            removeTable(copy);
             QStringList pgdbf = {QStringLiteral("pgdbf"), QStringLiteral("-s"), QStringLiteral("cp1250")};
             if (memo)
                 pgdbf << QStringLiteral("-m") << memoPath(table);
@@ -431,10 +437,8 @@ int main(int argc, char **argv)
                 goals.check(read[0].seconds > 0 && read[2].seconds >= 40 * read[0].seconds,
                             QStringLiteral("reading at least 40x faster than python3-dbfread %1").arg(size));
             peaks[kind] << std::max(append[0].peakMb, read[0].peakMb);
-            if (!(m == n && !memo)) {
-                QFile::remove(table);
-                QFile::remove(memoPath(table));
-            }
+            if (!(m == n && !memo))
+                removeTable(table);
         }
         const QList<double> &p = peaks[kind];
         goals.check(p.last() <= 1.1 * p.first(),
