@@ -134,6 +134,16 @@ protected:
     QPointer<TfmMasterDetail> form;
 };
 
+// A table picked from the drop-down with the mouse stays picked: the box is filled again when
+// the user enters it, not when its own list closes.
+TEST_F(MasterDetail, ATablePickedFromTheDropDownStaysPicked)
+{
+    form->openLevel(1);
+    ASSERT_TRUE(toolwindowtest::pickFromDropDown(form->cbTabela, QStringLiteral("WSX_LINE")));
+    EXPECT_EQ(form->cbTabela->currentText(), QStringLiteral("WSX_LINE"));
+    toolwindowtest::snapshot(form, "masterdetail_table_picked");
+}
+
 TEST_F(MasterDetail, MasterVariablesShowEditsAndRefreshRunsWithTypedValues)
 {
     form->openLevel(1);

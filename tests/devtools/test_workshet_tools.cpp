@@ -5,7 +5,6 @@
 #include "WorkSheetTestSupport.h"
 #include "platform/ora/OracleQuery.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -400,15 +399,8 @@ TEST_F(WorkSheetTools, ATablePickedFromTheDropDownStaysPicked)
     ws->showSelectBuilder();
     ws->edUserTabela->setText(QStringLiteral("TAVN"));
     ws->edFilterTabela->setText(QStringLiteral("WSY"));
-    ws->cbTabela->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ws->cbTabela->count() == 2; }, 10000));
-    ws->cbTabela->showPopup();
-    QAbstractItemView *list = ws->cbTabela->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 10000));
-    const QModelIndex second = list->model()->index(1, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(second).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 10000));
-    QApplication::processEvents();
+    ASSERT_TRUE(toolwindowtest::pickFromDropDown(ws->cbTabela, QStringLiteral("WSY_B")));
+    EXPECT_EQ(ws->cbTabela->count(), 2);
     EXPECT_EQ(ws->cbTabela->currentText(), QStringLiteral("WSY_B"));
     EXPECT_EQ(ws->sgColumns->rowCount(), 1);
     toolwindowtest::snapshot(ws, "worksheet_select_builder_picked");

@@ -6,7 +6,9 @@
 #include "support/Waits.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTest>
@@ -48,6 +50,25 @@ inline ClickOutcome clickThenEnter(QWidget *window, QAbstractButton *button)
     QApplication::processEvents();
     out.openAfterEnter = window->isVisible();
     return out;
+}
+
+// Enters the box and picks the item with the mouse from its drop-down list, as a person does;
+// false when the item is not listed or the list does not open and close.
+inline bool pickFromDropDown(QComboBox *box, const QString &item)
+{
+    box->setFocus();
+    QApplication::processEvents();
+    const int at = box->findText(item);
+    if (at < 0)
+        return false;
+    box->showPopup();
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 10000))
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(at, 0)).center());
+    const bool closed = QTest::qWaitFor([list] { return !list->isVisible(); }, 10000);
+    QApplication::processEvents();
+    return closed;
 }
 
 // Saves a picture of the window, once its layout has settled, into the folder named by
