@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QString folder = servertools::serverFolder(&session());
     static const QString name = QStringLiteral("tavr_fuzz_%1.txt").arg(QCoreApplication::applicationPid());
+    static const int removedAtExit = std::atexit([] { QFile::remove(folder + u'/' + name); });
+    (void)removedAtExit;
     const QByteArray bytes = fuzz::bytesOf(data, size);
     QFile f(folder + u'/' + name);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
