@@ -172,10 +172,170 @@ CREATE OR REPLACE FUNCTION oracompat.orafce_get_line(utl_file.file_type, integer
 CALL oracompat.drop_orafce_routine('utl_file.get_line(utl_file.file_type)');
 CALL oracompat.drop_orafce_routine('utl_file.get_line(utl_file.file_type, integer)');
 
+-- A file opened for reading is read by the stand-in itself, not by orafce, which takes every
+-- file as UTF-8 and fails on any other byte: as the programs' own text files are read, a line
+-- that is valid UTF-8 reads as UTF-8, any other as Windows-1250, and a NUL byte shows as a
+-- blank. Lines end at LF, CR or CR LF; a longer line than the line size goes on at the next
+-- read. Such a handle is negative; the file's position, line size and path are a setting of
+-- the session. The reading runs with the rights of the stand-in's administrator, who may read
+-- the server's files, and only in the folders UTL_FILE may read.
+CREATE OR REPLACE FUNCTION oracompat.orafce_fopen(text, text, text, integer) RETURNS utl_file.file_type
+    AS '$libdir/orafce', 'utl_file_fopen' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_fclose(utl_file.file_type) RETURNS utl_file.file_type
+    AS '$libdir/orafce', 'utl_file_fclose' LANGUAGE C VOLATILE;
+CREATE OR REPLACE FUNCTION oracompat.orafce_is_open(utl_file.file_type) RETURNS boolean
+    AS '$libdir/orafce', 'utl_file_is_open' LANGUAGE C VOLATILE;
+CALL oracompat.drop_orafce_routine('utl_file.fopen(text, text, text, integer)');
+CALL oracompat.drop_orafce_routine('utl_file.fclose(utl_file.file_type)');
+CALL oracompat.drop_orafce_routine('utl_file.is_open(utl_file.file_type)');
+
+-- The folder of the path when UTL_FILE may read it, else NULL.
+CREATE OR REPLACE FUNCTION oracompat.utl_file_readable_folder(location text) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT rtrim(d.dir, '/') FROM utl_file.utl_file_dir d
+     WHERE rtrim(d.dir, '/') = rtrim(location, '/') OR d.dirname = location
+     LIMIT 1
+$$;
+
+CREATE OR REPLACE FUNCTION oracompat.utl_file_open_read(location text, filename text, max_linesize integer)
+RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+DECLARE
+    folder text := oracompat.utl_file_readable_folder(location);
+    handle integer := coalesce(nullif(current_setting('oracompat.utl_file_reads', true), ''), '0')::integer + 1;
+BEGIN
+    IF max_linesize IS NULL OR max_linesize < 1 OR max_linesize > 32767 THEN
+        RAISE EXCEPTION 'UTL_FILE_INVALID_MAXLINESIZE' USING DETAIL = 'maxlinesize is out of range';
+    END IF;
+    IF folder IS NULL OR coalesce(filename, '') = '' OR filename ~ '[/\\]'
+       OR pg_read_binary_file(folder || '/' || filename, 0, 0, true) IS NULL THEN
+        RAISE EXCEPTION 'UTL_FILE_INVALID_PATH' USING DETAIL = 'No such file or directory';
+    END IF;
+    PERFORM set_config('oracompat.utl_file_reads', handle::text, false);
+    PERFORM set_config('oracompat.utl_file_' || handle, '0|' || max_linesize || '|' || folder || '/' || filename, false);
+    RETURN -handle;
+END
+$$;
+
+-- Bytes of Windows-1250 as text; the five bytes the code page leaves undefined become the
+-- control characters of the same value.
+CREATE OR REPLACE FUNCTION oracompat.from_cp1250(bytes bytea) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    out text := '';
+    b integer;
+BEGIN
+    RETURN convert_from(bytes, 'WIN1250');
+EXCEPTION WHEN untranslatable_character OR character_not_in_repertoire THEN
+    FOR i IN 0 .. length(bytes) - 1 LOOP
+        b := get_byte(bytes, i);
+        out := out || CASE WHEN b IN (129, 131, 136, 144, 152) THEN chr(b)
+                           ELSE convert_from(substring(bytes FROM i + 1 FOR 1), 'WIN1250') END;
+    END LOOP;
+    RETURN out;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION oracompat.utl_file_read_line(file integer, len integer) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = oracompat, pg_catalog AS $$
+DECLARE
+    setting constant text := 'oracompat.utl_file_' || -file;
+    state constant text := coalesce(current_setting(setting, true), '');
+    parts constant text[] := regexp_match(state, '^(\d+)\|(\d+)\|(.*)$');
+    pos bigint;
+    linesize integer;
+    path text;
+    chunk bytea;
+    line bytea;
+    n integer := 0;
+    skip integer := 0;
+    c integer;
+BEGIN
+    IF parts IS NULL OR oracompat.utl_file_readable_folder(regexp_replace(parts[3], '/[^/]*$', '')) IS NULL THEN
+        RAISE EXCEPTION 'UTL_FILE_INVALID_FILEHANDLE' USING DETAIL = 'Used file handle isn''t valid.';
+    END IF;
+    pos := parts[1]::bigint;
+    linesize := parts[2]::integer;
+    path := parts[3];
+    IF len IS NOT NULL THEN
+        IF len < 1 OR len > 32767 THEN
+            RAISE EXCEPTION 'UTL_FILE_INVALID_MAXLINESIZE' USING DETAIL = 'maxlinesize is out of range';
+        END IF;
+        linesize := least(linesize, len);
+    END IF;
+    chunk := pg_read_binary_file(path, pos, linesize + 2, true);
+    IF chunk IS NULL OR length(chunk) = 0 THEN
+        RAISE no_data_found;
+    END IF;
+    WHILE n < length(chunk) AND n < linesize LOOP
+        c := get_byte(chunk, n);
+        EXIT WHEN c = 10 OR c = 13;
+        n := n + 1;
+    END LOOP;
+    IF n < length(chunk) THEN
+        c := get_byte(chunk, n);
+        IF c = 10 THEN
+            skip := 1;
+        ELSIF c = 13 THEN
+            skip := CASE WHEN n + 1 < length(chunk) AND get_byte(chunk, n + 1) = 10 THEN 2 ELSE 1 END;
+        END IF;
+    END IF;
+    PERFORM set_config(setting, (pos + n + skip) || '|' || parts[2] || '|' || path, false);
+    line := substring(chunk FROM 1 FOR n);
+    LOOP
+        c := position('\x00'::bytea IN line);
+        EXIT WHEN c = 0;
+        line := set_byte(line, c - 1, 32);
+    END LOOP;
+    BEGIN
+        RETURN convert_from(line, 'UTF8');
+    EXCEPTION WHEN character_not_in_repertoire OR untranslatable_character THEN
+        RETURN oracompat.from_cp1250(line);
+    END;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION utl_file.fopen(location text, filename text, open_mode text, max_linesize integer)
+RETURNS utl_file.file_type
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF upper(open_mode) = 'R' THEN
+        RETURN oracompat.utl_file_open_read(location, filename, max_linesize);
+    END IF;
+    RETURN oracompat.orafce_fopen(location, filename, open_mode, max_linesize);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION utl_file.fclose(file utl_file.file_type) RETURNS utl_file.file_type
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF file < 0 THEN
+        PERFORM set_config('oracompat.utl_file_' || -file, '', false);
+        RETURN NULL;
+    END IF;
+    RETURN oracompat.orafce_fclose(file);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION utl_file.is_open(file utl_file.file_type) RETURNS boolean
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF file < 0 THEN
+        RETURN coalesce(current_setting('oracompat.utl_file_' || -file, true), '') <> '';
+    END IF;
+    RETURN oracompat.orafce_is_open(file);
+END
+$$;
+
+GRANT EXECUTE ON FUNCTION oracompat.utl_file_open_read(text, text, integer), oracompat.utl_file_read_line(integer, integer),
+    oracompat.utl_file_readable_folder(text), oracompat.from_cp1250(bytea) TO PUBLIC;
+
 CREATE OR REPLACE PROCEDURE utl_file.get_line(file utl_file.file_type, OUT buffer text, len integer DEFAULT NULL)
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF len IS NULL THEN
+    IF file < 0 THEN
+        buffer := oracompat.utl_file_read_line(file, len);
+    ELSIF len IS NULL THEN
         buffer := oracompat.orafce_get_line(file);
     ELSE
         buffer := oracompat.orafce_get_line(file, len);

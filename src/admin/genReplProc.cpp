@@ -184,7 +184,7 @@ void TfmGenReplProc::edTabelaExit()
     const QString file = QDir::current().filePath(TGenReplWork::replaceFileName(edLastnik->text(), edTabela->text()));
     if (QFile::exists(file)) {
         try {
-            lists = TGenReplWork::readReplaceFile(win::readTextFile(file).text);
+            lists = TGenReplWork::readReplaceFile(win::readAnsiFile(file).text);
         } catch (const std::exception &) {
             // A replace file that cannot be read is ignored.
         }
@@ -292,8 +292,8 @@ void TfmGenReplProc::spSaveInsertClick()
 void TfmGenReplProc::spSaveClick()
 {
     try {
-        win::writeTextFile(QDir::current().filePath(TGenReplWork::replaceFileName(edLastnik->text(), edTabela->text())),
-                           TGenReplWork::replaceFileText(lists), win::TextEncoding::Utf8);
+        win::writeAnsiFile(QDir::current().filePath(TGenReplWork::replaceFileName(edLastnik->text(), edTabela->text())),
+                           TGenReplWork::replaceFileText(lists));
     } catch (const std::exception &e) {
         host_->showError(e);
     }

@@ -4,6 +4,8 @@
 #include "common/Unattended.h"
 #include "platform/ora/OracleError.h"
 #include "platform/ora/OracleSession.h"
+#include "platform/win/FileError.h"
+#include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "shell/MainSettings.h"
 #include "shell/ToolHost.h"
@@ -11,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -605,16 +605,14 @@ void TfmRefresh::runFile(const QString &path)
     fileRead = false;
     scriptFailures = 0;
     scriptBlocks = 0;
-    QFile file(win::localPath(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ShowMessageDialog(QStringLiteral("Cannot open file ") + path + QStringLiteral(": ") + file.errorString(), mtError, mbOK);
+    QStringList lines;
+    try {
+        lines = win::splitLines(win::readAnsiFile(win::localPath(path)).text);
+    } catch (const win::FileError &e) {
+        ShowMessageDialog(e.message(), mtError, mbOK);
         return;
     }
     fileRead = true;
-    QStringList lines;
-    QTextStream in(&file);
-    while (!in.atEnd())
-        lines << in.readLine();
     for (TRefreshFileBlock block : readRefreshFile(lines)) {
         ++scriptBlocks;
         try {

@@ -304,7 +304,7 @@ QByteArray TKript::deKriptiraj(const QByteArray &instanca, const QByteArray &klj
 
 QByteArray TKript::vzemiGeslo(const QByteArray &instanca, const QByteArray &upor)
 {
-    const win::IniFile ini(monitorini::refreshToolPath(), win::IniFile::Encoding::Cp1250);
+    const win::IniFile ini(monitorini::refreshToolPath());
     const QByteArray value = win::toCp1250(ini.readString(passwordSection(iniText(instanca)), iniText(upor)));
     if (value.isEmpty())
         return {};
@@ -317,7 +317,7 @@ void TKript::shraniGeslo(const QByteArray &instanca, const QByteArray &upor, con
     if (geslo == "*")
         return;
     const QByteArray value = geslo.isEmpty() ? QByteArray() : kriptiraj(instanca, upperCp1250(upor), geslo);
-    win::IniFile ini(monitorini::refreshToolPath(), win::IniFile::Encoding::Cp1250);
+    win::IniFile ini(monitorini::refreshToolPath());
     ini.writeString(passwordSection(iniText(instanca)), storeKey(iniText(upor), iniText(uporTren)),
                     iniText(value));
 }

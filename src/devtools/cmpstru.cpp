@@ -318,7 +318,7 @@ void TfmCmpStru::spSaveClick()
                                : chooseFile(true, QStringLiteral("SFG (*.sfg)"), QStringLiteral("sfg"));
     if (file.isEmpty())
         return;
-    win::writeTextFile(file, joinCrLf(meTemp->toPlainText().split(u'\n')), win::TextEncoding::Utf8);
+    win::writeAnsiFile(file, joinCrLf(meTemp->toPlainText().split(u'\n')));
     hidePages();
     spSave->setEnabled(false);
 }
@@ -330,7 +330,7 @@ void TfmCmpStru::loadFile(bool source)
                                : chooseFile(false, QStringLiteral("SFG (*.sfg)"), QStringLiteral("sfg"));
     if (file.isEmpty())
         return;
-    const QString text = win::readTextFile(file).text;
+    const QString text = win::readAnsiFile(file).text;
     (source ? sourcePath_ : destPath_) = file;
     (source ? meSource : meDest)->setPlainText(text);
     if (!pAuto)
@@ -387,8 +387,7 @@ void TfmCmpStru::btSaveDiffClick()
     if (file.isEmpty())
         return;
     const QStringList header = main_->meVhod ? main_->meVhod->toPlainText().split(u'\n') : QStringList();
-    win::writeTextFile(file, joinCrLf(TStructureCompare::differenceLines(header, comparison.differences)),
-                       win::TextEncoding::Utf8);
+    win::writeAnsiFile(file, joinCrLf(TStructureCompare::differenceLines(header, comparison.differences)));
     hidePages();
     spSave->setEnabled(false);
     btSaveDiff->setEnabled(false);

@@ -8,7 +8,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("EDITPL");
-constexpr int kStampLength = 19;
 
 QString keyOf(int number)
 {
@@ -51,11 +50,15 @@ Tdatoteke TEditPLHistory::parse(const QString &value)
         return entry;
     }
     entry.ime = value.left(slash);
-    const qsizetype stampAt = qMax(slash + 1, value.size() - kStampLength);
-    entry.datumUra = value.mid(stampAt);
-    // the folder, without the "/" that ends it before the stamp
-    const qsizetype folderEnd = stampAt > slash + 1 && value[stampAt - 1] == u'/' ? stampAt - 1 : stampAt;
-    entry.dir = value.mid(slash + 1, folderEnd - slash - 1);
+    // The stamp follows the last "/": a folder may hold "/" itself.
+    const QString rest = value.mid(slash + 1);
+    const qsizetype last = rest.lastIndexOf(u'/');
+    if (last < 0) {
+        entry.dir = rest;
+        return entry;
+    }
+    entry.dir = rest.left(last);
+    entry.datumUra = rest.mid(last + 1);
     return entry;
 }
 

@@ -32,8 +32,8 @@ public:
     // The line of the history list: the name upper-cased without its extension, nine blanks,
     // the folder.
     static QString listLine(const Tdatoteke &entry);
-    // A value read back: the name up to the first "/", the stamp the last 19 characters, the
-    // folder what lies between.
+    // A value read back: the name up to the first "/", the stamp after the last "/", the
+    // folder what lies between; what is written reads back the same.
     static Tdatoteke parse(const QString &value);
     static QString stamp(const QDateTime &time);
 

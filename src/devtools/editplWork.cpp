@@ -44,6 +44,15 @@ bool wordPairOf(const QString &selection, WordPair &pair)
     return true;
 }
 
+// The text in upper case character by character, so that a position in it is the same
+// position in the text ("ß" stays one character).
+QString upperInPlace(QString text)
+{
+    for (QChar &c : text)
+        c = c.toUpper();
+    return text;
+}
+
 // An opening word counts when only blanks stand before it in the rest of the line (for IF
 // also exactly "ELSE").
 bool openingCounts(const WordPair &pair, const QString &before)
@@ -224,7 +233,7 @@ bool TEditPLWork::findClosingWord(const QStringList &lines, int fromLine, const 
         return false;
     int depth = 1;
     for (int line = fromLine + 1; line < lines.size(); ++line) {
-        const QString upper = lines[line].toUpper();
+        const QString upper = upperInPlace(lines[line]);
         qsizetype p = 0;
         for (;;) {
             const qsizetype open = upper.indexOf(pair.open, p);

@@ -544,7 +544,7 @@ void TfmMasterDetail::updateGrids()
 bool TfmMasterDetail::saveToFile(const QString &fileName)
 {
     try {
-        win::writeTextFile(win::localPath(fileName), TMasterDetailWork::mdqText(aQuerry), win::TextEncoding::Utf8);
+        win::writeAnsiFile(win::localPath(fileName), TMasterDetailWork::mdqText(aQuerry));
     } catch (const win::FileError &e) {
         showError(e.message());
         return false;
@@ -557,7 +557,7 @@ bool TfmMasterDetail::loadFromFile(const QString &fileName)
 {
     QList<TLevelDefinition> levels;
     try {
-        levels = TMasterDetailWork::parseMdq(win::readTextFile(win::localPath(fileName)).text);
+        levels = TMasterDetailWork::parseMdq(win::readAnsiFile(win::localPath(fileName)).text);
     } catch (const win::FileError &e) {
         showError(e.message());
         return false;

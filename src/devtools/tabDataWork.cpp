@@ -5,7 +5,9 @@
 #include "platform/ora/OracleQuery.h"
 #include "platform/win/IniFile.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <set>
 
 namespace {
 
@@ -84,14 +86,28 @@ TSavedSelection TSavedSelection::fromText(const QString &text)
 
 QList<TSavedSelection> savedselections::load(const QString &iniPath)
 {
-    const win::IniFile ini(iniPath);
-    const int count = ini.readInteger(kSection, QStringLiteral("S_STEVILO"), 0);
+    static const QRegularExpression numbered(QStringLiteral("^S_(?:TAB|COL|FILT)(\\d+)$"));
+    QHash<QString, QString> values; // the section, read once; of a key that stands twice, the first
+    for (const QString &line : win::IniFile(iniPath).sectionValues(kSection)) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = line.left(eq).toUpper();
+        if (!values.contains(key))
+            values.insert(key, line.mid(eq + 1));
+    }
+    // The selections up to the count S_STEVILO says that have a key in the file.
+    const int count = values.value(QStringLiteral("S_STEVILO")).toInt();
+    std::set<int> numbers;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const int n = numbered.match(it.key()).captured(1).toInt();
+        if (n >= 1 && n <= count)
+            numbers.insert(n);
+    }
     QList<TSavedSelection> out;
-    for (int i = 1; i <= count; ++i) {
+    for (int i : numbers) {
         const QString n = QString::number(i);
-        TSavedSelection s = TSavedSelection::fromText(ini.readString(kSection, QStringLiteral("S_TAB") + n));
-        s.columns = ini.readString(kSection, QStringLiteral("S_COL") + n);
-        s.filter = ini.readString(kSection, QStringLiteral("S_FILT") + n);
+        TSavedSelection s = TSavedSelection::fromText(values.value(QStringLiteral("S_TAB") + n));
+        s.columns = values.value(QStringLiteral("S_COL") + n);
+        s.filter = values.value(QStringLiteral("S_FILT") + n);
         out.append(s);
     }
     return out;

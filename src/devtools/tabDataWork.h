@@ -22,6 +22,7 @@ struct TSavedSelection {
 
 // The saved selections in the section SELECTED of the settings file.
 namespace savedselections {
+// The selections numbered up to the count S_STEVILO that have a key in the file, in order.
 QList<TSavedSelection> load(const QString &iniPath);
 // Writes the selections with a non-empty text, numbered from 1; keys above the new count
 // stay in the file.

@@ -20,7 +20,7 @@ const QString kSection = QStringLiteral("RFS");
 
 win::IniFile settingsFile()
 {
-    return win::IniFile(monitorini::refreshToolPath(), win::IniFile::Encoding::Cp1250);
+    return win::IniFile(monitorini::refreshToolPath());
 }
 
 bool isOn(const QString &value) { return value != u"N"; }

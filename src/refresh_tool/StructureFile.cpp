@@ -5,11 +5,15 @@
 #include "platform/win/CodePage.h"
 #include "refresh_tool/CommandLine.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
 constexpr qsizetype kRestLength = 100;
+// The widest column a structure file may describe: the widest Oracle column; a DBF memo
+// field takes what a character field cannot.
+constexpr int kMaxWidth = 32767;
 
 int toInteger(const QString &text)
 {
@@ -18,6 +22,19 @@ int toInteger(const QString &text)
     if (!ok)
         throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
     return value;
+}
+
+// The width of the column on line lineNumber (from 1), refused when no DBF field holds it or
+// the record would grow past what a position can count.
+int columnWidth(const QString &text, qsizetype lineNumber, int position)
+{
+    const int width = toInteger(text);
+    if (width < 0 || width > kMaxWidth)
+        throw std::runtime_error(
+            QStringLiteral("Line %1: width %2 is not between 0 and %3").arg(lineNumber).arg(width).arg(kMaxWidth).toStdString());
+    if (position > std::numeric_limits<int>::max() - width)
+        throw std::runtime_error(QStringLiteral("Line %1: the columns are too wide in all").arg(lineNumber).toStdString());
+    return width;
 }
 
 // A header value: at most 100 characters, schema names substituted, trimmed.
@@ -76,13 +93,18 @@ bool TColumnCheck::CheckColumnExists(const QString &column, bool showMessage)
 
 int ParseStructureFile(TRfsContext &ctx, const QStringList &lines, TRfsStructure &structure)
 {
+    return ParseStructureLines(ctx, lines, structure, [&ctx](const QString &table, const QString &column) {
+        return TColumnCheck(ctx, table).CheckColumnExists(column, true);
+    });
+}
+
+int ParseStructureLines(const TRfsContext &ctx, const QStringList &lines, TRfsStructure &structure,
+                        const std::function<bool(const QString &table, const QString &column)> &columnExists)
+{
     TRfsStructure parsed;
     bool failed = false;
-    std::optional<TColumnCheck> check;
     auto exists = [&](const QString &column) {
-        if (!check)
-            check.emplace(ctx, parsed.table);
-        if (!check->CheckColumnExists(column, true))
+        if (!columnExists(parsed.table, column))
             failed = true;
     };
     qsizetype line = 0;
@@ -92,7 +114,6 @@ int ParseStructureFile(TRfsContext &ctx, const QStringList &lines, TRfsStructure
         const QString value = eq < 0 ? QString() : headerValue(ctx, lines[line].mid(eq + 1));
         if (name == u"TABELA") {
             parsed.table = value;
-            check.emplace(ctx, value);
         } else if (name == u"KLJUC") {
             QString rest = value.endsWith(u',') ? value : value + u',';
             while (!rest.isEmpty()) {
@@ -123,7 +144,7 @@ int ParseStructureFile(TRfsContext &ctx, const QStringList &lines, TRfsStructure
         exists(column.name);
         column.update = NextCommaField(rest) == u"U";
         column.type = NextCommaField(rest).toUpper();
-        column.width = toInteger(NextCommaField(rest));
+        column.width = columnWidth(NextCommaField(rest), line + 1, position);
         const QString decimals = NextCommaField(rest);
         column.decimals = decimals.isEmpty() ? 0 : toInteger(decimals);
         column.position = position;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A key column of a general table: its name and type word (upper-cased).
 struct tipKljuc {
@@ -56,5 +57,9 @@ private:
 // Parses the lines of a structure file and checks its columns; on success replaces the
 // structure and returns the number of columns, otherwise leaves it alone and returns -1 (each
 // missing column has shown its message). A width or decimals that is no integer throws
-// std::runtime_error with the conversion message.
+// std::runtime_error with the conversion message, a width below 0 or above 32767 one that
+// names the line.
 int ParseStructureFile(TRfsContext &ctx, const QStringList &lines, TRfsStructure &structure);
+// The same, with the check of a column of a table ("OWNER.TABLE" or TABLE) given.
+int ParseStructureLines(const TRfsContext &ctx, const QStringList &lines, TRfsStructure &structure,
+                        const std::function<bool(const QString &table, const QString &column)> &columnExists);

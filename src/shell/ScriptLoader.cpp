@@ -291,7 +291,7 @@ void ScriptLoader::rewritePlSqlFile(const QString &text) const
         const win::TextFileContent file = win::readTextFile(path);
         const QString changed = venPodpicje_(file.text);
         if (changed != file.text)
-            win::writeTextFile(path, changed, file.encoding);
+            win::rewriteTextFile(path, changed, file.encoding);
     } catch (const win::FileError &) {
         // A file that cannot be read or written is left alone.
     }

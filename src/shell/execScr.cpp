@@ -940,7 +940,7 @@ void TfmScript::btSaveClick()
         QString text = meVse->toPlainText();
         if (old.text.contains(QLatin1String("\r\n")))
             text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-        win::writeTextFile(currFile, text, old.encoding);
+        win::rewriteTextFile(currFile, text, old.encoding);
         meVse->document()->setModified(false);
         message(nizDone, mtInformation, 0);
         btSave->setEnabled(false);

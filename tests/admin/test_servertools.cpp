@@ -59,6 +59,16 @@ protected:
         return name;
     }
 
+    // A file of the server folder holding the bytes.
+    QString serverFileOf(const QByteArray &bytes)
+    {
+        const QString name = serverFile({});
+        QFile f(servertools::serverFolder(main->osOracle) + u'/' + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        return name;
+    }
+
     QString read(const QString &name)
     {
         return servertools::readServerFile(main->osOracle, servertools::serverFolder(main->osOracle), name);
@@ -98,6 +108,41 @@ TEST_F(ServerTools, AnEmptyFileGivesNoTextAndAMissingOneTheMessage)
     EXPECT_EQ(read(serverFile({})), QString());
     // String values come back without trailing blanks, as the access layer gives every one.
     EXPECT_EQ(read(QStringLiteral("tavr_no_such_file.txt")), QStringLiteral("NE MOREM ODPRETI DATOTEKE"));
+}
+
+// A file is shown whatever its bytes: UTF-8, else Windows-1250 as the programs' own text
+// files are read, a NUL byte as a blank.
+TEST_F(ServerTools, FilesInWindows1250OrWithNulBytesAreShown)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"Windows-1250", "Stara \xE8\x61\x9A\x61\r\n", QStringLiteral("\r\nStara čaša")},
+        {"UTF-8", "Stara \xC4\x8D\x61\xC5\xA1\x61\n", QStringLiteral("\r\nStara čaša")},
+        {"NUL bytes", QByteArray("a\0b\r\n\0\r\n", 7), QStringLiteral("\r\na b\r\n")},
+        {"undefined in Windows-1250", "\x81\xE8\r\n", QStringLiteral("\r\n\u0081č")},
+        {"one line of each", "\xC4\x8D\r\n\xE8\rx", QStringLiteral("\r\nč\r\nč\r\nx")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read(serverFileOf(c.bytes)), c.text) << c.name;
+}
+
+// A file longer than the text may be is cut before the line that would pass the limit, and
+// the text says so.
+TEST_F(ServerTools, ALongFileIsCutAndSaysSo)
+{
+    const QString line = QStringLiteral("Stara čaša, polna vina. ") + QString(76, u'x'); // 100 characters
+    QByteArray bytes;
+    for (int i = 0; i < 400; ++i)
+        bytes += line.toUtf8() + "\r\n";
+    const QString text = read(serverFileOf(bytes));
+    QString kept;
+    while (kept.size() + line.size() < servertools::kMaxText)
+        kept += QStringLiteral("\r\n") + line;
+    EXPECT_EQ(text, kept + QStringLiteral("\r\n\r\nPREVELIKA DATOTEKA"));
 }
 
 TEST_F(ServerTools, TheWindowStartsInTheServerFolderAndShowsTheFile)

@@ -3,6 +3,7 @@
 
 #include "platform/win/CodePage.h"
 #include "platform/win/IniFile.h"
+#include "platform/win/TextFile.h"
 #include "platform/win/WinPath.h"
 #include "support/TestFiles.h"
 
@@ -126,7 +127,9 @@ TEST_F(PasswordStore, StoresReadsAndKeepsEntries)
     const win::IniFile file(ini);
     EXPECT_TRUE(file.sections().contains(QStringLiteral("BAZA_TAVRELO")));
     EXPECT_EQ(file.readString(QStringLiteral("BAZA_TAVRELO"), QStringLiteral("tavn")).size(), 15);
-    EXPECT_TRUE(readBytes(ini).startsWith("[PL/SQL]\r\nCURR_USER=tavn\r\n; mine\r\n"));
+    // The other lines stay as they were; a scrambled password that holds characters
+    // Windows-1250 lacks makes the file UTF-8 behind a byte-order mark.
+    EXPECT_TRUE(win::readAnsiFile(ini).text.startsWith("[PL/SQL]\r\nCURR_USER=tavn\r\n; mine\r\n"));
 
     // "*" writes nothing and leaves the entry.
     const QByteArray before = readBytes(ini);

@@ -185,7 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"FOR closes with END LOOP", "for r in c loop\n  for s in d loop\n  end loop;\nend loop;", "FOR", 3, 0},
         WordCase{"parentheses", "(\n a (b) (\n c)\n)", "(", 3, 0},
         WordCase{"lower case selection finds nothing", "begin\nend;", "begin", -1, 0},
-        WordCase{"the text ends first", "begin\n begin\n end;", "BEGIN", -1, 0}),
+        WordCase{"the text ends first", "begin\n begin\n end;", "BEGIN", -1, 0},
+        // "ß" is "SS" in upper case; the column is still the line's own
+        WordCase{"letters whose upper case is longer", "begin\n  x := 'ßßß'; end;", "BEGIN", 1, 14}),
     [](const auto &param) { return std::to_string(param.index); });
 
 // ---- The editor on the stand-in ----------------------------------------------------------------

@@ -85,7 +85,47 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ValueCase{"a.sql//home/u/my sql/deep/2026.03.01 10:40:00", "a.sql", "/home/u/my sql/deep",
                                 "2026.03.01 10:40:00"},
                       ValueCase{"B.SQL/C:\\SQL\\/2025.01.02 03:04:05", "B.SQL", "C:\\SQL\\", "2025.01.02 03:04:05"},
-                      ValueCase{"x.sql", "x.sql", "", ""}));
+                      ValueCase{"x.sql", "x.sql", "", ""}, ValueCase{"x.sql//", "x.sql", "", ""},
+                      ValueCase{"x.sql/C:\\SQL\\", "x.sql", "C:\\SQL\\", ""}));
+
+// What a save writes reads back the same, save after save, whatever the file held: a value
+// without "/", and Windows-1250 names whose last non-UTF-8 entry a save removes.
+TEST_F(EditPLHistoryTest, EntriesStayTheSameAcrossSaves)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QString firstIme;
+    };
+    const Case cases[] = {
+        {"a value without a folder and stamp", "[EDITPL]\r\nHFILE1=X.SQL\r\nHFILE2=Y.SQL\r\n", QStringLiteral("X.SQL")},
+        {"Windows-1250 names",
+         "[EDITPL]\r\nHFILE1=\xC8\x8A.SQL/c:\\/2026.03.01 10:02:00\r\nHFILE2=\xE8.SQL/c:\\/2026.03.01 10:01:00\r\n",
+         QStringLiteral("ČŠ.SQL")},
+    };
+    for (const Case &c : cases) {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.file);
+        f.close();
+        TEditPLHistory h(ini());
+        h.read();
+        ASSERT_EQ(h.entries().size(), 2) << c.name;
+        const Tdatoteke first = h.entries()[0];
+        EXPECT_EQ(first.ime, c.firstIme) << c.name;
+        h.remove(1);
+        for (int save = 0; save < 3; ++save) {
+            TEditPLHistory back(ini());
+            back.read();
+            ASSERT_EQ(back.entries().size(), 1) << c.name;
+            EXPECT_EQ(back.entries()[0].ime, first.ime) << c.name << " save " << save;
+            EXPECT_EQ(back.entries()[0].dir, first.dir) << c.name << " save " << save;
+            EXPECT_EQ(back.entries()[0].datumUra, first.datumUra) << c.name << " save " << save;
+            back.enter(QStringLiteral("Z.SQL"), QStringLiteral("/z"), at(0));
+            back.remove(back.entries()[0].ime == u"Z.SQL" ? 0 : 1);
+        }
+    }
+}
 
 TEST_F(EditPLHistoryTest, ALongFolderIsNotCut)
 {

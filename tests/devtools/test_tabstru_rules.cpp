@@ -7,6 +7,7 @@
 #include "platform/ora/OracleError.h"
 #include "platform/win/IniFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,37 @@ TEST(SavedSelections, RoundTripSkipsEmptyTextsAndLeavesStaleKeys)
     EXPECT_EQ(read[0].filter, QStringLiteral("ORDER BY Z"));
     EXPECT_EQ(TSavedSelection::fromText("NODOT").table, QStringLiteral("NODOT"));
     EXPECT_EQ(TSavedSelection::fromText("T.O.X").owner, QStringLiteral("O.X"));
+}
+
+// The count S_STEVILO names is bounded by the keys that exist: a huge count ends at once,
+// and a number without keys makes no empty selection.
+TEST(SavedSelections, AsManyAsTheCountSaysButOnlyThoseWithKeys)
+{
+    struct Case {
+        const char *section;
+        QStringList tables;
+    };
+    const Case cases[] = {
+        {"S_STEVILO=2000000000\r\nS_TAB1=T1.O1\r\nS_TAB2=T2.O2\r\n", {"T1", "T2"}},
+        {"S_STEVILO=1\r\nS_TAB1=T1.O1\r\nS_TAB2=T2.O2\r\n", {"T1"}},
+        {"S_STEVILO=9\r\nS_TAB1=T1.O1\r\nS_FILT3=WHERE X=1\r\n", {"T1", ""}},
+        {"S_STEVILO=2000000000\r\nS_TAB1999999999=T9.O9\r\nS_TAB2=T2.O2\r\n", {"T2", "T9"}},
+        {"S_STEVILO=x\r\nS_TAB1=T1.O1\r\n", {}},
+        {"S_STEVILO=-3\r\nS_TAB1=T1.O1\r\n", {}},
+        {"s_stevilo=1\r\ns_tab1=FIRST.O\r\nS_TAB1=SECOND.O\r\n", {"FIRST"}},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("MONITOR.INI"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[SELECTED]\r\n") + c.section);
+        f.close();
+        QStringList tables;
+        for (const TSavedSelection &s : savedselections::load(ini))
+            tables << s.table;
+        EXPECT_EQ(tables, c.tables) << c.section;
+    }
 }
 
 struct FirstLineCase {

@@ -1,6 +1,9 @@
 #pragma once
 // What the fuzz targets share: the input as a file in a folder of the process's own, and the
 // input as text.
+#include "platform/win/FileError.h"
+#include "platform/win/TextFile.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace fuzz {
 
@@ -38,6 +42,26 @@ inline QString writeFile(const QString &name, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
     f.write(bytes);
     return path;
+}
+
+// The input as a file of that name read as the programs read their own files (readAnsiFile),
+// or none when it is no text file.
+inline std::optional<QString> ansiFileText(const QString &name, const uint8_t *data, size_t size)
+{
+    try {
+        return win::readAnsiFile(writeFile(name, bytesOf(data, size))).text;
+    } catch (const win::FileError &) {
+        return std::nullopt;
+    }
+}
+
+// The text written into a file of that name as the programs write their own files
+// (writeAnsiFile) and read again.
+inline QString savedAndRead(const QString &name, const QString &text)
+{
+    const QString path = folder().filePath(name);
+    win::writeAnsiFile(path, text);
+    return win::readAnsiFile(path).text;
 }
 
 // A core application for the code that needs one (settings, text codecs).

@@ -157,6 +157,39 @@ TEST_F(RfsPrepare, StructureFilesParse)
     EXPECT_THROW(parse("TABELA=KA000HED\r\nSTRUKTURA\r\nSIFRA000,,VARCHAR2,deset", s), std::runtime_error);
 }
 
+// A width no DBF field holds is refused with its line named, before it can move the
+// positions of the columns after it.
+TEST_F(RfsPrepare, AWidthOutsideWhatAFieldHoldsIsRefusedWithItsLine)
+{
+    struct Case {
+        const char *width;
+        const char *error; // none: taken
+    };
+    const Case cases[] = {
+        {"2147483647", "Line 4: width 2147483647 is not between 0 and 32767"},
+        {"32768", "Line 4: width 32768 is not between 0 and 32767"},
+        {"-1", "Line 4: width -1 is not between 0 and 32767"},
+        {"32767", nullptr},
+        {"0", nullptr},
+    };
+    for (const Case &c : cases) {
+        TRfsStructure s;
+        const QByteArray text = QByteArray("TABELA=KA000HED\r\nSTRUKTURA\r\nSIFRA000,,VARCHAR2,10\r\nSIFRA000,,VARCHAR2,") + c.width;
+        if (!c.error) {
+            ASSERT_EQ(parse(text, s), 2) << c.width;
+            EXPECT_EQ(s.columns[1].position, 11) << c.width;
+            EXPECT_EQ(s.columns[1].width, QByteArray(c.width).toInt()) << c.width;
+            continue;
+        }
+        try {
+            parse(text, s);
+            ADD_FAILURE() << "taken: " << c.width;
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
+
 TEST_F(RfsPrepare, DbfFromOracleTable)
 {
     ASSERT_TRUE(CreateDbfFromOracleTable(ctx, QStringLiteral("TAVN"), QStringLiteral("PR908CXR")));

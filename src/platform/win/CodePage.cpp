@@ -1,5 +1,6 @@
 #include "CodePage.h"
 
+#include <QStringDecoder>
 #include <array>
 #include <memory>
 
@@ -42,9 +43,11 @@ const std::array<unsigned char, 0x10000> &reverseTable()
     return *table;
 }
 
+constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
+
 } // namespace
 
-QString fromCp1250(const QByteArray &bytes)
+QString fromCp1250(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *dst = out.data();
@@ -108,19 +111,37 @@ QString decodeText(const QByteArray &bytes, TextEncoding *used)
     if (isValidUtf8(bytes)) {
         if (used)
             *used = TextEncoding::Utf8;
-        QByteArrayView view(bytes);
-        if (view.startsWith("\xEF\xBB\xBF"))
-            view = view.sliced(3);
-        return QString::fromUtf8(view);
+        return fromUtf8WithoutMark(bytes);
     }
     if (used)
         *used = TextEncoding::Cp1250;
-    return fromCp1250(bytes);
+    return fromCp1250(withoutByteOrderMark(bytes));
+}
+
+bool startsWithByteOrderMark(const QByteArray &bytes)
+{
+    return QByteArrayView(bytes).startsWith(kByteOrderMark);
+}
+
+QByteArrayView withoutByteOrderMark(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    return view.startsWith(kByteOrderMark) ? view.sliced(kByteOrderMark.size()) : view;
+}
+
+QString fromUtf8WithoutMark(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(withoutByteOrderMark(bytes));
 }
 
 QByteArray encodeText(const QString &text, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Utf8 ? text.toUtf8() : toCp1250(text);
+    if (encoding == TextEncoding::Cp1250)
+        return toCp1250(text);
+    if (encoding == TextEncoding::Utf8Bom || text.startsWith(QChar(0xFEFF)))
+        return kByteOrderMark.toByteArray() + text.toUtf8();
+    return text.toUtf8();
 }
 
 } // namespace win

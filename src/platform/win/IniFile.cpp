@@ -6,13 +6,16 @@
 
 namespace win {
 
-IniFile::IniFile(QString path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
+IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 IniFile::Line IniFile::parseLine(const QString &text)
 {
     Line line;
     line.text = text;
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
+    // byte-order marks before the text are no part of it
+    while (trimmed.startsWith(QChar(0xFEFF)))
+        trimmed = trimmed.mid(1).trimmed();
     if (trimmed.startsWith(u'[')) {
         const qsizetype close = trimmed.indexOf(u']');
         line.kind = Line::Section;
@@ -35,18 +38,11 @@ IniFile::Content IniFile::load() const
     if (pending_)
         return *pending_;
     Content content;
-    content.encoding = encoding_ == Encoding::Cp1250 ? TextEncoding::Cp1250 : TextEncoding::Utf8;
     if (!QFileInfo::exists(path_))
         return content;
-    QString text;
-    if (encoding_ == Encoding::Cp1250) {
-        text = readCp1250File(path_);
-    } else {
-        TextFileContent read = readTextFile(path_);
-        text = std::move(read.text);
-        content.encoding = read.encoding;
-    }
-    for (const QString &lineText : splitLines(text))
+    const TextFileContent read = readAnsiFile(path_);
+    content.encoding = read.encoding;
+    for (const QString &lineText : splitLines(read.text))
         content.lines.push_back(parseLine(lineText));
     return content;
 }
@@ -84,12 +80,7 @@ void IniFile::save(const Content &content) const
         text += line.text;
         text += QStringLiteral("\r\n");
     }
-    // A file read as Windows-1250 stays so, unless it now holds characters that code
-    // page lacks: then it becomes UTF-8 rather than losing them.
-    TextEncoding encoding = content.encoding;
-    if (encoding_ == Encoding::Auto && encoding == TextEncoding::Cp1250 && fromCp1250(toCp1250(text)) != text)
-        encoding = TextEncoding::Utf8;
-    writeTextFile(path_, text, encoding);
+    writeAnsiFile(path_, text, content.encoding);
 }
 
 int IniFile::findSection(const Content &content, const QString &section)
@@ -201,10 +192,12 @@ void IniFile::eraseKey(const QString &section, const QString &key)
 void IniFile::eraseSection(const QString &section)
 {
     Content content = load();
-    const int header = findSection(content, section);
+    int header = findSection(content, section);
     if (header < 0)
         return;
-    content.lines.erase(content.lines.begin() + header, content.lines.begin() + sectionEnd(content, header));
+    // every copy, so that a section written after the erase is the one read
+    for (; header >= 0; header = findSection(content, section))
+        content.lines.erase(content.lines.begin() + header, content.lines.begin() + sectionEnd(content, header));
     store(std::move(content));
 }
 

@@ -13,19 +13,14 @@ namespace win {
 // An initialisation file with the semantics of the Windows profile functions: sections and
 // keys match ignoring case, the first match wins, values are taken raw (blanks around
 // keys and values trimmed, no quoting or escaping). Comments and lines the file does not
-// understand are kept. Every read sees the file as it is on disk now; every write
-// replaces the file atomically, with CR LF line ends, in the encoding it was read in (in
-// Auto mode a Windows-1250 file that must hold characters outside that code page is
-// written as UTF-8 instead).
+// understand are kept. A section that stands twice is read and written in its first copy,
+// and erased whole. Every read sees the file as it is on disk now; every write replaces the
+// file atomically, with CR LF line ends. The file is one the other programs of the system
+// read too: Windows-1250, or UTF-8 marked by a byte-order mark (readAnsiFile, writeAnsiFile).
 // A missing file reads as empty; a file that is not text throws FileError.
 class IniFile {
 public:
-    enum class Encoding {
-        Auto,   // UTF-8 with the Windows-1250 fallback; new files are UTF-8
-        Cp1250, // Windows-1250 throughout
-    };
-
-    explicit IniFile(QString path, Encoding encoding = Encoding::Auto);
+    explicit IniFile(QString path);
 
     const QString &path() const { return path_; }
 
@@ -64,7 +59,7 @@ private:
     };
     struct Content {
         std::vector<Line> lines;
-        TextEncoding encoding = TextEncoding::Utf8;
+        TextEncoding encoding = TextEncoding::Cp1250;
     };
 
     // The content as it is on disk, or as writeAll has changed it so far.
@@ -80,7 +75,6 @@ private:
     static int findKey(const Content &content, int header, const QString &key);
 
     QString path_;
-    Encoding encoding_;
     std::optional<Content> pending_; // the content inside writeAll
 };
 

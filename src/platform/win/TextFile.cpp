@@ -23,6 +23,16 @@ QByteArray readFileBytes(const QString &path)
     return bytes;
 }
 
+QString decodeAnsi(const QByteArray &bytes, TextEncoding *used)
+{
+    if (startsWithByteOrderMark(bytes) && isValidUtf8(bytes)) {
+        *used = TextEncoding::Utf8Bom;
+        return fromUtf8WithoutMark(bytes);
+    }
+    *used = TextEncoding::Cp1250;
+    return fromCp1250(withoutByteOrderMark(bytes));
+}
+
 } // namespace
 
 TextFileContent readTextFile(const QString &path)
@@ -35,6 +45,38 @@ TextFileContent readTextFile(const QString &path)
 QString readCp1250File(const QString &path)
 {
     return fromCp1250(readFileBytes(path));
+}
+
+TextFileContent readAnsiFile(const QString &path)
+{
+    TextFileContent content;
+    content.text = decodeAnsi(readFileBytes(path), &content.encoding);
+    return content;
+}
+
+void writeAnsiFile(const QString &path, const QString &text, TextEncoding readEncoding)
+{
+    if (readEncoding == TextEncoding::Cp1250) {
+        const QByteArray bytes = toCp1250(text);
+        TextEncoding used{};
+        if (decodeAnsi(bytes, &used) == text) {
+            writeFileBytes(path, bytes);
+            return;
+        }
+    }
+    writeTextFile(path, text, TextEncoding::Utf8Bom);
+}
+
+void rewriteTextFile(const QString &path, const QString &text, TextEncoding readEncoding)
+{
+    if (readEncoding == TextEncoding::Cp1250) {
+        const QByteArray bytes = toCp1250(text);
+        if (decodeText(bytes) == text) {
+            writeFileBytes(path, bytes);
+            return;
+        }
+    }
+    writeTextFile(path, text, TextEncoding::Utf8);
 }
 
 void writeFileBytes(const QString &path, const QByteArray &bytes)

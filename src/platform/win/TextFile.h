@@ -19,6 +19,21 @@ TextFileContent readTextFile(const QString &path);
 // Reads a file in Windows-1250. Throws FileError as readTextFile does.
 QString readCp1250File(const QString &path);
 
+// Reads a file of a kind that the programs of the system write and read one another
+// (settings, structure and difference files, query sets, replace files): Windows-1250, the
+// system's ANSI code page, unless it begins with a UTF-8 byte-order mark and is valid
+// UTF-8. Throws FileError as readTextFile does.
+TextFileContent readAnsiFile(const QString &path);
+// Writes such a file in Windows-1250, unless it was read as UTF-8 or those bytes would not
+// read back as the text (characters the code page lacks): then as UTF-8 behind a byte-order
+// mark. readAnsiFile gives the text back unchanged.
+void writeAnsiFile(const QString &path, const QString &text, TextEncoding readEncoding = TextEncoding::Cp1250);
+
+// Writes a file that readTextFile read back in the encoding it was read in, unless those
+// bytes would read back as other text (Windows-1250 bytes that are valid UTF-8 too, or
+// characters the code page lacks): then as UTF-8.
+void rewriteTextFile(const QString &path, const QString &text, TextEncoding readEncoding);
+
 // Replaces the file's contents atomically (a temporary file renamed over it), creating
 // the parent folder when needed. Throws FileError on failure; the old file then stays.
 void writeTextFile(const QString &path, const QString &text, TextEncoding encoding);

@@ -86,7 +86,7 @@ TEST(IniFile, WritingCreatesFileAndFolder)
     EXPECT_EQ(readBytes(path), QByteArray("[A]\r\nb=1\r\n"));
 }
 
-TEST(IniFile, KeepsTheEncodingItWasReadIn)
+TEST(IniFile, IsWindows1250UnlessMarkedUtf8)
 {
     TestFolder dir;
     const QString cp = dir.write("cp.ini", "[S]\r\nime=\x8A\x61\x9A\x65k\r\n");
@@ -95,26 +95,92 @@ TEST(IniFile, KeepsTheEncodingItWasReadIn)
     ini.writeString("S", "drugo", QStringLiteral("žaba"));
     EXPECT_EQ(readBytes(cp), QByteArray("[S]\r\nime=\x8A\x61\x9A\x65k\r\ndrugo=\x9E\x61\x62\x61\r\n"));
 
-    const QString utf = dir.file("utf.ini");
-    IniFile(utf).writeString("S", "ime", QStringLiteral("Šašek"));
-    EXPECT_EQ(readBytes(utf), QByteArray("[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\n"));
+    // "čšž" in Windows-1250 is valid UTF-8 as well; the file is still read as Windows-1250.
+    EXPECT_EQ(IniFile(dir.write("ambiguous.ini", "[S]\r\nk=\xE8\x9A\x9E\r\n")).readString("S", "k"),
+              QStringLiteral("čšž"));
 
-    const QString fixed = dir.file("rfs.ini");
-    IniFile rfs(fixed, IniFile::Encoding::Cp1250);
-    rfs.writeString("RFS", "pot", QStringLiteral("č"));
-    EXPECT_EQ(readBytes(fixed), QByteArray("[RFS]\r\npot=\xE8\r\n"));
-    EXPECT_EQ(rfs.readString("rfs", "POT"), QStringLiteral("č"));
+    const QString created = dir.file("new.ini");
+    IniFile(created).writeString("S", "ime", QStringLiteral("Šašek"));
+    EXPECT_EQ(readBytes(created), QByteArray("[S]\r\nime=\x8A\x61\x9A\x65k\r\n"));
+
+    const QString marked = dir.write("utf.ini", "\xEF\xBB\xBF[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\n");
+    IniFile utf(marked);
+    EXPECT_EQ(utf.readString("s", "IME"), QStringLiteral("Šašek"));
+    utf.writeString("S", "k", QStringLiteral("č"));
+    EXPECT_EQ(readBytes(marked), QByteArray("\xEF\xBB\xBF[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\nk=\xC4\x8D\r\n"));
 }
 
-TEST(IniFile, BecomesUtf8RatherThanLosingCharacters)
+TEST(IniFile, BecomesMarkedUtf8RatherThanLosingCharacters)
 {
     TestFolder dir;
     const QString cp = dir.write("cp.ini", "[S]\r\nime=\x8A\x61\x9A\x65k\r\n");
     IniFile ini(cp);
     ini.writeString("S", "geslo", QStringLiteral("\u0154\u01A2"));
-    EXPECT_EQ(readBytes(cp), QByteArray("[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\ngeslo=\xC5\x94\xC6\xA2\r\n"));
+    EXPECT_EQ(readBytes(cp),
+              QByteArray("\xEF\xBB\xBF[S]\r\nime=\xC5\xA0\x61\xC5\xA1\x65k\r\ngeslo=\xC5\x94\xC6\xA2\r\n"));
     EXPECT_EQ(ini.readString("S", "ime"), QStringLiteral("Šašek"));
     EXPECT_EQ(ini.readString("S", "geslo"), QStringLiteral("\u0154\u01A2"));
+}
+
+// A file read and written again reads back to the same text, whatever it holds, also after
+// a rewrite that removes the line that alone was not valid UTF-8.
+TEST(IniFile, ReadsBackWhatItWroteAfterEveryRewrite)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"Windows-1250 letters, the last non-UTF-8 line removed",
+         "[EDITPL]\r\nHFILE1=\xC8\x8A.SQL/c:\\/2024.01.02 10:00:00\r\nHFILE2=\xE8.SQL/c:\\/2024.01.01 10:00:00\r\n"},
+        {"Windows-1250 letters that are valid UTF-8", "[EDITPL]\r\nHFILE1=\xE8\x9A\x9E\r\nHFILE2=x\r\n"},
+        {"UTF-8 bytes without a mark", "[EDITPL]\r\nHFILE1=\xC5\xA0\r\nHFILE2=\xC4\x8D\r\n"},
+        {"mixed", "[EDITPL]\r\nHFILE1=\xC5\xA0\x8A\r\nHFILE2=\xE8\r\n"},
+        {"undefined code points", "[EDITPL]\r\nHFILE1=\x81\x83\x88\x90\x98\r\nHFILE2=\xFF\r\n"},
+        {"one byte-order mark", "\xEF\xBB\xBF[EDITPL]\r\nHFILE1=\xC4\x8D\r\nHFILE2=\xC5\xA0\r\n"},
+        {"three byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF[EDITPL]\r\nHFILE1=a\r\nHFILE2=b\r\n"},
+        {"a byte-order mark before Windows-1250", "\xEF\xBB\xBF[EDITPL]\r\nHFILE1=\xE8\r\nHFILE2=\x9A\r\n"},
+    };
+    for (const Case &c : cases) {
+        TestFolder dir;
+        const QString path = dir.write("PL_SQL.INI", c.bytes);
+        IniFile ini(path);
+        const QString first = ini.readString("EDITPL", "HFILE1");
+        const QStringList sections = ini.sections();
+        for (int save = 0; save < 3; ++save) {
+            ini.eraseKey("EDITPL", "HFILE2");
+            ini.writeString("EDITPL", "HFILE3", QStringLiteral("x"));
+            EXPECT_EQ(ini.readString("EDITPL", "HFILE1"), first) << c.name << " save " << save;
+            EXPECT_EQ(ini.sections(), sections) << c.name << " save " << save;
+        }
+    }
+}
+
+TEST(IniFile, ADuplicatedSectionIsReadAndWrittenInItsFirstCopy)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"twice", "[EDITPL]\r\nHFILE1=new\r\n[OTHER]\r\nk=v\r\n[editpl]\r\nHFILE1=old\r\nHFILE2=older\r\n"},
+        {"a header without ]", "[EDITPL\r\nHFILE1=new\r\n[EDITPL]\r\nHFILE1=old\r\nHFILE2=older\r\n"},
+    };
+    for (const Case &c : cases) {
+        TestFolder dir;
+        IniFile ini(dir.write("PL_SQL.INI", c.bytes));
+        EXPECT_EQ(ini.readString("EDITPL", "HFILE1"), QStringLiteral("new")) << c.name;
+        ini.writeString("EDITPL", "HFILE1", QStringLiteral("newer"));
+        EXPECT_EQ(ini.readString("EDITPL", "HFILE1"), QStringLiteral("newer")) << c.name;
+        // The whole section erased and written again, as the history does it.
+        ini.writeAll([&] {
+            ini.eraseSection("EDITPL");
+            ini.writeString("EDITPL", "HFILE1", QStringLiteral("only"));
+        });
+        EXPECT_EQ(ini.readString("EDITPL", "HFILE1"), QStringLiteral("only")) << c.name;
+        EXPECT_EQ(ini.readString("EDITPL", "HFILE2", QStringLiteral("none")), QStringLiteral("none")) << c.name;
+        EXPECT_EQ(ini.sections().count(QStringLiteral("EDITPL")), 1) << c.name;
+    }
 }
 
 TEST(IniFile, EraseKeyAndSection)

@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace win;
@@ -59,6 +60,63 @@ TEST(TextFile, AFailedWriteKeepsTheOldFileAndSaysWhy)
     const QString blocker = dir.write("plain", "x");
     EXPECT_THROW(writeTextFile(blocker + "/under/file.txt", QStringLiteral("y"), TextEncoding::Utf8), FileError);
     EXPECT_EQ(readBytes(blocker), QByteArray("x"));
+}
+
+// Every kind of text file reads back to the text it was written with, save after save, also
+// when a save removes the only bytes that were not valid UTF-8.
+TEST(TextFile, EveryKindReadsBackAsWritten)
+{
+    struct Kind {
+        const char *name;
+        std::function<TextFileContent(const QString &)> read;
+        std::function<void(const QString &, const QString &, TextEncoding)> write;
+    };
+    const Kind kinds[] = {
+        {"common text", readTextFile, rewriteTextFile},
+        {"ANSI file", readAnsiFile, writeAnsiFile},
+        {"tavr_rfs file", [](const QString &path) { return TextFileContent{readCp1250File(path), TextEncoding::Cp1250}; },
+         [](const QString &path, const QString &text, TextEncoding) { writeTextFile(path, text, TextEncoding::Cp1250); }},
+    };
+    const QByteArray inputs[] = {
+        "\xC8\x8A.SQL\r\n\xE8.SQL\r\n",     // Windows-1250 "ČŠ", then "č"
+        "\xE8\x9A\x9E\r\nStara \xE8\x61\x9A\x61\r\n", // "čšž" is valid UTF-8 too
+        "\xC5\xA0\x61\xC5\xA1\x65k\r\n\xC4\x8D\r\n", // UTF-8
+        "\xC5\xA0\x8A\r\nx\r\n",                // mixed
+        "\x81\x83\x88\x90\x98\r\n\xFF\r\n",      // the code points Windows-1250 leaves undefined
+        "\xEF\xBB\xBFone mark\r\n\xC4\x8D\r\n",
+        "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBFthree marks\r\nx\r\n",
+        "\xEF\xBB\xBF\xE8 a mark before Windows-1250\r\n\x9A\r\n",
+    };
+    for (const Kind &kind : kinds) {
+        for (const QByteArray &bytes : inputs) {
+            TestFolder dir;
+            const QString path = dir.write("file.txt", bytes);
+            TextFileContent content = kind.read(path);
+            for (int save = 0; save < 3; ++save) {
+                QStringList lines = splitLines(content.text);
+                if (lines.size() > 1)
+                    lines.removeLast();
+                const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+                kind.write(path, text, content.encoding);
+                content = kind.read(path);
+                EXPECT_EQ(content.text, text) << kind.name << ' ' << bytes.toHex().toStdString() << " save " << save;
+            }
+        }
+    }
+}
+
+TEST(TextFile, AnsiFilesAreWindows1250UnlessMarked)
+{
+    TestFolder dir;
+    const QString path = dir.file("a.sfg");
+    writeAnsiFile(path, QStringLiteral("čšž\r\n"));
+    EXPECT_EQ(readBytes(path), QByteArray("\xE8\x9A\x9E\r\n"));
+    EXPECT_EQ(readAnsiFile(path).text, QStringLiteral("čšž\r\n"));
+    writeAnsiFile(path, QStringLiteral("\u0416\r\n"));
+    EXPECT_EQ(readBytes(path), QByteArray("\xEF\xBB\xBF\xD0\x96\r\n"));
+    const TextFileContent marked = readAnsiFile(path);
+    EXPECT_EQ(marked.text, QStringLiteral("\u0416\r\n"));
+    EXPECT_EQ(marked.encoding, TextEncoding::Utf8Bom);
 }
 
 TEST(TextFile, SplitLinesHandlesEveryLineEnd)
