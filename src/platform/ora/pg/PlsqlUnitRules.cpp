@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace ora::pg {
 
 using namespace Qt::StringLiterals;
@@ -245,6 +247,25 @@ void declarePackageItems(TextEdit &edit, const Src &s, const Declarations &decls
     edit.replace(kept, end - kept, before + after);
 }
 
+// The declarations without the variables whose values the session keeps.
+Declarations keptVariablesApart(const Declarations &decls, const std::vector<PackageVariable> &vars)
+{
+    Declarations rest;
+    for (const auto &[first, last] : decls) {
+        int from = first;
+        for (const PackageVariable &v : vars) {
+            if (v.first < first || v.semi > last)
+                continue;
+            if (v.first > from)
+                rest.emplace_back(from, v.first - 1);
+            from = v.semi + 1;
+        }
+        if (from <= last)
+            rest.emplace_back(from, last);
+    }
+    return rest;
+}
+
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.
 Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
@@ -257,10 +278,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
         edit.replace(0, s.pos(from), QString());
     else
         declarePackageItems(edit, s, packageDecls, s.end(from));
-    // the package as the caller wrote it: a name of another form only in double quotes
-    const TokenizedText written(package);
-    const bool word = written.tokens.size() == 1 && written.tokens.front().kind == SqlToken::Word && package == package.toUpper();
-    const QString packageRef = word ? package : u'"' + package + u'"';
+    const QString packageRef = packageReference(package);
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         if (trigger && t.kind == SqlToken::Bind) {
@@ -357,6 +375,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         QHash<QString, char> kinds;
         QStringList siblings;
         Declarations decls;
+        PackageStateUnit state(u.owner, u.name, u.typeToken, true);
         int k = is + 1;
         int declStart = k;
         auto flushDecls = [&](int until) {
@@ -380,6 +399,10 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 declStart = k;
             } else if (w == u"BEGIN"_s || w == u"END"_s) {
                 flushDecls(k);
+                if (w == u"BEGIN"_s) {
+                    state.initBegin = k;
+                    state.initEnd = blockEnd(s, k);
+                }
                 break; // the initialisation part, or the end of the package
             } else {
                 ++k;
@@ -395,12 +418,26 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         for (const QString &c : constants.split(u',', Qt::SkipEmptyParts))
             if (!siblings.contains(c))
                 siblings << c;
+        for (const auto &[first, last] : decls) {
+            const std::vector<PackageVariable> vars = packageVariables(s, first, last);
+            state.vars.insert(state.vars.end(), vars.begin(), vars.end());
+        }
+        decls = keptVariablesApart(decls, state.vars);
+        addPackageVariableKinds(kinds, lowerName, state.vars);
+        siblings << packageVariableNames(state.vars);
+        state.names = siblings;
         UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
+        // the header's state routine shows that it declares variables
+        if (!state.vars.empty() || state.initBegin >= 0 || siblings.contains(QStringLiteral("$STATE")))
+            packageState(out, s, state, unitCatalog);
         for (const Routine &r : members) {
             LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
-            const Translation body = routineBody(s, r, decls, u.name, siblings, false, scope);
+            QStringList memberSiblings = siblings;
+            for (const QString &local : localNames(s, r))
+                memberSiblings.removeAll(local);
+            const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope);
             routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
         }
     } else if (u.type == u"PACKAGE"_s) {
@@ -409,6 +446,18 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
         while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
             ++is;
+        int last = s.n - 1;
+        while (last > is && s.w(last) != u"END"_s)
+            --last;
+        PackageStateUnit state(u.owner, u.name, u.typeToken, false);
+        state.vars = packageVariables(s, is + 1, last - 1);
+        state.names = packageVariableNames(state.vars);
+        if (!state.vars.empty()) {
+            QHash<QString, char> kinds;
+            addPackageVariableKinds(kinds, lowerName, state.vars);
+            UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
+            packageState(out, s, state, unitCatalog);
+        }
         int depth = 0;
         int start = is + 1;
         for (int k = is + 1; k < s.n; ++k) {
@@ -418,8 +467,9 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 --depth;
             if (depth != 0 || !s.sym(k, u';'))
                 continue;
-            // one declaration: start .. k-1
-            if (isName(s.in, start) && s.w(start + 1) == u"CONSTANT"_s) {
+            // one declaration: start .. k-1; a constant the session keeps is made above
+            const bool kept = std::any_of(state.vars.begin(), state.vars.end(), [&](const PackageVariable &v) { return v.first == start; });
+            if (!kept && isName(s.in, start) && s.w(start + 1) == u"CONSTANT"_s) {
                 int value = start + 2;
                 while (value < k && s.w(value) != u"DEFAULT"_s && tokenText(s.in, value) != u":="_s)
                     ++value;
