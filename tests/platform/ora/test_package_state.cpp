@@ -94,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"create or replace package pst_const as c1 constant varchar2(5) := 'ab'; "
                    "c2 constant varchar2(10) := c1 || 'cd'; end pst_const;"},
                   {{"begin :r := pst_const.c2; end;", "abcd"}}},
+        StateCase{"a constant of the header is a parameter's default value in the body",
+                  {"create or replace package pst_dflt as c_greeting constant varchar2(10) := 'hello'; "
+                   "function greet(p_text varchar2 := c_greeting) return varchar2; end pst_dflt;",
+                   "create or replace package body pst_dflt as function greet(p_text varchar2 := c_greeting) "
+                   "return varchar2 is begin return p_text || '!'; end; end pst_dflt;"},
+                  {{"begin :r := pst_dflt.greet; end;", "hello!"}, {"begin :r := pst_dflt.greet('hi'); end;", "hi!"}}},
         StateCase{"a member's own variable of the same name hides the package's",
                   {"create or replace package pst_hide as function inner_v return number; function outer_v return number; "
                    "end pst_hide;",
@@ -105,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kCounterSpec, kCounterBody},
                   {{"begin :r := pst_counter.next_val || ',' || pst_counter.next_val; end;", "1,2"},
                    {"begin dbms_session.reset_package; end;", ""},
-                   {"begin :r := pst_counter.next_val; end;", "1"}}}),
-    [](const auto &info) { return std::to_string(info.index); });
+                   {"begin :r := pst_counter.next_val; end;", "1"}}}));
 
 TEST(PackageStateSessions, ACompileByAnotherSessionDiscardsTheStateOnce)
 {

@@ -30,8 +30,10 @@ struct Src {
 QString pgType(const QString &oracle);
 
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
-// holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name).
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {});
+// holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name),
+// values what names in a default value stand for (upper-case Oracle name -> expression).
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
+                   const QHash<QString, QString> &values = {});
 
 // The SQLSTATE a user-defined exception is raised and caught by: the same for the same name
 // in every unit, in a class of its own that reaches the caller as ORA-06510.
@@ -71,9 +73,10 @@ struct Output {
 };
 
 // Adds CREATE OR REPLACE of the routine as schemaName + pgName with the translated body,
-// after the statements of the body's prelude; types as for parameters().
+// after the statements of the body's prelude; types and values as for parameters().
 void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
-                      const Translation &body, const QHash<QString, QString> &types = {});
+                      const Translation &body, const QHash<QString, QString> &types = {},
+                      const QHash<QString, QString> &values = {});
 
 // The package as the caller wrote it, to name its members by: a name of another form only in
 // double quotes.

@@ -78,7 +78,7 @@ QString userExceptionState(const QString &name)
     return state;
 }
 
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types)
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
 {
     QStringList out;
     int start = a, depth = 0;
@@ -109,7 +109,11 @@ QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &ty
         QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
                     + types.value(type.trimmed().toUpper(), pgType(type));
         if (typeEnd < k) {
-            QString def = plainText(s.in, typeEnd + 1, k - 1).trimmed();
+            QString def = values.isEmpty() ? plainText(s.in, typeEnd + 1, k - 1).trimmed() : QString();
+            for (int v = typeEnd + 1; !values.isEmpty() && v < k; ++v)
+                def += (def.isEmpty() ? QString() : QStringLiteral(" "))
+                       + (isName(s.in, v) && !s.sym(v - 1, u'.') && !s.sym(v + 1, u'.') ? values.value(s.w(v), s.text(v, v))
+                                                                                       : s.text(v, v));
             if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
@@ -304,7 +308,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
 } // namespace
 
 void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
-                      const Translation &body, const QHash<QString, QString> &types)
+                      const Translation &body, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
 {
     const int at = s.pos(r.is);
     for (const Translation &piece : body.prelude) {
@@ -313,7 +317,7 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
     }
     out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
                 .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName, pgName,
-                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types) : QString()),
+                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types, values) : QString()),
             at);
     if (r.function)
         out.add(QStringLiteral(" RETURNS ") + r.returns, at);
@@ -415,9 +419,12 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                            "and p.pronamespace = (select oid from pg_namespace where nspname = coalesce(nullif($2, ''), "
                            "current_schema()))"),
             {lowerName, u.owner.toLower()});
-        for (const QString &c : constants.split(u',', Qt::SkipEmptyParts))
+        QHash<QString, QString> values; // what a parameter's default value may name: the package's constants and variables
+        for (const QString &c : constants.split(u',', Qt::SkipEmptyParts)) {
             if (!siblings.contains(c))
                 siblings << c;
+            values.insert(c, schemaName + u'"' + lowerName + u'$' + c.toLower() + QStringLiteral("\"()"));
+        }
         for (const auto &[first, last] : decls) {
             const std::vector<PackageVariable> vars = packageVariables(s, first, last);
             state.vars.insert(state.vars.end(), vars.begin(), vars.end());
@@ -425,6 +432,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         decls = keptVariablesApart(decls, state.vars);
         addPackageVariableKinds(kinds, lowerName, state.vars);
         siblings << packageVariableNames(state.vars);
+        for (const PackageVariable &v : state.vars)
+            values.insert(v.name.toUpper(), schemaName + u'"' + lowerName + u'$' + v.name.toLower() + QStringLiteral("\"()"));
         state.names = siblings;
         UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
@@ -438,7 +447,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             for (const QString &local : localNames(s, r))
                 memberSiblings.removeAll(local);
             const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope);
-            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
+            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body, {}, values);
         }
     } else if (u.type == u"PACKAGE"_s) {
         // The package header declares; the routines come with the body. Its constants are
