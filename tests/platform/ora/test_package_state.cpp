@@ -94,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"create or replace package pst_const as c1 constant varchar2(5) := 'ab'; "
                    "c2 constant varchar2(10) := c1 || 'cd'; end pst_const;"},
                   {{"begin :r := pst_const.c2; end;", "abcd"}}},
+        StateCase{"a logging package keeps text, number, date and boolean variables",
+                  {"create or replace package pst_log as g_level pls_integer := 2; procedure log(p_msg varchar2); "
+                   "function last_msg return varchar2; function started return varchar2; end pst_log;",
+                   "create or replace package body pst_log as g_last varchar2(4000); g_start date := sysdate; "
+                   "g_on boolean := false; g_count pls_integer := 0; "
+                   "procedure log(p_msg varchar2) is begin if g_on and g_level > 1 then g_count := g_count + 1; "
+                   "g_last := g_count || ':' || p_msg; end if; end; "
+                   "function last_msg return varchar2 is begin return g_last; end; "
+                   "function started return varchar2 is begin return case when g_start <= sysdate then 'Y' else 'N' end; end; "
+                   "begin g_on := true; end pst_log;"},
+                  {{"begin pst_log.log('a'); pst_log.log('b'); :r := pst_log.last_msg || ' ' || pst_log.started; end;",
+                    "2:b Y"},
+                   {"begin pst_log.g_level := 1; pst_log.log('c'); :r := pst_log.last_msg; end;", "2:b"}}},
         StateCase{"a constant of the header is a parameter's default value in the body",
                   {"create or replace package pst_dflt as c_greeting constant varchar2(10) := 'hello'; "
                    "function greet(p_text varchar2 := c_greeting) return varchar2; end pst_dflt;",

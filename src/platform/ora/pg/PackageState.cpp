@@ -20,8 +20,7 @@ namespace {
 // A variable's value can be kept as text: a scalar type or a table's row or column type.
 bool keepsAsText(const QString &oracleType)
 {
-    const QString type = oracleType.simplified();
-    return type.contains(u'%') || pgType(type) != type.toLower();
+    return oracleType.contains(u'%') || isScalarType(oracleType);
 }
 
 bool isDeclarationWord(const QString &w)

@@ -29,6 +29,9 @@ struct Src {
 // PostgreSQL's name of an Oracle parameter or result type.
 QString pgType(const QString &oracle);
 
+// Whether the type is one of Oracle's scalar types (VARCHAR2(n), NUMBER, DATE, BOOLEAN...).
+bool isScalarType(const QString &oracle);
+
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
 // holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name),
 // values what names in a default value stand for (upper-case Oracle name -> expression).

@@ -40,14 +40,11 @@ QString schemaPrefix(const QString &owner)
 
 } // namespace
 
-QString pgType(const QString &oracle)
+namespace {
+
+// Oracle's scalar types and PostgreSQL's names of them.
+const QHash<QString, QString> &scalarTypes()
 {
-    const QString t = oracle.simplified().toUpper();
-    if (t.endsWith(QStringLiteral("%ROWTYPE"))) // a table's row: the table's composite type
-        return oracle.simplified().chopped(8).toLower();
-    if (t.contains(u'%'))
-        return oracle.simplified().toLower();
-    const QString base = t.section(u'(', 0, 0).trimmed();
     static const QHash<QString, QString> types{
         {QStringLiteral("VARCHAR2"), QStringLiteral("text")},    {QStringLiteral("VARCHAR"), QStringLiteral("text")},
         {QStringLiteral("NVARCHAR2"), QStringLiteral("text")},   {QStringLiteral("CHAR"), QStringLiteral("text")},
@@ -63,7 +60,29 @@ QString pgType(const QString &oracle)
         {QStringLiteral("TIMESTAMP"), QStringLiteral("timestamp")}, {QStringLiteral("BLOB"), QStringLiteral("bytea")},
         {QStringLiteral("RAW"), QStringLiteral("bytea")},        {QStringLiteral("LONG RAW"), QStringLiteral("bytea")},
         {QStringLiteral("SYS_REFCURSOR"), QStringLiteral("refcursor")}};
-    return types.value(base, oracle.simplified().toLower());
+    return types;
+}
+
+QString baseType(const QString &oracle)
+{
+    return oracle.simplified().toUpper().section(u'(', 0, 0).trimmed();
+}
+
+} // namespace
+
+bool isScalarType(const QString &oracle)
+{
+    return scalarTypes().contains(baseType(oracle));
+}
+
+QString pgType(const QString &oracle)
+{
+    const QString t = oracle.simplified().toUpper();
+    if (t.endsWith(QStringLiteral("%ROWTYPE"))) // a table's row: the table's composite type
+        return oracle.simplified().chopped(8).toLower();
+    if (t.contains(u'%'))
+        return oracle.simplified().toLower();
+    return scalarTypes().value(baseType(oracle), oracle.simplified().toLower());
 }
 
 QString userExceptionState(const QString &name)
