@@ -275,9 +275,10 @@ TEST(Dialect, PlsqlUnitBecomesRoutinesAndARegistryRecord)
     EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE OR REPLACE PROCEDURE \"tavn\".\"pk_a$p\"(a text, OUT b numeric)")))
         << tr.sql.toStdString();
     EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE OR REPLACE FUNCTION \"tavn\".\"pk_a$f\"(x text) RETURNS numeric")));
-    // the package's own members and variables inside each member
-    EXPECT_TRUE(tr.sql.contains(QStringLiteral("b := pk_a$f(a) + g;"))) << tr.sql.toStdString();
-    EXPECT_TRUE(tr.sql.contains(QStringLiteral("DECLARE g numeric := 1;")));
+    // the package's own members, and its variable read by its function and set at first use
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("b := pk_a$f(a) + pk_a$g();"))) << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("CREATE OR REPLACE FUNCTION \"tavn\".\"pk_a$g\"() RETURNS numeric")));
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("BEGIN CALL pk_a$g$$set(  g); END;"))) << tr.sql.toStdString();
     EXPECT_TRUE(tr.sql.contains(QStringLiteral("CALL oracompat.record_plsql_unit('TAVN', 'PK_A', 'PACKAGE BODY', ")));
     EXPECT_TRUE(tr.failureSql.startsWith(QStringLiteral("CALL oracompat.plsql_unit_failed('TAVN', 'PK_A', 'PACKAGE BODY'")));
     const int out = int(tr.sql.indexOf(QStringLiteral("length(x)")));

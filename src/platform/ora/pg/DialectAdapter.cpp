@@ -1153,6 +1153,21 @@ private:
         return cat_.routineKind(QString(), nameOf(k)) == 'f';
     }
 
+    // pck.variable := value; (the ":=" at token assign): the variable's procedure that sets it.
+    void packageVariableAssignment(int i, int assign, const QString &setter)
+    {
+        put(QStringLiteral("CALL ") + setter + u'(', tok_[i].pos);
+        skip_[sig_[assign]] = true;
+        int depth = 0, k = assign + 1;
+        for (; valid(k) && !(depth == 0 && isSym(k, u';')); ++k) {
+            if (isSym(k, u'('))
+                ++depth;
+            else if (isSym(k, u')'))
+                --depth;
+        }
+        suffix_[size_t(k - 1)] += u')';
+    }
+
     // Dotted names: package members, sequences, and procedure calls at the start of a
     // PL/SQL statement. True when the chain was written here.
     bool nameChain(int i, int k, bool start)
@@ -1208,6 +1223,13 @@ private:
             written = pgIdentifier(schema) + u'.' + pgIdentifier(routine);
         }
         const bool member = !written.isEmpty();
+        if (member && block_ && start && isSym(next, u":=")
+            && cat_.routineKind(schema, routine + QStringLiteral("$$set")) == 'p') {
+            packageVariableAssignment(i, next, (schema.isEmpty() ? QString() : pgIdentifier(schema) + u'.')
+                                                   + pgIdentifier(routine + QStringLiteral("$$set")));
+            skipChain();
+            return true;
+        }
 
         // A procedure call as a statement of a block.
         if (block_ && start && (isSym(next, u'(') || isSym(next, u';'))

@@ -579,8 +579,21 @@ QString undeclaredName(const PGresult *res, const QString &line, int &column)
 
 } // namespace
 
+void PgConnection::clearDiscardedPackageState(const PGresult *res)
+{
+    static const QRegularExpression invalidated(
+        QStringLiteral("ORA-04061: existing state of package body \"([^\"]+)\\.([^\"]+)\""));
+    const QRegularExpressionMatch m = invalidated.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
+    if (!m.hasMatch())
+        return;
+    const QByteArray schema = m.captured(1).toLower().toUtf8(), package = m.captured(2).toLower().toUtf8();
+    const char *values[2] = {schema.constData(), package.constData()};
+    PQclear(PQexecParams(conn_, "CALL oracompat.clear_package_state($1, $2)", 2, nullptr, values, nullptr, nullptr, 0));
+}
+
 void PgConnection::raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength)
 {
+    clearDiscardedPackageState(res);
     const bool block = tr && tr->kind == StatementKind::Block;
     const bool blockCompileFailed = block && headerLength > 0;
     const char *posText = PQresultErrorField(res, PG_DIAG_STATEMENT_POSITION);
@@ -1026,11 +1039,29 @@ void PgConnection::commit()
     afterTransactionEnd(true);
 }
 
+QByteArray PgConnection::packageState()
+{
+    Result res = wrap(exec("SELECT oracompat.package_state()"));
+    return PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1 ? QByteArray(PQgetvalue(res.get(), 0, 0))
+                                                                                      : QByteArray();
+}
+
+void PgConnection::restorePackageState(const QByteArray &state)
+{
+    if (state.isEmpty() || state == "{}")
+        return;
+    const char *values[1] = {state.constData()};
+    PQclear(PQexecParams(conn_, "CALL oracompat.restore_package_state($1)", 1, nullptr, values, nullptr, nullptr, 0));
+}
+
 void PgConnection::rollback()
 {
     requireConnection();
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+        const QByteArray state = packageState();
         execOrThrow("ROLLBACK");
+        restorePackageState(state);
+    }
     written_ = false;
     afterTransactionEnd(false);
 }
@@ -1058,9 +1089,11 @@ void PgConnection::rollbackToSavepoint(const QString &name)
     char *quoted = PQescapeIdentifier(conn_, n.constData(), size_t(n.size()));
     const QByteArray sql = "ROLLBACK TO SAVEPOINT " + QByteArray(quoted);
     PQfreemem(quoted);
+    const QByteArray state = packageState();
     Result res = wrap(exec(sql.constData()));
     if (!succeeded(res.get()))
         throw EOracleError(1086, message);
+    restorePackageState(state);
 }
 
 bool PgConnection::inTransaction()

@@ -101,6 +101,12 @@ private:
     PGresult *retryWithTextParameter(PGresult *failed, const QByteArray &sql, const Params &params,
                                      bool needsTransaction, const Translation *tr, const QString &source,
                                      int headerLength);
+    // The session's package state as text, and that state set again after a rollback: Oracle's
+    // package state is not part of a transaction.
+    QByteArray packageState();
+    void restorePackageState(const QByteArray &state);
+    // After ORA-04068 the package state it names is cleared: the next call starts it afresh.
+    void clearDiscardedPackageState(const PGresult *res);
     [[noreturn]] void raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength);
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).

@@ -29,9 +29,14 @@ struct Src {
 // PostgreSQL's name of an Oracle parameter or result type.
 QString pgType(const QString &oracle);
 
+// Whether the type is one of Oracle's scalar types (VARCHAR2(n), NUMBER, DATE, BOOLEAN...).
+bool isScalarType(const QString &oracle);
+
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
-// holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name).
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {});
+// holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name),
+// values what names in a default value stand for (upper-case Oracle name -> expression).
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
+                   const QHash<QString, QString> &values = {});
 
 // The SQLSTATE a user-defined exception is raised and caught by: the same for the same name
 // in every unit, in a class of its own that reaches the caller as ORA-06510.
@@ -71,9 +76,54 @@ struct Output {
 };
 
 // Adds CREATE OR REPLACE of the routine as schemaName + pgName with the translated body,
-// after the statements of the body's prelude; types as for parameters().
+// after the statements of the body's prelude; types and values as for parameters().
 void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
-                      const Translation &body, const QHash<QString, QString> &types = {});
+                      const Translation &body, const QHash<QString, QString> &types = {},
+                      const QHash<QString, QString> &values = {});
+
+// The package as the caller wrote it, to name its members by: a name of another form only in
+// double quotes.
+QString packageReference(const QString &package);
+
+// A variable or constant a package declares, whose value the session keeps (tokens of its
+// name, of its initial value or -1, and of its ";").
+struct PackageVariable {
+    QString name;
+    QString type; // PostgreSQL's
+    bool constant = false;
+    int first = -1, value = -1, semi = -1;
+};
+
+// The variables among the declarations in tokens a..b whose value can be kept.
+std::vector<PackageVariable> packageVariables(const Src &s, int a, int b);
+
+// The upper-case names a routine declares for itself: its parameters and its declarations.
+QStringList localNames(const Src &s, const Routine &r);
+
+// The upper-case names of the variables.
+QStringList packageVariableNames(const std::vector<PackageVariable> &vars);
+
+// The kinds of the variables' routines (package$name, package$name$$set) for a catalogue.
+void addPackageVariableKinds(QHash<QString, char> &kinds, const QString &lowerName, const std::vector<PackageVariable> &vars);
+
+// A package header or body whose state the session keeps.
+struct PackageStateUnit {
+    PackageStateUnit(const QString &owner_, const QString &package_, int typeToken_, bool body_)
+        : owner(owner_), package(package_), lowerName(package_.toLower()), typeToken(typeToken_), body(body_)
+    {
+    }
+    QString owner;      // as written; empty for the session's user
+    QString package;    // the package's name as written
+    QString lowerName;  // its routines' prefix
+    int typeToken; // the word PACKAGE
+    bool body;
+    std::vector<PackageVariable> vars;
+    QStringList names;  // upper-case names of the members and variables, named without the package's
+    int initBegin = -1, initEnd = -1; // BEGIN and END of the body's initialisation part
+};
+
+// Adds the routines that keep the unit's variables for the session and set them at first use.
+void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catalog &catalog);
 
 // The catalogue of the rules inside a stored routine: routines and types declared in its
 // body are made as schema + prefix + their name.

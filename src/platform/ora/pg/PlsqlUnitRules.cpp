@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace ora::pg {
 
 using namespace Qt::StringLiterals;
@@ -38,14 +40,11 @@ QString schemaPrefix(const QString &owner)
 
 } // namespace
 
-QString pgType(const QString &oracle)
+namespace {
+
+// Oracle's scalar types and PostgreSQL's names of them.
+const QHash<QString, QString> &scalarTypes()
 {
-    const QString t = oracle.simplified().toUpper();
-    if (t.endsWith(QStringLiteral("%ROWTYPE"))) // a table's row: the table's composite type
-        return oracle.simplified().chopped(8).toLower();
-    if (t.contains(u'%'))
-        return oracle.simplified().toLower();
-    const QString base = t.section(u'(', 0, 0).trimmed();
     static const QHash<QString, QString> types{
         {QStringLiteral("VARCHAR2"), QStringLiteral("text")},    {QStringLiteral("VARCHAR"), QStringLiteral("text")},
         {QStringLiteral("NVARCHAR2"), QStringLiteral("text")},   {QStringLiteral("CHAR"), QStringLiteral("text")},
@@ -61,7 +60,29 @@ QString pgType(const QString &oracle)
         {QStringLiteral("TIMESTAMP"), QStringLiteral("timestamp")}, {QStringLiteral("BLOB"), QStringLiteral("bytea")},
         {QStringLiteral("RAW"), QStringLiteral("bytea")},        {QStringLiteral("LONG RAW"), QStringLiteral("bytea")},
         {QStringLiteral("SYS_REFCURSOR"), QStringLiteral("refcursor")}};
-    return types.value(base, oracle.simplified().toLower());
+    return types;
+}
+
+QString baseType(const QString &oracle)
+{
+    return oracle.simplified().toUpper().section(u'(', 0, 0).trimmed();
+}
+
+} // namespace
+
+bool isScalarType(const QString &oracle)
+{
+    return scalarTypes().contains(baseType(oracle));
+}
+
+QString pgType(const QString &oracle)
+{
+    const QString t = oracle.simplified().toUpper();
+    if (t.endsWith(QStringLiteral("%ROWTYPE"))) // a table's row: the table's composite type
+        return oracle.simplified().chopped(8).toLower();
+    if (t.contains(u'%'))
+        return oracle.simplified().toLower();
+    return scalarTypes().value(baseType(oracle), oracle.simplified().toLower());
 }
 
 QString userExceptionState(const QString &name)
@@ -76,7 +97,7 @@ QString userExceptionState(const QString &name)
     return state;
 }
 
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types)
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
 {
     QStringList out;
     int start = a, depth = 0;
@@ -107,7 +128,11 @@ QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &ty
         QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
                     + types.value(type.trimmed().toUpper(), pgType(type));
         if (typeEnd < k) {
-            QString def = plainText(s.in, typeEnd + 1, k - 1).trimmed();
+            QString def = values.isEmpty() ? plainText(s.in, typeEnd + 1, k - 1).trimmed() : QString();
+            for (int v = typeEnd + 1; !values.isEmpty() && v < k; ++v)
+                def += (def.isEmpty() ? QString() : QStringLiteral(" "))
+                       + (isName(s.in, v) && !s.sym(v - 1, u'.') && !s.sym(v + 1, u'.') ? values.value(s.w(v), s.text(v, v))
+                                                                                       : s.text(v, v));
             if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
@@ -245,6 +270,25 @@ void declarePackageItems(TextEdit &edit, const Src &s, const Declarations &decls
     edit.replace(kept, end - kept, before + after);
 }
 
+// The declarations without the variables whose values the session keeps.
+Declarations keptVariablesApart(const Declarations &decls, const std::vector<PackageVariable> &vars)
+{
+    Declarations rest;
+    for (const auto &[first, last] : decls) {
+        int from = first;
+        for (const PackageVariable &v : vars) {
+            if (v.first < first || v.semi > last)
+                continue;
+            if (v.first > from)
+                rest.emplace_back(from, v.first - 1);
+            from = v.semi + 1;
+        }
+        if (from <= last)
+            rest.emplace_back(from, last);
+    }
+    return rest;
+}
+
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.
 Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
@@ -257,10 +301,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
         edit.replace(0, s.pos(from), QString());
     else
         declarePackageItems(edit, s, packageDecls, s.end(from));
-    // the package as the caller wrote it: a name of another form only in double quotes
-    const TokenizedText written(package);
-    const bool word = written.tokens.size() == 1 && written.tokens.front().kind == SqlToken::Word && package == package.toUpper();
-    const QString packageRef = word ? package : u'"' + package + u'"';
+    const QString packageRef = packageReference(package);
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         if (trigger && t.kind == SqlToken::Bind) {
@@ -286,7 +327,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
 } // namespace
 
 void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
-                      const Translation &body, const QHash<QString, QString> &types)
+                      const Translation &body, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
 {
     const int at = s.pos(r.is);
     for (const Translation &piece : body.prelude) {
@@ -295,7 +336,7 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
     }
     out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
                 .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName, pgName,
-                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types) : QString()),
+                     r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types, values) : QString()),
             at);
     if (r.function)
         out.add(QStringLiteral(" RETURNS ") + r.returns, at);
@@ -357,6 +398,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         QHash<QString, char> kinds;
         QStringList siblings;
         Declarations decls;
+        PackageStateUnit state(u.owner, u.name, u.typeToken, true);
         int k = is + 1;
         int declStart = k;
         auto flushDecls = [&](int until) {
@@ -380,6 +422,10 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 declStart = k;
             } else if (w == u"BEGIN"_s || w == u"END"_s) {
                 flushDecls(k);
+                if (w == u"BEGIN"_s) {
+                    state.initBegin = k;
+                    state.initEnd = blockEnd(s, k);
+                }
                 break; // the initialisation part, or the end of the package
             } else {
                 ++k;
@@ -392,16 +438,35 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                            "and p.pronamespace = (select oid from pg_namespace where nspname = coalesce(nullif($2, ''), "
                            "current_schema()))"),
             {lowerName, u.owner.toLower()});
-        for (const QString &c : constants.split(u',', Qt::SkipEmptyParts))
+        QHash<QString, QString> values; // what a parameter's default value may name: the package's constants and variables
+        for (const QString &c : constants.split(u',', Qt::SkipEmptyParts)) {
             if (!siblings.contains(c))
                 siblings << c;
+            values.insert(c, schemaName + u'"' + lowerName + u'$' + c.toLower() + QStringLiteral("\"()"));
+        }
+        for (const auto &[first, last] : decls) {
+            const std::vector<PackageVariable> vars = packageVariables(s, first, last);
+            state.vars.insert(state.vars.end(), vars.begin(), vars.end());
+        }
+        decls = keptVariablesApart(decls, state.vars);
+        addPackageVariableKinds(kinds, lowerName, state.vars);
+        siblings << packageVariableNames(state.vars);
+        for (const PackageVariable &v : state.vars)
+            values.insert(v.name.toUpper(), schemaName + u'"' + lowerName + u'$' + v.name.toLower() + QStringLiteral("\"()"));
+        state.names = siblings;
         UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
         out.add(QStringLiteral("CALL oracompat.drop_unit_routines(%1, %2, true);\n").arg(ownerSql(u.owner), sqlLiteral(lowerName)),
                 s.pos(u.typeToken));
+        // the header's state routine shows that it declares variables
+        if (!state.vars.empty() || state.initBegin >= 0 || siblings.contains(QStringLiteral("$STATE")))
+            packageState(out, s, state, unitCatalog);
         for (const Routine &r : members) {
             LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
-            const Translation body = routineBody(s, r, decls, u.name, siblings, false, scope);
-            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body);
+            QStringList memberSiblings = siblings;
+            for (const QString &local : localNames(s, r))
+                memberSiblings.removeAll(local);
+            const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope);
+            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body, {}, values);
         }
     } else if (u.type == u"PACKAGE"_s) {
         // The package header declares; the routines come with the body. Its constants are
@@ -409,6 +474,18 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
         while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
             ++is;
+        int last = s.n - 1;
+        while (last > is && s.w(last) != u"END"_s)
+            --last;
+        PackageStateUnit state(u.owner, u.name, u.typeToken, false);
+        state.vars = packageVariables(s, is + 1, last - 1);
+        state.names = packageVariableNames(state.vars);
+        if (!state.vars.empty()) {
+            QHash<QString, char> kinds;
+            addPackageVariableKinds(kinds, lowerName, state.vars);
+            UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
+            packageState(out, s, state, unitCatalog);
+        }
         int depth = 0;
         int start = is + 1;
         for (int k = is + 1; k < s.n; ++k) {
@@ -418,8 +495,9 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 --depth;
             if (depth != 0 || !s.sym(k, u';'))
                 continue;
-            // one declaration: start .. k-1
-            if (isName(s.in, start) && s.w(start + 1) == u"CONSTANT"_s) {
+            // one declaration: start .. k-1; a constant the session keeps is made above
+            const bool kept = std::any_of(state.vars.begin(), state.vars.end(), [&](const PackageVariable &v) { return v.first == start; });
+            if (!kept && isName(s.in, start) && s.w(start + 1) == u"CONSTANT"_s) {
                 int value = start + 2;
                 while (value < k && s.w(value) != u"DEFAULT"_s && tokenText(s.in, value) != u":="_s)
                     ++value;
