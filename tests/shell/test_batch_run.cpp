@@ -67,8 +67,9 @@ protected:
     {
         if (loader.isEmpty())
             loader = qEnvironmentVariable("TAVR_BINARY_DIR") + QStringLiteral("/app/tavr_sql/tavr_loader");
+        // UTF-8 behind its mark, as the program writes settings that hold a stored password
         const QString text = QStringLiteral("[PL/SQL]\r\nCURR_LOADER=") + loader + QStringLiteral("\r\n") + extra;
-        programFolder->write(QStringLiteral("MONITOR.INI"), text.toUtf8());
+        programFolder->write(QStringLiteral("MONITOR.INI"), "\xEF\xBB\xBF" + text.toUtf8());
     }
 
     // A command file in the work folder; %DIR% stands for the work folder.

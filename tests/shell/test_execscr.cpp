@@ -477,16 +477,18 @@ TEST_F(ScriptWindowTest, StopAfterTheFirstRowSaysHowManyRowsAreLeft)
         const QString name = thread ? QStringLiteral("WIN_STOP_T") : QStringLiteral("WIN_STOP");
         QPointer<TfmScript> w = new TfmScript(host);
         w->edSkripta->setText(name);
-        w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.2) from dual\n/\n").repeated(4));
+        // each row longer than the run's pause between two looks at the window's events
+        w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.6) from dual\n/\n").repeated(4));
         host.settings_.currentScript.clear();
         ASSERT_TRUE(w->btScriptPutClick());
         w->cbThread->setChecked(thread);
         TakeUnattendedMessages();
-        // STOP once the run shows the first row under way.
-        const QString before = w->laScriptNumber->text();
+        // STOP once the first row has run.
         QTimer stopper;
         QObject::connect(&stopper, &QTimer::timeout, w, [&] {
-            if (w->laScriptNumber->text() != before && w->btStop->isEnabled()) {
+            const QString run = oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where "
+                                                              "script_name = '%1' and script_stat = 'X'").arg(name));
+            if (run != u"0" && w->btStop->isEnabled()) {
                 w->btStop->click();
                 stopper.stop();
             }
