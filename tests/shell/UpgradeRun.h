@@ -2,7 +2,7 @@
 // An unattended upgrade run by the program itself: a copy of tavr_sql, a work folder with the
 // script file and a command file that logs on to the stand-in and runs it, the program
 // started, killed or run to its end, and the script's rows and target table read back.
-#include "BatchProgram.h"
+#include "ProgramFolderTest.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
@@ -10,18 +10,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-class UpgradeRun : public ::testing::Test {
+class UpgradeRun : public ProgramFolderTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        programFolder = new batchprogram::Program;
-        ASSERT_TRUE(programFolder->copied());
-    }
-    static void TearDownTestSuite()
-    {
-        delete programFolder;
-        programFolder = nullptr;
-    }
     void SetUp() override { programFolder->write(QStringLiteral("MONITOR.INI"), "[PL/SQL]\r\n"); }
 
     // The script file <name>.sql (unless empty) and a command file that logs on and runs it.
@@ -75,8 +65,6 @@ protected:
         EXPECT_EQ(oratest::admin(QStringLiteral("select max(id)") + from), QString::number(inserts));
     }
 
-    static batchprogram::Program *programFolder;
     TestFolder work;
 };
 
-inline batchprogram::Program *UpgradeRun::programFolder = nullptr;

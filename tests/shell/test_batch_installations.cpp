@@ -2,7 +2,7 @@
 // two installations (IZAS1/FZAS1 and IZAS2/FZAS2): each logged on as its own users, scripts
 // already loaded skipped, rows left to run run, ZDR granted to the installation's role, "X" or
 // "E" recorded for each, and the program's exit status.
-#include "BatchProgram.h"
+#include "ProgramFolderTest.h"
 #include "common/Installations.h"
 #include "shell/BatchInstallations.h"
 #include "shell/Main.h"
@@ -88,18 +88,8 @@ TEST(InstallationOfTheLogonUser, IsFoundByItsUsersAndKeptWithoutOne)
 
 // The program in a folder of its own; a work folder, its current folder, holding vecInstalacij,
 // the command file and the scripts.
-class PerInstallationRun : public ::testing::Test {
+class PerInstallationRun : public ProgramFolderTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        programFolder = new batchprogram::Program;
-        ASSERT_TRUE(programFolder->copied());
-    }
-    static void TearDownTestSuite()
-    {
-        delete programFolder;
-        programFolder = nullptr;
-    }
     void SetUp() override
     {
         if (!standin::available())
@@ -171,11 +161,8 @@ protected:
                          .arg(QString::fromLatin1(owner)));
     }
 
-    static batchprogram::Program *programFolder;
     TestFolder work;
 };
-
-batchprogram::Program *PerInstallationRun::programFolder = nullptr;
 
 TEST_F(PerInstallationRun, EveryInstallationRunsAsItsUsersAndGetsX)
 {

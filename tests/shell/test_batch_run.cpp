@@ -1,7 +1,7 @@
 // The program itself run on command files against the stand-in server, without a display and
 // without a person: what it leaves in the database and in files, its exit status and what it
 // tells on standard error.
-#include "BatchProgram.h"
+#include "ProgramFolderTest.h"
 #include "common/MonitorIni.h"
 #include "common/iKript.h"
 #include "platform/ora/OracleSession.h"
@@ -26,18 +26,8 @@ using batchprogram::RunResult;
 
 // The program in a folder of its own (its settings and instance.txt lie beside it) and a work
 // folder as its current folder.
-class BatchRun : public ::testing::Test {
+class BatchRun : public ProgramFolderTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        programFolder = new batchprogram::Program;
-        ASSERT_TRUE(programFolder->copied());
-    }
-    static void TearDownTestSuite()
-    {
-        delete programFolder;
-        programFolder = nullptr;
-    }
     void SetUp() override
     {
         QFile::remove(programFolder->file(QStringLiteral("instance.txt")));
@@ -104,11 +94,8 @@ protected:
                               .arg(QString::fromUtf8(state)));
     }
 
-    static batchprogram::Program *programFolder;
     TestFolder work;
 };
-
-batchprogram::Program *BatchRun::programFolder = nullptr;
 
 TEST_F(BatchRun, UpgradeFileRunsEndToEndAndClosesWithStatusZero)
 {
