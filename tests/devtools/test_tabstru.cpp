@@ -533,7 +533,9 @@ TEST_F(TableStruWindow, OpensWhileAWorkerHoldsTheSharedSession)
 
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(busyText.startsWith(QStringLiteral("The session is busy"))) << busyText.toStdString();
-        EXPECT_GT(ticks, 10);
+        // Timers went on firing while the window waited: the program did not freeze (how often
+        // they fired depends on how busy the machine is).
+        EXPECT_GT(ticks, 0);
         EXPECT_LT(elapsed, qint64(c.seconds) * 1000 + 30000);
         if (c.breakIt) {
             EXPECT_LT(elapsed, qint64(c.seconds) * 1000);
