@@ -146,7 +146,3 @@ SELECT lpad(to_hex(l.pid), 16, '0') AS addr, lpad(to_hex(l.pid), 16, '0') AS kad
  WHERE l.locktype = 'advisory' AND l.classid = oracompat.user_lock_space() AND l.objsubid = 2
    AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database());
 GRANT SELECT ON oracompat.v$lock TO PUBLIC;
-
--- A session whose program is gone ends within a second, also in the middle of a statement or
--- a wait, as Oracle's dead connection detection ends it: its user locks do not outlive it.
-ALTER ROLE ALL SET client_connection_check_interval = '1s';
