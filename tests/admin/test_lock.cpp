@@ -305,6 +305,10 @@ TEST_F(LockServer, SchedulerPathRunsStopsByForceAndStartsAgainThroughRunJob)
     EXPECT_EQ(waitFor(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + pid, QStringLiteral("0")),
               "0");
     EXPECT_EQ(logRows(QStringLiteral("STOP JOB")), "1");
+    // The job runner has recorded the end of the run that was stopped.
+    EXPECT_EQ(waitFor(QStringLiteral("select count(*) from oracompat.scheduler_jobs where session_pid is not null"),
+                      QStringLiteral("0")),
+              "0");
     // Stopping a job that does not run writes nothing.
     scriptConfirmations({confirmed(QStringLiteral("again"))});
     window.btStopJobClick();
@@ -403,7 +407,17 @@ TEST_F(LockServer, EveryInstallationIsServedByItsOwnServerWhileTheOthersRun)
         oratest::logOn(first, owner);
         oratest::logOn(second, owner);
         const QString lock = QStringLiteral("select %1.pckSemaphor.lock('PARTNER', '1') from dual").arg(owner);
-        EXPECT_EQ(oratest::firstValue(first, lock), "OK") << owner.toStdString();
+        // A server that the job runner has only just started answers once it listens.
+        QString answer;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            try {
+                answer = oratest::firstValue(first, lock);
+                return true;
+            } catch (const EOracleError &) {
+                return false;
+            }
+        }, kConditionWaitMs));
+        EXPECT_EQ(answer, "OK") << owner.toStdString();
         const QString sem = owner.toLower() + QStringLiteral(".tavr_sem");
         EXPECT_EQ(oratest::admin(QStringLiteral("select count(*) || ' ' || min(user_sem) from ") + sem), "1 " + owner);
         const QString holder = oratest::admin(QStringLiteral("select conn_sem from ") + sem);
