@@ -82,6 +82,10 @@ BEGIN
     ELSIF oracompat.user_lock_held(id) > 0 THEN
         RETURN 4;
     END IF;
+    -- A session that holds or waits for a user lock ends within a second once its program is
+    -- gone, also in the middle of a statement or a wait, as Oracle's dead connection detection
+    -- ends it: its user locks do not outlive it.
+    PERFORM set_config('client_connection_check_interval', '1s', false);
     IF timeout = 0 THEN
         got := CASE WHEN release_on_commit AND shared THEN pg_try_advisory_xact_lock_shared(k, id)
                     WHEN release_on_commit THEN pg_try_advisory_xact_lock(k, id)
