@@ -3,6 +3,7 @@
 // [SERVICE [USER [PASSWORD]]]: the TAVRELO service and TAVN, whose password is its name, unless
 // named otherwise.
 #include "platform/ora/OracleError.h"
+#include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 
 #include <QString>
@@ -35,3 +36,16 @@ struct BenchServer {
         return true;
     }
 };
+
+// Runs sql on the session; the ORA code of its error, 0 when none.
+inline int runStatement(TOracleSession &session, const QString &sql)
+{
+    TOracleQuery q(&session);
+    q.setSql(sql);
+    try {
+        q.execute();
+    } catch (const EOracleError &e) {
+        return e.errorCode();
+    }
+    return 0;
+}

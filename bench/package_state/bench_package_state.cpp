@@ -38,19 +38,6 @@ const char *const kBody = "create or replace package body pck_bench_state is\n"
                           "  end;\n"
                           "end pck_bench_state;";
 
-// Runs sql; the ORA code of its error, 0 when none.
-int run(TOracleSession &session, const QString &sql)
-{
-    TOracleQuery q(&session);
-    q.setSql(sql);
-    try {
-        q.execute();
-    } catch (const EOracleError &e) {
-        return e.errorCode();
-    }
-    return 0;
-}
-
 // Milliseconds of kCalls calls of the block.
 double timeCalls(TOracleSession &session, const QString &block)
 {
@@ -79,7 +66,7 @@ int main(int argc, char **argv)
     TOracleSession session;
     if (!server.logOn(session, "bench_package_state"))
         return 1;
-    if (run(session, QString::fromUtf8(kHeader)) || run(session, QString::fromUtf8(kBody))) {
+    if (runStatement(session, QString::fromUtf8(kHeader)) || runStatement(session, QString::fromUtf8(kBody))) {
         std::fprintf(stderr, "bench_package_state: the package could not be created\n");
         return 1;
     }
@@ -97,6 +84,6 @@ int main(int argc, char **argv)
     std::sort(withState.begin(), withState.end());
     std::sort(withoutState.begin(), withoutState.end());
     std::printf("median ratio %.2f (goal at most 2)\n", withState[kRounds / 2] / withoutState[kRounds / 2]);
-    run(session, QStringLiteral("drop package pck_bench_state"));
+    runStatement(session, QStringLiteral("drop package pck_bench_state"));
     return 0;
 }

@@ -56,19 +56,6 @@ QString body(const QString &badColumnInLast)
     return s + QStringLiteral("end pck_bench_units;");
 }
 
-// Runs sql; the ORA code of its error, 0 when none.
-int run(TOracleSession &session, const QString &sql)
-{
-    TOracleQuery q(&session);
-    q.setSql(sql);
-    try {
-        q.execute();
-    } catch (const EOracleError &e) {
-        return e.errorCode();
-    }
-    return 0;
-}
-
 void report(const char *what, std::vector<double> ms, int lines)
 {
     std::sort(ms.begin(), ms.end());
@@ -84,9 +71,9 @@ int main(int argc, char **argv)
     TOracleSession session;
     if (!server.logOn(session, "bench_unit_compile"))
         return 1;
-    run(session, QStringLiteral("drop table t_bench_units"));
-    if (run(session, QStringLiteral("create table t_bench_units (id number(9), amount number(12,2), note varchar2(40))"))
-        || run(session, header())) {
+    runStatement(session, QStringLiteral("drop table t_bench_units"));
+    if (runStatement(session, QStringLiteral("create table t_bench_units (id number(9), amount number(12,2), note varchar2(40))"))
+        || runStatement(session, header())) {
         std::fprintf(stderr, "bench_unit_compile: the table or the package header could not be created\n");
         return 1;
     }
@@ -96,13 +83,13 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     for (int round = 0; round < kRounds; ++round) {
         t.start();
-        const int c = run(session, good);
+        const int c = runStatement(session, good);
         created.push_back(double(t.nsecsElapsed()) / 1e6);
         t.start();
-        const int a = run(session, QStringLiteral("alter package pck_bench_units compile body"));
+        const int a = runStatement(session, QStringLiteral("alter package pck_bench_units compile body"));
         compiled.push_back(double(t.nsecsElapsed()) / 1e6);
         t.start();
-        const int f = run(session, bad);
+        const int f = runStatement(session, bad);
         failed.push_back(double(t.nsecsElapsed()) / 1e6);
         if (c != 0 || a != 0 || f != 24344) {
             std::fprintf(stderr, "bench_unit_compile: unexpected answers %d, %d, %d\n", c, a, f);
@@ -112,7 +99,7 @@ int main(int argc, char **argv)
     report("CREATE PACKAGE BODY (checked, VALID)", created, lines);
     report("ALTER PACKAGE ... COMPILE BODY", compiled, lines);
     report("CREATE PACKAGE BODY (one missing column)", failed, lines);
-    run(session, QStringLiteral("drop package pck_bench_units"));
-    run(session, QStringLiteral("drop table t_bench_units"));
+    runStatement(session, QStringLiteral("drop package pck_bench_units"));
+    runStatement(session, QStringLiteral("drop table t_bench_units"));
     return 0;
 }
