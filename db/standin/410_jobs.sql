@@ -121,6 +121,36 @@ BEGIN
 END
 $$;
 
+-- Whether the job runner serves this database now (its own session is connected to it);
+-- the server's view of its sessions is taken afresh, not the one of the transaction's start.
+CREATE OR REPLACE FUNCTION oracompat.job_runner_serves() RETURNS boolean
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
+    SELECT pg_stat_clear_snapshot();
+    SELECT EXISTS (SELECT 1 FROM pg_stat_activity a
+                    WHERE a.datname = current_database() AND a.application_name = 'tavrelo job runner')
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.job_runner_serves() TO PUBLIC;
+
+-- The runner's answer to a run request on the pipe p_reply: 'STARTED', 'NOT STARTED', 'RAN',
+-- 'FAILED', or NULL once the runner no longer serves this database. However busy the
+-- server, a runner that is there answers, so the wait has no time limit of its own.
+CREATE OR REPLACE FUNCTION oracompat.job_runner_answer(p_reply text) RETURNS text
+LANGUAGE plpgsql AS $$
+DECLARE
+    answer text;
+BEGIN
+    LOOP
+        IF dbms_pipe.receive_message(p_reply, 1) = 0 THEN
+            CALL dbms_pipe.unpack_message(answer);
+            RETURN answer;
+        END IF;
+        IF NOT oracompat.job_runner_serves() THEN
+            RETURN NULL;
+        END IF;
+    END LOOP;
+END
+$$;
+
 -- Runs the job now, whatever its state, and waits for the end of the run: the job runner
 -- takes the request from the pipe ORACOMPAT$JOBRUN and answers on the caller's pipe when
 -- the run starts and when it ends. A job the runner cannot see (not committed yet) or no
@@ -135,23 +165,21 @@ BEGIN
     IF NOT FOUND THEN
         PERFORM oracompat.no_such_job(job);
     END IF;
-    PERFORM dbms_pipe.purge(reply);
-    PERFORM dbms_pipe.pack_message(run.job::text || '#' || reply);
-    PERFORM dbms_pipe.send_message('ORACOMPAT$JOBRUN', 0);
-    IF dbms_pipe.receive_message(reply, 2) = 0 THEN
-        CALL dbms_pipe.unpack_message(answer);
+    IF oracompat.job_runner_serves() THEN
+        PERFORM dbms_pipe.purge(reply);
+        PERFORM dbms_pipe.pack_message(run.job::text || '#' || reply);
+        PERFORM dbms_pipe.send_message('ORACOMPAT$JOBRUN', 0);
+        answer := oracompat.job_runner_answer(reply);
         IF answer = 'STARTED' THEN
-            IF dbms_pipe.receive_message(reply) = 0 THEN
-                CALL dbms_pipe.unpack_message(answer);
-            END IF;
+            answer := oracompat.job_runner_answer(reply);
             PERFORM dbms_pipe.remove_pipe(reply);
-            IF answer = 'FAILED' THEN
+            IF answer IS DISTINCT FROM 'RAN' THEN
                 RAISE EXCEPTION 'ORA-12011: execution of 1 jobs failed' USING ERRCODE = 'P0001';
             END IF;
             RETURN;
         END IF;
+        PERFORM dbms_pipe.remove_pipe(reply);
     END IF;
-    PERFORM dbms_pipe.remove_pipe(reply);
     UPDATE oracompat.jobs x SET next_date = localtimestamp(0), broken = 'N', failures = 0
      WHERE x.job = run.job AND x.log_user = current_user;
     PERFORM oracompat.wake_job_runner();

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using standin_test::PgClient;
 using standin_test::Result;
 
@@ -91,6 +93,43 @@ TEST_F(JobRunner, RunningJobShowsInTheRunningViewWithItsSession)
               "1");
     EXPECT_EQ(tavn.value("select this_date is not null from dba_jobs where job = " + job), "t");
     EXPECT_EQ(waitFor(tavn, "select count(*) from dba_jobs where job = " + job, "0"), "0");
+}
+
+// RUN waits for the runner however long it takes to answer: a runner held up by a lock on
+// the job queue still runs the job before RUN returns, and runs it once.
+TEST_F(JobRunner, RunWaitsForARunnerThatIsHeldUp)
+{
+    setJobQueueProcesses("0");
+    const std::string job = submit("insert into tavn.runs (what, who) values ('held up', user);", "sysdate+1");
+    PgClient holder = PgClient::admin();
+    ASSERT_TRUE(holder.run("begin").ok);
+    ASSERT_TRUE(holder.run("lock table oracompat.jobs in share mode").ok);
+
+    PgClient caller = PgClient::logon("TAVN", "TAVN");
+    const std::string callerPid = caller.value("select pg_backend_pid()");
+    Result ran;
+    std::string runsWhenReturned;
+    std::thread running([&] {
+        ran = caller.run("call dbms_job.run($1::integer)", {job});
+        runsWhenReturned = caller.value("select count(*) from tavn.runs where what = 'held up'");
+    });
+    // The runner waits for the lock, and the caller has waited longer than a few seconds.
+    EXPECT_EQ(waitFor(admin, "select count(*) from pg_stat_activity where application_name = 'tavrelo job runner' "
+                             "and wait_event_type = 'Lock'",
+                      "1"),
+              "1");
+    EXPECT_EQ(waitFor(admin, "select count(*) from pg_stat_activity where pid = " + callerPid
+                                 + " and clock_timestamp() - query_start > interval '4 seconds'",
+                      "1"),
+              "1");
+    ASSERT_TRUE(holder.run("commit").ok);
+    running.join();
+
+    ASSERT_TRUE(ran.ok) << ran.error;
+    EXPECT_EQ(runsWhenReturned, "1");
+    setJobQueueProcesses("10");
+    EXPECT_EQ(tavn.value("select this_date is null and last_date is not null from dba_jobs where job = " + job), "t");
+    EXPECT_EQ(tavn.value("select count(*) from tavn.runs where what = 'held up'"), "1");
 }
 
 TEST_F(JobRunner, FailingJobCountsFailuresAndTheSixteenthBreaksIt)
