@@ -1,8 +1,9 @@
 // What a PL/SQL block declares that PL/pgSQL has no words for: record types (TYPE ... IS
 // RECORD), collection types (TABLE OF ... [INDEX BY ...], VARRAY), variables of a cursor's
 // row type, procedures and functions and exceptions declared inside the block. A record type becomes a
-// composite type, a collection an array of its element type (its methods COUNT, FIRST,
-// LAST, NEXT, PRIOR, EXISTS and DELETE the array's), a cursor's row a record, and each
+// composite type, a collection a jsonb object of its elements by key (oracompat.coll_*: its
+// elements, constructors and methods COUNT, FIRST, LAST, LIMIT, NEXT, PRIOR, EXISTS, DELETE,
+// EXTEND and TRIM), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
 // block makes them in the session's temporary schema, under names drawn from its text; a
 // stored routine in its owner's schema, named after itself (proc$$inner, pkg$member$$inner),
@@ -26,13 +27,22 @@ struct Edit {
     QString text;
 };
 
+// A collection type the block declares, held as a jsonb object (oracompat.coll_*).
+struct CollectionType {
+    char kind = 'i'; // 'i' index-by integer, 's' index-by VARCHAR2, 'n' nested table, 'v' varray
+    QString element; // PostgreSQL's type of an element
+    bool record = false; // an element is a composite, whose fields are set one by one
+    QString limit = QStringLiteral("NULL"); // a varray's limit
+};
+
 // What the declaration section of a block declares.
 struct Declarations {
     QString schema; // as written before the names: pg_temp., "owner". or empty
     QString prefix; // lower-case start of the names
     QHash<QString, QString> types;    // Oracle name -> PostgreSQL's type
-    QSet<QString> collectionTypes;    // Oracle names of the collection types
-    QSet<QString> collections;        // variables of a collection type
+    QHash<QString, CollectionType> collectionTypes; // by Oracle name
+    QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
+    QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
     QSet<QString> cursors;
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
     QSet<QString> procedures;         // the routines that are procedures
@@ -44,6 +54,24 @@ struct Declarations {
 
     QString name(const QString &oracle) const { return schema + u'"' + prefix + oracle.toLower() + u'"'; }
     bool any() const { return !types.isEmpty() || !routines.isEmpty() || !exceptions.isEmpty() || rowOfCursor; }
+    // The collection type of a variable, or null.
+    const CollectionType *collection(const QString &variable) const
+    {
+        const auto it = collections.constFind(variable);
+        if (it == collections.constEnd())
+            return nullptr;
+        const auto type = collectionTypes.constFind(*it);
+        return type == collectionTypes.constEnd() ? nullptr : &*type;
+    }
+    // A variable the block declares, hiding one of that name from outside.
+    void declareVariable(const QString &name, const QString &type)
+    {
+        references.remove(name);
+        if (collectionTypes.contains(type))
+            collections.insert(name, type);
+        else
+            collections.remove(name);
+    }
 };
 
 // The ";" that ends the declaration starting at token k, or -1.
@@ -183,8 +211,25 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     int stop = of + 1;
     while (stop < semi && s.w(stop) != u"INDEX"_s && s.w(stop) != u"NOT"_s)
         ++stop;
-    d.types.insert(name, declaredType(s.text(of + 1, stop - 1), d, catalog) + QStringLiteral("[]"));
-    d.collectionTypes.insert(name);
+    int index = stop;
+    while (index < semi && s.w(index) != u"INDEX"_s)
+        ++index;
+    const QString element = s.text(of + 1, stop - 1).simplified().toUpper();
+    CollectionType c;
+    c.element = declaredType(s.text(of + 1, stop - 1), d, catalog);
+    c.record = element.endsWith(u"%ROWTYPE"_s) || (d.types.contains(element) && !d.collectionTypes.contains(element));
+    if (s.w(k + 3) != u"TABLE"_s) {
+        c.kind = 'v';
+        if (s.sym(of - 3, u'(') && s.sym(of - 1, u')'))
+            c.limit = s.text(of - 2, of - 2);
+    } else if (index >= semi) {
+        c.kind = 'n';
+    } else if (s.w(index + 1) == u"BY"_s) {
+        const QString key = declaredType(s.text(index + 2, semi - 1), d, catalog);
+        c.kind = key == u"text"_s || key.startsWith(u"character"_s) ? 's' : 'i';
+    }
+    d.types.insert(name, QStringLiteral("jsonb"));
+    d.collectionTypes.insert(name, c);
     d.removed.emplace_back(k, semi);
 }
 
@@ -249,8 +294,7 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
             if (isName(s.in, type)) {
                 const QString typeName = oracleName(s.in, type);
-                if (d.collectionTypes.contains(typeName))
-                    d.collections.insert(oracleName(s.in, k));
+                d.declareVariable(oracleName(s.in, k), typeName);
                 if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE"_s && d.cursors.contains(typeName))
                     d.rowOfCursor = true;
             }
@@ -260,25 +304,180 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
     return false;
 }
 
-// A collection's method (v.COUNT, v.NEXT(i), ...) at token k (the variable); false for others.
-bool collectionMethod(const Src &s, int k, std::vector<Edit> &edits)
+// True when token k starts a statement of the block.
+bool statementStart(const Src &s, int k)
 {
-    const QString v = s.text(k, k);
+    const QString &before = s.w(k - 1);
+    return k == 0 || s.sym(k - 1, u';') || (s.sym(k - 1, u'>') && s.sym(k - 2, u'>')) || before == u"BEGIN"_s || before == u"THEN"_s
+           || before == u"ELSE"_s || before == u"LOOP"_s;
+}
+
+// The pieces of the calls of oracompat.coll_* for a collection of type c.
+struct CollectionCall {
+    explicit CollectionCall(const CollectionType &type) : c(type) {}
+    const CollectionType &c;
+    bool text() const { return c.kind == 's'; }
+    QString keyType() const { return text() ? QStringLiteral("text") : QStringLiteral("numeric"); }
+    // kind and limit, the last arguments of most calls
+    QString kindArgs() const { return QStringLiteral("'%1', %2").arg(QChar::fromLatin1(c.kind), c.limit); }
+    QString kind() const { return QStringLiteral("'%1'").arg(QChar::fromLatin1(c.kind)); }
+    // an argument converted to the key's type: argOpen() + expression + argClose()
+    static QString argOpen() { return QStringLiteral("CAST(("); }
+    QString argClose() const { return QStringLiteral(") AS %1)").arg(keyType()); }
+    // the key an index names
+    static QString keyOpen() { return QStringLiteral("oracompat.coll_key(CAST(("); }
+    QString keyClose() const { return argClose() + u')'; }
+    // an element's value as jsonb
+    QString valueOpen() const { return c.record ? QStringLiteral("to_jsonb((") : QStringLiteral("to_jsonb(CAST(("); }
+    QString valueClose() const { return c.record ? QStringLiteral("))") : QStringLiteral(") AS %1))").arg(c.element); }
+    // a key of the collection as the key's PL/SQL type
+    QString keyResult(const QString &call) const
+    {
+        return text() ? call : QStringLiteral("CAST(%1 AS integer)").arg(call);
+    }
+};
+
+// The variable that holds a record element while one of its fields is set.
+QString recordScratch(const QString &collection)
+{
+    return QStringLiteral("\"tavr$r_%1\"").arg(collection.toLower());
+}
+
+// The variables of the block's own that its statements on collections of records need.
+QString scratchDeclarations(const Declarations &d)
+{
+    QString text;
+    for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
+        if (const CollectionType *c = d.collection(it.key()); c && c->record)
+            text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), c->element);
+    return text.isEmpty() ? text : text + QStringLiteral("\"tavr$k\" text; ");
+}
+
+// Replaces the commas between the arguments inside the parentheses open..close by text.
+void replaceArgumentCommas(const Src &s, int open, int close, const QString &text, std::vector<Edit> &edits)
+{
+    int depth = 0;
+    for (int j = open + 1; j < close; ++j) {
+        if (s.sym(j, u'('))
+            ++depth;
+        else if (s.sym(j, u')'))
+            --depth;
+        else if (depth == 0 && s.sym(j, u','))
+            edits.push_back({s.pos(j), 1, text});
+    }
+}
+
+// A collection's method (v.COUNT, v.NEXT(i), v.DELETE(m, n), ...) at token k (the variable),
+// which ref names; false for others.
+bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionType &type, std::vector<Edit> &edits)
+{
+    const CollectionCall c(type);
     const QString &method = s.w(k + 2);
+    const bool args = s.sym(k + 3, u'(');
+    const int close = args ? closing(s, k + 3) : -1;
+    if (args && close < 0)
+        return false;
     const int from = s.pos(k);
     auto replaceTo = [&](int last, const QString &text) { edits.push_back({from, s.end(last) - from, text}); };
-    if (method == u"COUNT"_s)
-        replaceTo(k + 2, QStringLiteral("coalesce(array_length(%1, 1), 0)").arg(v));
-    else if (method == u"FIRST"_s)
-        replaceTo(k + 2, QStringLiteral("array_lower(%1, 1)").arg(v));
-    else if (method == u"LAST"_s)
-        replaceTo(k + 2, QStringLiteral("array_upper(%1, 1)").arg(v));
-    else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && s.sym(k + 3, u'('))
-        replaceTo(k + 3, QStringLiteral("oracompat.index_%1(%2, ").arg(method.toLower(), v));
-    else if (method == u"DELETE"_s && !s.sym(k + 3, u'('))
-        replaceTo(k + 2, v + QStringLiteral(" := '{}'"));
-    else
+    auto call = [&](const QString &fn, const QString &more = QString()) {
+        return QStringLiteral("oracompat.coll_%1(%2, %3%4)").arg(fn, ref, c.kind(), more);
+    };
+    if (method == u"COUNT"_s) {
+        replaceTo(k + 2, call(QStringLiteral("count")));
+    } else if (method == u"FIRST"_s || method == u"LAST"_s) {
+        replaceTo(k + 2, c.keyResult(call(method.toLower())));
+    } else if (method == u"LIMIT"_s) {
+        replaceTo(k + 2, QStringLiteral("CAST(%1 AS integer)").arg(type.limit));
+    } else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && args) {
+        replaceTo(k + 3, QStringLiteral("oracompat.coll_%1(%2, ").arg(method.toLower(), ref) + c.argOpen());
+        edits.push_back({s.pos(close), 1, c.argClose() + QStringLiteral(", ") + c.kind() + u')'});
+    } else if (method == u"DELETE"_s && statementStart(s, k)) {
+        if (!args) {
+            replaceTo(k + 2, ref + QStringLiteral(" := ") + call(QStringLiteral("delete")));
+            return true;
+        }
+        replaceTo(k + 3, ref + QStringLiteral(" := oracompat.coll_delete(%1, %2, ").arg(ref, c.kind()) + c.argOpen());
+        replaceArgumentCommas(s, k + 3, close, c.argClose() + QStringLiteral(", ") + c.argOpen(), edits);
+        edits.push_back({s.pos(close), 1, c.argClose() + u')'});
+    } else if ((method == u"EXTEND"_s || method == u"TRIM"_s) && statementStart(s, k)) {
+        const QString fn = QStringLiteral("oracompat.coll_%1(%2, %3").arg(method.toLower(), ref, c.kind())
+                           + (method == u"EXTEND"_s ? QStringLiteral(", ") + type.limit : QString());
+        if (args)
+            replaceTo(k + 3, ref + QStringLiteral(" := ") + fn + QStringLiteral(", "));
+        else
+            replaceTo(k + 2, ref + QStringLiteral(" := ") + fn + u')');
+    } else {
         return false;
+    }
+    return true;
+}
+
+// An element v(i) of a collection at token k (the variable), which ref names: read, set by
+// "v(i) := value;", or a field of it set by "v(i).field := value;"; false for other forms.
+bool collectionElement(const Src &s, int k, const QString &ref, const CollectionType &type, std::vector<Edit> &edits)
+{
+    const CollectionCall c(type);
+    const int close = closing(s, k + 1);
+    if (close < 0)
+        return false;
+    const bool start = statementStart(s, k);
+    const int field = s.sym(close + 1, u'.') && tokenText(s.in, close + 3) == u":="_s ? close + 2 : -1;
+    const int assign = tokenText(s.in, close + 1) == u":="_s ? close + 1 : (field > 0 ? close + 3 : -1);
+    const int semi = assign > 0 ? declarationEnd(s, assign + 1) : -1;
+    auto replace = [&](int token, const QString &text) { edits.push_back({s.pos(token), s.end(token) - s.pos(token), text}); };
+    if (start && assign > 0 && semi > 0 && field < 0) {
+        replace(k, ref + QStringLiteral(" := oracompat.coll_put(%1, ").arg(ref) + c.keyOpen());
+        replace(k + 1, QString());
+        replace(close, c.keyClose() + QStringLiteral(", "));
+        replace(assign, c.valueOpen());
+        replace(semi, c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+    } else if (start && semi > 0 && field > 0 && type.record) {
+        const QString scratch = recordScratch(s.text(k, k));
+        replace(k, QStringLiteral("\"tavr$k\" := ") + c.keyOpen());
+        replace(k + 1, QString());
+        replace(close, c.keyClose()
+                           + QStringLiteral("; %1 := jsonb_populate_record(CAST(NULL AS %2), oracompat.coll_slot(%3, \"tavr$k\", %4)); %1")
+                                 .arg(scratch, type.element, ref, c.kindArgs()));
+        replace(semi, QStringLiteral("; %1 := oracompat.coll_put(%1, \"tavr$k\", to_jsonb(%2), %3);").arg(ref, scratch, c.kindArgs()));
+    } else if (field < 0 && assign < 0) {
+        const QString get = QStringLiteral("oracompat.coll_%1(%2, ").arg(type.record ? u"get" : u"text", ref) + c.keyOpen();
+        replace(k, type.record ? QStringLiteral("(jsonb_populate_record(CAST(NULL AS %1), %2").arg(type.element, get)
+                               : QStringLiteral("(CAST(") + get);
+        replace(k + 1, QString());
+        replace(close, c.keyClose() + QStringLiteral(", ") + c.kindArgs()
+                           + (type.record ? QStringLiteral(")))") : QStringLiteral(") AS %1))").arg(type.element)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A constructor t(a, b, ...) of the nested table or varray type at token k.
+void collectionConstructor(const Src &s, int k, const CollectionType &type, std::vector<Edit> &edits)
+{
+    const CollectionCall c(type);
+    const int close = closing(s, k + 1);
+    const bool empty = close == k + 2;
+    edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k),
+                     QStringLiteral("oracompat.coll_of(CAST(ARRAY[") + (empty ? QString() : c.valueOpen())});
+    replaceArgumentCommas(s, k + 1, close, c.valueClose() + QStringLiteral(", ") + c.valueOpen(), edits);
+    edits.push_back({s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
+}
+
+// A collection variable at token k; false when it is not one or its form is not translated.
+bool collectionUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
+{
+    const CollectionType *type = d.collection(name);
+    if (!type)
+        return false;
+    const QString ref = d.references.value(name, s.text(k, k));
+    if (s.sym(k + 1, u'.') && isWord(s, k + 2))
+        return collectionMethod(s, k, ref, *type, edits);
+    if (s.sym(k + 1, u'('))
+        return collectionElement(s, k, ref, *type, edits);
+    if (!d.references.contains(name))
+        return false;
+    edits.push_back({s.pos(k), s.end(k) - s.pos(k), ref});
     return true;
 }
 
@@ -301,9 +500,12 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
-        } else if (s.sym(k + 1, u'.')) {
-            if (d.collections.contains(name) && collectionMethod(s, k, edits))
-                k += 2;
+        } else if (collectionUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
+            continue;
+        } else if (auto c = d.collectionTypes.constFind(name);
+                   c != d.collectionTypes.constEnd() && (c->kind == 'n' || c->kind == 'v') && s.sym(k + 1, u'(')
+                   && closing(s, k + 1) > 0) {
+            collectionConstructor(s, k, *c, edits);
         } else if (auto e = d.exceptions.constFind(name);
                    e != d.exceptions.constEnd() && (s.w(k - 1) == u"RAISE"_s || s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
             edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(*e)});
@@ -311,18 +513,9 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             edits.push_back({s.pos(k), len, *type});
         } else if (auto routine = d.routines.constFind(name); routine != d.routines.constEnd()) {
             // a procedure is called by CALL, a function without arguments with "()"
-            const QString &before = s.w(k - 1);
-            const bool call = d.procedures.contains(name)
-                              && (s.sym(k - 1, u';') || before == u"BEGIN"_s || before == u"THEN"_s || before == u"ELSE"_s
-                                  || before == u"LOOP"_s);
+            const bool call = d.procedures.contains(name) && statementStart(s, k);
             edits.push_back({s.pos(k), len, (call ? QStringLiteral("CALL ") : QString()) + *routine
                                                  + (s.sym(k + 1, u'(') ? QString() : QStringLiteral("()"))});
-        } else if (d.collections.contains(name) && s.sym(k + 1, u'(')) {
-            const int close = closing(s, k + 1);
-            if (close > 0) {
-                edits.push_back({s.pos(k + 1), 1, QStringLiteral("[")});
-                edits.push_back({s.pos(close), 1, QStringLiteral("]")});
-            }
         }
     }
 }
@@ -390,18 +583,21 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
 // The parameters of a routine declared in the block whose type is a collection type of the block.
 void addCollectionParameters(const Src &s, const Routine &r, Declarations &d)
 {
-    if (r.params < 0)
-        return;
-    int start = r.params;
-    for (int k = r.params; k <= r.paramsEnd + 1; ++k) {
-        if (k <= r.paramsEnd && !s.sym(k, u','))
-            continue;
-        int type = start + 1;
-        while (type < k && (s.w(type) == u"IN"_s || s.w(type) == u"OUT"_s || s.w(type) == u"NOCOPY"_s))
-            ++type;
-        if (type < k && isName(s.in, type) && d.collectionTypes.contains(oracleName(s.in, type)))
-            d.collections.insert(oracleName(s.in, start));
-        start = k + 1;
+    for (const auto &[name, type] : parameterTypeNames(s, r))
+        d.declareVariable(name, type);
+}
+
+// The variables of a collection type that a routine declared in the block declares itself.
+void addCollectionLocals(const Src &s, const Routine &r, Declarations &d)
+{
+    for (int k = r.is + 1; k < r.end && s.w(k) != u"BEGIN"_s && s.w(k) != u"PROCEDURE"_s && s.w(k) != u"FUNCTION"_s;) {
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            return;
+        const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
+        if (isName(s.in, k) && isName(s.in, type) && s.w(k) != u"TYPE"_s && s.w(k) != u"CURSOR"_s)
+            d.declareVariable(oracleName(s.in, k), oracleName(s.in, type));
+        k = semi + 1;
     }
 }
 
@@ -411,10 +607,12 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
 {
     Declarations d = block;
     addCollectionParameters(s, r, d);
+    addCollectionLocals(s, r, d);
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     PositionMap map;
-    const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE "), s.end(r.end), QStringLiteral(";"));
+    const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d), s.end(r.end),
+                                QStringLiteral(";"));
     LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + QStringLiteral("$$"));
     Translation body = translateAgain(text, map, scope, RewrittenBy::UnitRule);
     for (Translation &piece : body.prelude)
@@ -430,6 +628,59 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
 
 } // namespace
 
+std::vector<std::pair<QString, QString>> parameterTypeNames(const Src &s, const Routine &r)
+{
+    std::vector<std::pair<QString, QString>> names;
+    if (r.params < 0)
+        return names;
+    int start = r.params, depth = 0;
+    for (int k = r.params; k <= r.paramsEnd + 1; ++k) {
+        if (k <= r.paramsEnd && s.sym(k, u'('))
+            ++depth;
+        else if (k <= r.paramsEnd && s.sym(k, u')'))
+            --depth;
+        if (k <= r.paramsEnd && !(depth == 0 && s.sym(k, u',')))
+            continue;
+        int type = start + 1;
+        while (type < k && (s.w(type) == u"IN"_s || s.w(type) == u"OUT"_s || s.w(type) == u"NOCOPY"_s))
+            ++type;
+        if (type < k && isName(s.in, start) && isName(s.in, type))
+            names.emplace_back(oracleName(s.in, start), oracleName(s.in, type));
+        start = k + 1;
+    }
+    return names;
+}
+
+QStringList collectionTypeNames(const Src &s, int a, int b)
+{
+    QStringList names;
+    for (int k = a; k <= b && k < s.n; ++k) {
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            break;
+        const QString &form = s.w(k + 3);
+        if (s.w(k) == u"TYPE"_s && isName(s.in, k + 1) && s.w(k + 2) == u"IS"_s
+            && (form == u"TABLE"_s || form == u"VARRAY"_s || form == u"VARYING"_s))
+            names << oracleName(s.in, k + 1);
+        k = semi;
+    }
+    return names;
+}
+
+QString typeDeclarations(const Src &s, int a, int b)
+{
+    QString text;
+    for (int k = a; k <= b && k < s.n; ++k) {
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            break;
+        if (s.w(k) == u"TYPE"_s)
+            text += s.text(k, semi) + u' ';
+        k = semi;
+    }
+    return text;
+}
+
 bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     if (in.word(0) != u"DECLARE"_s)
@@ -439,6 +690,11 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog)) {
         d.schema = scope->schema();
         d.prefix = scope->prefix();
+        for (auto it = scope->collections().constBegin(); it != scope->collections().constEnd(); ++it) {
+            d.collections.insert(it.key(), it->type);
+            if (it->reference.compare(it.key(), Qt::CaseInsensitive) != 0)
+                d.references.insert(it.key(), it->reference);
+        }
     } else {
         d.schema = QStringLiteral("pg_temp.");
         d.prefix = QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$");
@@ -451,6 +707,8 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     for (const Routine &r : d.bodies)
         nestedRoutine(s, r, d, catalog, prelude);
     std::vector<Edit> edits;
+    if (const QString scratch = scratchDeclarations(d); !scratch.isEmpty())
+        edits.push_back({s.end(0), 0, u' ' + scratch});
     for (const auto &[from, to] : d.removed)
         edits.push_back({s.pos(from), s.end(to) - s.pos(from), QString()});
     renameDeclared(s, 0, s.n - 1, d, edits, true);

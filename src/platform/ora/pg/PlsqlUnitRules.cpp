@@ -289,6 +289,24 @@ Declarations keptVariablesApart(const Declarations &decls, const std::vector<Pac
     return rest;
 }
 
+// The collections a member of a package body names without declaring them: the package's
+// collection variables it does not hide (which then stay out of its siblings) and its
+// parameters of a collection type of the package.
+void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const std::vector<PackageVariable> &vars,
+                          const QString &package, const std::vector<std::pair<QString, QString>> &parameters,
+                          const QStringList &collectionTypes)
+{
+    for (const PackageVariable &v : vars) {
+        if (v.collectionType.isEmpty() || !siblings.contains(v.name.toUpper()))
+            continue;
+        siblings.removeAll(v.name.toUpper());
+        scope.addCollection(v.name, {v.collectionType, packageReference(package) + u'.' + v.name});
+    }
+    for (const auto &[name, type] : parameters)
+        if (collectionTypes.contains(type))
+            scope.addCollection(name, {type, name});
+}
+
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.
 Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
@@ -444,8 +462,13 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 siblings << c;
             values.insert(c, schemaName + u'"' + lowerName + u'$' + c.toLower() + QStringLiteral("\"()"));
         }
+        QStringList collectionTypes;
         for (const auto &[first, last] : decls) {
-            const std::vector<PackageVariable> vars = packageVariables(s, first, last);
+            collectionTypes << collectionTypeNames(s, first, last);
+            state.types += typeDeclarations(s, first, last);
+        }
+        for (const auto &[first, last] : decls) {
+            const std::vector<PackageVariable> vars = packageVariables(s, first, last, collectionTypes);
             state.vars.insert(state.vars.end(), vars.begin(), vars.end());
         }
         decls = keptVariablesApart(decls, state.vars);
@@ -460,13 +483,20 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         // the header's state routine shows that it declares variables
         if (!state.vars.empty() || state.initBegin >= 0 || siblings.contains(QStringLiteral("$STATE")))
             packageState(out, s, state, unitCatalog);
+        QHash<QString, QString> collectionPgTypes; // the package's collection types, held as jsonb
+        for (const QString &type : std::as_const(collectionTypes))
+            collectionPgTypes.insert(type, QStringLiteral("jsonb"));
         for (const Routine &r : members) {
             LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
             QStringList memberSiblings = siblings;
             for (const QString &local : localNames(s, r))
                 memberSiblings.removeAll(local);
+            addMemberCollections(scope, memberSiblings, state.vars, u.name, parameterTypeNames(s, r), collectionTypes);
             const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope);
-            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body, {}, values);
+            Routine header = r;
+            header.returns = collectionPgTypes.value(r.returns.toUpper(), r.returns);
+            routineStatement(out, s, header, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body,
+                             collectionPgTypes, values);
         }
     } else if (u.type == u"PACKAGE"_s) {
         // The package header declares; the routines come with the body. Its constants are
