@@ -57,7 +57,8 @@ QString packageReference(const QString &package)
     return word ? package : u'"' + package + u'"';
 }
 
-std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes)
+std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes,
+                                              const QStringList &recordTypes)
 {
     std::vector<PackageVariable> vars;
     int depth = 0, start = a;
@@ -85,13 +86,15 @@ std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const 
         if (s.w(typeEnd - 1) == u"NULL"_s && s.w(typeEnd - 2) == u"NOT"_s)
             typeEnd -= 2;
         const QString type = plainText(s.in, typeFrom, typeEnd - 1);
-        if (typeEnd == typeFrom + 1 && collectionTypes.contains(oracleName(s.in, typeFrom))) {
-            v.collectionType = oracleName(s.in, typeFrom);
+        const QString typeName = oracleName(s.in, typeFrom);
+        if (typeEnd == typeFrom + 1 && (collectionTypes.contains(typeName) || recordTypes.contains(typeName))) {
+            v.declaredType = typeName; // kept as jsonb
+            v.record = recordTypes.contains(typeName);
             v.type = QStringLiteral("jsonb");
         } else if (keepsAsText(type)) {
             v.type = pgType(type);
         } else {
-            continue; // a variable of a record type the package declares stays a variable of each call
+            continue; // a variable of a type the package declares otherwise stays a variable of each call
         }
         v.value = value < k ? value + 1 : -1;
         vars.push_back(v);
@@ -191,17 +194,17 @@ void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catal
     LocalScopeCatalog scope(catalog, qualified, unit.lowerName + QStringLiteral("$$init$$"));
     QStringList names = unit.names;
     for (const PackageVariable &v : unit.vars) {
-        if (v.collectionType.isEmpty())
+        if (v.declaredType.isEmpty())
             continue;
         names.removeAll(v.name.toUpper());
-        scope.addCollection(v.name, {v.collectionType, packageRef + u'.' + v.name});
+        scope.addCollection(v.name, {v.declaredType, packageRef + u'.' + v.name, v.record});
     }
     const bool collections = names.size() < unit.names.size();
     int kept = 0;
     QString next = (collections ? QStringLiteral("DECLARE ") + unit.types : QString()) + QStringLiteral("BEGIN NULL;\n");
     for (const PackageVariable &v : unit.vars) {
         const QString target = packageRef + u'.' + v.name;
-        if (v.value >= 0 && !v.collectionType.isEmpty()) {
+        if (v.value >= 0 && !v.declaredType.isEmpty()) {
             edit.replace(kept, s.pos(v.value) - kept, next + target + QStringLiteral(" := "));
             qualifyMembers(edit, s, v.value, v.semi - 1, packageRef, names);
             next = QStringLiteral("\n");

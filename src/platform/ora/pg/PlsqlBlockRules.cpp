@@ -43,6 +43,7 @@ struct Declarations {
     QHash<QString, CollectionType> collectionTypes; // by Oracle name
     QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
     QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
+    QHash<QString, std::pair<QString, QString>> keptRecords; // records a package keeps as jsonb -> type, reference
     QSet<QString> cursors;
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
     QSet<QString> procedures;         // the routines that are procedures
@@ -67,6 +68,7 @@ struct Declarations {
     void declareVariable(const QString &name, const QString &type)
     {
         references.remove(name);
+        keptRecords.remove(name);
         if (collectionTypes.contains(type))
             collections.insert(name, type);
         else
@@ -350,6 +352,9 @@ QString scratchDeclarations(const Declarations &d)
     for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
         if (const CollectionType *c = d.collection(it.key()); c && c->record)
             text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), c->element);
+    for (auto it = d.keptRecords.constBegin(); it != d.keptRecords.constEnd(); ++it)
+        if (const QString type = d.types.value(it->first); !type.isEmpty())
+            text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), type);
     return text.isEmpty() ? text : text + QStringLiteral("\"tavr$k\" text; ");
 }
 
@@ -464,6 +469,35 @@ void collectionConstructor(const Src &s, int k, const CollectionType &type, std:
     edits.push_back({s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
 }
 
+// A record a package keeps as jsonb at token k: its value, a field of it, set whole by
+// "r := value;" or field by field by "r.field := value;"; false for others.
+bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
+{
+    const auto it = d.keptRecords.constFind(name);
+    const QString type = it == d.keptRecords.constEnd() ? QString() : d.types.value(it->first);
+    if (type.isEmpty())
+        return false;
+    const QString &ref = it->second;
+    const QString value = QStringLiteral("jsonb_populate_record(CAST(NULL AS %1), %2)").arg(type, ref);
+    auto replace = [&](int token, const QString &text) { edits.push_back({s.pos(token), s.end(token) - s.pos(token), text}); };
+    const bool start = statementStart(s, k);
+    if (start && s.sym(k + 1, u'.') && tokenText(s.in, k + 3) == u":="_s && declarationEnd(s, k + 4) > 0) {
+        const QString scratch = recordScratch(s.text(k, k));
+        replace(k, QStringLiteral("%1 := %2; %1").arg(scratch, value));
+        replace(declarationEnd(s, k + 4), QStringLiteral("; %1 := to_jsonb(%2);").arg(ref, scratch));
+    } else if (start && tokenText(s.in, k + 1) == u":="_s && declarationEnd(s, k + 2) > 0) {
+        const int semi = declarationEnd(s, k + 2);
+        replace(k, ref);
+        if (semi == k + 3 && s.w(k + 2) == u"NULL"_s)
+            return true;
+        replace(k + 1, QStringLiteral(":= to_jsonb(("));
+        replace(semi, QStringLiteral("));"));
+    } else {
+        replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : value);
+    }
+    return true;
+}
+
 // A collection variable at token k; false when it is not one or its form is not translated.
 bool collectionUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
 {
@@ -500,7 +534,7 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
-        } else if (collectionUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
+        } else if (collectionUse(s, k, name, d, edits) || keptRecordUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
             continue;
         } else if (auto c = d.collectionTypes.constFind(name);
                    c != d.collectionTypes.constEnd() && (c->kind == 'n' || c->kind == 'v') && s.sym(k + 1, u'(')
@@ -651,7 +685,7 @@ std::vector<std::pair<QString, QString>> parameterTypeNames(const Src &s, const 
     return names;
 }
 
-QStringList collectionTypeNames(const Src &s, int a, int b)
+QStringList declaredTypeNames(const Src &s, int a, int b, bool records)
 {
     QStringList names;
     for (int k = a; k <= b && k < s.n; ++k) {
@@ -659,8 +693,9 @@ QStringList collectionTypeNames(const Src &s, int a, int b)
         if (semi < 0)
             break;
         const QString &form = s.w(k + 3);
+        const bool collection = form == u"TABLE"_s || form == u"VARRAY"_s || form == u"VARYING"_s;
         if (s.w(k) == u"TYPE"_s && isName(s.in, k + 1) && s.w(k + 2) == u"IS"_s
-            && (form == u"TABLE"_s || form == u"VARRAY"_s || form == u"VARYING"_s))
+            && (records ? form == u"RECORD"_s : collection))
             names << oracleName(s.in, k + 1);
         k = semi;
     }
@@ -691,6 +726,10 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         d.schema = scope->schema();
         d.prefix = scope->prefix();
         for (auto it = scope->collections().constBegin(); it != scope->collections().constEnd(); ++it) {
+            if (it->record) {
+                d.keptRecords.insert(it.key(), {it->type, it->reference});
+                continue;
+            }
             d.collections.insert(it.key(), it->type);
             if (it->reference.compare(it.key(), Qt::CaseInsensitive) != 0)
                 d.references.insert(it.key(), it->reference);

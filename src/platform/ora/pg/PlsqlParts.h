@@ -90,17 +90,20 @@ QString packageReference(const QString &package);
 struct PackageVariable {
     QString name;
     QString type; // PostgreSQL's
-    QString collectionType; // upper-case name of its collection type, for one the package declares
+    QString declaredType; // upper-case name of its record or collection type, for one the package declares
+    bool record = false;  // of a record type the package declares
     bool constant = false;
     int first = -1, value = -1, semi = -1;
 };
 
 // The variables among the declarations in tokens a..b whose value can be kept: those of a
-// scalar type, a table's row or column type, or one of the collection types named.
-std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes = {});
+// scalar type, a table's row or column type, or one of the collection or record types named.
+std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes = {},
+                                              const QStringList &recordTypes = {});
 
-// The upper-case names of the collection types (TABLE OF, VARRAY) declared in tokens a..b.
-QStringList collectionTypeNames(const Src &s, int a, int b);
+// The upper-case names of the collection types (TABLE OF, VARRAY) declared in tokens a..b, or
+// with records set of the record types.
+QStringList declaredTypeNames(const Src &s, int a, int b, bool records);
 
 // The text of the type declarations (TYPE ... ;) in tokens a..b, each with its ";".
 QString typeDeclarations(const Src &s, int a, int b);
@@ -148,10 +151,11 @@ public:
         if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base))
             collections_ = outer->collections_;
     }
-    // A collection the scope sees without declaring it: a parameter or a package variable.
+    // A collection or record the scope sees without declaring it: a parameter or a package variable.
     struct Collection {
-        QString type;      // upper-case name of its collection type
+        QString type;      // upper-case name of its collection or record type
         QString reference; // how statements name it
+        bool record = false; // a record the package keeps as jsonb
     };
     void addCollection(const QString &name, const Collection &c) { collections_.insert(name.toUpper(), c); }
     // By upper-case name.

@@ -297,10 +297,10 @@ void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const
                           const QStringList &collectionTypes)
 {
     for (const PackageVariable &v : vars) {
-        if (v.collectionType.isEmpty() || !siblings.contains(v.name.toUpper()))
+        if (v.declaredType.isEmpty() || !siblings.contains(v.name.toUpper()))
             continue;
         siblings.removeAll(v.name.toUpper());
-        scope.addCollection(v.name, {v.collectionType, packageReference(package) + u'.' + v.name});
+        scope.addCollection(v.name, {v.declaredType, packageReference(package) + u'.' + v.name, v.record});
     }
     for (const auto &[name, type] : parameters)
         if (collectionTypes.contains(type))
@@ -462,13 +462,14 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 siblings << c;
             values.insert(c, schemaName + u'"' + lowerName + u'$' + c.toLower() + QStringLiteral("\"()"));
         }
-        QStringList collectionTypes;
+        QStringList collectionTypes, recordTypes;
         for (const auto &[first, last] : decls) {
-            collectionTypes << collectionTypeNames(s, first, last);
+            collectionTypes << declaredTypeNames(s, first, last, false);
+            recordTypes << declaredTypeNames(s, first, last, true);
             state.types += typeDeclarations(s, first, last);
         }
         for (const auto &[first, last] : decls) {
-            const std::vector<PackageVariable> vars = packageVariables(s, first, last, collectionTypes);
+            const std::vector<PackageVariable> vars = packageVariables(s, first, last, collectionTypes, recordTypes);
             state.vars.insert(state.vars.end(), vars.begin(), vars.end());
         }
         decls = keptVariablesApart(decls, state.vars);
