@@ -218,3 +218,10 @@ GRANT EXECUTE ON FUNCTION oracompat.coll_key(numeric), oracompat.coll_key(text),
     oracompat.coll_delete(jsonb, text), oracompat.coll_delete(jsonb, text, numeric, numeric),
     oracompat.coll_delete(jsonb, text, text, text), oracompat.coll_of(jsonb[], integer),
     oracompat.coll_extend(jsonb, text, integer, numeric, numeric), oracompat.coll_trim(jsonb, text, numeric) TO PUBLIC;
+
+-- The collection with v after its last element: one row of a FETCH ... BULK COLLECT.
+CREATE OR REPLACE FUNCTION oracompat.coll_append(a jsonb, v jsonb) RETURNS jsonb
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT a || jsonb_build_object(n::text, coalesce(v, 'null'), '', n) FROM (SELECT oracompat.coll_size(a) + 1 AS n) s
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.coll_append(jsonb, jsonb) TO PUBLIC;

@@ -32,9 +32,27 @@ struct CollectionCase {
     const char *expected; // :r, or the Oracle error
 };
 
+// The rows the BULK COLLECT cases read, made once.
+void createRows(TOracleSession &session)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    answer(session, QStringLiteral("drop table pcl_rows"));
+    ASSERT_EQ(answer(session, QStringLiteral("create table pcl_rows (id number, name varchar2(20))")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("begin insert into pcl_rows values (1, 'one'); insert into pcl_rows values (2, 'two'); "
+                                             "insert into pcl_rows values (3, 'three'); commit; end;")),
+              QString());
+}
+
 class PlsqlCollections : public ::testing::TestWithParam<CollectionCase> {
 protected:
-    void SetUp() override { oratest::logOn(session); }
+    void SetUp() override
+    {
+        oratest::logOn(session);
+        createRows(session);
+    }
     TOracleSession session;
 };
 
@@ -143,7 +161,34 @@ INSTANTIATE_TEST_SUITE_P(
                        "function make return t is v t := t('x', 'y'); begin return v; end; "
                        "procedure add(p in out t, s varchar2) is begin p.extend; p(p.last) := s; end; "
                        "begin w := make; add(w, 'z'); :r := w.count || w(1) || w(2) || w(3); end;",
-                       "3xyz"}));
+                       "3xyz"},
+        CollectionCase{"BULK COLLECT of a query into a nested table",
+                       "declare type t is table of varchar2(20); v t; begin "
+                       "select name bulk collect into v from pcl_rows order by id desc; :r := v.count || ':' || v(1) || ',' || v(3); end;",
+                       "3:three,one"},
+        CollectionCase{"BULK COLLECT into two associative arrays",
+                       "declare type tn is table of number index by pls_integer; type ts is table of varchar2(20) index by pls_integer; "
+                       "ids tn; names ts; begin select id, name bulk collect into ids, names from pcl_rows where id > 1 order by id; "
+                       ":r := ids.count || ':' || ids(1) || names(2); end;",
+                       "2:2three"},
+        CollectionCase{"BULK COLLECT of rows into records",
+                       "declare type t is table of pcl_rows%rowtype; v t; begin select * bulk collect into v from pcl_rows order by id; "
+                       ":r := v(2).name || v.last; end;",
+                       "two3"},
+        CollectionCase{"BULK COLLECT of no rows gives an empty collection",
+                       "declare type t is table of number; v t; begin select id bulk collect into v from pcl_rows where id > 10; "
+                       ":r := v.count || case when v is null then 'null' else 'initialised' end; end;",
+                       "0initialised"},
+        CollectionCase{"FETCH BULK COLLECT with LIMIT in batches",
+                       "declare cursor c is select id from pcl_rows order by id; type t is table of number; v t; begin open c; "
+                       "loop fetch c bulk collect into v limit 2; exit when v.count = 0; :r := :r || v.count || '(' || v(1) || ')'; "
+                       "end loop; close c; end;",
+                       "2(1)1(3)"},
+        CollectionCase{"FETCH BULK COLLECT of every row leaves the cursor NOTFOUND",
+                       "declare cursor c is select * from pcl_rows order by id; type t is table of pcl_rows%rowtype index by pls_integer; "
+                       "v t; begin open c; fetch c bulk collect into v; "
+                       ":r := v.count || v(3).name || case when c%notfound then 'Y' else 'N' end; close c; end;",
+                       "3threeY"}));
 
 // A package whose body keeps collections for the session, as a cache and a list.
 const char *const kCacheSpec = R"PLSQL(create or replace package pcl_cache as

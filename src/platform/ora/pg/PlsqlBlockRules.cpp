@@ -345,13 +345,19 @@ QString recordScratch(const QString &collection)
     return QStringLiteral("\"tavr$r_%1\"").arg(collection.toLower());
 }
 
-// The variables of the block's own that its statements on collections of records need.
+// The variable that holds an element of a collection of scalars while a FETCH adds it.
+QString elementScratch(const QString &collection)
+{
+    return QStringLiteral("\"tavr$v_%1\"").arg(collection.toLower());
+}
+
+// The variables of the block's own that its statements on collections need.
 QString scratchDeclarations(const Declarations &d)
 {
     QString text;
     for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
-        if (const CollectionType *c = d.collection(it.key()); c && c->record)
-            text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), c->element);
+        if (const CollectionType *c = d.collection(it.key()))
+            text += QStringLiteral("%1 %2; ").arg(c->record ? recordScratch(it.key()) : elementScratch(it.key()), c->element);
     for (auto it = d.keptRecords.constBegin(); it != d.keptRecords.constEnd(); ++it)
         if (const QString type = d.types.value(it->first); !type.isEmpty())
             text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), type);
@@ -498,6 +504,98 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
     return true;
 }
 
+// The collections BULK COLLECT INTO names from token `from`, with the token of the last; empty
+// when one of them is no collection.
+QStringList bulkTargets(const Src &s, int from, const Declarations &d, int &last)
+{
+    QStringList names;
+    for (int k = from; isWord(s, k) && d.collection(oracleName(s.in, k)); k += 2) {
+        names << oracleName(s.in, k);
+        last = k;
+        if (!s.sym(k + 1, u','))
+            return names;
+    }
+    return {};
+}
+
+// SELECT ... BULK COLLECT INTO v [, w ...] FROM ... as one query of the rows' elements.
+void bulkSelect(const Src &s, int start, int b, int last, int semi, const QStringList &targets, const Declarations &d,
+                std::vector<Edit> &edits)
+{
+    QStringList aggregates, columns;
+    for (const QString &target : targets) {
+        const CollectionType &c = *d.collection(target);
+        columns << QStringLiteral("tavr$c%1").arg(columns.size() + 1);
+        const QString element = c.record ? QStringLiteral("CAST(ROW(q.*) AS %1)").arg(c.element)
+                                         : QStringLiteral("CAST(q.%1 AS %2)").arg(columns.back(), c.element);
+        aggregates << QStringLiteral("oracompat.coll_of(coalesce(array_agg(to_jsonb(%1)), '{}'), %2)").arg(element, c.limit);
+    }
+    const bool record = d.collection(targets.front())->record;
+    const QString rows = record ? QStringLiteral(") q") : QStringLiteral(") q(%1)").arg(columns.join(QStringLiteral(", ")));
+    if (targets.size() == 1)
+        edits.push_back({s.pos(start), s.end(start) - s.pos(start),
+                         QStringLiteral("%1 := (SELECT %2 FROM (SELECT").arg(d.references.value(targets.front(), targets.front()),
+                                                                            aggregates.front())});
+    else
+        edits.push_back({s.pos(start), s.end(start) - s.pos(start),
+                         QStringLiteral("SELECT %1 INTO %2 FROM (SELECT")
+                             .arg(aggregates.join(QStringLiteral(", ")), targets.join(QStringLiteral(", ")))});
+    edits.push_back({s.pos(b), s.end(last) - s.pos(b), QStringLiteral(" ")});
+    edits.push_back({s.pos(semi), 1, rows + (targets.size() == 1 ? QStringLiteral(");") : QStringLiteral(";"))});
+}
+
+// FETCH c BULK COLLECT INTO v [, w ...] [LIMIT n] as a loop of FETCH that adds each row.
+void bulkFetch(const Src &s, int start, int last, int semi, const QStringList &targets, const Declarations &d,
+               std::vector<Edit> &edits)
+{
+    QStringList scratch;
+    QString init, appends;
+    for (const QString &target : targets) {
+        const CollectionType &c = *d.collection(target);
+        const QString ref = d.references.value(target, target);
+        scratch << (c.record ? recordScratch(target) : elementScratch(target));
+        init += QStringLiteral("%1 := oracompat.coll_of(CAST(ARRAY[] AS jsonb[]), %2); ").arg(ref, c.limit);
+        appends += QStringLiteral(" %1 := oracompat.coll_append(%1, to_jsonb(%2));").arg(ref, scratch.back());
+    }
+    edits.push_back({s.pos(start), s.end(last) - s.pos(start),
+                     init + QStringLiteral("LOOP FETCH %1 INTO %2; EXIT WHEN NOT FOUND;").arg(s.text(start + 1, start + 1), scratch.join(QStringLiteral(", ")))
+                         + appends});
+    if (last + 1 == semi) {
+        edits.push_back({s.pos(semi), 1, QStringLiteral(" END LOOP;")});
+        return;
+    }
+    const CollectionCall first(*d.collection(targets.front()));
+    edits.push_back({s.pos(last + 1), s.end(last + 1) - s.pos(last + 1),
+                     QStringLiteral("EXIT WHEN oracompat.coll_count(%1, %2) >= (")
+                         .arg(d.references.value(targets.front(), targets.front()), first.kind())});
+    edits.push_back({s.pos(semi), 1, QStringLiteral("); END LOOP;")});
+}
+
+// SELECT or FETCH with BULK COLLECT INTO at token b: the token of its last target, or -1 when
+// the statement is not translated (and fails on the server).
+int bulkCollect(const Src &s, int b, const Declarations &d, std::vector<Edit> &edits)
+{
+    int start = b;
+    while (start > 0 && !statementStart(s, start))
+        --start;
+    int last = -1;
+    const QStringList targets = bulkTargets(s, b + 3, d, last);
+    const int semi = declarationEnd(s, b);
+    if (targets.isEmpty() || semi < 0)
+        return -1;
+    const bool outsideTarget = std::any_of(targets.begin(), targets.end(), [&](const QString &t) { return d.references.contains(t); });
+    const bool record = std::any_of(targets.begin(), targets.end(), [&](const QString &t) { return d.collection(t)->record; });
+    if (s.w(start) == u"SELECT"_s && s.w(last + 1) == u"FROM"_s && (targets.size() == 1 || (!outsideTarget && !record))) {
+        bulkSelect(s, start, b, last, semi, targets, d, edits);
+        return last;
+    }
+    if (s.w(start) == u"FETCH"_s && b == start + 2 && (last + 1 == semi || s.w(last + 1) == u"LIMIT"_s)) {
+        bulkFetch(s, start, last, semi, targets, d, edits);
+        return last;
+    }
+    return -1;
+}
+
 // A collection variable at token k; false when it is not one or its form is not translated.
 bool collectionUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
 {
@@ -531,6 +629,11 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
+        if (name == u"BULK"_s && s.w(k + 1) == u"COLLECT"_s && s.w(k + 2) == u"INTO"_s) {
+            if (const int last = bulkCollect(s, k, d, edits); last > 0)
+                k = last;
+            continue;
+        }
         if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
