@@ -225,3 +225,16 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT a || jsonb_build_object(n::text, coalesce(v, 'null'), '', n) FROM (SELECT oracompat.coll_size(a) + 1 AS n) s
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.coll_append(jsonb, jsonb) TO PUBLIC;
+
+-- FORALL: the indices of a collection in order (INDICES OF), and the rows each statement of
+-- the loop changed by index (SQL%BULK_ROWCOUNT), with their total (SQL%ROWCOUNT).
+CREATE OR REPLACE FUNCTION oracompat.coll_indices(a jsonb, kind text) RETURNS integer[]
+LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce(array_agg(k::integer), '{}') FROM oracompat.coll_keys(a, kind) k $$;
+CREATE OR REPLACE FUNCTION oracompat.bulk_count(counts jsonb, i integer, n integer) RETURNS jsonb
+LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce(counts, '{}') || jsonb_build_object(i::text, n) $$;
+CREATE OR REPLACE FUNCTION oracompat.bulk_total(counts jsonb) RETURNS integer
+LANGUAGE sql IMMUTABLE AS $$ SELECT coalesce(sum(value::integer), 0)::integer FROM jsonb_each_text(counts) $$;
+CREATE OR REPLACE FUNCTION oracompat.bulk_rowcount(counts jsonb, i numeric) RETURNS integer
+LANGUAGE sql IMMUTABLE AS $$ SELECT (counts ->> round(i)::text)::integer $$;
+GRANT EXECUTE ON FUNCTION oracompat.coll_indices(jsonb, text), oracompat.bulk_count(jsonb, integer, integer),
+    oracompat.bulk_total(jsonb), oracompat.bulk_rowcount(jsonb, numeric) TO PUBLIC;

@@ -188,7 +188,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "declare cursor c is select * from pcl_rows order by id; type t is table of pcl_rows%rowtype index by pls_integer; "
                        "v t; begin open c; fetch c bulk collect into v; "
                        ":r := v.count || v(3).name || case when c%notfound then 'Y' else 'N' end; close c; end;",
-                       "3threeY"}));
+                       "3threeY"},
+        CollectionCase{"FORALL over a range counts the rows of each run and their total",
+                       "declare type t is table of number; ids t := t(1, 2, 5); begin "
+                       "forall i in 1 .. ids.count update pcl_rows set name = name where id = ids(i); "
+                       ":r := sql%rowcount || ':' || sql%bulk_rowcount(1) || sql%bulk_rowcount(2) || sql%bulk_rowcount(3); end;",
+                       "2:110"},
+        CollectionCase{"FORALL INDICES OF runs for the elements of a sparse collection",
+                       "declare type t is table of number index by pls_integer; ids t; begin ids(1) := 1; ids(5) := 3; ids(9) := 7; "
+                       "forall i in indices of ids update pcl_rows set name = name where id >= ids(i); "
+                       ":r := sql%rowcount || ':' || sql%bulk_rowcount(1) || sql%bulk_rowcount(5) || sql%bulk_rowcount(9); end;",
+                       "4:310"}));
 
 // A package whose body keeps collections for the session, as a cache and a list.
 const char *const kCacheSpec = R"PLSQL(create or replace package pcl_cache as

@@ -596,6 +596,54 @@ int bulkCollect(const Src &s, int b, const Declarations &d, std::vector<Edit> &e
     return -1;
 }
 
+// FORALL i IN m .. n | INDICES OF v <statement>; at token k as a loop that counts the rows of
+// each run of the statement (SQL%BULK_ROWCOUNT) and their total (SQL%ROWCOUNT); the last token
+// the loop's head replaced, or -1 for other forms (SAVE EXCEPTIONS, VALUES OF, INDICES OF ...
+// BETWEEN), which stay as written and fail on the server.
+int forall(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
+{
+    const int semi = declarationEnd(s, k);
+    int statement = k + 3;
+    static const QStringList dml{u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"MERGE"_s, u"EXECUTE"_s};
+    while (statement < semi && !dml.contains(s.w(statement)))
+        ++statement;
+    if (semi < 0 || statement >= semi || !isWord(s, k + 1) || s.w(k + 2) != u"IN"_s || s.w(statement - 1) == u"EXCEPTIONS"_s)
+        return -1;
+    const QString index = s.text(k + 1, k + 1);
+    const QString counts = QStringLiteral("\"tavr$bulk\"");
+    int last = k;
+    QString loopEnd = QStringLiteral(" END LOOP;");
+    if (s.w(k + 3) == u"INDICES"_s) {
+        const CollectionType *c = s.w(k + 4) == u"OF"_s && statement == k + 6 ? d.collection(oracleName(s.in, k + 5)) : nullptr;
+        if (!c)
+            return -1;
+        const QString ref = d.references.value(oracleName(s.in, k + 5), s.text(k + 5, k + 5));
+        edits.push_back({s.pos(k), s.end(k + 5) - s.pos(k),
+                         QStringLiteral("%1 := '{}'; DECLARE %2 integer; BEGIN FOREACH %2 IN ARRAY oracompat.coll_indices(%3, %4) LOOP")
+                             .arg(counts, index, ref, CollectionCall(*c).kind())});
+        loopEnd += QStringLiteral(" END;");
+        last = k + 5;
+    } else if (s.w(k + 3) == u"VALUES"_s) {
+        return -1;
+    } else {
+        edits.push_back({s.pos(k), s.end(k) - s.pos(k), counts + QStringLiteral(" := '{}'; FOR")});
+        edits.push_back({s.pos(statement), 0, QStringLiteral("LOOP ")});
+    }
+    edits.push_back({s.pos(semi), 1,
+                     QStringLiteral("; %1 := oracompat.bulk_count(%1, %2, SQL%ROWCOUNT);%3 tavr$rowcount := oracompat.bulk_total(%1);")
+                         .arg(counts, index, loopEnd)});
+    return last;
+}
+
+// True when tokens a..b hold FORALL or SQL%BULK_ROWCOUNT, which need the rows counted.
+bool countsBulkRows(const Src &s, int a, int b)
+{
+    for (int k = a; k <= b && k < s.n; ++k)
+        if (s.w(k) == u"FORALL"_s || s.w(k) == u"BULK_ROWCOUNT"_s)
+            return true;
+    return false;
+}
+
 // A collection variable at token k; false when it is not one or its form is not translated.
 bool collectionUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
 {
@@ -629,6 +677,16 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
+        if (name == u"FORALL"_s && statementStart(s, k)) {
+            if (const int last = forall(s, k, d, edits); last > 0)
+                k = last;
+            continue;
+        }
+        if (name == u"SQL"_s && s.sym(k + 1, u'%') && s.w(k + 2) == u"BULK_ROWCOUNT"_s && s.sym(k + 3, u'(')) {
+            edits.push_back({s.pos(k), s.end(k + 3) - s.pos(k), QStringLiteral("oracompat.bulk_rowcount(\"tavr$bulk\", ")});
+            k += 3;
+            continue;
+        }
         if (name == u"BULK"_s && s.w(k + 1) == u"COLLECT"_s && s.w(k + 2) == u"INTO"_s) {
             if (const int last = bulkCollect(s, k, d, edits); last > 0)
                 k = last;
@@ -748,8 +806,9 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     PositionMap map;
-    const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d), s.end(r.end),
-                                QStringLiteral(";"));
+    const QString counts = countsBulkRows(s, r.is + 1, r.end - 1) ? QStringLiteral("\"tavr$bulk\" jsonb; ") : QString();
+    const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d) + counts,
+                                s.end(r.end), QStringLiteral(";"));
     LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + QStringLiteral("$$"));
     Translation body = translateAgain(text, map, scope, RewrittenBy::UnitRule);
     for (Translation &piece : body.prelude)
@@ -849,7 +908,8 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     for (const Routine &r : d.bodies)
         nestedRoutine(s, r, d, catalog, prelude);
     std::vector<Edit> edits;
-    if (const QString scratch = scratchDeclarations(d); !scratch.isEmpty())
+    const QString counts = countsBulkRows(s, 0, s.n - 1) ? QStringLiteral("\"tavr$bulk\" jsonb; ") : QString();
+    if (const QString scratch = scratchDeclarations(d) + counts; !scratch.isEmpty())
         edits.push_back({s.end(0), 0, u' ' + scratch});
     for (const auto &[from, to] : d.removed)
         edits.push_back({s.pos(from), s.end(to) - s.pos(from), QString()});
