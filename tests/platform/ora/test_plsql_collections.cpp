@@ -277,6 +277,30 @@ TEST(PackageCollections, KeepTheirElementsFromCallToCall)
         EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
 }
 
+TEST(PackageCollections, OfTheHeaderAreKeptForTheBody)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package pcl_stack as type t_items is table of varchar2(30); "
+                                             "type t_top is record (item varchar2(30), depth pls_integer); "
+                                             "g_items t_items := t_items('base'); g_top t_top; "
+                                             "procedure push(p varchar2); function pop return varchar2; function top return varchar2; "
+                                             "end pcl_stack;")),
+              QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package body pcl_stack as "
+                                             "procedure push(p varchar2) is begin g_items.extend; g_items(g_items.last) := p; "
+                                             "g_top.item := p; g_top.depth := g_items.count; end; "
+                                             "function pop return varchar2 is r varchar2(30) := g_items(g_items.last); "
+                                             "begin g_items.trim; return r; end; "
+                                             "function top return varchar2 is begin return g_top.item || g_top.depth; end; "
+                                             "end pcl_stack;")),
+              QString());
+    EXPECT_EQ(answer(session, QStringLiteral("begin pcl_stack.push('a'); end;")), QString());
+    EXPECT_EQ(answer(session, QStringLiteral("begin pcl_stack.push('b'); end;")), QString());
+    EXPECT_EQ(answer(session, QStringLiteral("begin :r := pcl_stack.top || ':' || pcl_stack.pop; end;")), QStringLiteral("b3:b"));
+    EXPECT_EQ(answer(session, QStringLiteral("begin :r := pcl_stack.pop || pcl_stack.pop; end;")), QStringLiteral("abase"));
+}
+
 TEST(PackageCollections, AreDiscardedByACompileOfAnotherSession)
 {
     TOracleSession user, other;

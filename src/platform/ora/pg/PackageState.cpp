@@ -193,8 +193,10 @@ void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catal
     const QString packageRef = packageReference(unit.package);
     LocalScopeCatalog scope(catalog, qualified, unit.lowerName + QStringLiteral("$$init$$"));
     QStringList names = unit.names;
-    for (const PackageVariable &v : unit.vars) {
-        if (v.declaredType.isEmpty())
+    std::vector<PackageVariable> all = unit.vars;
+    all.insert(all.end(), unit.headerVars.begin(), unit.headerVars.end());
+    for (const PackageVariable &v : all) {
+        if (v.declaredType.isEmpty() || !names.contains(v.name.toUpper()))
             continue;
         names.removeAll(v.name.toUpper());
         scope.addCollection(v.name, {v.declaredType, packageRef + u'.' + v.name, v.record});

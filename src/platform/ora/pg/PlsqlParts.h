@@ -136,6 +136,7 @@ struct PackageStateUnit {
     QStringList names;  // upper-case names of the members and variables, named without the package's
     int initBegin = -1, initEnd = -1; // BEGIN and END of the body's initialisation part
     QString types; // the package's type declarations, which collection variables need
+    std::vector<PackageVariable> headerVars; // of a body: the header's records and collections
 };
 
 // Adds the routines that keep the unit's variables for the session and set them at first use.
