@@ -289,9 +289,10 @@ Declarations keptVariablesApart(const Declarations &decls, const std::vector<Pac
     return rest;
 }
 
-// The collections a member of a package body names without declaring them: the package's
-// collection variables it does not hide (which then stay out of its siblings) and its
-// parameters of a collection type of the package.
+// The records and collections a member of a package body names without declaring them: the
+// package's variables of a record or collection type it declares that the member does not hide
+// (which then stay out of its siblings), and the member's parameters of a collection type of
+// the package.
 void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const std::vector<PackageVariable> &vars,
                           const QString &package, const std::vector<std::pair<QString, QString>> &parameters,
                           const QStringList &collectionTypes)
@@ -326,17 +327,17 @@ HeaderDeclarations headerDeclarations(const Src &s, int a, int b)
     return h;
 }
 
-// The tokens between IS / AS and the closing END of a package header.
-void headerRange(const Src &s, int from, int &first, int &last)
+// The declarations of a package header from token `from` on: first, the token after its IS / AS,
+// and end, its closing END.
+void headerRange(const Src &s, int from, int &first, int &end)
 {
     int is = from;
     while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
         ++is;
-    last = s.n - 1;
-    while (last > is && s.w(last) != u"END"_s)
-        --last;
+    end = s.n - 1;
+    while (end > is && s.w(end) != u"END"_s)
+        --end;
     first = is + 1;
-    --last;
 }
 
 // The header's declarations as its kept source has them, for the body of the package.
@@ -350,9 +351,9 @@ HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalo
     const Src header(in);
     if (header.n == 0)
         return {};
-    int first = 0, last = 0;
-    headerRange(header, 0, first, last);
-    HeaderDeclarations h = headerDeclarations(header, first, last);
+    int first = 0, end = 0;
+    headerRange(header, 0, first, end);
+    HeaderDeclarations h = headerDeclarations(header, first, end - 1);
     std::erase_if(h.vars, [](const PackageVariable &v) { return v.declaredType.isEmpty(); });
     return h;
 }
@@ -560,7 +561,6 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         int first = 0, last = 0;
         headerRange(s, is, first, last);
         is = first - 1;
-        ++last;
         PackageStateUnit state(u.owner, u.name, u.typeToken, false);
         const HeaderDeclarations header = headerDeclarations(s, first, last - 1);
         state.vars = header.vars;
