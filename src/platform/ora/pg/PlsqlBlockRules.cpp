@@ -310,8 +310,8 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
 bool statementStart(const Src &s, int k)
 {
     const QString &before = s.w(k - 1);
-    return k == 0 || s.sym(k - 1, u';') || (s.sym(k - 1, u'>') && s.sym(k - 2, u'>')) || before == u"BEGIN"_s || before == u"THEN"_s
-           || before == u"ELSE"_s || before == u"LOOP"_s;
+    return k == 0 || s.sym(k - 1, u';') || (s.sym(k - 1, u'>') && s.sym(k - 2, u'>')) || before == u"BEGIN"_s
+           || before == u"THEN"_s || before == u"ELSE"_s || before == u"LOOP"_s;
 }
 
 // The pieces of the calls of oracompat.coll_* for a collection of type c.
@@ -390,9 +390,7 @@ bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionT
         return false;
     const int from = s.pos(k);
     auto replaceTo = [&](int last, const QString &text) { edits.push_back({from, s.end(last) - from, text}); };
-    auto call = [&](const QString &fn, const QString &more = QString()) {
-        return QStringLiteral("oracompat.coll_%1(%2, %3%4)").arg(fn, ref, c.kind(), more);
-    };
+    auto call = [&](const QString &fn) { return QStringLiteral("oracompat.coll_%1(%2, %3)").arg(fn, ref, c.kind()); };
     if (method == u"COUNT"_s) {
         replaceTo(k + 2, call(QStringLiteral("count")));
     } else if (method == u"FIRST"_s || method == u"LAST"_s) {
@@ -446,10 +444,12 @@ bool collectionElement(const Src &s, int k, const QString &ref, const Collection
         const QString scratch = recordScratch(s.text(k, k));
         replace(k, QStringLiteral("\"tavr$k\" := ") + c.keyOpen());
         replace(k + 1, QString());
+        const QString slot = QStringLiteral("oracompat.coll_slot(%1, \"tavr$k\", %2)").arg(ref, c.kindArgs());
         replace(close, c.keyClose()
-                           + QStringLiteral("; %1 := jsonb_populate_record(CAST(NULL AS %2), oracompat.coll_slot(%3, \"tavr$k\", %4)); %1")
-                                 .arg(scratch, type.element, ref, c.kindArgs()));
-        replace(semi, QStringLiteral("; %1 := oracompat.coll_put(%1, \"tavr$k\", to_jsonb(%2), %3);").arg(ref, scratch, c.kindArgs()));
+                           + QStringLiteral("; %1 := jsonb_populate_record(CAST(NULL AS %2), %3); %1")
+                                 .arg(scratch, type.element, slot));
+        replace(semi, QStringLiteral("; %1 := oracompat.coll_put(%1, \"tavr$k\", to_jsonb(%2), %3);")
+                          .arg(ref, scratch, c.kindArgs()));
     } else if (field < 0 && assign < 0) {
         const QString get = QStringLiteral("oracompat.coll_%1(%2, ").arg(type.record ? u"get" : u"text", ref) + c.keyOpen();
         replace(k, type.record ? QStringLiteral("(jsonb_populate_record(CAST(NULL AS %1), %2").arg(type.element, get)
@@ -472,7 +472,8 @@ void collectionConstructor(const Src &s, int k, const CollectionType &type, std:
     edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k),
                      QStringLiteral("oracompat.coll_of(CAST(ARRAY[") + (empty ? QString() : c.valueOpen())});
     replaceArgumentCommas(s, k + 1, close, c.valueClose() + QStringLiteral(", ") + c.valueOpen(), edits);
-    edits.push_back({s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
+    edits.push_back(
+        {s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
 }
 
 // A record a package keeps as jsonb at token k: its value, a field of it, set whole by
@@ -558,7 +559,9 @@ void bulkFetch(const Src &s, int start, int last, int semi, const QStringList &t
         appends += QStringLiteral(" %1 := oracompat.coll_append(%1, to_jsonb(%2));").arg(ref, scratch.back());
     }
     edits.push_back({s.pos(start), s.end(last) - s.pos(start),
-                     init + QStringLiteral("LOOP FETCH %1 INTO %2; EXIT WHEN NOT FOUND;").arg(s.text(start + 1, start + 1), scratch.join(QStringLiteral(", ")))
+                     init
+                         + QStringLiteral("LOOP FETCH %1 INTO %2; EXIT WHEN NOT FOUND;")
+                               .arg(s.text(start + 1, start + 1), scratch.join(QStringLiteral(", ")))
                          + appends});
     if (last + 1 == semi) {
         edits.push_back({s.pos(semi), 1, QStringLiteral(" END LOOP;")});
@@ -583,8 +586,10 @@ int bulkCollect(const Src &s, int b, const Declarations &d, std::vector<Edit> &e
     const int semi = declarationEnd(s, b);
     if (targets.isEmpty() || semi < 0)
         return -1;
-    const bool outsideTarget = std::any_of(targets.begin(), targets.end(), [&](const QString &t) { return d.references.contains(t); });
-    const bool record = std::any_of(targets.begin(), targets.end(), [&](const QString &t) { return d.collection(t)->record; });
+    auto outside = [&](const QString &t) { return d.references.contains(t); };
+    auto ofRecords = [&](const QString &t) { return d.collection(t)->record; };
+    const bool outsideTarget = std::any_of(targets.begin(), targets.end(), outside);
+    const bool record = std::any_of(targets.begin(), targets.end(), ofRecords);
     if (s.w(start) == u"SELECT"_s && s.w(last + 1) == u"FROM"_s && (targets.size() == 1 || (!outsideTarget && !record))) {
         bulkSelect(s, start, b, last, semi, targets, d, edits);
         return last;
@@ -619,8 +624,9 @@ int forall(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
             return -1;
         const QString ref = d.references.value(oracleName(s.in, k + 5), s.text(k + 5, k + 5));
         edits.push_back({s.pos(k), s.end(k + 5) - s.pos(k),
-                         QStringLiteral("%1 := '{}'; DECLARE %2 integer; BEGIN FOREACH %2 IN ARRAY oracompat.coll_indices(%3, %4) LOOP")
-                             .arg(counts, index, ref, CollectionCall(*c).kind())});
+                         QStringLiteral("%1 := '{}'; DECLARE %2 integer; BEGIN FOREACH %2 IN ARRAY %3 LOOP")
+                             .arg(counts, index,
+                                  QStringLiteral("oracompat.coll_indices(%1, %2)").arg(ref, CollectionCall(*c).kind()))});
         loopEnd += QStringLiteral(" END;");
         last = k + 5;
     } else if (s.w(k + 3) == u"VALUES"_s) {
@@ -630,8 +636,8 @@ int forall(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
         edits.push_back({s.pos(statement), 0, QStringLiteral("LOOP ")});
     }
     edits.push_back({s.pos(semi), 1,
-                     QStringLiteral("; %1 := oracompat.bulk_count(%1, %2, SQL%ROWCOUNT);%3 tavr$rowcount := oracompat.bulk_total(%1);")
-                         .arg(counts, index, loopEnd)});
+                     QStringLiteral("; %1 := oracompat.bulk_count(%1, %2, SQL%ROWCOUNT);%3").arg(counts, index, loopEnd)
+                         + QStringLiteral(" tavr$rowcount := oracompat.bulk_total(%1);").arg(counts)});
     return last;
 }
 

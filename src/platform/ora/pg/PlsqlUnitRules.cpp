@@ -343,9 +343,10 @@ void headerRange(const Src &s, int from, int &first, int &end)
 // The header's declarations as its kept source has them, for the body of the package.
 HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalog &catalog)
 {
-    const QString source = catalog.lookup(QStringLiteral("select source from oracompat.plsql_units where owner = "
-                                                         "coalesce(nullif($1, ''), session_user::text) and name = $2 and type = 'PACKAGE'"),
-                                          {owner, package});
+    const QString source =
+        catalog.lookup(QStringLiteral("select source from oracompat.plsql_units where owner = coalesce(nullif($1, ''), "
+                                      "session_user::text) and name = $2 and type = 'PACKAGE'"),
+                       {owner, package});
     const TokenizedText tokens(source);
     const RuleInput in = tokens.input();
     const Src header(in);
