@@ -4,7 +4,8 @@
 -- NULL until a constructor gives it a value; an index-by table that is NULL is empty. kind:
 -- 'i' index-by integer, 's' index-by VARCHAR2, 'n' nested table, 'v' varray; lim: a varray's
 -- limit. Keys of an integer kind run in numeric order, VARCHAR2 keys in the binary order of
--- their text.
+-- their text. COLLECTION_IS_NULL, SUBSCRIPT_OUTSIDE_LIMIT and SUBSCRIPT_BEYOND_COUNT are raised
+-- with the SQLSTATEs CO531, CO532 and CO533, by which a block's handlers name them.
 
 DROP FUNCTION IF EXISTS oracompat.index_next(anyarray, numeric), oracompat.index_prior(anyarray, numeric),
     oracompat.index_exists(anyarray, numeric);
@@ -34,7 +35,7 @@ CREATE OR REPLACE FUNCTION oracompat.coll_ready(a jsonb, kind text) RETURNS json
 LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
     IF a IS NULL AND kind IN ('n', 'v') THEN
-        RAISE EXCEPTION 'ORA-06531: Reference to uninitialized collection' USING ERRCODE = 'P0001';
+        RAISE EXCEPTION 'ORA-06531: Reference to uninitialized collection' USING ERRCODE = 'CO531';
     END IF;
     RETURN coalesce(a, '{}');
 END
@@ -52,9 +53,9 @@ BEGIN
     a := oracompat.coll_ready(a, kind);
     IF kind IN ('n', 'v') THEN
         IF k::bigint < 1 OR k::bigint > lim THEN
-            RAISE EXCEPTION 'ORA-06532: Subscript outside of limit' USING ERRCODE = 'P0001';
+            RAISE EXCEPTION 'ORA-06532: Subscript outside of limit' USING ERRCODE = 'CO532';
         ELSIF k::bigint > oracompat.coll_size(a) THEN
-            RAISE EXCEPTION 'ORA-06533: Subscript beyond count' USING ERRCODE = 'P0001';
+            RAISE EXCEPTION 'ORA-06533: Subscript beyond count' USING ERRCODE = 'CO533';
         END IF;
     END IF;
     RETURN a;
@@ -157,7 +158,7 @@ CREATE OR REPLACE FUNCTION oracompat.coll_of(elements jsonb[], lim integer) RETU
 LANGUAGE plpgsql IMMUTABLE AS $$
 BEGIN
     IF cardinality(elements) > lim THEN
-        RAISE EXCEPTION 'ORA-06532: Subscript outside of limit' USING ERRCODE = 'P0001';
+        RAISE EXCEPTION 'ORA-06532: Subscript outside of limit' USING ERRCODE = 'CO532';
     END IF;
     RETURN jsonb_build_object('', cardinality(elements))
            || coalesce((SELECT jsonb_object_agg(i::text, coalesce(elements[i], 'null'))
@@ -178,7 +179,7 @@ BEGIN
         RAISE EXCEPTION 'PLS-00306: wrong number or types of arguments in call to ''EXTEND''' USING ERRCODE = 'P0001';
     END IF;
     IF size + n > lim THEN
-        RAISE EXCEPTION 'ORA-06532: Subscript outside of limit' USING ERRCODE = 'P0001';
+        RAISE EXCEPTION 'ORA-06532: Subscript outside of limit' USING ERRCODE = 'CO532';
     END IF;
     IF i IS NOT NULL THEN
         v := oracompat.coll_get(a, oracompat.coll_key(i), kind, lim);
@@ -200,7 +201,7 @@ BEGIN
         RAISE EXCEPTION 'PLS-00306: wrong number or types of arguments in call to ''TRIM''' USING ERRCODE = 'P0001';
     END IF;
     IF n > size THEN
-        RAISE EXCEPTION 'ORA-06533: Subscript beyond count' USING ERRCODE = 'P0001';
+        RAISE EXCEPTION 'ORA-06533: Subscript beyond count' USING ERRCODE = 'CO533';
     END IF;
     RETURN a - coalesce((SELECT array_agg(j::text) FROM generate_series(size - n::bigint + 1, size) j), '{}')
              || jsonb_build_object('', size - n::bigint);

@@ -132,6 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         CollectionCase{"TRIM of more elements than there are",
                        "declare type nt_type is table of number; nt nt_type := nt_type(1, 2); begin nt.trim(3); end;",
                        "ORA-06533"},
+        CollectionCase{"SUBSCRIPT_BEYOND_COUNT is caught by its name",
+                       "declare type nt_type is table of number; nt nt_type := nt_type(11, 22, 33); begin nt.trim(4); "
+                       "exception when subscript_beyond_count then :r := 'Trimming too many elements'; end;",
+                       "Trimming too many elements"},
+        CollectionCase{"COLLECTION_IS_NULL and SUBSCRIPT_OUTSIDE_LIMIT are caught by their names",
+                       "declare type t is table of number; v t; w t := t(1); begin "
+                       "begin v(1) := 1; exception when collection_is_null then :r := 'null'; end; "
+                       "begin w(-1) := 1; exception when value_error or subscript_outside_limit then :r := :r || ' outside'; end; end;",
+                       "null outside"},
         CollectionCase{"a varray's COUNT, LIMIT and LAST",
                        "declare type va_type is varray(4) of varchar2(10); va va_type := va_type('a', 'b', 'c'); begin "
                        "va.extend; va(4) := 'd'; :r := va.count || '/' || va.limit || '/' || va.last || '/' || va(4); end;",

@@ -641,6 +641,16 @@ int forall(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
     return last;
 }
 
+// The SQLSTATE of Oracle's predefined exception of collections, or empty (oracompat.coll_*
+// raise them so).
+QString collectionExceptionState(const QString &name)
+{
+    static const QHash<QString, QString> states{{u"COLLECTION_IS_NULL"_s, u"CO531"_s},
+                                                {u"SUBSCRIPT_OUTSIDE_LIMIT"_s, u"CO532"_s},
+                                                {u"SUBSCRIPT_BEYOND_COUNT"_s, u"CO533"_s}};
+    return states.value(name);
+}
+
 // True when tokens a..b hold FORALL or SQL%BULK_ROWCOUNT, which need the rows counted.
 bool countsBulkRows(const Src &s, int a, int b)
 {
@@ -707,6 +717,9 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
                    c != d.collectionTypes.constEnd() && (c->kind == 'n' || c->kind == 'v') && s.sym(k + 1, u'(')
                    && closing(s, k + 1) > 0) {
             collectionConstructor(s, k, *c, edits);
+        } else if (const QString state = collectionExceptionState(name);
+                   !state.isEmpty() && !d.exceptions.contains(name) && (s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
+            edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(state)});
         } else if (auto e = d.exceptions.constFind(name);
                    e != d.exceptions.constEnd() && (s.w(k - 1) == u"RAISE"_s || s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
             edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(*e)});
