@@ -216,6 +216,7 @@ const char *const kCacheSpec = R"PLSQL(create or replace package pcl_cache as
   function keys return varchar2;
   procedure remember(p_name varchar2);
   function names return varchar2;
+  function listed return varchar2;
 end pcl_cache;)PLSQL";
 const char *const kCacheBody = R"PLSQL(create or replace package body pcl_cache as
   type t_cache is table of number index by varchar2(50);
@@ -260,6 +261,22 @@ const char *const kCacheBody = R"PLSQL(create or replace package body pcl_cache 
     end loop;
     return r;
   end;
+  function copy return t_names is
+  begin
+    return g_names;
+  end;
+  function joined(p_items t_names) return varchar2 is
+    r varchar2(4000);
+  begin
+    for i in 1 .. p_items.count loop
+      r := r || p_items(i) || ',';
+    end loop;
+    return r;
+  end;
+  function listed return varchar2 is
+  begin
+    return joined(copy);
+  end;
 end pcl_cache;)PLSQL";
 
 TEST(PackageCollections, KeepTheirElementsFromCallToCall)
@@ -276,6 +293,7 @@ TEST(PackageCollections, KeepTheirElementsFromCallToCall)
         {"begin pcl_cache.remember('one'); end;", ""},
         {"begin pcl_cache.remember('two'); end;", ""},
         {"begin :r := pcl_cache.names; end;", "one1,two2,"},
+        {"begin :r := pcl_cache.listed; end;", "one,two,"},
         // a failed statement's changes are undone with it
         {"begin pcl_cache.put('d', 4); raise_application_error(-20001, 'undone'); end;", "ORA-20001"},
         {"begin :r := pcl_cache.keys; end;", "a,b,c,3"},
