@@ -230,3 +230,15 @@ CREATE OR REPLACE FUNCTION oracompat.bulk_rowcount(counts jsonb, i numeric) RETU
 LANGUAGE sql STABLE AS $$ SELECT (counts ->> round(i)::text)::integer $$;
 GRANT EXECUTE ON FUNCTION oracompat.coll_indices(jsonb, text), oracompat.bulk_count(jsonb, integer, integer),
     oracompat.bulk_total(jsonb), oracompat.bulk_rowcount(jsonb, numeric) TO PUBLIC;
+
+-- Nested tables compared by = and <>: equal when they hold the same elements as many times,
+-- in any order; NULL when one is NULL or holds a NULL element.
+CREATE OR REPLACE FUNCTION oracompat.coll_equal(a jsonb, b jsonb) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN a IS NULL OR b IS NULL
+                  OR EXISTS (SELECT 1 FROM jsonb_each(a - '') e WHERE jsonb_typeof(e.value) = 'null')
+                  OR EXISTS (SELECT 1 FROM jsonb_each(b - '') e WHERE jsonb_typeof(e.value) = 'null') THEN NULL
+                ELSE (SELECT coalesce(array_agg(e.value::text ORDER BY e.value::text), '{}') FROM jsonb_each(a - '') e)
+                   = (SELECT coalesce(array_agg(e.value::text ORDER BY e.value::text), '{}') FROM jsonb_each(b - '') e) END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.coll_equal(jsonb, jsonb) TO PUBLIC;

@@ -141,6 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "begin v(1) := 1; exception when collection_is_null then :r := 'null'; end; "
                        "begin w(-1) := 1; exception when value_error or subscript_outside_limit then :r := :r || ' outside'; end; end;",
                        "null outside"},
+        CollectionCase{"nested tables are equal when they hold the same elements in any order",
+                       "declare type t is table of varchar2(10); a t := t('x', 'y', 'y'); b t := t('y', 'x', 'y'); "
+                       "c t := t('x', 'y'); n t := t('x', null); begin "
+                       ":r := case when a = b then 'eq' else 'ne' end || case when a <> c then ' ne' else ' eq' end "
+                       "|| case when n = n then ' eq' when not (n = n) then ' ne' else ' null' end; end;",
+                       "eq ne null"},
         CollectionCase{"a varray's COUNT, LIMIT and LAST",
                        "declare type va_type is varray(4) of varchar2(10); va va_type := va_type('a', 'b', 'c'); begin "
                        "va.extend; va(4) := 'd'; :r := va.count || '/' || va.limit || '/' || va.last || '/' || va(4); end;",

@@ -671,6 +671,16 @@ bool collectionUse(const Src &s, int k, const QString &name, const Declarations 
         return collectionMethod(s, k, ref, *type, edits);
     if (s.sym(k + 1, u'('))
         return collectionElement(s, k, ref, *type, edits);
+    const QStringView op = tokenText(s.in, k + 1);
+    if ((op == u"="_s || op == u"<>"_s || op == u"!="_s) && isWord(s, k + 2) && d.collection(oracleName(s.in, k + 2))
+        && !s.sym(k + 3, u'(') && !s.sym(k + 3, u'.')) {
+        // nested tables compared as Oracle compares them: by their elements in any order
+        const QString other = d.references.value(oracleName(s.in, k + 2), s.text(k + 2, k + 2));
+        const QString negation = op == u"="_s ? QString() : QStringLiteral("NOT ");
+        edits.push_back(
+            {s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("(%1oracompat.coll_equal(%2, %3))").arg(negation, ref, other)});
+        return true;
+    }
     if (!d.references.contains(name))
         return false;
     edits.push_back({s.pos(k), s.end(k) - s.pos(k), ref});
