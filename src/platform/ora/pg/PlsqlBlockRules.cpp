@@ -3,7 +3,7 @@
 // row type, procedures and functions and exceptions declared inside the block. A record type becomes a
 // composite type, a collection a jsonb object of its elements by key (oracompat.coll_*: its
 // elements, constructors and methods COUNT, FIRST, LAST, LIMIT, NEXT, PRIOR, EXISTS, DELETE,
-// EXTEND and TRIM), a cursor's row a record, and each
+// EXTEND and TRIM, BULK COLLECT INTO it and FORALL over it), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
 // block makes them in the session's temporary schema, under names drawn from its text; a
 // stored routine in its owner's schema, named after itself (proc$$inner, pkg$member$$inner),
