@@ -120,6 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "function inner_v return number is g_v number := 1; begin return g_v; end; "
                    "function outer_v return number is begin return g_v; end; end pst_hide;"},
                   {{"begin :r := pst_hide.inner_v || ',' || pst_hide.outer_v; end;", "1,10"}}},
+        StateCase{"a record of a type the body declares keeps its fields",
+                  {"create or replace package pst_rec as procedure set_name(p varchar2); procedure count_up; "
+                   "function show return varchar2; end pst_rec;",
+                   "create or replace package body pst_rec as type t_state is record (name varchar2(30), calls pls_integer); "
+                   "g_state t_state; g_copy t_state; "
+                   "procedure set_name(p varchar2) is begin g_state.name := p; end; "
+                   "procedure count_up is begin g_state.calls := nvl(g_state.calls, 0) + 1; g_copy := g_state; end; "
+                   "function show return varchar2 is begin return g_state.name || ':' || g_state.calls || ':' || g_copy.calls; "
+                   "end; end pst_rec;"},
+                  {{"begin pst_rec.set_name('x'); end;", ""},
+                   {"begin pst_rec.count_up; end;", ""},
+                   {"begin pst_rec.count_up; :r := pst_rec.show; end;", "x:2:2"},
+                   {"begin dbms_session.reset_package; :r := pst_rec.show; end;", "::"}}},
         StateCase{"DBMS_SESSION.RESET_PACKAGE forgets the state",
                   {kCounterSpec, kCounterBody},
                   {{"begin :r := pst_counter.next_val || ',' || pst_counter.next_val; end;", "1,2"},

@@ -57,7 +57,8 @@ QString packageReference(const QString &package)
     return word ? package : u'"' + package + u'"';
 }
 
-std::vector<PackageVariable> packageVariables(const Src &s, int a, int b)
+std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes,
+                                              const QStringList &recordTypes)
 {
     std::vector<PackageVariable> vars;
     int depth = 0, start = a;
@@ -85,9 +86,16 @@ std::vector<PackageVariable> packageVariables(const Src &s, int a, int b)
         if (s.w(typeEnd - 1) == u"NULL"_s && s.w(typeEnd - 2) == u"NOT"_s)
             typeEnd -= 2;
         const QString type = plainText(s.in, typeFrom, typeEnd - 1);
-        if (!keepsAsText(type))
-            continue; // a variable of a type the package declares stays a variable of each call
-        v.type = pgType(type);
+        const QString typeName = oracleName(s.in, typeFrom);
+        if (typeEnd == typeFrom + 1 && (collectionTypes.contains(typeName) || recordTypes.contains(typeName))) {
+            v.declaredType = typeName; // kept as jsonb
+            v.record = recordTypes.contains(typeName);
+            v.type = QStringLiteral("jsonb");
+        } else if (keepsAsText(type)) {
+            v.type = pgType(type);
+        } else {
+            continue; // a variable of a type the package declares otherwise stays a variable of each call
+        }
         v.value = value < k ? value + 1 : -1;
         vars.push_back(v);
     }
@@ -180,31 +188,47 @@ void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catal
     // The initial values, then the initialisation part, as a PL/SQL block of the package. A
     // value is given by its declaration, kept as written in a block of its own, so that what
     // is wrong in it is found there.
+    // Collections are named by the block rule, with the package's types declared.
     TextEdit edit(s.in.sql);
     const QString packageRef = packageReference(unit.package);
+    LocalScopeCatalog scope(catalog, qualified, unit.lowerName + QStringLiteral("$$init$$"));
+    QStringList names = unit.names;
+    std::vector<PackageVariable> all = unit.vars;
+    all.insert(all.end(), unit.headerVars.begin(), unit.headerVars.end());
+    for (const PackageVariable &v : all) {
+        if (v.declaredType.isEmpty() || !names.contains(v.name.toUpper()))
+            continue;
+        names.removeAll(v.name.toUpper());
+        scope.addCollection(v.name, {v.declaredType, packageRef + u'.' + v.name, v.record});
+    }
+    const bool collections = names.size() < unit.names.size();
     int kept = 0;
-    QString next = QStringLiteral("BEGIN NULL;\n");
+    QString next = (collections ? QStringLiteral("DECLARE ") + unit.types : QString()) + QStringLiteral("BEGIN NULL;\n");
     for (const PackageVariable &v : unit.vars) {
         const QString target = packageRef + u'.' + v.name;
-        if (v.value < 0) {
+        if (v.value >= 0 && !v.declaredType.isEmpty()) {
+            edit.replace(kept, s.pos(v.value) - kept, next + target + QStringLiteral(" := "));
+            qualifyMembers(edit, s, v.value, v.semi - 1, packageRef, names);
+            next = QStringLiteral("\n");
+        } else if (v.value < 0) {
             edit.replace(kept, s.pos(v.first) - kept, next);
             edit.replace(s.pos(v.first), s.pos(v.semi) - s.pos(v.first), target + QStringLiteral(" := NULL"));
             next = QStringLiteral("\n");
         } else {
             edit.replace(kept, s.pos(v.first) - kept, next + QStringLiteral("DECLARE "));
-            qualifyMembers(edit, s, v.value, v.semi - 1, packageRef, unit.names);
+            qualifyMembers(edit, s, v.value, v.semi - 1, packageRef, names);
             next = QStringLiteral(" BEGIN %1 := %2; END;\n").arg(target, s.text(v.first, v.first));
         }
         kept = s.end(v.semi);
     }
     if (unit.initBegin >= 0) {
         edit.replace(kept, s.pos(unit.initBegin) - kept, next);
-        qualifyMembers(edit, s, unit.initBegin + 1, unit.initEnd - 1, packageRef, unit.names);
+        qualifyMembers(edit, s, unit.initBegin + 1, unit.initEnd - 1, packageRef, names);
         edit.replace(s.end(unit.initEnd), int(s.in.sql.size()) - s.end(unit.initEnd), QStringLiteral("; END;"));
     } else {
         edit.replace(kept, int(s.in.sql.size()) - kept, next + QStringLiteral("END;"));
     }
-    const Translation body = translateEdited(edit, catalog, RewrittenBy::UnitRule);
+    const Translation body = translateEdited(edit, collections ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
     Routine init;
     init.name = unit.lowerName + (unit.body ? QStringLiteral("$$body_init") : QStringLiteral("$$spec_init"));
     init.is = unit.typeToken;

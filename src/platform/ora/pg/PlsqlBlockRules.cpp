@@ -1,8 +1,9 @@
 // What a PL/SQL block declares that PL/pgSQL has no words for: record types (TYPE ... IS
 // RECORD), collection types (TABLE OF ... [INDEX BY ...], VARRAY), variables of a cursor's
 // row type, procedures and functions and exceptions declared inside the block. A record type becomes a
-// composite type, a collection an array of its element type (its methods COUNT, FIRST,
-// LAST, NEXT, PRIOR, EXISTS and DELETE the array's), a cursor's row a record, and each
+// composite type, a collection a jsonb object of its elements by key (oracompat.coll_*: its
+// elements, constructors and methods COUNT, FIRST, LAST, LIMIT, NEXT, PRIOR, EXISTS, DELETE,
+// EXTEND and TRIM, BULK COLLECT INTO it and FORALL over it), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
 // block makes them in the session's temporary schema, under names drawn from its text; a
 // stored routine in its owner's schema, named after itself (proc$$inner, pkg$member$$inner),
@@ -26,13 +27,23 @@ struct Edit {
     QString text;
 };
 
+// A collection type the block declares, held as a jsonb object (oracompat.coll_*).
+struct CollectionType {
+    char kind = 'i'; // 'i' index-by integer, 's' index-by VARCHAR2, 'n' nested table, 'v' varray
+    QString element; // PostgreSQL's type of an element
+    bool record = false; // an element is a composite, whose fields are set one by one
+    QString limit = QStringLiteral("NULL"); // a varray's limit
+};
+
 // What the declaration section of a block declares.
 struct Declarations {
     QString schema; // as written before the names: pg_temp., "owner". or empty
     QString prefix; // lower-case start of the names
     QHash<QString, QString> types;    // Oracle name -> PostgreSQL's type
-    QSet<QString> collectionTypes;    // Oracle names of the collection types
-    QSet<QString> collections;        // variables of a collection type
+    QHash<QString, CollectionType> collectionTypes; // by Oracle name
+    QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
+    QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
+    QHash<QString, std::pair<QString, QString>> keptRecords; // records a package keeps as jsonb -> type, reference
     QSet<QString> cursors;
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
     QSet<QString> procedures;         // the routines that are procedures
@@ -44,6 +55,25 @@ struct Declarations {
 
     QString name(const QString &oracle) const { return schema + u'"' + prefix + oracle.toLower() + u'"'; }
     bool any() const { return !types.isEmpty() || !routines.isEmpty() || !exceptions.isEmpty() || rowOfCursor; }
+    // The collection type of a variable, or null.
+    const CollectionType *collection(const QString &variable) const
+    {
+        const auto it = collections.constFind(variable);
+        if (it == collections.constEnd())
+            return nullptr;
+        const auto type = collectionTypes.constFind(*it);
+        return type == collectionTypes.constEnd() ? nullptr : &*type;
+    }
+    // A variable the block declares, hiding one of that name from outside.
+    void declareVariable(const QString &name, const QString &type)
+    {
+        references.remove(name);
+        keptRecords.remove(name);
+        if (collectionTypes.contains(type))
+            collections.insert(name, type);
+        else
+            collections.remove(name);
+    }
 };
 
 // The ";" that ends the declaration starting at token k, or -1.
@@ -183,8 +213,25 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     int stop = of + 1;
     while (stop < semi && s.w(stop) != u"INDEX"_s && s.w(stop) != u"NOT"_s)
         ++stop;
-    d.types.insert(name, declaredType(s.text(of + 1, stop - 1), d, catalog) + QStringLiteral("[]"));
-    d.collectionTypes.insert(name);
+    int index = stop;
+    while (index < semi && s.w(index) != u"INDEX"_s)
+        ++index;
+    const QString element = s.text(of + 1, stop - 1).simplified().toUpper();
+    CollectionType c;
+    c.element = declaredType(s.text(of + 1, stop - 1), d, catalog);
+    c.record = element.endsWith(u"%ROWTYPE"_s) || (d.types.contains(element) && !d.collectionTypes.contains(element));
+    if (s.w(k + 3) != u"TABLE"_s) {
+        c.kind = 'v';
+        if (s.sym(of - 3, u'(') && s.sym(of - 1, u')'))
+            c.limit = s.text(of - 2, of - 2);
+    } else if (index >= semi) {
+        c.kind = 'n';
+    } else if (s.w(index + 1) == u"BY"_s) {
+        const QString key = declaredType(s.text(index + 2, semi - 1), d, catalog);
+        c.kind = key == u"text"_s || key.startsWith(u"character"_s) ? 's' : 'i';
+    }
+    d.types.insert(name, QStringLiteral("jsonb"));
+    d.collectionTypes.insert(name, c);
     d.removed.emplace_back(k, semi);
 }
 
@@ -249,8 +296,7 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
             if (isName(s.in, type)) {
                 const QString typeName = oracleName(s.in, type);
-                if (d.collectionTypes.contains(typeName))
-                    d.collections.insert(oracleName(s.in, k));
+                d.declareVariable(oracleName(s.in, k), typeName);
                 if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE"_s && d.cursors.contains(typeName))
                     d.rowOfCursor = true;
             }
@@ -260,25 +306,384 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
     return false;
 }
 
-// A collection's method (v.COUNT, v.NEXT(i), ...) at token k (the variable); false for others.
-bool collectionMethod(const Src &s, int k, std::vector<Edit> &edits)
+// True when token k starts a statement of the block.
+bool statementStart(const Src &s, int k)
 {
-    const QString v = s.text(k, k);
+    const QString &before = s.w(k - 1);
+    return k == 0 || s.sym(k - 1, u';') || (s.sym(k - 1, u'>') && s.sym(k - 2, u'>')) || before == u"BEGIN"_s
+           || before == u"THEN"_s || before == u"ELSE"_s || before == u"LOOP"_s;
+}
+
+// The pieces of the calls of oracompat.coll_* for a collection of type c.
+struct CollectionCall {
+    explicit CollectionCall(const CollectionType &type) : c(type) {}
+    const CollectionType &c;
+    bool text() const { return c.kind == 's'; }
+    QString keyType() const { return text() ? QStringLiteral("text") : QStringLiteral("numeric"); }
+    // kind and limit, the last arguments of most calls
+    QString kindArgs() const { return QStringLiteral("'%1', %2").arg(QChar::fromLatin1(c.kind), c.limit); }
+    QString kind() const { return QStringLiteral("'%1'").arg(QChar::fromLatin1(c.kind)); }
+    // an argument converted to the key's type: argOpen() + expression + argClose()
+    static QString argOpen() { return QStringLiteral("CAST(("); }
+    QString argClose() const { return QStringLiteral(") AS %1)").arg(keyType()); }
+    // the key an index names
+    static QString keyOpen() { return QStringLiteral("oracompat.coll_key(CAST(("); }
+    QString keyClose() const { return argClose() + u')'; }
+    // an element's value as jsonb
+    QString valueOpen() const { return c.record ? QStringLiteral("to_jsonb((") : QStringLiteral("to_jsonb(CAST(("); }
+    QString valueClose() const { return c.record ? QStringLiteral("))") : QStringLiteral(") AS %1))").arg(c.element); }
+    // a key of the collection as the key's PL/SQL type
+    QString keyResult(const QString &call) const
+    {
+        return text() ? call : QStringLiteral("CAST(%1 AS integer)").arg(call);
+    }
+};
+
+// The variable that holds a record element while one of its fields is set.
+QString recordScratch(const QString &collection)
+{
+    return QStringLiteral("\"tavr$r_%1\"").arg(collection.toLower());
+}
+
+// The variable that holds an element of a collection of scalars while a FETCH adds it.
+QString elementScratch(const QString &collection)
+{
+    return QStringLiteral("\"tavr$v_%1\"").arg(collection.toLower());
+}
+
+// The variables of the block's own that its statements on collections need.
+QString scratchDeclarations(const Declarations &d)
+{
+    QString text;
+    for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
+        if (const CollectionType *c = d.collection(it.key()))
+            text += QStringLiteral("%1 %2; ").arg(c->record ? recordScratch(it.key()) : elementScratch(it.key()), c->element);
+    for (auto it = d.keptRecords.constBegin(); it != d.keptRecords.constEnd(); ++it)
+        if (const QString type = d.types.value(it->first); !type.isEmpty())
+            text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), type);
+    return text.isEmpty() ? text : text + QStringLiteral("\"tavr$k\" text; ");
+}
+
+// Replaces the commas between the arguments inside the parentheses open..close by text.
+void replaceArgumentCommas(const Src &s, int open, int close, const QString &text, std::vector<Edit> &edits)
+{
+    int depth = 0;
+    for (int j = open + 1; j < close; ++j) {
+        if (s.sym(j, u'('))
+            ++depth;
+        else if (s.sym(j, u')'))
+            --depth;
+        else if (depth == 0 && s.sym(j, u','))
+            edits.push_back({s.pos(j), 1, text});
+    }
+}
+
+// A collection's method (v.COUNT, v.NEXT(i), v.DELETE(m, n), ...) at token k (the variable),
+// which ref names; false for others.
+bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionType &type, std::vector<Edit> &edits)
+{
+    const CollectionCall c(type);
     const QString &method = s.w(k + 2);
+    const bool args = s.sym(k + 3, u'(');
+    const int close = args ? closing(s, k + 3) : -1;
+    if (args && close < 0)
+        return false;
     const int from = s.pos(k);
     auto replaceTo = [&](int last, const QString &text) { edits.push_back({from, s.end(last) - from, text}); };
-    if (method == u"COUNT"_s)
-        replaceTo(k + 2, QStringLiteral("coalesce(array_length(%1, 1), 0)").arg(v));
-    else if (method == u"FIRST"_s)
-        replaceTo(k + 2, QStringLiteral("array_lower(%1, 1)").arg(v));
-    else if (method == u"LAST"_s)
-        replaceTo(k + 2, QStringLiteral("array_upper(%1, 1)").arg(v));
-    else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && s.sym(k + 3, u'('))
-        replaceTo(k + 3, QStringLiteral("oracompat.index_%1(%2, ").arg(method.toLower(), v));
-    else if (method == u"DELETE"_s && !s.sym(k + 3, u'('))
-        replaceTo(k + 2, v + QStringLiteral(" := '{}'"));
-    else
+    auto call = [&](const QString &fn) { return QStringLiteral("oracompat.coll_%1(%2, %3)").arg(fn, ref, c.kind()); };
+    if (method == u"COUNT"_s) {
+        replaceTo(k + 2, call(QStringLiteral("count")));
+    } else if (method == u"FIRST"_s || method == u"LAST"_s) {
+        replaceTo(k + 2, c.keyResult(call(method.toLower())));
+    } else if (method == u"LIMIT"_s) {
+        replaceTo(k + 2, QStringLiteral("CAST(%1 AS integer)").arg(type.limit));
+    } else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && args) {
+        replaceTo(k + 3, QStringLiteral("oracompat.coll_%1(%2, ").arg(method.toLower(), ref) + c.argOpen());
+        edits.push_back({s.pos(close), 1, c.argClose() + QStringLiteral(", ") + c.kind() + u')'});
+    } else if (method == u"DELETE"_s && statementStart(s, k)) {
+        if (!args) {
+            replaceTo(k + 2, ref + QStringLiteral(" := ") + call(QStringLiteral("delete")));
+            return true;
+        }
+        replaceTo(k + 3, ref + QStringLiteral(" := oracompat.coll_delete(%1, %2, ").arg(ref, c.kind()) + c.argOpen());
+        replaceArgumentCommas(s, k + 3, close, c.argClose() + QStringLiteral(", ") + c.argOpen(), edits);
+        edits.push_back({s.pos(close), 1, c.argClose() + u')'});
+    } else if ((method == u"EXTEND"_s || method == u"TRIM"_s) && statementStart(s, k)) {
+        const QString fn = QStringLiteral("oracompat.coll_%1(%2, %3").arg(method.toLower(), ref, c.kind())
+                           + (method == u"EXTEND"_s ? QStringLiteral(", ") + type.limit : QString());
+        if (args)
+            replaceTo(k + 3, ref + QStringLiteral(" := ") + fn + QStringLiteral(", "));
+        else
+            replaceTo(k + 2, ref + QStringLiteral(" := ") + fn + u')');
+    } else {
         return false;
+    }
+    return true;
+}
+
+// An element v(i) of a collection at token k (the variable), which ref names: read, set by
+// "v(i) := value;", or a field of it set by "v(i).field := value;"; false for other forms.
+bool collectionElement(const Src &s, int k, const QString &ref, const CollectionType &type, std::vector<Edit> &edits)
+{
+    const CollectionCall c(type);
+    const int close = closing(s, k + 1);
+    if (close < 0)
+        return false;
+    const bool start = statementStart(s, k);
+    const int field = s.sym(close + 1, u'.') && tokenText(s.in, close + 3) == u":="_s ? close + 2 : -1;
+    const int assign = tokenText(s.in, close + 1) == u":="_s ? close + 1 : (field > 0 ? close + 3 : -1);
+    const int semi = assign > 0 ? declarationEnd(s, assign + 1) : -1;
+    auto replace = [&](int token, const QString &text) { edits.push_back({s.pos(token), s.end(token) - s.pos(token), text}); };
+    if (start && assign > 0 && semi > 0 && field < 0) {
+        replace(k, ref + QStringLiteral(" := oracompat.coll_put(%1, ").arg(ref) + c.keyOpen());
+        replace(k + 1, QString());
+        replace(close, c.keyClose() + QStringLiteral(", "));
+        replace(assign, c.valueOpen());
+        replace(semi, c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+    } else if (start && semi > 0 && field > 0 && type.record) {
+        const QString scratch = recordScratch(s.text(k, k));
+        replace(k, QStringLiteral("\"tavr$k\" := ") + c.keyOpen());
+        replace(k + 1, QString());
+        const QString slot = QStringLiteral("oracompat.coll_slot(%1, \"tavr$k\", %2)").arg(ref, c.kindArgs());
+        replace(close, c.keyClose()
+                           + QStringLiteral("; %1 := jsonb_populate_record(CAST(NULL AS %2), %3); %1")
+                                 .arg(scratch, type.element, slot));
+        replace(semi, QStringLiteral("; %1 := oracompat.coll_put(%1, \"tavr$k\", to_jsonb(%2), %3);")
+                          .arg(ref, scratch, c.kindArgs()));
+    } else if (field < 0 && assign < 0) {
+        const QString get = QStringLiteral("oracompat.coll_%1(%2, ").arg(type.record ? u"get" : u"text", ref) + c.keyOpen();
+        replace(k, type.record ? QStringLiteral("(jsonb_populate_record(CAST(NULL AS %1), %2").arg(type.element, get)
+                               : QStringLiteral("(CAST(") + get);
+        replace(k + 1, QString());
+        replace(close, c.keyClose() + QStringLiteral(", ") + c.kindArgs()
+                           + (type.record ? QStringLiteral(")))") : QStringLiteral(") AS %1))").arg(type.element)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A constructor t(a, b, ...) of the nested table or varray type at token k.
+void collectionConstructor(const Src &s, int k, const CollectionType &type, std::vector<Edit> &edits)
+{
+    const CollectionCall c(type);
+    const int close = closing(s, k + 1);
+    const bool empty = close == k + 2;
+    edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k),
+                     QStringLiteral("oracompat.coll_of(CAST(ARRAY[") + (empty ? QString() : c.valueOpen())});
+    replaceArgumentCommas(s, k + 1, close, c.valueClose() + QStringLiteral(", ") + c.valueOpen(), edits);
+    edits.push_back(
+        {s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
+}
+
+// A record a package keeps as jsonb at token k: its value, a field of it, set whole by
+// "r := value;" or field by field by "r.field := value;"; false for others.
+bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
+{
+    const auto it = d.keptRecords.constFind(name);
+    const QString type = it == d.keptRecords.constEnd() ? QString() : d.types.value(it->first);
+    if (type.isEmpty())
+        return false;
+    const QString &ref = it->second;
+    const QString value = QStringLiteral("jsonb_populate_record(CAST(NULL AS %1), %2)").arg(type, ref);
+    auto replace = [&](int token, const QString &text) { edits.push_back({s.pos(token), s.end(token) - s.pos(token), text}); };
+    const bool start = statementStart(s, k);
+    if (start && s.sym(k + 1, u'.') && tokenText(s.in, k + 3) == u":="_s && declarationEnd(s, k + 4) > 0) {
+        const QString scratch = recordScratch(s.text(k, k));
+        replace(k, QStringLiteral("%1 := %2; %1").arg(scratch, value));
+        replace(declarationEnd(s, k + 4), QStringLiteral("; %1 := to_jsonb(%2);").arg(ref, scratch));
+    } else if (start && tokenText(s.in, k + 1) == u":="_s && declarationEnd(s, k + 2) > 0) {
+        const int semi = declarationEnd(s, k + 2);
+        replace(k, ref);
+        if (semi == k + 3 && s.w(k + 2) == u"NULL"_s)
+            return true;
+        replace(k + 1, QStringLiteral(":= to_jsonb(("));
+        replace(semi, QStringLiteral("));"));
+    } else {
+        replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : value);
+    }
+    return true;
+}
+
+// The collections BULK COLLECT INTO names from token `from`, with the token of the last; empty
+// when one of them is no collection.
+QStringList bulkTargets(const Src &s, int from, const Declarations &d, int &last)
+{
+    QStringList names;
+    for (int k = from; isWord(s, k) && d.collection(oracleName(s.in, k)); k += 2) {
+        names << oracleName(s.in, k);
+        last = k;
+        if (!s.sym(k + 1, u','))
+            return names;
+    }
+    return {};
+}
+
+// SELECT ... BULK COLLECT INTO v [, w ...] FROM ... as one query of the rows' elements.
+void bulkSelect(const Src &s, int start, int b, int last, int semi, const QStringList &targets, const Declarations &d,
+                std::vector<Edit> &edits)
+{
+    QStringList aggregates, columns;
+    for (const QString &target : targets) {
+        const CollectionType &c = *d.collection(target);
+        columns << QStringLiteral("tavr$c%1").arg(columns.size() + 1);
+        const QString element = c.record ? QStringLiteral("CAST(ROW(q.*) AS %1)").arg(c.element)
+                                         : QStringLiteral("CAST(q.%1 AS %2)").arg(columns.back(), c.element);
+        aggregates << QStringLiteral("oracompat.coll_of(coalesce(array_agg(to_jsonb(%1)), '{}'), %2)").arg(element, c.limit);
+    }
+    const bool record = d.collection(targets.front())->record;
+    const QString rows = record ? QStringLiteral(") q") : QStringLiteral(") q(%1)").arg(columns.join(QStringLiteral(", ")));
+    if (targets.size() == 1)
+        edits.push_back({s.pos(start), s.end(start) - s.pos(start),
+                         QStringLiteral("%1 := (SELECT %2 FROM (SELECT").arg(d.references.value(targets.front(), targets.front()),
+                                                                            aggregates.front())});
+    else
+        edits.push_back({s.pos(start), s.end(start) - s.pos(start),
+                         QStringLiteral("SELECT %1 INTO %2 FROM (SELECT")
+                             .arg(aggregates.join(QStringLiteral(", ")), targets.join(QStringLiteral(", ")))});
+    edits.push_back({s.pos(b), s.end(last) - s.pos(b), QStringLiteral(" ")});
+    edits.push_back({s.pos(semi), 1, rows + (targets.size() == 1 ? QStringLiteral(");") : QStringLiteral(";"))});
+}
+
+// FETCH c BULK COLLECT INTO v [, w ...] [LIMIT n] as a loop of FETCH that adds each row.
+void bulkFetch(const Src &s, int start, int last, int semi, const QStringList &targets, const Declarations &d,
+               std::vector<Edit> &edits)
+{
+    QStringList scratch;
+    QString init, appends;
+    for (const QString &target : targets) {
+        const CollectionType &c = *d.collection(target);
+        const QString ref = d.references.value(target, target);
+        scratch << (c.record ? recordScratch(target) : elementScratch(target));
+        init += QStringLiteral("%1 := oracompat.coll_of(CAST(ARRAY[] AS jsonb[]), %2); ").arg(ref, c.limit);
+        appends += QStringLiteral(" %1 := oracompat.coll_append(%1, to_jsonb(%2));").arg(ref, scratch.back());
+    }
+    edits.push_back({s.pos(start), s.end(last) - s.pos(start),
+                     init
+                         + QStringLiteral("LOOP FETCH %1 INTO %2; EXIT WHEN NOT FOUND;")
+                               .arg(s.text(start + 1, start + 1), scratch.join(QStringLiteral(", ")))
+                         + appends});
+    if (last + 1 == semi) {
+        edits.push_back({s.pos(semi), 1, QStringLiteral(" END LOOP;")});
+        return;
+    }
+    const CollectionCall first(*d.collection(targets.front()));
+    edits.push_back({s.pos(last + 1), s.end(last + 1) - s.pos(last + 1),
+                     QStringLiteral("EXIT WHEN oracompat.coll_count(%1, %2) >= (")
+                         .arg(d.references.value(targets.front(), targets.front()), first.kind())});
+    edits.push_back({s.pos(semi), 1, QStringLiteral("); END LOOP;")});
+}
+
+// SELECT or FETCH with BULK COLLECT INTO at token b: the token of its last target, or -1 when
+// the statement is not translated (and fails on the server).
+int bulkCollect(const Src &s, int b, const Declarations &d, std::vector<Edit> &edits)
+{
+    int start = b;
+    while (start > 0 && !statementStart(s, start))
+        --start;
+    int last = -1;
+    const QStringList targets = bulkTargets(s, b + 3, d, last);
+    const int semi = declarationEnd(s, b);
+    if (targets.isEmpty() || semi < 0)
+        return -1;
+    auto outside = [&](const QString &t) { return d.references.contains(t); };
+    auto ofRecords = [&](const QString &t) { return d.collection(t)->record; };
+    const bool outsideTarget = std::any_of(targets.begin(), targets.end(), outside);
+    const bool record = std::any_of(targets.begin(), targets.end(), ofRecords);
+    if (s.w(start) == u"SELECT"_s && s.w(last + 1) == u"FROM"_s && (targets.size() == 1 || (!outsideTarget && !record))) {
+        bulkSelect(s, start, b, last, semi, targets, d, edits);
+        return last;
+    }
+    if (s.w(start) == u"FETCH"_s && b == start + 2 && (last + 1 == semi || s.w(last + 1) == u"LIMIT"_s)) {
+        bulkFetch(s, start, last, semi, targets, d, edits);
+        return last;
+    }
+    return -1;
+}
+
+// FORALL i IN m .. n | INDICES OF v <statement>; at token k as a loop that counts the rows of
+// each run of the statement (SQL%BULK_ROWCOUNT) and their total (SQL%ROWCOUNT); the last token
+// the loop's head replaced, or -1 for other forms (SAVE EXCEPTIONS, VALUES OF, INDICES OF ...
+// BETWEEN), which stay as written and fail on the server.
+int forall(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
+{
+    const int semi = declarationEnd(s, k);
+    int statement = k + 3;
+    static const QStringList dml{u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"MERGE"_s, u"EXECUTE"_s};
+    while (statement < semi && !dml.contains(s.w(statement)))
+        ++statement;
+    if (semi < 0 || statement >= semi || !isWord(s, k + 1) || s.w(k + 2) != u"IN"_s || s.w(statement - 1) == u"EXCEPTIONS"_s)
+        return -1;
+    const QString index = s.text(k + 1, k + 1);
+    const QString counts = QStringLiteral("\"tavr$bulk\"");
+    int last = k;
+    QString loopEnd = QStringLiteral(" END LOOP;");
+    if (s.w(k + 3) == u"INDICES"_s) {
+        const CollectionType *c = s.w(k + 4) == u"OF"_s && statement == k + 6 ? d.collection(oracleName(s.in, k + 5)) : nullptr;
+        if (!c)
+            return -1;
+        const QString ref = d.references.value(oracleName(s.in, k + 5), s.text(k + 5, k + 5));
+        edits.push_back({s.pos(k), s.end(k + 5) - s.pos(k),
+                         QStringLiteral("%1 := '{}'; DECLARE %2 integer; BEGIN FOREACH %2 IN ARRAY %3 LOOP")
+                             .arg(counts, index,
+                                  QStringLiteral("oracompat.coll_indices(%1, %2)").arg(ref, CollectionCall(*c).kind()))});
+        loopEnd += QStringLiteral(" END;");
+        last = k + 5;
+    } else if (s.w(k + 3) == u"VALUES"_s) {
+        return -1;
+    } else {
+        edits.push_back({s.pos(k), s.end(k) - s.pos(k), counts + QStringLiteral(" := '{}'; FOR")});
+        edits.push_back({s.pos(statement), 0, QStringLiteral("LOOP ")});
+    }
+    edits.push_back({s.pos(semi), 1,
+                     QStringLiteral("; %1 := oracompat.bulk_count(%1, %2, SQL%ROWCOUNT);%3").arg(counts, index, loopEnd)
+                         + QStringLiteral(" tavr$rowcount := oracompat.bulk_total(%1);").arg(counts)});
+    return last;
+}
+
+// The SQLSTATE of Oracle's predefined exception of collections, or empty (oracompat.coll_*
+// raise them so).
+QString collectionExceptionState(const QString &name)
+{
+    static const QHash<QString, QString> states{{u"COLLECTION_IS_NULL"_s, u"CO531"_s},
+                                                {u"SUBSCRIPT_OUTSIDE_LIMIT"_s, u"CO532"_s},
+                                                {u"SUBSCRIPT_BEYOND_COUNT"_s, u"CO533"_s}};
+    return states.value(name);
+}
+
+// True when tokens a..b hold FORALL or SQL%BULK_ROWCOUNT, which need the rows counted.
+bool countsBulkRows(const Src &s, int a, int b)
+{
+    for (int k = a; k <= b && k < s.n; ++k)
+        if (s.w(k) == u"FORALL"_s || s.w(k) == u"BULK_ROWCOUNT"_s)
+            return true;
+    return false;
+}
+
+// A collection variable at token k; false when it is not one or its form is not translated.
+bool collectionUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
+{
+    const CollectionType *type = d.collection(name);
+    if (!type)
+        return false;
+    const QString ref = d.references.value(name, s.text(k, k));
+    if (s.sym(k + 1, u'.') && isWord(s, k + 2))
+        return collectionMethod(s, k, ref, *type, edits);
+    if (s.sym(k + 1, u'('))
+        return collectionElement(s, k, ref, *type, edits);
+    const QStringView op = tokenText(s.in, k + 1);
+    if ((op == u"="_s || op == u"<>"_s || op == u"!="_s) && isWord(s, k + 2) && d.collection(oracleName(s.in, k + 2))
+        && !s.sym(k + 3, u'(') && !s.sym(k + 3, u'.')) {
+        // nested tables compared as Oracle compares them: by their elements in any order
+        const QString other = d.references.value(oracleName(s.in, k + 2), s.text(k + 2, k + 2));
+        const QString negation = op == u"="_s ? QString() : QStringLiteral("NOT ");
+        edits.push_back(
+            {s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("(%1oracompat.coll_equal(%2, %3))").arg(negation, ref, other)});
+        return true;
+    }
+    if (!d.references.contains(name))
+        return false;
+    edits.push_back({s.pos(k), s.end(k) - s.pos(k), ref});
     return true;
 }
 
@@ -298,12 +703,33 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
+        if (name == u"FORALL"_s && statementStart(s, k)) {
+            if (const int last = forall(s, k, d, edits); last > 0)
+                k = last;
+            continue;
+        }
+        if (name == u"SQL"_s && s.sym(k + 1, u'%') && s.w(k + 2) == u"BULK_ROWCOUNT"_s && s.sym(k + 3, u'(')) {
+            edits.push_back({s.pos(k), s.end(k + 3) - s.pos(k), QStringLiteral("oracompat.bulk_rowcount(\"tavr$bulk\", ")});
+            k += 3;
+            continue;
+        }
+        if (name == u"BULK"_s && s.w(k + 1) == u"COLLECT"_s && s.w(k + 2) == u"INTO"_s) {
+            if (const int last = bulkCollect(s, k, d, edits); last > 0)
+                k = last;
+            continue;
+        }
         if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
-        } else if (s.sym(k + 1, u'.')) {
-            if (d.collections.contains(name) && collectionMethod(s, k, edits))
-                k += 2;
+        } else if (collectionUse(s, k, name, d, edits) || keptRecordUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
+            continue;
+        } else if (auto c = d.collectionTypes.constFind(name);
+                   c != d.collectionTypes.constEnd() && (c->kind == 'n' || c->kind == 'v') && s.sym(k + 1, u'(')
+                   && closing(s, k + 1) > 0) {
+            collectionConstructor(s, k, *c, edits);
+        } else if (const QString state = collectionExceptionState(name);
+                   !state.isEmpty() && !d.exceptions.contains(name) && (s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
+            edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(state)});
         } else if (auto e = d.exceptions.constFind(name);
                    e != d.exceptions.constEnd() && (s.w(k - 1) == u"RAISE"_s || s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
             edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(*e)});
@@ -311,18 +737,9 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             edits.push_back({s.pos(k), len, *type});
         } else if (auto routine = d.routines.constFind(name); routine != d.routines.constEnd()) {
             // a procedure is called by CALL, a function without arguments with "()"
-            const QString &before = s.w(k - 1);
-            const bool call = d.procedures.contains(name)
-                              && (s.sym(k - 1, u';') || before == u"BEGIN"_s || before == u"THEN"_s || before == u"ELSE"_s
-                                  || before == u"LOOP"_s);
+            const bool call = d.procedures.contains(name) && statementStart(s, k);
             edits.push_back({s.pos(k), len, (call ? QStringLiteral("CALL ") : QString()) + *routine
                                                  + (s.sym(k + 1, u'(') ? QString() : QStringLiteral("()"))});
-        } else if (d.collections.contains(name) && s.sym(k + 1, u'(')) {
-            const int close = closing(s, k + 1);
-            if (close > 0) {
-                edits.push_back({s.pos(k + 1), 1, QStringLiteral("[")});
-                edits.push_back({s.pos(close), 1, QStringLiteral("]")});
-            }
         }
     }
 }
@@ -390,18 +807,21 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
 // The parameters of a routine declared in the block whose type is a collection type of the block.
 void addCollectionParameters(const Src &s, const Routine &r, Declarations &d)
 {
-    if (r.params < 0)
-        return;
-    int start = r.params;
-    for (int k = r.params; k <= r.paramsEnd + 1; ++k) {
-        if (k <= r.paramsEnd && !s.sym(k, u','))
-            continue;
-        int type = start + 1;
-        while (type < k && (s.w(type) == u"IN"_s || s.w(type) == u"OUT"_s || s.w(type) == u"NOCOPY"_s))
-            ++type;
-        if (type < k && isName(s.in, type) && d.collectionTypes.contains(oracleName(s.in, type)))
-            d.collections.insert(oracleName(s.in, start));
-        start = k + 1;
+    for (const auto &[name, type] : parameterTypeNames(s, r))
+        d.declareVariable(name, type);
+}
+
+// The variables of a collection type that a routine declared in the block declares itself.
+void addCollectionLocals(const Src &s, const Routine &r, Declarations &d)
+{
+    for (int k = r.is + 1; k < r.end && s.w(k) != u"BEGIN"_s && s.w(k) != u"PROCEDURE"_s && s.w(k) != u"FUNCTION"_s;) {
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            return;
+        const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
+        if (isName(s.in, k) && isName(s.in, type) && s.w(k) != u"TYPE"_s && s.w(k) != u"CURSOR"_s)
+            d.declareVariable(oracleName(s.in, k), oracleName(s.in, type));
+        k = semi + 1;
     }
 }
 
@@ -411,10 +831,13 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
 {
     Declarations d = block;
     addCollectionParameters(s, r, d);
+    addCollectionLocals(s, r, d);
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     PositionMap map;
-    const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE "), s.end(r.end), QStringLiteral(";"));
+    const QString counts = countsBulkRows(s, r.is + 1, r.end - 1) ? QStringLiteral("\"tavr$bulk\" jsonb; ") : QString();
+    const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d) + counts,
+                                s.end(r.end), QStringLiteral(";"));
     LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + QStringLiteral("$$"));
     Translation body = translateAgain(text, map, scope, RewrittenBy::UnitRule);
     for (Translation &piece : body.prelude)
@@ -430,6 +853,60 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
 
 } // namespace
 
+std::vector<std::pair<QString, QString>> parameterTypeNames(const Src &s, const Routine &r)
+{
+    std::vector<std::pair<QString, QString>> names;
+    if (r.params < 0)
+        return names;
+    int start = r.params, depth = 0;
+    for (int k = r.params; k <= r.paramsEnd + 1; ++k) {
+        if (k <= r.paramsEnd && s.sym(k, u'('))
+            ++depth;
+        else if (k <= r.paramsEnd && s.sym(k, u')'))
+            --depth;
+        if (k <= r.paramsEnd && !(depth == 0 && s.sym(k, u',')))
+            continue;
+        int type = start + 1;
+        while (type < k && (s.w(type) == u"IN"_s || s.w(type) == u"OUT"_s || s.w(type) == u"NOCOPY"_s))
+            ++type;
+        if (type < k && isName(s.in, start) && isName(s.in, type))
+            names.emplace_back(oracleName(s.in, start), oracleName(s.in, type));
+        start = k + 1;
+    }
+    return names;
+}
+
+QStringList declaredTypeNames(const Src &s, int a, int b, bool records)
+{
+    QStringList names;
+    for (int k = a; k <= b && k < s.n; ++k) {
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            break;
+        const QString &form = s.w(k + 3);
+        const bool collection = form == u"TABLE"_s || form == u"VARRAY"_s || form == u"VARYING"_s;
+        if (s.w(k) == u"TYPE"_s && isName(s.in, k + 1) && s.w(k + 2) == u"IS"_s
+            && (records ? form == u"RECORD"_s : collection))
+            names << oracleName(s.in, k + 1);
+        k = semi;
+    }
+    return names;
+}
+
+QString typeDeclarations(const Src &s, int a, int b)
+{
+    QString text;
+    for (int k = a; k <= b && k < s.n; ++k) {
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            break;
+        if (s.w(k) == u"TYPE"_s)
+            text += s.text(k, semi) + u' ';
+        k = semi;
+    }
+    return text;
+}
+
 bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     if (in.word(0) != u"DECLARE"_s)
@@ -439,6 +916,15 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog)) {
         d.schema = scope->schema();
         d.prefix = scope->prefix();
+        for (auto it = scope->collections().constBegin(); it != scope->collections().constEnd(); ++it) {
+            if (it->record) {
+                d.keptRecords.insert(it.key(), {it->type, it->reference});
+                continue;
+            }
+            d.collections.insert(it.key(), it->type);
+            if (it->reference.compare(it.key(), Qt::CaseInsensitive) != 0)
+                d.references.insert(it.key(), it->reference);
+        }
     } else {
         d.schema = QStringLiteral("pg_temp.");
         d.prefix = QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$");
@@ -451,6 +937,9 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     for (const Routine &r : d.bodies)
         nestedRoutine(s, r, d, catalog, prelude);
     std::vector<Edit> edits;
+    const QString counts = countsBulkRows(s, 0, s.n - 1) ? QStringLiteral("\"tavr$bulk\" jsonb; ") : QString();
+    if (const QString scratch = scratchDeclarations(d) + counts; !scratch.isEmpty())
+        edits.push_back({s.end(0), 0, u' ' + scratch});
     for (const auto &[from, to] : d.removed)
         edits.push_back({s.pos(from), s.end(to) - s.pos(from), QString()});
     renameDeclared(s, 0, s.n - 1, d, edits, true);

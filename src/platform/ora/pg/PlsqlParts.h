@@ -90,12 +90,27 @@ QString packageReference(const QString &package);
 struct PackageVariable {
     QString name;
     QString type; // PostgreSQL's
+    QString declaredType; // upper-case name of its record or collection type, for one the package declares
+    bool record = false;  // of a record type the package declares
     bool constant = false;
     int first = -1, value = -1, semi = -1;
 };
 
-// The variables among the declarations in tokens a..b whose value can be kept.
-std::vector<PackageVariable> packageVariables(const Src &s, int a, int b);
+// The variables among the declarations in tokens a..b whose value can be kept: those of a
+// scalar type, a table's row or column type, or one of the collection or record types named.
+std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes = {},
+                                              const QStringList &recordTypes = {});
+
+// The upper-case names of the collection types (TABLE OF, VARRAY) declared in tokens a..b, or
+// with records set of the record types.
+QStringList declaredTypeNames(const Src &s, int a, int b, bool records);
+
+// The text of the type declarations (TYPE ... ;) in tokens a..b, each with its ";".
+QString typeDeclarations(const Src &s, int a, int b);
+
+// The routine's parameters whose type is written as one name: the upper-case names of each
+// and of its type.
+std::vector<std::pair<QString, QString>> parameterTypeNames(const Src &s, const Routine &r);
 
 // The upper-case names a routine declares for itself: its parameters and its declarations.
 QStringList localNames(const Src &s, const Routine &r);
@@ -120,6 +135,8 @@ struct PackageStateUnit {
     std::vector<PackageVariable> vars;
     QStringList names;  // upper-case names of the members and variables, named without the package's
     int initBegin = -1, initEnd = -1; // BEGIN and END of the body's initialisation part
+    QString types; // the package's type declarations, which collection variables need
+    std::vector<PackageVariable> headerVars; // of a body: the header's records and collections
 };
 
 // Adds the routines that keep the unit's variables for the session and set them at first use.
@@ -132,7 +149,18 @@ public:
     LocalScopeCatalog(Catalog &base, const QString &schema, const QString &prefix)
         : base_(base), schema_(schema), prefix_(prefix)
     {
+        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base))
+            collections_ = outer->collections_;
     }
+    // A collection or record the scope sees without declaring it: a parameter or a package variable.
+    struct Collection {
+        QString type;      // upper-case name of its collection or record type
+        QString reference; // how statements name it
+        bool record = false; // a record the package keeps as jsonb
+    };
+    void addCollection(const QString &name, const Collection &c) { collections_.insert(name.toUpper(), c); }
+    // By upper-case name.
+    const QHash<QString, Collection> &collections() const { return collections_; }
     bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
     bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
     char routineKind(const QString &schema, const QString &name) override { return base_.routineKind(schema, name); }
@@ -145,6 +173,7 @@ public:
 private:
     Catalog &base_;
     QString schema_, prefix_;
+    QHash<QString, Collection> collections_;
 };
 
 } // namespace ora::pg

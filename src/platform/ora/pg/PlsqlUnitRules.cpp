@@ -253,9 +253,9 @@ using Declarations = std::vector<std::pair<int, int>>;
 // Makes the text up to end (a member's IS / AS) a DECLARE of the package's declarations: those
 // before the member stay where the caller wrote them, so that what is found in them is shown
 // there; those after it follow.
-void declarePackageItems(TextEdit &edit, const Src &s, const Declarations &decls, int end)
+void declarePackageItems(TextEdit &edit, const Src &s, const Declarations &decls, int end, const QString &headerTypes)
 {
-    QString before = QStringLiteral("DECLARE ");
+    QString before = QStringLiteral("DECLARE ") + headerTypes;
     QString after;
     int kept = 0;
     for (const auto &[first, last] : decls) {
@@ -289,18 +289,88 @@ Declarations keptVariablesApart(const Declarations &decls, const std::vector<Pac
     return rest;
 }
 
+// The records and collections a member of a package body names without declaring them: the
+// package's variables of a record or collection type it declares that the member does not hide
+// (which then stay out of its siblings), and the member's parameters of a collection type of
+// the package.
+void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const std::vector<PackageVariable> &vars,
+                          const QString &package, const std::vector<std::pair<QString, QString>> &parameters,
+                          const QStringList &collectionTypes)
+{
+    for (const PackageVariable &v : vars) {
+        if (v.declaredType.isEmpty() || !siblings.contains(v.name.toUpper()))
+            continue;
+        siblings.removeAll(v.name.toUpper());
+        scope.addCollection(v.name, {v.declaredType, packageReference(package) + u'.' + v.name, v.record});
+    }
+    for (const auto &[name, type] : parameters)
+        if (collectionTypes.contains(type))
+            scope.addCollection(name, {type, name});
+}
+
+// What a package header declares that its body needs: its type declarations, and its
+// variables of a record or collection type it declares.
+struct HeaderDeclarations {
+    QString types;
+    QStringList collectionTypes, recordTypes;
+    std::vector<PackageVariable> vars;
+};
+
+// The declarations of the header in tokens a..b (between its IS and END).
+HeaderDeclarations headerDeclarations(const Src &s, int a, int b)
+{
+    HeaderDeclarations h;
+    h.types = typeDeclarations(s, a, b);
+    h.collectionTypes = declaredTypeNames(s, a, b, false);
+    h.recordTypes = declaredTypeNames(s, a, b, true);
+    h.vars = packageVariables(s, a, b, h.collectionTypes, h.recordTypes);
+    return h;
+}
+
+// The declarations of a package header from token `from` on: first, the token after its IS / AS,
+// and end, its closing END.
+void headerRange(const Src &s, int from, int &first, int &end)
+{
+    int is = from;
+    while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
+        ++is;
+    end = s.n - 1;
+    while (end > is && s.w(end) != u"END"_s)
+        --end;
+    first = is + 1;
+}
+
+// The header's declarations as its kept source has them, for the body of the package.
+HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalog &catalog)
+{
+    const QString source =
+        catalog.lookup(QStringLiteral("select source from oracompat.plsql_units where owner = coalesce(nullif($1, ''), "
+                                      "session_user::text) and name = $2 and type = 'PACKAGE'"),
+                       {owner, package});
+    const TokenizedText tokens(source);
+    const RuleInput in = tokens.input();
+    const Src header(in);
+    if (header.n == 0)
+        return {};
+    int first = 0, end = 0;
+    headerRange(header, 0, first, end);
+    HeaderDeclarations h = headerDeclarations(header, first, end - 1);
+    std::erase_if(h.vars, [](const PackageVariable &v) { return v.declaredType.isEmpty(); });
+    return h;
+}
+
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.
 Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
                         const QStringList &siblings, bool trigger, Catalog &catalog,
-                        const QHash<QString, QString> &rowNames = {})
+                        const QHash<QString, QString> &rowNames = {}, const QString &headerTypes = QString())
 {
     TextEdit edit(s.in.sql);
     const int from = r.is; // IS / AS, or for a trigger the first token of DECLARE / BEGIN
     if (trigger)
         edit.replace(0, s.pos(from), QString());
     else
-        declarePackageItems(edit, s, packageDecls, s.end(from));
+        declarePackageItems(edit, s, packageDecls, s.end(from), headerTypes);
     const QString packageRef = packageReference(package);
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
@@ -444,8 +514,17 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 siblings << c;
             values.insert(c, schemaName + u'"' + lowerName + u'$' + c.toLower() + QStringLiteral("\"()"));
         }
+        const HeaderDeclarations packageHeader = headerOf(u.owner, u.name, catalog);
+        QStringList collectionTypes = packageHeader.collectionTypes, recordTypes = packageHeader.recordTypes;
+        state.types = packageHeader.types;
+        state.headerVars = packageHeader.vars;
         for (const auto &[first, last] : decls) {
-            const std::vector<PackageVariable> vars = packageVariables(s, first, last);
+            collectionTypes << declaredTypeNames(s, first, last, false);
+            recordTypes << declaredTypeNames(s, first, last, true);
+            state.types += typeDeclarations(s, first, last);
+        }
+        for (const auto &[first, last] : decls) {
+            const std::vector<PackageVariable> vars = packageVariables(s, first, last, collectionTypes, recordTypes);
             state.vars.insert(state.vars.end(), vars.begin(), vars.end());
         }
         decls = keptVariablesApart(decls, state.vars);
@@ -460,25 +539,33 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         // the header's state routine shows that it declares variables
         if (!state.vars.empty() || state.initBegin >= 0 || siblings.contains(QStringLiteral("$STATE")))
             packageState(out, s, state, unitCatalog);
+        QHash<QString, QString> collectionPgTypes; // the package's collection types, held as jsonb
+        for (const QString &type : std::as_const(collectionTypes))
+            collectionPgTypes.insert(type, QStringLiteral("jsonb"));
         for (const Routine &r : members) {
             LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
             QStringList memberSiblings = siblings;
             for (const QString &local : localNames(s, r))
                 memberSiblings.removeAll(local);
-            const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope);
-            routineStatement(out, s, r, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body, {}, values);
+            addMemberCollections(scope, memberSiblings, state.vars, u.name, parameterTypeNames(s, r), collectionTypes);
+            addMemberCollections(scope, memberSiblings, packageHeader.vars, u.name, {}, {});
+            const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope, {}, packageHeader.types);
+            Routine header = r;
+            header.returns = collectionPgTypes.value(r.returns.toUpper(), r.returns);
+            routineStatement(out, s, header, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body,
+                             collectionPgTypes, values);
         }
     } else if (u.type == u"PACKAGE"_s) {
         // The package header declares; the routines come with the body. Its constants are
         // functions without arguments, as the callers write them: pck.c_name.
         out.add(QStringLiteral("SELECT 1;\n"), s.pos(u.typeToken));
-        while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
-            ++is;
-        int last = s.n - 1;
-        while (last > is && s.w(last) != u"END"_s)
-            --last;
+        int first = 0, last = 0;
+        headerRange(s, is, first, last);
+        is = first - 1;
         PackageStateUnit state(u.owner, u.name, u.typeToken, false);
-        state.vars = packageVariables(s, is + 1, last - 1);
+        const HeaderDeclarations header = headerDeclarations(s, first, last - 1);
+        state.vars = header.vars;
+        state.types = header.types;
         state.names = packageVariableNames(state.vars);
         if (!state.vars.empty()) {
             QHash<QString, char> kinds;

@@ -1,0 +1,350 @@
+// PL/SQL collections as Oracle's documentation shows them, run through the access layer:
+// associative arrays keyed by PLS_INTEGER and by VARCHAR2 (sparse, in key order), nested
+// tables and varrays with their constructors and methods, as parameters and return values,
+// and Oracle's errors for what a program may not do with them.
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a block; with :r in it, returns :r as text. An error answers "ORA-nnnnn".
+QString answer(TOracleSession &session, const QString &sql)
+{
+    TOracleQuery q(&session);
+    q.setSql(sql);
+    const bool bind = sql.contains(QStringLiteral(":r"));
+    if (bind)
+        q.declareVariable(QStringLiteral("r"), otString);
+    try {
+        q.execute();
+    } catch (const EOracleError &e) {
+        return QStringLiteral("ORA-%1").arg(e.errorCode(), 5, 10, QChar(u'0'));
+    }
+    return bind ? q.getVariable(QStringLiteral("r")).toString() : QString();
+}
+
+struct CollectionCase {
+    const char *what;
+    const char *block;
+    const char *expected; // :r, or the Oracle error
+};
+
+// The rows the BULK COLLECT cases read, made once.
+void createRows(TOracleSession &session)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    answer(session, QStringLiteral("drop table pcl_rows"));
+    ASSERT_EQ(answer(session, QStringLiteral("create table pcl_rows (id number, name varchar2(20))")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("begin insert into pcl_rows values (1, 'one'); insert into pcl_rows values (2, 'two'); "
+                                             "insert into pcl_rows values (3, 'three'); commit; end;")),
+              QString());
+}
+
+class PlsqlCollections : public ::testing::TestWithParam<CollectionCase> {
+protected:
+    void SetUp() override
+    {
+        oratest::logOn(session);
+        createRows(session);
+    }
+    TOracleSession session;
+};
+
+TEST_P(PlsqlCollections, GiveOraclesAnswers)
+{
+    const CollectionCase &c = GetParam();
+    EXPECT_EQ(answer(session, QString::fromUtf8(c.block)).toStdString(), c.expected) << c.what;
+}
+
+// Lists a nested table of numbers as index=value pairs in index order.
+#define SHOW_NT                                                                                                        \
+    "function show(t nt_type) return varchar2 is i pls_integer := t.first; r varchar2(400); begin "                  \
+    "while i is not null loop r := r || i || '=' || t(i) || ','; i := t.next(i); end loop; return r; end; "
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlsqlCollections,
+    ::testing::Values(
+        CollectionCase{"an associative array is sparse",
+                       "declare type t is table of number index by pls_integer; a t; begin a(1) := 5; a(3) := 7; "
+                       ":r := a.count || '/' || a.next(1) || '/' || case when a.exists(2) then 'Y' else 'N' end "
+                       "|| '/' || a.prior(3) || '/' || a.last || '/' || a(3); end;",
+                       "2/3/N/1/3/7"},
+        CollectionCase{"keys run in numeric order, negative ones first",
+                       "declare type t is table of varchar2(10) index by binary_integer; a t; i pls_integer; begin "
+                       "a(10) := 'ten'; a(-2) := 'minus two'; a(2) := 'two'; i := a.first; "
+                       "while i is not null loop :r := :r || i || ':' || a(i) || ','; i := a.next(i); end loop; end;",
+                       "-2:minus two,2:two,10:ten,"},
+        CollectionCase{"DELETE(k), DELETE(m, n) and DELETE of an associative array",
+                       "declare type t is table of number index by pls_integer; a t; begin "
+                       "for i in 1 .. 6 loop a(i * 10) := i; end loop; a.delete(10); a.delete(30, 50); "
+                       ":r := a.count || ':' || a.first || ':' || a.next(20); a.delete; :r := :r || ':' || a.count; end;",
+                       "2:20:60:0"},
+        CollectionCase{"an associative array indexed by string runs in the keys' order",
+                       "declare type population is table of number index by varchar2(64); city_population population; "
+                       "i varchar2(64); begin city_population('Smallville') := 2000; "
+                       "city_population('Midland') := 750000; city_population('Megalopolis') := 1000000; "
+                       "city_population('Smallville') := 2001; i := city_population.first; "
+                       "while i is not null loop :r := :r || i || '=' || city_population(i) || ','; "
+                       "i := city_population.next(i); end loop; end;",
+                       "Megalopolis=1000000,Midland=750000,Smallville=2001,"},
+        CollectionCase{"VARCHAR2 keys are in binary order: upper case before lower case",
+                       "declare type t is table of pls_integer index by varchar2(10); a t; begin "
+                       "a('b') := 1; a('B') := 2; a('a') := 3; a('A') := 4; a.delete('a', 'b'); "
+                       ":r := a.first || a.next(a.first) || a.last || a.count || a.prior('a'); end;",
+                       "ABB2B"},
+        CollectionCase{"reading a missing element raises NO_DATA_FOUND",
+                       "declare type t is table of number index by pls_integer; a t; x number; begin a(1) := 1; "
+                       "x := a(2); end;",
+                       "ORA-01403"},
+        CollectionCase{"NO_DATA_FOUND of a missing element is caught by its name",
+                       "declare type t is table of number index by varchar2(5); a t; begin :r := a('x'); "
+                       "exception when no_data_found then :r := 'caught'; end;",
+                       "caught"},
+        CollectionCase{"a NULL key is a value error",
+                       "declare type t is table of number index by varchar2(5); a t; k varchar2(5); begin a(k) := 1; end;",
+                       "ORA-06502"},
+        CollectionCase{"records kept by key, field by field",
+                       "declare type r is record (a number, b varchar2(10)); type t is table of r index by varchar2(10); "
+                       "v t; begin v('x').a := 1; v('x').b := 'q'; v('y').a := 2; "
+                       ":r := v('x').a || v('x').b || v('y').a || nvl(v('y').b, '-') || v.count; end;",
+                       "1q2-2"},
+        CollectionCase{"nested table DELETE leaves it sparse",
+                       "declare type nt_type is table of number; nt nt_type := nt_type(11, 22, 33, 44, 55, 66); " SHOW_NT
+                       "begin nt.delete(2); :r := show(nt); nt(2) := 2222; :r := :r || '|' || show(nt); "
+                       "nt.delete(2, 4); :r := :r || '|' || show(nt); nt(3) := 3333; :r := :r || '|' || show(nt); "
+                       "nt.delete; :r := :r || '|' || nt.count; end;",
+                       "1=11,3=33,4=44,5=55,6=66,|1=11,2=2222,3=33,4=44,5=55,6=66,|1=11,5=55,6=66,|1=11,3=3333,5=55,6=66,|0"},
+        CollectionCase{"EXTEND counts the deleted elements",
+                       "declare type nt_type is table of number; nt nt_type := nt_type(11, 22, 33); " SHOW_NT
+                       "begin nt.extend(2, 1); :r := show(nt); nt.delete(5); nt.extend; "
+                       ":r := :r || '|' || show(nt) || nt.count || '/' || nt.last; end;",
+                       "1=11,2=22,3=33,4=11,5=11,|1=11,2=22,3=33,4=11,6=,5/6"},
+        CollectionCase{"TRIM removes from the end, deleted elements counted",
+                       "declare type nt_type is table of number; nt nt_type := nt_type(11, 22, 33, 44, 55, 66); " SHOW_NT
+                       "begin nt.trim; :r := show(nt); nt.delete(4); nt.trim(2); :r := :r || '|' || show(nt); end;",
+                       "1=11,2=22,3=33,4=44,5=55,|1=11,2=22,3=33,"},
+        CollectionCase{"TRIM of more elements than there are",
+                       "declare type nt_type is table of number; nt nt_type := nt_type(1, 2); begin nt.trim(3); end;",
+                       "ORA-06533"},
+        CollectionCase{"SUBSCRIPT_BEYOND_COUNT is caught by its name",
+                       "declare type nt_type is table of number; nt nt_type := nt_type(11, 22, 33); begin nt.trim(4); "
+                       "exception when subscript_beyond_count then :r := 'Trimming too many elements'; end;",
+                       "Trimming too many elements"},
+        CollectionCase{"COLLECTION_IS_NULL and SUBSCRIPT_OUTSIDE_LIMIT are caught by their names",
+                       "declare type t is table of number; v t; w t := t(1); begin "
+                       "begin v(1) := 1; exception when collection_is_null then :r := 'null'; end; "
+                       "begin w(-1) := 1; exception when value_error or subscript_outside_limit then :r := :r || ' outside'; end; end;",
+                       "null outside"},
+        CollectionCase{"nested tables are equal when they hold the same elements in any order",
+                       "declare type t is table of varchar2(10); a t := t('x', 'y', 'y'); b t := t('y', 'x', 'y'); "
+                       "c t := t('x', 'y'); n t := t('x', null); begin "
+                       ":r := case when a = b then 'eq' else 'ne' end || case when a <> c then ' ne' else ' eq' end "
+                       "|| case when n = n then ' eq' when not (n = n) then ' ne' else ' null' end; end;",
+                       "eq ne null"},
+        CollectionCase{"a varray's COUNT, LIMIT and LAST",
+                       "declare type va_type is varray(4) of varchar2(10); va va_type := va_type('a', 'b', 'c'); begin "
+                       "va.extend; va(4) := 'd'; :r := va.count || '/' || va.limit || '/' || va.last || '/' || va(4); end;",
+                       "4/4/4/d"},
+        CollectionCase{"a varray extended beyond its limit",
+                       "declare type va_type is varray(2) of number; va va_type := va_type(1); begin va.extend(2); end;",
+                       "ORA-06532"},
+        CollectionCase{"a constructor with more elements than the limit",
+                       "declare type va_type is varray(2) of number; va va_type; begin va := va_type(1, 2, 3); end;",
+                       "ORA-06532"},
+        CollectionCase{"an element beyond the count",
+                       "declare type t is table of varchar2(10); v t := t('a'); begin :r := v(2); end;", "ORA-06533"},
+        CollectionCase{"an element outside the limit",
+                       "declare type t is table of varchar2(10); v t := t('a'); begin v(0) := 'x'; end;", "ORA-06532"},
+        CollectionCase{"an uninitialized nested table",
+                       "declare type t is table of varchar2(10); v t; begin v.extend; end;", "ORA-06531"},
+        CollectionCase{"EXISTS of an uninitialized nested table is FALSE",
+                       "declare type t is table of varchar2(10); v t; begin "
+                       ":r := case when v.exists(1) then 'Y' else 'N' end || case when v is null then 'null' end; end;",
+                       "Nnull"},
+        CollectionCase{"an empty constructor, then elements added",
+                       "declare type t is table of varchar2(100); v t := t(); begin v.extend(2); v(1) := 'a'; "
+                       "v(2) := 'b'; :r := v.count || v(1) || v(2); end;",
+                       "2ab"},
+        CollectionCase{"a nested table returned by a function and passed IN OUT to a procedure",
+                       "declare type t is table of varchar2(100); w t; "
+                       "function make return t is v t := t('x', 'y'); begin return v; end; "
+                       "procedure add(p in out t, s varchar2) is begin p.extend; p(p.last) := s; end; "
+                       "begin w := make; add(w, 'z'); :r := w.count || w(1) || w(2) || w(3); end;",
+                       "3xyz"},
+        CollectionCase{"BULK COLLECT of a query into a nested table",
+                       "declare type t is table of varchar2(20); v t; begin "
+                       "select name bulk collect into v from pcl_rows order by id desc; :r := v.count || ':' || v(1) || ',' || v(3); end;",
+                       "3:three,one"},
+        CollectionCase{"BULK COLLECT into two associative arrays",
+                       "declare type tn is table of number index by pls_integer; type ts is table of varchar2(20) index by pls_integer; "
+                       "ids tn; names ts; begin select id, name bulk collect into ids, names from pcl_rows where id > 1 order by id; "
+                       ":r := ids.count || ':' || ids(1) || names(2); end;",
+                       "2:2three"},
+        CollectionCase{"BULK COLLECT of rows into records",
+                       "declare type t is table of pcl_rows%rowtype; v t; begin select * bulk collect into v from pcl_rows order by id; "
+                       ":r := v(2).name || v.last; end;",
+                       "two3"},
+        CollectionCase{"BULK COLLECT of no rows gives an empty collection",
+                       "declare type t is table of number; v t; begin select id bulk collect into v from pcl_rows where id > 10; "
+                       ":r := v.count || case when v is null then 'null' else 'initialised' end; end;",
+                       "0initialised"},
+        CollectionCase{"FETCH BULK COLLECT with LIMIT in batches",
+                       "declare cursor c is select id from pcl_rows order by id; type t is table of number; v t; begin open c; "
+                       "loop fetch c bulk collect into v limit 2; exit when v.count = 0; :r := :r || v.count || '(' || v(1) || ')'; "
+                       "end loop; close c; end;",
+                       "2(1)1(3)"},
+        CollectionCase{"FETCH BULK COLLECT of every row leaves the cursor NOTFOUND",
+                       "declare cursor c is select * from pcl_rows order by id; type t is table of pcl_rows%rowtype index by pls_integer; "
+                       "v t; begin open c; fetch c bulk collect into v; "
+                       ":r := v.count || v(3).name || case when c%notfound then 'Y' else 'N' end; close c; end;",
+                       "3threeY"},
+        CollectionCase{"FORALL over a range counts the rows of each run and their total",
+                       "declare type t is table of number; ids t := t(1, 2, 5); begin "
+                       "forall i in 1 .. ids.count update pcl_rows set name = name where id = ids(i); "
+                       ":r := sql%rowcount || ':' || sql%bulk_rowcount(1) || sql%bulk_rowcount(2) || sql%bulk_rowcount(3); end;",
+                       "2:110"},
+        CollectionCase{"FORALL INDICES OF runs for the elements of a sparse collection",
+                       "declare type t is table of number index by pls_integer; ids t; begin ids(1) := 1; ids(5) := 3; ids(9) := 7; "
+                       "forall i in indices of ids update pcl_rows set name = name where id >= ids(i); "
+                       ":r := sql%rowcount || ':' || sql%bulk_rowcount(1) || sql%bulk_rowcount(5) || sql%bulk_rowcount(9); end;",
+                       "4:310"}));
+
+// A package whose body keeps collections for the session, as a cache and a list.
+const char *const kCacheSpec = R"PLSQL(create or replace package pcl_cache as
+  procedure put(p_key varchar2, p_value number);
+  function get(p_key varchar2) return number;
+  function keys return varchar2;
+  procedure remember(p_name varchar2);
+  function names return varchar2;
+  function listed return varchar2;
+end pcl_cache;)PLSQL";
+const char *const kCacheBody = R"PLSQL(create or replace package body pcl_cache as
+  type t_cache is table of number index by varchar2(50);
+  type t_names is table of varchar2(100);
+  type t_entry is record (name varchar2(100), seen pls_integer);
+  type t_entries is table of t_entry index by pls_integer;
+  g_cache t_cache;
+  g_names t_names := t_names();
+  g_entries t_entries;
+  procedure put(p_key varchar2, p_value number) is
+  begin
+    g_cache(p_key) := p_value;
+  end;
+  function get(p_key varchar2) return number is
+  begin
+    return g_cache(p_key);
+  exception
+    when no_data_found then return -1;
+  end;
+  function keys return varchar2 is
+    k varchar2(50) := g_cache.first;
+    r varchar2(4000);
+  begin
+    while k is not null loop
+      r := r || k || ',';
+      k := g_cache.next(k);
+    end loop;
+    return r || g_cache.count;
+  end;
+  procedure remember(p_name varchar2) is
+  begin
+    g_names.extend;
+    g_names(g_names.count) := p_name;
+    g_entries(g_names.count).name := p_name;
+    g_entries(g_names.count).seen := g_entries.count;
+  end;
+  function names return varchar2 is
+    r varchar2(4000);
+  begin
+    for i in 1 .. g_names.count loop
+      r := r || g_names(i) || g_entries(i).seen || ',';
+    end loop;
+    return r;
+  end;
+  function copy return t_names is
+  begin
+    return g_names;
+  end;
+  function joined(p_items t_names) return varchar2 is
+    r varchar2(4000);
+  begin
+    for i in 1 .. p_items.count loop
+      r := r || p_items(i) || ',';
+    end loop;
+    return r;
+  end;
+  function listed return varchar2 is
+  begin
+    return joined(copy);
+  end;
+end pcl_cache;)PLSQL";
+
+TEST(PackageCollections, KeepTheirElementsFromCallToCall)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    ASSERT_EQ(answer(session, QString::fromUtf8(kCacheSpec)), QString());
+    ASSERT_EQ(answer(session, QString::fromUtf8(kCacheBody)), QString());
+    const std::pair<const char *, const char *> steps[] = {
+        {"begin pcl_cache.put('b', 2); end;", ""},
+        {"begin pcl_cache.put('a', 1); end;", ""},
+        {"begin pcl_cache.put('c', 3); pcl_cache.put('b', 20); end;", ""},
+        {"begin :r := pcl_cache.keys || ':' || pcl_cache.get('b') || ':' || pcl_cache.get('x'); end;", "a,b,c,3:20:-1"},
+        {"begin pcl_cache.remember('one'); end;", ""},
+        {"begin pcl_cache.remember('two'); end;", ""},
+        {"begin :r := pcl_cache.names; end;", "one1,two2,"},
+        {"begin :r := pcl_cache.listed; end;", "one,two,"},
+        // a failed statement's changes are undone with it
+        {"begin pcl_cache.put('d', 4); raise_application_error(-20001, 'undone'); end;", "ORA-20001"},
+        {"begin :r := pcl_cache.keys; end;", "a,b,c,3"},
+        {"begin dbms_session.reset_package; end;", ""},
+        {"begin :r := pcl_cache.keys || ':' || pcl_cache.names; end;", "0:"},
+    };
+    for (const auto &[statement, expected] : steps)
+        EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
+}
+
+TEST(PackageCollections, OfTheHeaderAreKeptForTheBody)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package pcl_stack as type t_items is table of varchar2(30); "
+                                             "type t_top is record (item varchar2(30), depth pls_integer); "
+                                             "g_items t_items := t_items('base'); g_top t_top; "
+                                             "procedure push(p varchar2); function pop return varchar2; function top return varchar2; "
+                                             "end pcl_stack;")),
+              QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package body pcl_stack as "
+                                             "procedure push(p varchar2) is begin g_items.extend; g_items(g_items.last) := p; "
+                                             "g_top.item := p; g_top.depth := g_items.count; end; "
+                                             "function pop return varchar2 is r varchar2(30) := g_items(g_items.last); "
+                                             "begin g_items.trim; return r; end; "
+                                             "function top return varchar2 is begin return g_top.item || g_top.depth; end; "
+                                             "end pcl_stack;")),
+              QString());
+    EXPECT_EQ(answer(session, QStringLiteral("begin pcl_stack.push('a'); end;")), QString());
+    EXPECT_EQ(answer(session, QStringLiteral("begin pcl_stack.push('b'); end;")), QString());
+    EXPECT_EQ(answer(session, QStringLiteral("begin :r := pcl_stack.top || ':' || pcl_stack.pop; end;")), QStringLiteral("b3:b"));
+    EXPECT_EQ(answer(session, QStringLiteral("begin :r := pcl_stack.pop || pcl_stack.pop; end;")), QStringLiteral("abase"));
+}
+
+TEST(PackageCollections, AreDiscardedByACompileOfAnotherSession)
+{
+    TOracleSession user, other;
+    oratest::logOn(user);
+    oratest::logOn(other);
+    ASSERT_EQ(answer(user, QString::fromUtf8(kCacheSpec)), QString());
+    ASSERT_EQ(answer(user, QString::fromUtf8(kCacheBody)), QString());
+    EXPECT_EQ(answer(user, QStringLiteral("begin pcl_cache.put('k', 1); :r := pcl_cache.keys; end;")), QStringLiteral("k,1"));
+    EXPECT_EQ(answer(other, QStringLiteral("alter package pcl_cache compile body")), QString());
+    EXPECT_EQ(answer(user, QStringLiteral("begin :r := pcl_cache.keys; end;")), QStringLiteral("ORA-04068"));
+    EXPECT_EQ(answer(user, QStringLiteral("begin :r := pcl_cache.keys; end;")), QStringLiteral("0"));
+}
+
+} // namespace
