@@ -117,20 +117,70 @@ $$;
 CREATE OR REPLACE FUNCTION oracompat.uid() RETURNS bigint
 LANGUAGE sql STABLE AS $$ SELECT oid::bigint FROM pg_roles WHERE rolname = current_user $$;
 
+-- SYS_CONTEXT of the session: the parameters of namespace USERENV (an unknown one is
+-- ORA-02003), nothing for other namespaces, as no application context is set; at most
+-- p_length characters (256 unless given).
+CREATE OR REPLACE FUNCTION oracompat.sys_context(p_namespace text, p_parameter text, p_length numeric DEFAULT 256)
+RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    s record;
+    v text;
+BEGIN
+    IF upper(p_namespace) <> 'USERENV' THEN
+        RETURN NULL;
+    END IF;
+    SELECT * INTO s FROM oracompat.v$session WHERE sid = pg_backend_pid();
+    SELECT p.value INTO v
+      FROM (VALUES ('SESSION_USER', session_user::text),
+                   ('SESSION_USERID', (SELECT oid::text FROM pg_roles WHERE rolname = session_user)),
+                   ('CURRENT_USER', current_user::text),
+                   ('CURRENT_USERID', (SELECT oid::text FROM pg_roles WHERE rolname = current_user)),
+                   ('CURRENT_SCHEMA', upper(current_schema())),
+                   ('CURRENT_SCHEMAID', (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())),
+                   ('DB_NAME', upper(current_database())),
+                   ('DB_UNIQUE_NAME', upper(current_database())),
+                   ('SERVICE_NAME', upper(current_database())),
+                   ('INSTANCE_NAME', lower(current_database())),
+                   ('DB_DOMAIN', NULL),
+                   ('HOST', s.machine),
+                   ('SERVER_HOST', 'localhost'),
+                   ('IP_ADDRESS', host(inet_client_addr())),
+                   ('OS_USER', s.osuser),
+                   ('TERMINAL', s.terminal),
+                   ('SID', pg_backend_pid()::text),
+                   ('SESSIONID', pg_backend_pid()::text),
+                   ('INSTANCE', '1'),
+                   ('MODULE', s.module),
+                   ('ACTION', s.action),
+                   ('CLIENT_INFO', s.client_info),
+                   ('CLIENT_IDENTIFIER', NULL),
+                   ('ISDBA', CASE WHEN (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)
+                                  THEN 'TRUE' ELSE 'FALSE' END),
+                   ('AUTHENTICATION_METHOD', 'PASSWORD'),
+                   ('LANG', 'US'),
+                   ('LANGUAGE', 'AMERICAN_AMERICA.AL32UTF8'),
+                   ('NLS_TERRITORY', 'AMERICA'),
+                   ('NLS_CALENDAR', 'GREGORIAN'),
+                   ('NLS_CURRENCY', '$'),
+                   ('NLS_SORT', 'BINARY'),
+                   ('NLS_DATE_LANGUAGE', 'AMERICAN'),
+                   ('NLS_DATE_FORMAT', coalesce(nullif(current_setting('orafce.nls_date_format', true), ''),
+                                                'DD.MM.YYYY'))) AS p(name, value)
+     WHERE p.name = upper(p_parameter);
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-02003: invalid USERENV parameter' USING ERRCODE = '22023';
+    END IF;
+    RETURN substr(v, 1, greatest(least(coalesce(p_length, 256), 4000), 1)::integer);
+END
+$$;
+
+-- USERENV(parameter): the parameters SYS_CONTEXT gives and the schema's number.
 CREATE OR REPLACE FUNCTION oracompat.userenv(p_parameter text) RETURNS text
 LANGUAGE sql STABLE AS $$
     SELECT CASE upper(p_parameter)
                WHEN 'SCHEMAID' THEN (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())
-               WHEN 'CURRENT_SCHEMA' THEN upper(current_schema())
-               WHEN 'CURRENT_SCHEMAID' THEN (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())
-               WHEN 'SESSION_USER' THEN session_user::text
-               WHEN 'SESSIONID' THEN pg_backend_pid()::text
-               WHEN 'SID' THEN pg_backend_pid()::text
-               WHEN 'TERMINAL' THEN 'localhost'
-               WHEN 'LANGUAGE' THEN 'AMERICAN_AMERICA.AL32UTF8'
-               WHEN 'LANG' THEN 'US'
-               WHEN 'ISDBA' THEN 'FALSE'
-               WHEN 'INSTANCE' THEN '1'
+               ELSE oracompat.sys_context('USERENV', p_parameter)
            END
 $$;
 

@@ -295,9 +295,18 @@ QString encounteredSymbol(const Diagnostics &d)
     return QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the following:").arg(symbol);
 }
 
+// A name the compile did not know, as the user wrote it: the member of a package (the
+// server's package$member) is a component the package lacks; a message without a name is of
+// a type that could not be made out.
 QString mustBeDeclared(const Diagnostics &d)
 {
-    return QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(quotedName(d.message).toUpper());
+    const QString name = quotedName(d.message);
+    if (name.isEmpty())
+        return QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed");
+    const qsizetype member = name.lastIndexOf(u'$');
+    if (member > 0)
+        return QStringLiteral("PLS-00302: component '%1' must be declared").arg(name.mid(member + 1).toUpper());
+    return QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.toUpper());
 }
 
 // What the PL/SQL compiler says where the server's compile of a block or unit failed.
