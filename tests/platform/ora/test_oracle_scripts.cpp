@@ -408,6 +408,38 @@ TEST_F(OracleScriptRows, TableMadeOfAQueryHasTextColumns)
     EXPECT_EQ(q.fieldKind(1), ora::FieldKind::Memo);
 }
 
+// V$SESS_IO counts the blocks the session reads and the rows it writes. Inside a transaction
+// the server keeps all of the session's figures, so the counts between two readings are whole.
+TEST_F(OracleScriptRows, SessionIoCountsBlocksReadAndRowsWritten)
+{
+    run({"create table sc_io as select level id, rpad('x', 200, 'x') pad from dual connect by level <= 3000",
+         "begin dbms_stats.gather_table_stats('TAVN', 'SC_IO'); end;", "update sc_io set id = id where id <= 1"});
+    const qlonglong blocks = oratest::firstValue(session, QStringLiteral("select blocks from user_tables where table_name = 'SC_IO'"))
+                                 .toLongLong();
+    ASSERT_GT(blocks, 10);
+    auto io = [this] {
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("select block_gets, consistent_gets, physical_reads, block_changes, consistent_changes "
+                                "from v$sess_io where sid = sys_context('USERENV', 'SID')"));
+        q.execute();
+        EXPECT_FALSE(q.eof());
+        std::vector<qlonglong> figures;
+        for (int i = 0; i < 5; ++i)
+            figures.push_back(q.field(i).toLongLong());
+        return figures;
+    };
+    const std::vector<qlonglong> before = io();
+    run({"select count(*) from sc_io", "update sc_io set id = id where id <= 10"});
+    const std::vector<qlonglong> after = io();
+    run({"rollback"});
+    EXPECT_EQ(after[0] - before[0], 10);     // block gets: the rows written
+    EXPECT_GE(after[1] - before[1], blocks); // consistent gets: at least the table's blocks
+    EXPECT_GE(after[2] - before[2], 0);      // physical reads
+    EXPECT_LE(after[2] - before[2], after[1] - before[1]);
+    EXPECT_EQ(after[3] - before[3], 10); // block changes
+    EXPECT_EQ(after[4], 0);              // consistent changes
+}
+
 // COMMENT ON TABLE takes a view as Oracle does.
 TEST_F(OracleScriptRows, CommentOnAView)
 {
