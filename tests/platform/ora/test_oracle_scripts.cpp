@@ -313,6 +313,8 @@ const ValueCase kValues[] = {
      {"create or replace package sc_pst2 is g_n number := 1; end;"},
      "begin sc_pst2.g_m := 2; end;",
      "ORA-06550: line 1, column 7:\nPLS-00302: component 'G_M' must be declared"},
+    {"SymbolsOfTheSourceOnly", {},
+     "declare type t is varray(10) of varchar2(10); v t := t('a', 'b'); begin v.extend; v(3) := 'c'; end;", "[^\\[]*"},
     // --- what the dictionary shows of the demo units ---------------------------------------
     {"DemoTriggersArePlsql", {},
      "select count(*) || ' ' || count(case when regexp_like(trigger_body, 'return\\s+(new|old|null)|tg_op|tg_argv', 'i') "
