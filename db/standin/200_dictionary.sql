@@ -332,7 +332,15 @@ SELECT u.owner, u.name, u.type, l.line::integer AS line,
         UNION ALL
         SELECT k.owner, k.name, k.type, k.source FROM oracompat.server_unit_sources k
          WHERE NOT EXISTS (SELECT 1 FROM oracompat.plsql_units x
-                            WHERE x.owner = k.owner AND x.name = k.name AND x.type = k.type)) u
+                            WHERE x.owner = k.owner AND x.name = k.name AND x.type = k.type)
+           AND CASE WHEN k.type = 'TRIGGER'
+                    THEN EXISTS (SELECT 1 FROM oracompat.ora_triggers t
+                                  WHERE t.owner = k.owner AND t.trigger_name = k.name)
+                    ELSE EXISTS (SELECT 1 FROM pg_proc p
+                                  WHERE p.pronamespace = to_regnamespace(lower(k.owner))
+                                    AND (p.proname = lower(k.name)
+                                         OR (p.proname > lower(k.name) || '$' AND p.proname < lower(k.name) || '%')))
+               END) u
  CROSS JOIN LATERAL (SELECT s.text, s.line, count(*) OVER () AS lines
                        FROM regexp_split_to_table(u.source, E'\n') WITH ORDINALITY AS s(text, line)) l;
 

@@ -213,6 +213,8 @@ const ScriptCase kScripts[] = {
      "create or replace function sc_raw(s varchar2) return varchar2 is r raw(100); begin r := utl_raw.cast_to_raw(s); "
      "return utl_raw.cast_to_varchar2(r); end;",
      0, "select status from user_objects where object_name = 'SC_RAW'", "VALID"},
+    {"DroppedDemoTriggerHasNoSource", {"select count(*) from all_source where name = 'BTPR207EXT'"},
+     "drop trigger btpr207ext", 0, "select count(*) from all_source where owner = 'TAVN' and name = 'BTPR207EXT'", "0"},
     {"SystimestampAsADefault",
      {"create table sc_ts (a timestamp(6) with local time zone default systimestamp, b number)"},
      "insert into sc_ts (b) values (1)", 0, "select count(*) from sc_ts where a <= systimestamp", "1"},
