@@ -252,6 +252,25 @@ SELECT ri.owner AS index_owner, ri.name AS index_name, rt.owner AS table_owner, 
   LEFT JOIN LATERAL oracompat.ora_type(a.atttypid, a.atttypmod) t ON k.attnum > 0
  WHERE k.pos <= i.indnkeyatts;
 
+-- The PL/SQL text of units the stand-in made on the server itself (its demo packages and
+-- triggers): the dictionary shows it as the source of those units, as it shows the source of
+-- the units of the registry.
+CREATE TABLE IF NOT EXISTS oracompat.server_unit_sources (
+    owner  text NOT NULL,
+    name   text NOT NULL,
+    type   text NOT NULL CHECK (type IN ('PACKAGE', 'PACKAGE BODY', 'PROCEDURE', 'FUNCTION', 'TRIGGER')),
+    source text NOT NULL,
+    PRIMARY KEY (owner, name, type)
+);
+GRANT SELECT ON oracompat.server_unit_sources TO PUBLIC;
+
+CREATE OR REPLACE PROCEDURE oracompat.record_unit_source(p_owner text, p_name text, p_type text, p_source text)
+LANGUAGE sql AS $$
+    INSERT INTO oracompat.server_unit_sources (owner, name, type, source)
+    VALUES (upper(p_owner), upper(p_name), p_type, p_source)
+    ON CONFLICT (owner, name, type) DO UPDATE SET source = EXCLUDED.source
+$$;
+
 -- Triggers -----------------------------------------------------------------------------
 -- The body of a PL/SQL trigger is its text from DECLARE or BEGIN on.
 CREATE OR REPLACE FUNCTION oracompat.trigger_body(p_source text) RETURNS text
@@ -277,7 +296,7 @@ SELECT t.owner, t.trigger_name,
        'REFERENCING NEW AS NEW OLD AS OLD'::text AS referencing_names,
        upper(substring(pg_get_triggerdef(t.trg, true) from 'WHEN \((.*)\) EXECUTE')) AS when_clause,
        CASE WHEN t.tgenabled = 'D' THEN 'DISABLED' ELSE 'ENABLED' END AS status,
-       coalesce(nullif(regexp_replace(oracompat.trigger_header(u.source), '^\s*trigger\s+', '', 'i'), ''),
+       coalesce(nullif(regexp_replace(oracompat.trigger_header(coalesce(u.source, k.source)), '^\s*trigger\s+', '', 'i'), ''),
                 t.trigger_name || E'\n' || CASE WHEN t.tgtype & 2 <> 0 THEN 'BEFORE ' ELSE 'AFTER ' END
                 || array_to_string(ARRAY[CASE WHEN t.tgtype & 4 <> 0 THEN 'INSERT' END,
                                          CASE WHEN t.tgtype & 16 <> 0 THEN 'UPDATE' END,
@@ -285,9 +304,11 @@ SELECT t.owner, t.trigger_name,
                 || ' ON ' || t.table_name || E'\n' || CASE WHEN t.tgtype & 1 <> 0 THEN E'FOR EACH ROW\n' ELSE '' END)
            AS description,
        'PL/SQL'::text AS action_type,
-       coalesce(oracompat.trigger_body(u.source), (SELECT prosrc FROM pg_proc WHERE oid = t.tgfoid)) AS trigger_body
+       coalesce(oracompat.trigger_body(coalesce(u.source, k.source)), (SELECT prosrc FROM pg_proc WHERE oid = t.tgfoid))
+           AS trigger_body
   FROM oracompat.ora_triggers t
   LEFT JOIN oracompat.plsql_units u ON u.owner = t.owner AND u.name = t.trigger_name AND u.type = 'TRIGGER'
+  LEFT JOIN oracompat.server_unit_sources k ON k.owner = t.owner AND k.name = t.trigger_name AND k.type = 'TRIGGER'
 UNION ALL
 -- triggers whose PL/SQL did not compile: known to the registry only
 SELECT u.owner, u.name,
@@ -307,7 +328,19 @@ SELECT u.owner, u.name,
 CREATE OR REPLACE VIEW oracompat.dba_source AS
 SELECT u.owner, u.name, u.type, l.line::integer AS line,
        l.text || CASE WHEN l.line < l.lines THEN E'\n' ELSE '' END AS text
-  FROM oracompat.plsql_units u
+  FROM (SELECT owner, name, type, source FROM oracompat.plsql_units
+        UNION ALL
+        SELECT k.owner, k.name, k.type, k.source FROM oracompat.server_unit_sources k
+         WHERE NOT EXISTS (SELECT 1 FROM oracompat.plsql_units x
+                            WHERE x.owner = k.owner AND x.name = k.name AND x.type = k.type)
+           AND CASE WHEN k.type = 'TRIGGER'
+                    THEN EXISTS (SELECT 1 FROM oracompat.ora_triggers t
+                                  WHERE t.owner = k.owner AND t.trigger_name = k.name)
+                    ELSE EXISTS (SELECT 1 FROM pg_proc p
+                                  WHERE p.pronamespace = to_regnamespace(lower(k.owner))
+                                    AND (p.proname = lower(k.name)
+                                         OR (p.proname > lower(k.name) || '$' AND p.proname < lower(k.name) || '%')))
+               END) u
  CROSS JOIN LATERAL (SELECT s.text, s.line, count(*) OVER () AS lines
                        FROM regexp_split_to_table(u.source, E'\n') WITH ORDINALITY AS s(text, line)) l;
 

@@ -38,10 +38,57 @@ SELECT lpad(to_hex(s.pid), 16, '0') AS saddr, s.pid AS sid, 1 AS "serial#", s.pi
 CREATE OR REPLACE VIEW oracompat.gv$session AS
 SELECT 1 AS inst_id, v.* FROM oracompat.v$session v;
 
+-- The I/O of the asking session, from the server's statistics of its work: blocks read
+-- (CONSISTENT_GETS) and of them those not found in the server's buffers (PHYSICAL_READS),
+-- rows written (BLOCK_GETS and BLOCK_CHANGES, each written row's block is got and changed);
+-- CONSISTENT_CHANGES stay 0, as the server reads old row versions without undo. The server
+-- keeps a session's figures only until it adds them to its totals, which it does when the
+-- session waits outside a transaction, at most once a second: each reading adds what came
+-- since the last one to the session's sums (settings of the session). A row of the marker
+-- table, read at each reading, tells whether the figures were added to the totals since:
+-- then all the session has are new.
+CREATE TABLE IF NOT EXISTS oracompat.sess_io_marker (n integer);
+INSERT INTO oracompat.sess_io_marker SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM oracompat.sess_io_marker);
+GRANT SELECT ON oracompat.sess_io_marker TO PUBLIC;
+
+CREATE OR REPLACE FUNCTION oracompat.session_io(OUT block_gets bigint, OUT consistent_gets bigint,
+                                                OUT physical_reads bigint, OUT block_changes bigint)
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    marker bigint;
+    kept bigint[] := coalesce(nullif(current_setting('tavr.sess_io', true), '')::bigint[], '{0,0,0,0,0,0,0}');
+    now_ bigint[];
+    added_to_totals boolean;
+BEGIN
+    PERFORM n FROM oracompat.sess_io_marker;
+    marker := pg_stat_get_xact_blocks_fetched('oracompat.sess_io_marker'::regclass);
+    SELECT ARRAY[coalesce(sum(pg_stat_get_xact_blocks_fetched(c.oid)), 0),
+                 coalesce(sum(pg_stat_get_xact_blocks_fetched(c.oid) - pg_stat_get_xact_blocks_hit(c.oid)), 0),
+                 coalesce(sum(pg_stat_get_xact_tuples_inserted(c.oid) + pg_stat_get_xact_tuples_updated(c.oid)
+                              + pg_stat_get_xact_tuples_deleted(c.oid)), 0)]::bigint[]
+      INTO now_
+      FROM pg_class c;
+    -- kept: the sums (reads, physical reads, rows written), the figures last seen, the marker
+    added_to_totals := marker <> kept[7] + 1;
+    FOR i IN 1 .. 3 LOOP
+        kept[i] := kept[i] + now_[i] - CASE WHEN added_to_totals THEN 0 ELSE kept[i + 3] END;
+        kept[i + 3] := now_[i];
+    END LOOP;
+    kept[7] := marker;
+    PERFORM set_config('tavr.sess_io', kept::text, false);
+    block_gets := kept[3];
+    consistent_gets := kept[1];
+    physical_reads := kept[2];
+    block_changes := kept[3];
+END
+$$;
+
 CREATE OR REPLACE VIEW oracompat.v$sess_io AS
-SELECT sid, 0::bigint AS block_gets, 0::bigint AS consistent_gets, 0::bigint AS physical_reads,
-       0::bigint AS block_changes, 0::bigint AS consistent_changes
-  FROM oracompat.v$session;
+SELECT s.sid, coalesce(io.block_gets, 0) AS block_gets, coalesce(io.consistent_gets, 0) AS consistent_gets,
+       coalesce(io.physical_reads, 0) AS physical_reads, coalesce(io.block_changes, 0) AS block_changes,
+       0::bigint AS consistent_changes
+  FROM oracompat.v$session s
+  LEFT JOIN LATERAL (SELECT * FROM oracompat.session_io() WHERE s.sid = pg_backend_pid()) io ON true;
 
 CREATE OR REPLACE VIEW oracompat.v$parameter AS
 SELECT p.num, p.name, p.type, p.value, p.value AS display_value, p.isdefault,
@@ -117,20 +164,70 @@ $$;
 CREATE OR REPLACE FUNCTION oracompat.uid() RETURNS bigint
 LANGUAGE sql STABLE AS $$ SELECT oid::bigint FROM pg_roles WHERE rolname = current_user $$;
 
+-- SYS_CONTEXT of the session: the parameters of namespace USERENV (an unknown one is
+-- ORA-02003), nothing for other namespaces, as no application context is set; at most
+-- p_length characters (256 unless given).
+CREATE OR REPLACE FUNCTION oracompat.sys_context(p_namespace text, p_parameter text, p_length numeric DEFAULT 256)
+RETURNS text
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    s record;
+    v text;
+BEGIN
+    IF upper(p_namespace) <> 'USERENV' THEN
+        RETURN NULL;
+    END IF;
+    SELECT * INTO s FROM oracompat.v$session WHERE sid = pg_backend_pid();
+    SELECT p.value INTO v
+      FROM (VALUES ('SESSION_USER', session_user::text),
+                   ('SESSION_USERID', (SELECT oid::text FROM pg_roles WHERE rolname = session_user)),
+                   ('CURRENT_USER', current_user::text),
+                   ('CURRENT_USERID', (SELECT oid::text FROM pg_roles WHERE rolname = current_user)),
+                   ('CURRENT_SCHEMA', upper(current_schema())),
+                   ('CURRENT_SCHEMAID', (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())),
+                   ('DB_NAME', upper(current_database())),
+                   ('DB_UNIQUE_NAME', upper(current_database())),
+                   ('SERVICE_NAME', upper(current_database())),
+                   ('INSTANCE_NAME', lower(current_database())),
+                   ('DB_DOMAIN', NULL),
+                   ('HOST', s.machine),
+                   ('SERVER_HOST', 'localhost'),
+                   ('IP_ADDRESS', host(inet_client_addr())),
+                   ('OS_USER', s.osuser),
+                   ('TERMINAL', s.terminal),
+                   ('SID', pg_backend_pid()::text),
+                   ('SESSIONID', pg_backend_pid()::text),
+                   ('INSTANCE', '1'),
+                   ('MODULE', s.module),
+                   ('ACTION', s.action),
+                   ('CLIENT_INFO', s.client_info),
+                   ('CLIENT_IDENTIFIER', NULL),
+                   ('ISDBA', CASE WHEN (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)
+                                  THEN 'TRUE' ELSE 'FALSE' END),
+                   ('AUTHENTICATION_METHOD', 'PASSWORD'),
+                   ('LANG', 'US'),
+                   ('LANGUAGE', 'AMERICAN_AMERICA.AL32UTF8'),
+                   ('NLS_TERRITORY', 'AMERICA'),
+                   ('NLS_CALENDAR', 'GREGORIAN'),
+                   ('NLS_CURRENCY', '$'),
+                   ('NLS_SORT', 'BINARY'),
+                   ('NLS_DATE_LANGUAGE', 'AMERICAN'),
+                   ('NLS_DATE_FORMAT', coalesce(nullif(current_setting('orafce.nls_date_format', true), ''),
+                                                'DD.MM.YYYY'))) AS p(name, value)
+     WHERE p.name = upper(p_parameter);
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'ORA-02003: invalid USERENV parameter' USING ERRCODE = '22023';
+    END IF;
+    RETURN substr(v, 1, greatest(least(coalesce(p_length, 256), 4000), 1)::integer);
+END
+$$;
+
+-- USERENV(parameter): the parameters SYS_CONTEXT gives and the schema's number.
 CREATE OR REPLACE FUNCTION oracompat.userenv(p_parameter text) RETURNS text
 LANGUAGE sql STABLE AS $$
     SELECT CASE upper(p_parameter)
                WHEN 'SCHEMAID' THEN (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())
-               WHEN 'CURRENT_SCHEMA' THEN upper(current_schema())
-               WHEN 'CURRENT_SCHEMAID' THEN (SELECT nspowner::text FROM pg_namespace WHERE nspname = current_schema())
-               WHEN 'SESSION_USER' THEN session_user::text
-               WHEN 'SESSIONID' THEN pg_backend_pid()::text
-               WHEN 'SID' THEN pg_backend_pid()::text
-               WHEN 'TERMINAL' THEN 'localhost'
-               WHEN 'LANGUAGE' THEN 'AMERICAN_AMERICA.AL32UTF8'
-               WHEN 'LANG' THEN 'US'
-               WHEN 'ISDBA' THEN 'FALSE'
-               WHEN 'INSTANCE' THEN '1'
+               ELSE oracompat.sys_context('USERENV', p_parameter)
            END
 $$;
 

@@ -79,6 +79,48 @@ LANGUAGE sql VOLATILE AS $$ SELECT nextval('tavn.getsequence_seq')::numeric $$;
 
 RESET ROLE;
 
+-- The PL/SQL of PCKLOGPARAM, as the dictionary shows it.
+CALL oracompat.record_unit_source('TAVN', 'PCKLOGPARAM', 'PACKAGE', $src$package pcklogparam is
+  procedure initparam(p_user in varchar2);
+  function getuser return varchar2;
+  function canuselargerb return varchar2;
+end pcklogparam;$src$);
+CALL oracompat.record_unit_source('TAVN', 'PCKLOGPARAM', 'PACKAGE BODY', $src$package body pcklogparam is
+  g_user varchar2(30);
+
+  procedure initparam(p_user in varchar2) is
+  begin
+    g_user := p_user;
+  end initparam;
+
+  function getuser return varchar2 is
+  begin
+    return g_user;
+  end getuser;
+
+  function canuselargerb return varchar2 is
+    v_val pr107par.val1_107%type;
+  begin
+    select val1_107 into v_val
+      from (select val1_107 from pr107par
+             where attr_007 = 'CanUseLargeRB' and stat_107 = '1' order by sifra107)
+     where rownum = 1;
+    return nvl(v_val, 'D');
+  exception
+    when no_data_found then
+      return 'D';
+  end canuselargerb;
+end pcklogparam;$src$);
+
+-- The PL/SQL of a trigger that stamps every written row of its table with the time and the
+-- user who wrote it, recorded for an owner's trigger of that table.
+CREATE OR REPLACE PROCEDURE oracompat.record_stamp_trigger(p_owner text, p_trigger text, p_table text)
+LANGUAGE sql AS $$
+    CALL oracompat.record_unit_source(p_owner, p_trigger, 'TRIGGER',
+        format(E'trigger %s\nbefore insert or update on %s\nfor each row\nbegin\n'
+               || E'  :new.datumipl := sysdate;\n  :new.user_ipl := substr(user, 1, 10);\nend;', p_trigger, p_table))
+$$;
+
 -- create_business_objects(owner): the business tables and their triggers in the schema of one
 -- installation's main user (TAVN, or IZAS1 and the like). The parameter table PR107PAR is
 -- shaped as TAVN's; its trigger BTPR107PAR stamps every written row with the time and the
@@ -109,6 +151,7 @@ BEGIN
     EXECUTE format('DROP TRIGGER IF EXISTS btpr107par ON %I.pr107par', s);
     EXECUTE format('CREATE TRIGGER btpr107par BEFORE INSERT OR UPDATE ON %I.pr107par '
                    'FOR EACH ROW EXECUTE FUNCTION %I."btpr107par$stamp"()', s, s);
+    CALL oracompat.record_stamp_trigger(p_owner, 'btpr107par', 'pr107par');
     CALL oracompat.create_reference_tables(p_owner);
     CALL oracompat.create_group_tables(p_owner);
     CALL oracompat.create_refresh_objects(p_owner);

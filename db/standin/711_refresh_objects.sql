@@ -37,6 +37,7 @@ BEGIN
         EXECUTE format('DROP TRIGGER IF EXISTS %I ON %I.%I', trig[1], s, trig[2]);
         EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON %I.%I FOR EACH ROW EXECUTE FUNCTION %I.%I()',
                        trig[1], s, trig[2], s, trig[1] || '$stamp');
+        CALL oracompat.record_stamp_trigger(p_owner, trig[1], trig[2]);
     END LOOP;
     FOREACH t IN ARRAY tables LOOP
         EXECUTE format('CREATE TABLE IF NOT EXISTS %I.', s) || t;

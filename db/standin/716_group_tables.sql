@@ -100,6 +100,7 @@ BEGIN
         EXECUTE format('DROP TRIGGER IF EXISTS %I ON %I.%I', triggers[i], s, triggers[i + 1]);
         EXECUTE format('CREATE TRIGGER %I BEFORE INSERT OR UPDATE ON %I.%I FOR EACH ROW EXECUTE FUNCTION %I."bt$group_stamp"()',
                        triggers[i], s, triggers[i + 1], s);
+        CALL oracompat.record_stamp_trigger(p_owner, triggers[i], triggers[i + 1]);
     END LOOP;
     IF s <> 'tavn' THEN
         EXECUTE format('CREATE OR REPLACE FUNCTION %I.getsequence(p_table text) RETURNS numeric
@@ -111,6 +112,21 @@ BEGIN
         EXECUTE format('ALTER FUNCTION %I.getsequence(text) OWNER TO %I', s, p_owner);
         EXECUTE format('ALTER PROCEDURE %I."pcklogparam$initparam"(text) OWNER TO %I', s, p_owner);
         EXECUTE format('ALTER FUNCTION %I."pcklogparam$getuser"() OWNER TO %I', s, p_owner);
+        CALL oracompat.record_unit_source(p_owner, 'PCKLOGPARAM', 'PACKAGE', $src$package pcklogparam is
+  procedure initparam(p_user in varchar2);
+  function getuser return varchar2;
+end pcklogparam;$src$);
+        CALL oracompat.record_unit_source(p_owner, 'PCKLOGPARAM', 'PACKAGE BODY', $src$package body pcklogparam is
+  procedure initparam(p_user in varchar2) is
+  begin
+    tavn.pcklogparam.initparam(p_user);
+  end initparam;
+
+  function getuser return varchar2 is
+  begin
+    return tavn.pcklogparam.getuser;
+  end getuser;
+end pcklogparam;$src$);
     END IF;
 END
 $$;

@@ -57,6 +57,7 @@ DECLARE
     hosted constant boolean := upper(p_owner) <> 'TAVN';
     lock_pipe constant text := CASE WHEN hosted THEN upper(p_owner) ELSE '' END || 'SEMAPHOR';
     audit_pipe constant text := CASE WHEN hosted THEN upper(p_owner) ELSE '' END || 'AUDIT';
+    t text;
 BEGIN
     EXECUTE format('SET LOCAL ROLE %I', p_owner);
 
@@ -349,5 +350,12 @@ BEGIN
     EXECUTE format('ALTER TABLE %1$I.artikel DISABLE TRIGGER audit_artikel', s);
 
     RESET ROLE;
+    FOREACH t IN ARRAY ARRAY['partner', 'artikel'] LOOP
+        CALL oracompat.record_unit_source(p_owner, 'audit_' || t, 'TRIGGER', format(
+            E'trigger audit_%1$s\nafter insert or update or delete on %1$s\nfor each row\nbegin\n'
+            || E'  pckauditklient.send(''%2$s'',\n'
+            || E'                      case when inserting then ''INSERT'' when updating then ''UPDATE'' else ''DELETE'' end,\n'
+            || E'                      case when deleting then :old.%1$s_id else :new.%1$s_id end);\nend;', t, upper(t)));
+    END LOOP;
 END
 $$;

@@ -92,6 +92,12 @@ $$;
 DROP TRIGGER IF EXISTS zal_artikel_biu ON zaloga.zal_artikel;
 CREATE TRIGGER zal_artikel_biu BEFORE INSERT OR UPDATE ON zaloga.zal_artikel
     FOR EACH ROW EXECUTE FUNCTION zaloga.zal_artikel_naziv();
+CALL oracompat.record_unit_source('ZALOGA', 'ZAL_ARTIKEL_BIU', 'TRIGGER', $src$trigger zal_artikel_biu
+before insert or update on zal_artikel
+for each row
+begin
+  :new.naziv := upper(:new.naziv);
+end;$src$);
 
 CREATE OR REPLACE VIEW zaloga.zal_v_artikel AS
     SELECT a.artikel_id, a.sifra, a.naziv, s.naziv AS skupina

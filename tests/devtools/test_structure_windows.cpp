@@ -222,7 +222,7 @@ TEST_F(PlSqlStructure, TextFilterTriggerTextAndEditCompile)
     w.tvSQLClick(w.typeNode(QStringLiteral("TRIGGER"))->child(0));
     const QString trigger = w.meSource->toPlainText();
     EXPECT_TRUE(trigger.startsWith(QStringLiteral("CREATE OR REPLACE TRIGGER "))) << trigger.toStdString();
-    EXPECT_TRUE(trigger.contains(QStringLiteral("upper(NEW.naziv)"))) << trigger.toStdString();
+    EXPECT_TRUE(trigger.contains(QStringLiteral(":new.naziv := upper(:new.naziv);"))) << trigger.toStdString();
     w.tvSQLClick(w.typeNode(QStringLiteral("TRIGGER")));
     EXPECT_EQ(w.meSource->toPlainText(), QString());
 }

@@ -127,7 +127,7 @@ TEST_F(TableStruWindow, PagesShowColumnsIndexesConstraintsAndTrigger)
 
     showPage(w, w->tabTrigg);
     EXPECT_EQ(lines(column(w->dbgTrigger, 0)), lines({"ZAL_ARTIKEL_BIU"}));
-    EXPECT_TRUE(w->DBMemo1->toPlainText().contains(QStringLiteral("upper(NEW.naziv)"))) << w->DBMemo1->toPlainText().toStdString();
+    EXPECT_TRUE(w->DBMemo1->toPlainText().contains(QStringLiteral(":new.naziv := upper(:new.naziv);"))) << w->DBMemo1->toPlainText().toStdString();
 
     // The stock table: a primary key over three columns is one row, listing them in order.
     choose(w, QStringLiteral("ZAL_ZALOGA"));

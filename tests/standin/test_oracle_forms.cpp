@@ -1,6 +1,7 @@
 // The compatibility schema's routines that give the server's values Oracle's forms: ROWIDs,
-// the units of a call stack and its backtrace and the NUMBER parameters of a routine, each a
-// row of a table with Oracle's answer; comments of views.
+// the units of a call stack and its backtrace, the NUMBER parameters of a routine, Oracle's
+// built-in functions and server packages, each a row of a table with Oracle's answer;
+// comments of views.
 #include "PgClient.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,20 @@ const FormCase kForms[] = {
     {"CallStackHeader", "select split_part(dbms_utility.format_call_stack(), E'\\n', 1)", "----- PL/SQL Call Stack -----"},
     // the NUMBER parameters a routine takes in
     {"NumberParameters", "select oracompat.number_parameters('tavn', 'form_pk$p')", "1"},
+    // Oracle's built-in functions and server packages
+    {"SysContextOfTheUser", "select sys_context('USERENV', 'CURRENT_USER')", "TAVN"},
+    {"SysContextCut", "select sys_context('USERENV', 'LANGUAGE', 3)", "AME"},
+    {"SysContextOfNoParameter", "select sys_context('USERENV', 'NO_SUCH')", "ORA-02003: invalid USERENV parameter"},
+    {"UserenvIsSysContext", "select (userenv('SID') = sys_context('USERENV', 'SID'))::text", "true"},
+    {"RoundToPlacesOfANumber", "select round(2.345::numeric, 2::numeric)::text", "2.35"},
+    {"TruncToPlacesOfANumber", "select trunc(-2.345::numeric, 1::numeric)::text", "-2.3"},
+    {"RawOfAText", "select encode(utl_raw.cast_to_raw('ab'), 'hex')", "6162"},
+    {"RawsOneAfterAnother", "select encode(utl_raw.concat('\\x01'::bytea, NULL, '\\x02'::bytea), 'hex')", "0102"},
+    {"ComplementOfARaw", "select encode(utl_raw.bit_complement('\\x0f01'::bytea), 'hex')", "f0fe"},
+    {"RawsPaddedForComparison", "select utl_raw.compare('\\x0100'::bytea, '\\x01'::bytea)::text", "0"},
+    {"RawsPaddedWithAByte", "select utl_raw.compare('\\x01ff'::bytea, '\\x01'::bytea, '\\xff'::bytea)::text", "0"},
+    {"TextOfAQueryIsVarchar2", "select pg_typeof(oracompat.as_varchar2('a' || 1))::text", "character varying"},
+    {"NumberOfAQueryStays", "select pg_typeof(oracompat.as_varchar2(1.5))::text", "numeric"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, OracleForms, ::testing::ValuesIn(kForms),

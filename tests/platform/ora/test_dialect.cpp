@@ -118,6 +118,8 @@ const Case kBlocks[] = {
     {"begin :retNiz:=tavn.pckOsnUtil.TAVR_showLog(:leto,:mesec); end;",
      "begin b$retniz:=tavn.pckosnutil$tavr_showlog(b$leto,b$mesec); end;", "RETNIZ,LETO,MESEC"},
     {"begin tavn.pckTavrLog.getTerminate(:a,:curs); end;", "begin CALL tavn.pcktavrlog$getterminate(b$a,b$curs); end;", "A,CURS"},
+    {"declare r raw(16); begin r := utl_raw.cast_to_raw('x'); end;",
+     "declare r bytea; begin r := utl_raw.cast_to_raw('x'); end;", ""},
     {"begin dbms_output.put_line('x'); dbms_output.new_line; p_local; end;",
      "begin PERFORM dbms_output.put_line('x'); PERFORM dbms_output.new_line(); CALL p_local(); end;", ""},
     {"declare rez VARCHAR2(100); begin rez:=tavn.pckTavrLog.logOut(:stevec,:status); commit; end;",
@@ -183,6 +185,16 @@ const Case kRewrites[] = {
      "array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM tavr_util.tavr_plan_table JOIN tavr_cb "
      "ON tavr_cb.id = tavr_plan_table.parent_id) select lpad(' ',6*level)||operation z from tavr_cb tavr_plan_table "
      "ORDER BY tavr_path", ""},
+    {"select level id from dual connect by level <= :n",
+     "WITH RECURSIVE tavr_cb AS (SELECT dual.*, 1 AS level FROM dual UNION ALL SELECT dual.*, tavr_cb.level + 1 FROM dual "
+     "JOIN tavr_cb ON (tavr_cb.level + 1) <= $1) select level id from tavr_cb dual ORDER BY level", "N"},
+    {"select id from t connect by prior id = parent and level <= 2",
+     "WITH RECURSIVE tavr_cb AS (SELECT t.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM t UNION ALL "
+     "SELECT t.*, tavr_cb.level + 1, array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM t JOIN tavr_cb "
+     "ON tavr_cb.id = t.parent and (tavr_cb.level + 1) <= 2) select id from tavr_cb t ORDER BY tavr_path", ""},
+    {"create table c as select 'v ' || rownum naziv, a, t.b, count(*) AS n, distinct_x from t",
+     "create table c as select oracompat.as_varchar2('v ' || row_number() OVER ()) naziv, a, t.b, "
+     "oracompat.as_varchar2(count(*)) AS n, distinct_x from t", ""},
     {"select o.name from sys.obj$ o where o.owner#=userenv('SCHEMAID')",
      "select o.name from sys.obj$ o where o.\"owner#\"=to_number(userenv('SCHEMAID'))", ""},
     {"alter trigger tavn.trg_x disable", "CALL oracompat.alter_trigger('TAVN', 'TRG_X', false)", ""},

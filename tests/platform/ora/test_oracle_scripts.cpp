@@ -26,7 +26,8 @@ void PrintTo(const ScriptCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class OracleScripts : public ::testing::TestWithParam<ScriptCase> {
+// A session of TAVN that runs the statements of a case.
+class ScriptSession : public ::testing::Test {
 protected:
     void SetUp() override { oratest::logOn(session); }
 
@@ -58,6 +59,9 @@ protected:
 
     TOracleSession session;
     QString message;
+};
+
+class OracleScripts : public ScriptSession, public ::testing::WithParamInterface<ScriptCase> {
 };
 
 TEST_P(OracleScripts, OraclesAnswer)
@@ -173,6 +177,44 @@ const ScriptCase kScripts[] = {
      "select count(*) from user_tables where table_name = 'SC_PART'", "0"},
     {"ForceViewIsUnimplemented", {}, "create or replace force view sc_fv as select * from sc_nowhere", 3001,
      "select count(*) from user_views where view_name = 'SC_FV'", "0"},
+    {"CreateTableAsSelectKeepsTextAsVarchar2",
+     {"create table sc_ctas_src (m clob)", "insert into sc_ctas_src values ('memo')"},
+     "create table sc_ctas as select 'vrstica ' || rownum naziv, rownum n, m, substr(m, 1, 2) AS kos from sc_ctas_src", 0,
+     "select column_name || ' ' || data_type from user_tab_columns where table_name = 'SC_CTAS' order by column_id",
+     "NAZIV VARCHAR2\nN NUMBER\nM CLOB\nKOS VARCHAR2"},
+    {"RowGeneratorMakesATable",
+     {},
+     "create table sc_gen as select level id from dual connect by level <= 150000", 0,
+     "select count(*) || ' ' || min(id) || ' ' || max(id) || ' ' || count(distinct id) from sc_gen",
+     "150000 1 150000 150000"},
+    // --- server packages -------------------------------------------------------------------
+    {"GatherTableStatistics",
+     {"create table sc_st (a number)", "insert into sc_st values (1)", "insert into sc_st values (2)",
+      "insert into sc_st values (3)"},
+     "begin dbms_stats.gather_table_stats(ownname => 'TAVN', tabname => 'sc_st', cascade => true); end;", 0,
+     "select num_rows || ' ' || nvl2(last_analyzed, 'analyzed', '-') from user_tables where table_name = 'SC_ST'",
+     "3 analyzed"},
+    {"GatherSchemaStatistics",
+     {"create table sc_st2 (a number)", "insert into sc_st2 values (1)", "insert into sc_st2 values (2)"},
+     "begin dbms_stats.gather_schema_stats('TAVN'); end;", 0,
+     "select num_rows || ' ' || nvl2(last_analyzed, 'analyzed', '-') from user_tables where table_name = 'SC_ST2'",
+     "2 analyzed"},
+    {"GatherStatisticsOfNoTable", {}, "begin dbms_stats.gather_table_stats('TAVN', 'SC_NO_TABLE'); end;", 20000,
+     "select count(*) from user_tables where table_name = 'SC_NO_TABLE'", "0"},
+    {"GatherStatisticsOfAnotherSchema", {}, "begin dbms_stats.gather_schema_stats('FAKTUR'); end;", 20000,
+     "select 1 from dual", "1"},
+    // --- compile errors name what the unit wrote -----------------------------------------
+    {"UndeclaredMemberOfAPackage",
+     {"create or replace package sc_pst is g_n number := 1; end;"},
+     "create or replace procedure sc_pst_use is begin sc_pst.g_m := 3; end;", 24344,
+     "select text from user_errors where name = 'SC_PST_USE'", "PLS-00302: component 'G_M' must be declared"},
+    {"RawOfALengthInAUnit",
+     {},
+     "create or replace function sc_raw(s varchar2) return varchar2 is r raw(100); begin r := utl_raw.cast_to_raw(s); "
+     "return utl_raw.cast_to_varchar2(r); end;",
+     0, "select status from user_objects where object_name = 'SC_RAW'", "VALID"},
+    {"DroppedDemoTriggerHasNoSource", {"select count(*) from all_source where name = 'BTPR207EXT'"},
+     "drop trigger btpr207ext", 0, "select count(*) from all_source where owner = 'TAVN' and name = 'BTPR207EXT'", "0"},
     {"SystimestampAsADefault",
      {"create table sc_ts (a timestamp(6) with local time zone default systimestamp, b number)"},
      "insert into sc_ts (b) values (1)", 0, "select count(*) from sc_ts where a <= systimestamp", "1"},
@@ -180,6 +222,118 @@ const ScriptCase kScripts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, OracleScripts, ::testing::ValuesIn(kScripts),
                          [](const ::testing::TestParamInfo<ScriptCase> &i) { return std::string(i.param.name); });
+
+// A query's value through the access layer: each row's first column, one a line, or the
+// Oracle error when it fails.
+struct ValueCase {
+    const char *name;
+    std::vector<const char *> setup; // statements that must succeed first
+    const char *query;
+    const char *expected; // a pattern the whole outcome matches
+};
+
+void PrintTo(const ValueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OracleValues : public ScriptSession, public ::testing::WithParamInterface<ValueCase> {
+};
+
+TEST_P(OracleValues, AreOracles)
+{
+    const ValueCase &c = GetParam();
+    for (const char *s : c.setup)
+        ASSERT_EQ(codeOf(s), 0) << s << ": " << message.toStdString();
+    QString outcome;
+    try {
+        outcome = rowsOf(c.query);
+    } catch (const EOracleError &e) {
+        outcome = e.message();
+    }
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(QString::fromUtf8(c.expected)));
+    EXPECT_TRUE(expected.match(outcome).hasMatch()) << c.query << "\n" << outcome.toStdString();
+}
+
+const ValueCase kValues[] = {
+    // --- rows of a hierarchy ---------------------------------------------------------------
+    {"RowGeneratorOfDual", {}, "select level id from dual connect by level <= 4", "1\n2\n3\n4"},
+    {"RowGeneratorCountingRows", {}, "select rownum from dual connect by rownum <= 3", "1\n2\n3"},
+    {"LevelInTheConditionIsTheChilds",
+     {"create table sc_tree (id number, parent number)", "insert into sc_tree values (1, null)",
+      "insert into sc_tree values (2, 1)", "insert into sc_tree values (3, 2)"},
+     "select id || ':' || level from sc_tree start with parent is null connect by prior id = parent and level <= 2",
+     "1:1\n2:2"},
+    // --- SYS_CONTEXT -----------------------------------------------------------------------
+    {"SysContextOfTheUser", {},
+     "select sys_context('USERENV', 'SESSION_USER') || ' ' || sys_context('userenv', 'current_schema') || ' ' || "
+     "sys_context('USERENV', 'ISDBA') || ' ' || sys_context('USERENV', 'LANG') || ' ' || "
+     "sys_context('USERENV', 'NLS_DATE_FORMAT') from dual",
+     "TAVN TAVN FALSE US DD\\.MM\\.YYYY"},
+    {"SysContextOfTheSession", {},
+     "select count(*) from v$session where sid = sys_context('USERENV', 'SID') and terminal = "
+     "sys_context('USERENV', 'TERMINAL') and osuser = sys_context('USERENV', 'OS_USER') and machine = "
+     "sys_context('USERENV', 'HOST') and module = sys_context('USERENV', 'MODULE')",
+     "1"},
+    {"SysContextOfTheDatabase", {},
+     "select count(*) from dual where sys_context('USERENV', 'DB_NAME') = upper(sys_context('USERENV', 'INSTANCE_NAME')) "
+     "and sys_context('USERENV', 'SERVER_HOST') is not null and sys_context('USERENV', 'LANGUAGE', 8) = 'AMERICAN'",
+     "1"},
+    {"SysContextOfAnotherNamespace", {}, "select nvl(sys_context('SC_APP', 'SESSION_USER'), '-') from dual", "-"},
+    {"SysContextOfNoParameter", {}, "select sys_context('USERENV', 'NO_SUCH') from dual",
+     "ORA-02003: invalid USERENV parameter"},
+    // --- UTL_RAW ---------------------------------------------------------------------------
+    {"RawOfAText", {}, "select utl_raw.cast_to_raw('abc') from dual", "616263"},
+    {"TextOfRaws", {},
+     "select utl_raw.cast_to_varchar2(utl_raw.concat(utl_raw.cast_to_raw('ab'), null, utl_raw.cast_to_raw('čd'))) "
+     "from dual",
+     "abčd"},
+    {"LengthAndComparison", {},
+     "select utl_raw.length(utl_raw.cast_to_raw('abc')) || ' ' || utl_raw.compare(utl_raw.cast_to_raw('abc'), "
+     "utl_raw.cast_to_raw('abd')) || ' ' || utl_raw.compare(utl_raw.cast_to_raw('ab'), utl_raw.cast_to_raw('ab')) "
+     "from dual",
+     "3 3 0"},
+    {"BytesFromTheEnd", {}, "select utl_raw.substr(utl_raw.cast_to_raw('abcd'), -2) from dual", "6364"},
+    {"BytesPastTheEnd", {}, "select utl_raw.substr(utl_raw.cast_to_raw('abcd'), 5) from dual",
+     "ORA-06502: PL/SQL: numeric or value error"},
+    {"BitwiseOverTheShorter", {},
+     "select utl_raw.bit_and(utl_raw.cast_to_raw('ab'), utl_raw.cast_to_raw('c')) from dual", "6162"},
+    {"BitwiseOr", {}, "select utl_raw.bit_or(utl_raw.cast_to_raw('a'), utl_raw.cast_to_raw('b')) from dual", "63"},
+    {"BitwiseXor", {}, "select utl_raw.bit_xor(utl_raw.cast_to_raw('a'), utl_raw.cast_to_raw('c')) from dual", "02"},
+    {"BinaryInteger", {}, "select utl_raw.cast_from_binary_integer(258) from dual", "00000102"},
+    {"BinaryIntegerBack", {},
+     "select utl_raw.cast_to_binary_integer(utl_raw.cast_from_binary_integer(-5, 2), 2) from dual", "-5"},
+    // --- numbers ---------------------------------------------------------------------------
+    {"RoundAndTruncToPlacesOfAParameter",
+     {"create or replace function sc_round(p number, n number) return number is begin return round(p, n); end;",
+      "create or replace function sc_trunc(p number, n number) return number is begin return trunc(p, n); end;"},
+     "select sc_round(12.345, 2) || ' ' || sc_round(1250, -2) || ' ' || sc_trunc(12.345, 1) || ' ' || sc_trunc(-7.9, 0) "
+     "from dual",
+     "12.35 1300 12.3 -7"},
+    // --- compile errors name what the block wrote ------------------------------------------
+    {"UndeclaredMemberInABlock",
+     {"create or replace package sc_pst2 is g_n number := 1; end;"},
+     "begin sc_pst2.g_m := 2; end;",
+     "ORA-06550: line 1, column 7:\nPLS-00302: component 'G_M' must be declared"},
+    {"SymbolsOfTheSourceOnly", {},
+     "declare type t is varray(10) of varchar2(10); v t := t('a', 'b'); begin v.extend; v(3) := 'c'; end;", "[^\\[]*"},
+    // --- what the dictionary shows of the demo units ---------------------------------------
+    {"DemoTriggersArePlsql", {},
+     "select count(*) || ' ' || count(case when regexp_like(trigger_body, 'return\\s+(new|old|null)|tg_op|tg_argv', 'i') "
+     "then 1 end) from all_triggers where owner = 'TAVN'",
+     "[1-9][0-9]* 0"},
+    {"DemoTriggerBody", {},
+     "select trigger_body from all_triggers where owner = 'TAVN' and trigger_name = 'BTPR107PAR'",
+     "begin\n  :new\\.datumipl := sysdate;\n  :new\\.user_ipl := substr\\(user, 1, 10\\);\nend;"},
+    {"DemoPackageBodiesHaveSource", {},
+     "select name || ' ' || count(*) from all_source where owner = 'TAVN' and type = 'PACKAGE BODY' "
+     "and name in ('PCKLOGPARAM', 'PCKOSNUTIL') and regexp_like(text, '^\\s*(procedure|function) ') group by name "
+     "order by name",
+     "PCKLOGPARAM 3\nPCKOSNUTIL 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, OracleValues, ::testing::ValuesIn(kValues),
+                         [](const ::testing::TestParamInfo<ValueCase> &i) { return std::string(i.param.name); });
 
 class OracleScriptRows : public ::testing::Test {
 protected:
@@ -241,6 +395,53 @@ TEST_F(OracleScriptRows, TextBindForANumberParameter)
     q.setVariable(QStringLiteral("conn"), QStringLiteral("1"));
     q.execute();
     EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select r from sc_num_out")), QStringLiteral("2"));
+}
+
+// A table made of a query's text values is read back as text, not as memos; a CLOB column it
+// copies stays a memo.
+TEST_F(OracleScriptRows, TableMadeOfAQueryHasTextColumns)
+{
+    run({"create table sc_memo_src (m clob)", "insert into sc_memo_src values ('memo')",
+         "create table sc_memo as select 'vrstica ' || rownum naziv, m from sc_memo_src"});
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("select naziv, m from sc_memo"));
+    q.execute();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldKind(0), ora::FieldKind::String);
+    EXPECT_EQ(q.field(0), QStringLiteral("vrstica 1"));
+    EXPECT_EQ(q.fieldKind(1), ora::FieldKind::Memo);
+}
+
+// V$SESS_IO counts the blocks the session reads and the rows it writes. Inside a transaction
+// the server keeps all of the session's figures, so the counts between two readings are whole.
+TEST_F(OracleScriptRows, SessionIoCountsBlocksReadAndRowsWritten)
+{
+    run({"create table sc_io as select level id, rpad('x', 200, 'x') pad from dual connect by level <= 3000",
+         "begin dbms_stats.gather_table_stats('TAVN', 'SC_IO'); end;", "update sc_io set id = id where id <= 1"});
+    const qlonglong blocks = oratest::firstValue(session, QStringLiteral("select blocks from user_tables where table_name = 'SC_IO'"))
+                                 .toLongLong();
+    ASSERT_GT(blocks, 10);
+    auto io = [this] {
+        TOracleQuery q(&session);
+        q.setSql(QStringLiteral("select block_gets, consistent_gets, physical_reads, block_changes, consistent_changes "
+                                "from v$sess_io where sid = sys_context('USERENV', 'SID')"));
+        q.execute();
+        EXPECT_FALSE(q.eof());
+        std::vector<qlonglong> figures;
+        for (int i = 0; i < 5; ++i)
+            figures.push_back(q.field(i).toLongLong());
+        return figures;
+    };
+    const std::vector<qlonglong> before = io();
+    run({"select count(*) from sc_io", "update sc_io set id = id where id <= 10"});
+    const std::vector<qlonglong> after = io();
+    run({"rollback"});
+    EXPECT_EQ(after[0] - before[0], 10);     // block gets: the rows written
+    EXPECT_GE(after[1] - before[1], blocks); // consistent gets: at least the table's blocks
+    EXPECT_GE(after[2] - before[2], 0);      // physical reads
+    EXPECT_LE(after[2] - before[2], after[1] - before[1]);
+    EXPECT_EQ(after[3] - before[3], 10); // block changes
+    EXPECT_EQ(after[4], 0);              // consistent changes
 }
 
 // COMMENT ON TABLE takes a view as Oracle does.

@@ -1108,6 +1108,13 @@ private:
                 return true;
             }
         }
+        if (w == u"RAW"_s && isSym(k + 1, u'(') && match_[k + 1] == k + 3 && tok_[sig_[k + 2]].kind == SqlToken::Number) {
+            // a declared RAW(n) is the server's byte string, which has no length
+            put(u"bytea", t.pos);
+            for (int j = k + 1; j <= k + 3; ++j)
+                skip_[sig_[j]] = true;
+            return true;
+        }
         if (!isSym(k - 1, u'.')) {
             const QString type = blockType(w);
             if (!type.isEmpty() && !(w == u"DATE"_s && valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::String)

@@ -604,8 +604,10 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
             ++depth;
         else if (isSymbol(in, k, u')'))
             --depth;
-        if (w == u"SELECT"_s)
+        if (w == u"SELECT"_s && !query) {
             query = true; // CREATE TABLE ... AS SELECT: the query is translated as any other
+            textItemsAsVarchar2(in, k, edit);
+        }
         if (query)
             continue;
         if (table && depth == 1 && (k == tableOpen || isSymbol(in, k, u','))) {

@@ -49,6 +49,11 @@ private:
     std::vector<Edit> edits_;
 };
 
+// The items of the select list of the query at token select that name a value other than a
+// column: their text becomes VARCHAR2 (not the server's unbounded text, which reads as a
+// CLOB), as the columns CREATE TABLE ... AS SELECT makes of them are on Oracle.
+void textItemsAsVarchar2(const RuleInput &in, int select, TextEdit &edit);
+
 // The rule that rewrote a text.
 enum class RewrittenBy { UnitRule, BlockRule, ScriptRule, DdlRule, QueryRule };
 

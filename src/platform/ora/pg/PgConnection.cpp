@@ -598,10 +598,11 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
     const bool blockCompileFailed = block && headerLength > 0;
     const char *posText = PQresultErrorField(res, PG_DIAG_STATEMENT_POSITION);
     int line = 0, column = 0;
+    int src = -1;
     QStringList nameAtError;
     if (posText && (!block || blockCompileFailed)) {
         const int outOffset = QByteArray(posText).toInt() - 1 - headerLength;
-        const int src = tr ? tr->map.sourceOffset(outOffset) : outOffset;
+        src = tr ? tr->map.sourceOffset(outOffset) : outOffset;
         lineAndColumn(source, src, line, column);
         nameAtError = dottedNameAt(source, src);
     }
@@ -610,7 +611,7 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
     if (blockCompileFailed) {
         if (line == 0)
             line = column = 1;
-        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(compileErrorText(res)));
+        t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(line).arg(column).arg(compileErrorText(res, source, src)));
     } else if (block) {
         // A runtime error: the context names the line of the procedure, which is the line of the block.
         const QString context = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_CONTEXT));

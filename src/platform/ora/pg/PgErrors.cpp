@@ -295,9 +295,18 @@ QString encounteredSymbol(const Diagnostics &d)
     return QStringLiteral("PLS-00103: Encountered the symbol \"%1\" when expecting one of the following:").arg(symbol);
 }
 
+// A name the compile did not know, as the user wrote it: the member of a package (the
+// server's package$member) is a component the package lacks; a message without a name is of
+// a type that could not be made out.
 QString mustBeDeclared(const Diagnostics &d)
 {
-    return QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(quotedName(d.message).toUpper());
+    const QString name = quotedName(d.message);
+    if (name.isEmpty())
+        return QStringLiteral("PLS-00320: the declaration of the type of this expression is incomplete or malformed");
+    const qsizetype member = name.lastIndexOf(u'$');
+    if (member > 0)
+        return QStringLiteral("PLS-00302: component '%1' must be declared").arg(name.mid(member + 1).toUpper());
+    return QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.toUpper());
 }
 
 // What the PL/SQL compiler says where the server's compile of a block or unit failed.
@@ -473,11 +482,35 @@ OracleText oracleText(const PGresult *res, bool dropStatement, const QStringList
     return {600, EOracleError::format(600, QStringLiteral("internal error code, arguments: [%1]").arg(d.state))};
 }
 
-QString compileErrorText(const PGresult *res)
+namespace {
+
+// PLS-00103 names the symbol of the caller's source at offset (a word or one character, the
+// end of the source at its end) when the symbol the server met is not in that source.
+QString encounteredInSource(const QString &text, const QString &source, int offset)
+{
+    static const QRegularExpression symbol(QStringLiteral("Encountered the symbol \"(.*)\" when"));
+    const QRegularExpressionMatch m = symbol.match(text);
+    if (!m.hasMatch() || offset < 0 || m.captured(1) == u"end-of-file"
+        || source.contains(m.captured(1), Qt::CaseInsensitive))
+        return text;
+    qsizetype at = offset;
+    while (at < source.size() && source[at].isSpace())
+        ++at;
+    qsizetype end = at;
+    while (end < source.size() && (source[end].isLetterOrNumber() || source[end] == u'_' || source[end] == u'$'))
+        ++end;
+    const QString found = at >= source.size() ? QStringLiteral("end-of-file")
+                                              : source.mid(at, std::max<qsizetype>(end - at, 1)).toUpper();
+    return QString(text).replace(m.capturedStart(1), m.capturedLength(1), found);
+}
+
+} // namespace
+
+QString compileErrorText(const PGresult *res, const QString &source, int offset)
 {
     const Diagnostics d = diagnostics(res, false, {});
     if (const Mapping *mapping = firstFitting(compileMappings, d))
-        return mapping->text(d);
+        return encounteredInSource(mapping->text(d), source, offset);
     const QString text = oracleText(res).text;
     return text.startsWith(QStringLiteral("PLS-")) ? text : QStringLiteral("PL/SQL: ") + text;
 }

@@ -25,8 +25,9 @@ OracleText oracleText(const PGresult *res, bool dropStatement = false, const QSt
 QStringList dottedNameAt(const QString &text, int offset);
 
 // The PL/SQL compiler's text ("PLS-00103: ...", "PL/SQL: ORA-00942: ...") of an error the
-// server gave when it compiled a block or unit.
-QString compileErrorText(const PGresult *res);
+// server gave when it compiled a block or unit. A symbol the server met that the caller's
+// source does not hold is named as the source's symbol at offset, where the error lies.
+QString compileErrorText(const PGresult *res, const QString &source = QString(), int offset = -1);
 
 // Oracle's code for a failed logon, from the client library's message.
 int logonErrorCode(const QString &message);

@@ -279,12 +279,14 @@ void PgConnection::executeUnit(const Translation &tr, const QString &source)
         || (state == u"42P01" && missingType < 0) || state == u"42501")
         throwServerError(res.get()); // not a compile error: the server's own error
     int line = 0, column = 0;
-    QString error = compileErrorText(res.get());
+    const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION);
+    const int offset = posText ? tr.map.sourceOffset(QByteArray(posText).toInt() - 1) : -1;
+    QString error = compileErrorText(res.get(), text, offset);
     if (missingType >= 0) {
         lineAndColumn(text, missingType, line, column);
         error = QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(upperDotted(table));
-    } else if (const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION)) {
-        lineAndColumn(text, tr.map.sourceOffset(QByteArray(posText).toInt() - 1), line, column);
+    } else if (offset >= 0) {
+        lineAndColumn(text, offset, line, column);
     }
     const QByteArray l = QByteArray::number(line), c = QByteArray::number(column), m = error.toUtf8();
     const char *values[3] = {l.constData(), c.constData(), m.constData()};

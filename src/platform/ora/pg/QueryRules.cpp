@@ -439,13 +439,19 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
         refuse(933);
     const QString &item = from->text;
     const QString &alias = from->alias;
-    // The condition: PRIOR names the parent's column, other bare names the child's.
+    // DUAL's one row makes a chain, numbered by its levels.
+    const bool dual = item.compare(u"dual"_s, Qt::CaseInsensitive) == 0 || item.compare(u"sys.dual"_s, Qt::CaseInsensitive) == 0;
+    // The condition: PRIOR names the parent's column, other bare names the child's; LEVEL is
+    // the child's level.
     QString cond;
     const int connectEnd = b.clauseEnd(b.connect);
     int k = b.connect + 2;
     if (c.w(k) == u"NOCYCLE"_s)
         ++k;
     bool prior = false;
+    bool anyPrior = false;
+    for (int p = k; p < connectEnd; ++p)
+        anyPrior = anyPrior || c.w(p) == u"PRIOR"_s;
     for (; k < connectEnd; ++k) {
         const QString &w = c.w(k);
         if (w == u"PRIOR"_s) {
@@ -454,7 +460,10 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
         }
         QString t = c.text(k, k);
         const bool keyword = w == u"AND"_s || w == u"OR"_s || w == u"NOT"_s || w == u"NULL"_s || w == u"IS"_s;
-        if (isName(c.in, k) && !keyword && !isSymbol(c.in, k - 1, u'.') && !isSymbol(c.in, k + 1, u'(')) {
+        const bool bare = !isSymbol(c.in, k - 1, u'.') && !isSymbol(c.in, k + 1, u'(') && !isSymbol(c.in, k + 1, u'.');
+        if (bare && (w == u"LEVEL"_s || (w == u"ROWNUM"_s && dual && !anyPrior))) {
+            t = prior ? QStringLiteral("tavr_cb.level") : QStringLiteral("(tavr_cb.level + 1)");
+        } else if (isName(c.in, k) && !keyword && !isSymbol(c.in, k - 1, u'.') && !isSymbol(c.in, k + 1, u'(')) {
             if (isSymbol(c.in, k + 1, u'.'))
                 t = prior ? QStringLiteral("tavr_cb") : t; // a qualified column: the qualifier
             else
@@ -474,9 +483,13 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     for (int t = from->first; t <= from->last && table; ++t)
         table = !isSymbol(c.in, t, u'(');
     const QString source = table ? item : QStringLiteral("tavr_cbs ") + alias;
-    const QString cte = QStringLiteral("WITH RECURSIVE %5tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path FROM %1%3 "
-                                       "UNION ALL SELECT %2.*, tavr_cb.level + 1, array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM %1 "
-                                       "JOIN tavr_cb ON %4) ")
+    // Without PRIOR every row is a child of every row: the levels follow each other, and the
+    // rows need no path to keep them in order.
+    const QString cte = (anyPrior ? QStringLiteral("WITH RECURSIVE %5tavr_cb AS (SELECT %2.*, 1 AS level, ARRAY[row_number() OVER ()] AS tavr_path "
+                                                   "FROM %1%3 UNION ALL SELECT %2.*, tavr_cb.level + 1, "
+                                                   "array_append(tavr_cb.tavr_path, row_number() OVER ()) FROM %1 JOIN tavr_cb ON %4) ")
+                                  : QStringLiteral("WITH RECURSIVE %5tavr_cb AS (SELECT %2.*, 1 AS level FROM %1%3 "
+                                                   "UNION ALL SELECT %2.*, tavr_cb.level + 1 FROM %1 JOIN tavr_cb ON %4) "))
                             .arg(source, alias, startCond, cond.trimmed(),
                                  table ? QString() : QStringLiteral("tavr_cbs AS (SELECT * FROM %1), ").arg(item));
     // The block: WITH first, reading the rows of the hierarchy in its order.
@@ -485,7 +498,8 @@ bool rewriteConnectBy(const Ctx &c, const Block &b, TextEdit &edit)
     // CONNECT BY and START WITH go; the hierarchy's order unless the block sorts.
     const int first = b.start >= 0 ? std::min(b.connect, b.start) : b.connect;
     const int last = std::max(b.clauseEnd(b.connect), b.start >= 0 ? b.clauseEnd(b.start) : 0) - 1;
-    edit.replace(c.pos(first), c.end(last) - c.pos(first), b.order >= 0 ? QString() : QStringLiteral("ORDER BY tavr_path"));
+    edit.replace(c.pos(first), c.end(last) - c.pos(first),
+                 b.order >= 0 ? QString() : anyPrior ? QStringLiteral("ORDER BY tavr_path") : QStringLiteral("ORDER BY level"));
     return true;
 }
 
@@ -572,6 +586,31 @@ bool rewriteOnce(const RuleInput &in, Catalog &catalog, TextEdit &edit)
 }
 
 } // namespace
+
+void textItemsAsVarchar2(const RuleInput &in, int select, TextEdit &edit)
+{
+    const Ctx c(in);
+    const Block b = blockAt(c, select);
+    if (b.from < 0)
+        return;
+    for (auto [first, last] : split(c, select + 1, b.from, b.d)) {
+        if (first == select + 1 && (c.w(first) == u"DISTINCT"_s || c.w(first) == u"UNIQUE"_s || c.w(first) == u"ALL"_s))
+            ++first;
+        // an alias follows a whole value: a name, a literal or a closing parenthesis
+        const int before = c.w(last - 1) == u"AS"_s ? last - 2 : last - 1;
+        const bool valueBefore = !isSymbol(in, before, u'(')
+                                 && (isSymbol(in, before, u')')
+                                     || in.tokens[size_t(in.significant[size_t(before)])].kind != SqlToken::Symbol);
+        if (before < first || !isName(in, last) || isSymbol(in, last - 1, u'.') || !valueBefore)
+            continue;
+        const bool column = (before == first && isName(in, first))
+                            || (before == first + 2 && isName(in, first) && isSymbol(in, first + 1, u'.') && isName(in, before));
+        if (column)
+            continue;
+        edit.insert(c.pos(first), QStringLiteral("oracompat.as_varchar2("));
+        edit.insert(c.end(before), QStringLiteral(")"));
+    }
+}
 
 bool queryRewriteRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
