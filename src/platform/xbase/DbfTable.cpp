@@ -78,6 +78,26 @@ void putDate(unsigned char *p, const QDate &d)
     p[2] = uchar(d.day());
 }
 
+// The length of the n bytes without the blanks (and, in character fields, zero bytes) at
+// their end; eight blanks at a time over the width of a field mostly blank.
+int trimmedLength(const char *p, int n, bool zeros)
+{
+    constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    quint64 eight;
+    while (n >= 8 && (std::memcpy(&eight, p + n - 8, 8), eight == kBlanks))
+        n -= 8;
+    while (n > 0 && (p[n - 1] == ' ' || (zeros && p[n - 1] == '\0')))
+        --n;
+    return n;
+}
+
+// Puts the n Windows-1250 bytes into the string, in its memory when that suffices.
+void assign(QString &into, const char *p, qsizetype n)
+{
+    into.resize(n);
+    cp1250::decode(p, n, reinterpret_cast<char16_t *>(into.data()));
+}
+
 bool isDigits(const char *p, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -103,32 +123,6 @@ void removeIfExists(const QString &path)
 }
 
 } // namespace
-
-QString DbfTable::binaryText(char type, const unsigned char *p)
-{
-    const quint64 low = io::getLe32(p), high = io::getLe32(p + 4);
-    const quint64 bits = low | high << 32;
-    if (type == 'Y') {
-        // Currency: a 64-bit integer of ten-thousandths.
-        QString t = QString::number(double(qint64(bits)) / 10000.0, 'f', 4);
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(u'.'))
-            t.chop(1);
-        return t;
-    }
-    if (type == 'B') {
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return QString::number(d, 'g', 15);
-    }
-    // Date and time: the Julian day, then milliseconds since midnight; day 0 is empty.
-    if (low == 0)
-        return {};
-    const QDateTime at(QDate::fromJulianDay(qint64(low)), QTime::fromMSecsSinceStartOfDay(int(high % 86400000)));
-    return at.time() == QTime(0, 0) ? at.toString(QStringLiteral("dd.MM.yyyy"))
-                                    : at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-}
 
 void DbfTable::replace(const QString &givenTarget, const QString &givenSource)
 {
@@ -549,67 +543,80 @@ quint32 DbfTable::memoBlock(const Field &f) const
     return block;
 }
 
-QString DbfTable::decoded(const char *p, qsizetype n)
-{
-    QString s(n, Qt::Uninitialized);
-    cp1250::decode(p, n, reinterpret_cast<char16_t *>(s.data()));
-    return s;
-}
-
 QString DbfTable::text(int field) const
 {
+    QString into;
+    text(field, into);
+    return into;
+}
+
+void DbfTable::text(int field, QString &into) const
+{
     const Field &f = fieldAt(field);
-    if (isNull(f))
-        return {};
+    if (isNull(f)) {
+        into.resize(0);
+        return;
+    }
     const char *p = record_ + f.offset;
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
     int n = f.width;
     switch (f.type) {
     case 'C':
-        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-            --n;
-        return decoded(p, n);
+        return assign(into, p, trimmedLength(p, n, true));
     case 'N':
     case 'F': {
         int from = 0;
         while (from < n && p[from] == ' ')
             ++from;
-        while (n > from && p[n - 1] == ' ')
-            --n;
-        return decoded(p + from, n - from);
+        return assign(into, p + from, trimmedLength(p + from, n - from, false));
     }
     case 'D': {
-        if (std::memcmp(p, "00000000", 8) == 0)
-            return {};
         char date[10];
+        if (std::memcmp(p, "00000000", 8) == 0)
+            return assign(into, p, 0);
         if (fieldtext::formatDate(p, date))
-            return decoded(date, 10);
+            return assign(into, date, 10);
         while (n > 0 && p[n - 1] == ' ')
             --n;
-        return decoded(p, n);
+        return assign(into, p, n);
     }
     case 'L':
         switch (*p) {
         case 'T': case 't': case 'Y': case 'y':
-            return QStringLiteral("T");
+            return assign(into, "T", 1);
         case 'F': case 'f': case 'N': case 'n':
-            return QStringLiteral("F");
+            return assign(into, "F", 1);
         default:
-            return {};
+            return assign(into, p, 0);
         }
     case 'M': {
-        if (eof())
-            return {};
-        const QByteArrayView memo = memo_->view(memoBlock(f), recNo_);
-        return decoded(memo.data(), memo.size());
+        const QByteArrayView memo = eof() ? QByteArrayView() : memo_->view(memoBlock(f), recNo_);
+        return assign(into, memo.data(), memo.size());
     }
-    case 'I':
-        return QString::number(qint32(io::getLe32(reinterpret_cast<const unsigned char *>(p))));
-    case 'Y':
-    case 'B':
-    case 'T':
-        return binaryText(f.type, reinterpret_cast<const unsigned char *>(p));
+    case 'I': {
+        char number[12];
+        return assign(into, number, std::to_chars(number, number + sizeof number, qint32(io::getLe32(u))).ptr - number);
     }
-    return {};
+    case 'Y': {
+        char number[fieldtext::kCurrencyChars];
+        return assign(into, number, fieldtext::formatCurrency(qint64(io::getLe64(u)), number));
+    }
+    case 'B': {
+        // As "%.15g" writes it.
+        double value;
+        const quint64 bits = io::getLe64(u);
+        std::memcpy(&value, &bits, sizeof value);
+        char number[32];
+        return assign(into, number,
+                      std::to_chars(number, number + sizeof number, value, std::chars_format::general, 15).ptr - number);
+    }
+    case 'T': {
+        // The Julian day, then the milliseconds since midnight; day 0 is empty.
+        char dateTime[19];
+        return assign(into, dateTime, fieldtext::formatDateTime(io::getLe32(u), io::getLe32(u + 4) % 86400000, dateTime));
+    }
+    }
+    into.resize(0);
 }
 
 QByteArray DbfTable::bytes(int field) const
@@ -802,31 +809,12 @@ void DbfTable::setInt(int field, qint64 value)
     changed(f);
 }
 
-// "DD.MM.YYYY", followed by " HH:MM:SS" when the time is not midnight; written digit by digit,
-// as a prepare writes one for every row.
+// "DD.MM.YYYY", followed by " HH:MM:SS" when the time is not midnight.
 QString DbfTable::dateTimeText(const QDate &date, const QTime &time)
 {
-    if (date.year() < 1 || date.year() > 9999)
-        return date.toString(QStringLiteral("dd.MM.yyyy"));
     char text[19];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char('0' + value % 10);
-    };
-    put(0, date.day(), 2);
-    text[2] = '.';
-    put(3, date.month(), 2);
-    text[5] = '.';
-    put(6, date.year(), 4);
-    if (time == QTime(0, 0))
-        return QString::fromLatin1(text, 10);
-    text[10] = ' ';
-    put(11, time.hour(), 2);
-    text[13] = ':';
-    put(14, time.minute(), 2);
-    text[16] = ':';
-    put(17, time.second(), 2);
-    return QString::fromLatin1(text, 19);
+    const int n = fieldtext::formatDateTime(date.toJulianDay(), time.msecsSinceStartOfDay(), text);
+    return n ? QString::fromLatin1(text, n) : date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 void DbfTable::setDateTime(int field, const QDateTime &value)
@@ -841,8 +829,7 @@ void DbfTable::setDateTime(int field, const QDateTime &value)
     const QDate date = value.date();
     if (f.type == 'D') {
         int year, month, day;
-        date.getDate(&year, &month, &day);
-        if (!fieldtext::isValidDate(year, month, day))
+        if (!fieldtext::dateOfJulianDay(date.toJulianDay(), year, month, day))
             fail(QStringLiteral("\"%1\" is not a date for field %2").arg(dateTimeText(date, QTime(0, 0)), defs_[field].name));
         fieldtext::storeDate(year, month, day, record_ + f.offset);
         changed(f);

@@ -1,6 +1,7 @@
 #include "FieldText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace xbase::fieldtext {
@@ -139,6 +140,64 @@ bool formatDate(const char *stored, char *text)
     const char out[10] = {stored[6], stored[7], '.', stored[4], stored[5], '.', stored[0], stored[1], stored[2], stored[3]};
     std::memcpy(text, out, sizeof out);
     return true;
+}
+
+bool dateOfJulianDay(qint64 julianDay, int &year, int &month, int &day)
+{
+    constexpr qint64 kFirst = 1721426; // 1 January 1
+    constexpr qint64 kLast = 5373484;  // 31 December 9999
+    if (julianDay < kFirst || julianDay > kLast)
+        return false;
+    // Days and years counted from 1 March 4801 BC, so that the leap day ends each year.
+    const qint64 a = julianDay + 32044;
+    const qint64 centuries = (4 * a + 3) / 146097;
+    const qint64 c = a - 146097 * centuries / 4;
+    const qint64 years = (4 * c + 3) / 1461;
+    const qint64 e = c - 1461 * years / 4;
+    const qint64 m = (5 * e + 2) / 153;
+    day = int(e - (153 * m + 2) / 5 + 1);
+    month = int(m + 3 - 12 * (m / 10));
+    year = int(100 * centuries + years - 4800 + m / 10);
+    return true;
+}
+
+int formatDateTime(qint64 julianDay, qint64 msecs, char *text)
+{
+    int year, month, day;
+    if (!dateOfJulianDay(julianDay, year, month, day))
+        return 0;
+    char stored[8];
+    storeDate(year, month, day, stored);
+    formatDate(stored, text);
+    if (msecs == 0)
+        return 10;
+    const qint64 seconds = msecs / 1000;
+    text[10] = ' ';
+    putDigits(text + 11, int(seconds / 3600), 2);
+    text[13] = ':';
+    putDigits(text + 14, int(seconds / 60 % 60), 2);
+    text[16] = ':';
+    putDigits(text + 17, int(seconds % 60), 2);
+    return 19;
+}
+
+int formatCurrency(qint64 tenThousandths, char *text)
+{
+    const bool negative = tenThousandths < 0;
+    const quint64 magnitude = negative ? 0 - quint64(tenThousandths) : quint64(tenThousandths);
+    char *p = text;
+    if (negative)
+        *p++ = '-';
+    p = std::to_chars(p, text + kCurrencyChars, magnitude / 10000).ptr;
+    int fraction = int(magnitude % 10000);
+    if (fraction == 0)
+        return int(p - text);
+    int digits = 4;
+    for (; fraction % 10 == 0; fraction /= 10)
+        --digits;
+    *p++ = '.';
+    putDigits(p, fraction, digits);
+    return int(p + digits - text);
 }
 
 Number storeNumber(QStringView text, int width, int decimals, char *stored)

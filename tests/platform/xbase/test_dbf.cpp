@@ -82,6 +82,19 @@ TEST(DbfTable, EveryFieldTypeRoundTrips)
         t.next();
     }
     EXPECT_TRUE(t.eof());
+    // The same texts into one string, whose memory serves every field of every record.
+    QString reused;
+    reused.reserve(64);
+    const QChar *memory = reused.constData();
+    t.first();
+    for (const QStringList &row : expected) {
+        for (int f = 0; f < row.size(); ++f) {
+            t.text(f, reused);
+            EXPECT_EQ(reused, row[f]) << "record " << t.recNo() << " field " << f;
+            EXPECT_EQ(reused.constData(), memory) << "record " << t.recNo() << " field " << f;
+        }
+        t.next();
+    }
     t.goTo(1);
     EXPECT_EQ(t.bytes("amount"), QByteArray("  -12.50"));
     EXPECT_EQ(t.bytes("born"), QByteArray("20240229"));
@@ -472,6 +485,12 @@ TEST(DbfTable, ReadsTheBinaryTypesOfOtherProgramsAndTheirEmptyDates)
         second.append(t.text(n));
     EXPECT_EQ(first, (QStringList{"-5", "04.03.2024 10:20:30", "2.5", "12.5", ""}));
     EXPECT_EQ(second, (QStringList{"7", "04.03.2024", "0", "-1.2345", ""}));
+    // The same into a string used again.
+    QString reused;
+    for (int f = 0; f < names.size(); ++f) {
+        t.text(f, reused);
+        EXPECT_EQ(reused, second[f]) << f;
+    }
 }
 
 TEST(DbfTable, ReplaceTakesTheMemoFileAlongAndDropsTheStaleIndex)

@@ -5,6 +5,8 @@
 #include "platform/win/CodePage.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace xbase;
@@ -144,6 +146,71 @@ TEST(FieldText, StoredDatesAreShownAsDayMonthYear)
     char field[9] = {};
     fieldtext::storeDate(987, 3, 4, field);
     EXPECT_STREQ(field, "09870304");
+}
+
+TEST(FieldText, JulianDaysGiveTheDaysOfTheCalendar)
+{
+    // Every day of the years 1 to 9999, as the calendar of QDate counts them.
+    const qint64 first = QDate(1, 1, 1).toJulianDay(), last = QDate(9999, 12, 31).toJulianDay();
+    int wrong = 0;
+    for (qint64 jd = first; jd <= last; ++jd) {
+        int year = 0, month = 0, day = 0;
+        const QDate expected = QDate::fromJulianDay(jd);
+        if (!fieldtext::dateOfJulianDay(jd, year, month, day) || QDate(year, month, day) != expected)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    int year = 0, month = 0, day = 0;
+    for (const qint64 outside : {first - 1, last + 1, qint64(0)})
+        EXPECT_FALSE(fieldtext::dateOfJulianDay(outside, year, month, day)) << outside;
+    EXPECT_EQ(year + month + day, 0);
+}
+
+TEST(FieldText, DatesAndTimesAreShownToTheSecond)
+{
+    const struct {
+        QDate date;
+        qint64 msecs;
+        const char *expected; // empty: no day of the years 1 to 9999
+    } cases[] = {
+        {QDate(2024, 3, 4), (10 * 3600 + 20 * 60 + 30) * 1000 + 999, "04.03.2024 10:20:30"},
+        {QDate(2024, 3, 4), 0, "04.03.2024"},
+        {QDate(2024, 3, 4), 1, "04.03.2024 00:00:00"},
+        {QDate(2000, 2, 29), 86399999, "29.02.2000 23:59:59"},
+        {QDate(1582, 10, 4), 0, "04.10.1582"},
+        {QDate(1, 1, 1), 0, "01.01.0001"},
+        {QDate(9999, 12, 31), 0, "31.12.9999"},
+        {QDate(10000, 1, 1), 0, ""},
+        {QDate(0, 12, 31), 0, ""},
+    };
+    for (const auto &c : cases) {
+        char text[20] = "###################";
+        const int n = fieldtext::formatDateTime(c.date.toJulianDay(), c.msecs, text);
+        EXPECT_EQ(std::string(text, size_t(n)), c.expected) << c.expected;
+    }
+}
+
+TEST(FieldText, CurrenciesAreShownExactly)
+{
+    const struct {
+        qint64 tenThousandths;
+        const char *expected;
+    } cases[] = {
+        {0, "0"},
+        {125000, "12.5"},
+        {-12345, "-1.2345"},
+        {70000, "7"},
+        {-1, "-0.0001"},
+        {10, "0.001"},
+        {9007199254740993, "900719925474.0993"}, // beyond the digits of a double
+        {std::numeric_limits<qint64>::max(), "922337203685477.5807"},
+        {std::numeric_limits<qint64>::min(), "-922337203685477.5808"},
+    };
+    for (const auto &c : cases) {
+        char text[fieldtext::kCurrencyChars];
+        const int n = fieldtext::formatCurrency(c.tenThousandths, text);
+        EXPECT_EQ(std::string(text, size_t(n)), c.expected) << c.tenThousandths;
+    }
 }
 
 TEST(Cp1250, ConvertsAsTheCodePageConversionsDo)
