@@ -98,6 +98,74 @@ bool parseDecimal(QStringView text, Decimal &d)
     return true;
 }
 
+constexpr quint64 kPowersOfTen[19] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+    10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+    10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+    100000000000000000ULL, 1000000000000000000ULL};
+// The most digits a number stored by integer arithmetic has, with its decimals.
+constexpr int kShortDigits = 18;
+
+// Stores a number of at most kShortDigits digits with a decimal point but no exponent, as
+// the programs mostly write them, by integer arithmetic; false for any other text, which
+// parseDecimal then reads.
+bool storeShortNumber(QStringView text, int width, int decimals, char *stored, Number &result)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    quint64 mantissa = 0;
+    int digits = 0, fraction = -1; // the digits after the point; -1 before a point
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (isDigit(c)) {
+            if (++digits > kShortDigits)
+                return false;
+            mantissa = mantissa * 10 + (c - u'0');
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (c != u'.' || fraction >= 0) {
+            return false;
+        } else {
+            fraction = 0;
+        }
+    }
+    fraction = std::max(fraction, 0);
+    if (digits == 0 || width > kMaxWidth || decimals < 0 || digits - fraction + decimals > kShortDigits)
+        return false;
+    // The number in units of the last decimal kept, rounded half away from zero.
+    quint64 units = mantissa;
+    if (fraction <= decimals) {
+        units *= kPowersOfTen[decimals - fraction];
+    } else {
+        const quint64 dropped = kPowersOfTen[fraction - decimals];
+        units = mantissa / dropped + (mantissa % dropped >= dropped / 2 ? 1 : 0);
+    }
+    char out[kShortDigits + 1];
+    int length = 0; // the digits of units from the right, at least one before the point
+    for (quint64 v = units; v != 0 || length <= decimals; v /= 10)
+        out[sizeof out - 1 - length++] = char('0' + v % 10);
+    const bool sign = negative && units != 0;
+    const int size = (sign ? 1 : 0) + length + (decimals > 0 ? 1 : 0);
+    if (size > width) {
+        result = Number::TooWide;
+        return true;
+    }
+    char *p = stored + width - size;
+    std::memset(stored, ' ', size_t(width - size));
+    if (sign)
+        *p++ = '-';
+    const char *digitsFrom = out + sizeof out - length;
+    std::memcpy(p, digitsFrom, size_t(length - decimals));
+    p += length - decimals;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, digitsFrom + length - decimals, size_t(decimals));
+    }
+    result = Number::Written;
+    return true;
+}
+
 } // namespace
 
 bool isValidDate(int year, int month, int day)
@@ -202,6 +270,9 @@ int formatCurrency(qint64 tenThousandths, char *text)
 
 Number storeNumber(QStringView text, int width, int decimals, char *stored)
 {
+    Number result;
+    if (storeShortNumber(text, width, decimals, stored, result))
+        return result;
     Decimal d;
     if (!parseDecimal(text, d))
         return Number::NotNumber;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <limits>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace xbase;
@@ -67,6 +68,13 @@ TEST(FieldText, NumbersAreRoundedHalfAwayFromZeroAndRightAligned)
         {"1e-999999", 5, 2, " 0.00"},
         {"12345678901234567890", 20, 0, "12345678901234567890"},
         {"-1234567890.123456789", 20, 8, "-1234567890.12345679"},
+        {"123456789012345678", 20, 0, "  123456789012345678"},
+        {"12345678901234567.5", 20, 0, "   12345678901234568"},
+        {"99999999999999999.5", 20, 0, "  100000000000000000"},
+        {"999999999.999999999", 20, 8, " 1000000000.00000000"},
+        {"-0.000000000000000005", 20, 17, "-0.00000000000000001"},
+        {"1234567890123456789", 20, 0, " 1234567890123456789"},
+        {"1234567.5", 20, 12, "1234567.500000000000"},
         // too wide: the field stays as it was
         {"999.5", 3, 0, "too wide"},
         {"123456.5", 8, 2, "too wide"},
@@ -92,6 +100,27 @@ TEST(FieldText, NumbersAreRoundedHalfAwayFromZeroAndRightAligned)
     };
     for (const auto &c : cases)
         EXPECT_EQ(stored(c.text, c.width, c.decimals), c.expected) << c.text << " N(" << c.width << ',' << c.decimals << ')';
+}
+
+TEST(FieldText, ShortNumbersAreStoredAsWithAnExponent)
+{
+    // Plain decimal numbers are stored by integer arithmetic; the same number written with
+    // an exponent by reading its digits one by one. Both must agree on every number.
+    std::mt19937 random(45);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int digits = 1 + int(random() % 19);
+        const int point = int(random() % (digits + 2)) - 1; // -1: no point
+        for (int k = 0; k < digits; ++k) {
+            if (k == point)
+                text += '.';
+            text += char('0' + (random() % 4 == 0 ? 9 : random() % 10));
+        }
+        const int width = 1 + int(random() % 20);
+        const int decimals = int(random() % std::min(width, 19));
+        EXPECT_EQ(stored(text.c_str(), width, decimals), stored((text + "e0").c_str(), width, decimals))
+            << text << " N(" << width << ',' << decimals << ')';
+    }
 }
 
 TEST(FieldText, DatesAreReadFromBothFormsAndChecked)
