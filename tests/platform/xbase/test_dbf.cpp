@@ -101,6 +101,40 @@ TEST(DbfTable, EveryFieldTypeRoundTrips)
     EXPECT_EQ(t.bytes("name"), QByteArray("\xC8" "ebula \x9A\x9E   "));
 }
 
+TEST(DbfTable, DatesAndTimesAreWrittenIntoDateCharacterAndMemoFields)
+{
+    TestFolder dir;
+    const QString path = dir.file("when.dbf");
+    DbfTable::create(path, {{"DAY", 'D', 8, 0}, {"FULL", 'C', 20, 0}, {"SHORT", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+    const struct {
+        QDateTime value;
+        const char *withTime; // as a field wide enough shows it
+    } cases[] = {
+        {QDateTime(QDate(2024, 2, 29), QTime(13, 5, 7)), "29.02.2024 13:05:07"},
+        {QDateTime(QDate(1999, 12, 1), QTime(0, 0)), "01.12.1999"},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)), "01.01.0001 00:00:01"},
+        {QDateTime(), ""},
+    };
+    {
+        DbfTable t(path, OpenMode::Exclusive);
+        for (const auto &c : cases) {
+            t.append();
+            for (int f = 0; f < 4; ++f)
+                t.setDateTime(f, c.value);
+        }
+    }
+    DbfTable t(path, OpenMode::Shared);
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.withTime);
+        EXPECT_EQ(t.text(0), text.left(10)) << c.withTime;
+        EXPECT_EQ(t.text(1), text) << c.withTime;
+        EXPECT_EQ(t.text(2), text.left(10)) << c.withTime;
+        EXPECT_EQ(t.text(3), text) << c.withTime;
+        t.next();
+    }
+    EXPECT_TRUE(t.eof());
+}
+
 TEST(DbfTable, HeaderFollowsTheFoxProLayout)
 {
     TestFolder dir;
