@@ -7,8 +7,10 @@
 //     Windows-1250 with -s) and python3-dbfread;
 //   - building an index on one field at several sizes (time / n log2 n should stay flat);
 //   - exact seeks in that index.
-// Every run is a process of its own, measured for its time and peak memory; the runs of a
-// comparison alternate, and each figure is the median of five.
+// Every run is a process of its own, measured for its time, its processor time (user and
+// system, which the load of other programs disturbs less) and its peak memory; the runs of a
+// comparison alternate, and each figure is the median of five. The load average is printed
+// at the start and the end.
 //
 // Usage: bench_xbase [records, default 1000000] [folder, default a temporary one]
 // The runs: bench_xbase --append TABLE RECORDS plain|memo, --stdio TABLE COPY, --read TABLE.
@@ -24,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
@@ -57,6 +61,22 @@ qint64 keyOf(qint64 i)
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The processor time of this process so far, user and system.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Prints the seconds and processor seconds since the given start, as a run of this program
+// reports them.
+void printTimes(const QElapsedTimer &t, double cpuStart)
+{
+    const double cpu = cpuSeconds() - cpuStart;
+    std::printf("%.6f %.6f\n", seconds(t), cpu);
 }
 
 QByteArray readFile(const QString &path)
@@ -99,7 +119,8 @@ QList<Row> valuePool()
     return pool;
 }
 
-// --append: fills a new table, as a prepare does; prints the seconds from create to close.
+// --append: fills a new table, as a prepare does; prints the seconds and processor seconds
+// from create to close.
 int appendRun(const QString &path, qint64 n, bool memo)
 {
     const QList<Row> pool = valuePool();
@@ -107,6 +128,7 @@ int appendRun(const QString &path, qint64 n, bool memo)
     if (memo)
         fields << kMemo;
     QElapsedTimer t;
+    const double cpu = cpuSeconds();
     t.start();
     DbfTable::create(path, fields);
     {
@@ -128,13 +150,13 @@ int appendRun(const QString &path, qint64 n, bool memo)
                 table.setText(10, r.note);
         }
     }
-    std::printf("%.6f\n", seconds(t));
+    printTimes(t, cpu);
     return 0;
 }
 
 // --stdio: writes a table of the same layout and size anew, record by record and memo by
-// memo, through stdio with 1 MiB buffers; prints the seconds of the writing. Like the
-// appends repeat their pool of values, it repeats the bytes of the table's first kPoolRows
+// memo, through stdio with 1 MiB buffers; prints the seconds and processor seconds of the
+// writing. Like the appends repeat their pool of values, it repeats the bytes of the table's first kPoolRows
 // records and their memos, held in memory.
 int stdioRun(const QString &table, const QString &copy)
 {
@@ -178,6 +200,7 @@ int stdioRun(const QString &table, const QString &copy)
     }
     std::vector<char> dbfBuffer(1 << 20), fptBuffer(1 << 20);
     QElapsedTimer t;
+    const double cpu = cpuSeconds();
     t.start();
     FILE *out = std::fopen(QFile::encodeName(copy).constData(), "wb");
     FILE *memoOut = memo ? std::fopen(QFile::encodeName(memoPath(copy)).constData(), "wb") : nullptr;
@@ -199,26 +222,32 @@ int stdioRun(const QString &table, const QString &copy)
     std::fclose(out);
     if (memoOut)
         std::fclose(memoOut);
-    std::printf("%.6f\n", seconds(t));
+    printTimes(t, cpu);
     return 0;
 }
 
-// --read: every field of every record as text; prints the characters read.
+// --read: every field of every record as text, into one string as a reader going through
+// a table does; prints the characters read.
 int readRun(const QString &path)
 {
     qint64 characters = 0;
     DbfTable table(path, OpenMode::Shared);
     const int fields = int(table.fields().size());
+    QString text;
     for (table.first(); !table.eof(); table.next())
-        for (int f = 0; f < fields; ++f)
-            characters += table.text(f).size();
+        for (int f = 0; f < fields; ++f) {
+            table.text(f, text);
+            characters += text.size();
+        }
     std::printf("%lld\n", characters);
     return 0;
 }
 
-// One run of a program: its wall time, or the seconds it printed, and its peak memory.
+// One run of a program: its wall and processor time, or the times it printed, and its peak
+// memory.
 struct Run {
     double seconds = -1;
+    double cpu = 0;
     double peakMb = 0;
 };
 
@@ -245,6 +274,8 @@ Run runProgram(const QStringList &command, const QString &output = {})
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             run.seconds = seconds(t);
+            run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                      + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             run.peakMb = double(usage.ru_maxrss) / 1024.0;
         }
     }
@@ -254,21 +285,31 @@ Run runProgram(const QStringList &command, const QString &output = {})
     return run;
 }
 
-// A run of this program that reports its own seconds.
+// A run of this program that reports its own seconds and processor seconds.
 Run runSelf(const QStringList &args, const QString &folder)
 {
     const QString result = folder + QStringLiteral("/result.txt");
     Run run = runProgram(QStringList{QCoreApplication::applicationFilePath()} + args, result);
-    if (run.seconds >= 0)
-        run.seconds = readFile(result).trimmed().toDouble();
+    if (run.seconds >= 0) {
+        const QList<QByteArray> times = readFile(result).trimmed().split(' ');
+        run.seconds = times.value(0).toDouble();
+        run.cpu = times.value(1).toDouble();
+    }
     return run;
 }
 
 // The medians of the runs of each contender, run in turn and in a rotating order.
 struct Median {
     double seconds;
+    double cpu;
     double peakMb;
 };
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 QList<Median> alternated(const QList<std::function<Run()>> &contenders)
 {
@@ -279,13 +320,16 @@ QList<Median> alternated(const QList<std::function<Run()>> &contenders)
             runs[who] << contenders[who]();
         }
     QList<Median> medians;
-    for (QList<Run> &r : runs) {
-        std::sort(r.begin(), r.end(), [](const Run &a, const Run &b) { return a.seconds < b.seconds; });
+    for (const QList<Run> &r : runs) {
         const bool failed = std::any_of(r.begin(), r.end(), [](const Run &x) { return x.seconds < 0; });
+        QList<double> wall, cpu;
         double peak = 0;
-        for (const Run &x : r)
+        for (const Run &x : r) {
+            wall << x.seconds;
+            cpu << x.cpu;
             peak = std::max(peak, x.peakMb);
-        medians << Median{failed ? -1 : r[kRepetitions / 2].seconds, peak};
+        }
+        medians << Median{failed ? -1 : median(wall), median(cpu), peak};
     }
     return medians;
 }
@@ -307,6 +351,15 @@ void writePrefix(const QByteArray &table, int headerLength, int recordLength, qi
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+// The load averages of the last 1, 5 and 15 minutes.
+QString loadAverage()
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) != 3)
+        return QStringLiteral("unknown");
+    return QStringLiteral("%1 %2 %3").arg(load[0], 0, 'f', 2).arg(load[1], 0, 'f', 2).arg(load[2], 0, 'f', 2);
 }
 
 struct Goals {
@@ -378,8 +431,8 @@ int main(int argc, char **argv)
     const QString python = pythonWithDbfread();
     Goals goals;
     std::printf("FoxPro tables of 10 fields (4 character, 5 numeric, 1 date), plain and with a memo field,\n"
-                "in %s; medians of %d alternated runs, peak memory of each program\n",
-                qPrintable(folder), kRepetitions);
+                "in %s; medians of %d alternated runs, peak memory of each program; load average %s\n",
+                qPrintable(folder), kRepetitions, qPrintable(loadAverage()));
     if (python.isEmpty())
         std::printf("python3 with dbfread (Debian package python3-dbfread) is missing: its runs fail\n");
 
@@ -422,12 +475,15 @@ int main(int argc, char **argv)
             });
             const double dbfMb = double(QFile(table).size() + (memo ? QFile(memoPath(table)).size() : 0)) / 1e6;
             std::printf("\n%s table, %lld records (%.0f MB):\n", qPrintable(kind), m, dbfMb);
-            std::printf("  append  ours %7.3f s %6.1f MB | stdio 1 MiB buffers %7.3f s %6.1f MB | ratio %5.2f\n",
-                        append[0].seconds, append[0].peakMb, append[1].seconds, append[1].peakMb,
-                        append[0].seconds / append[1].seconds);
-            std::printf("  read    ours %7.3f s %6.1f MB | pgdbf %7.3f s %6.1f MB (%4.1fx) | dbfread %7.3f s %6.1f MB (%4.1fx)\n",
-                        read[0].seconds, read[0].peakMb, read[1].seconds, read[1].peakMb, read[1].seconds / read[0].seconds,
-                        read[2].seconds, read[2].peakMb, read[2].seconds / read[0].seconds);
+            std::printf("  append  ours %7.3f s (cpu %7.3f) %6.1f MB | stdio 1 MiB buffers %7.3f s (cpu %7.3f) %6.1f MB"
+                        " | ratio %5.2f (cpu %5.2f)\n",
+                        append[0].seconds, append[0].cpu, append[0].peakMb, append[1].seconds, append[1].cpu,
+                        append[1].peakMb, append[0].seconds / append[1].seconds, append[0].cpu / append[1].cpu);
+            std::printf("  read    ours %7.3f s (cpu %7.3f) %6.1f MB | pgdbf %7.3f s (cpu %7.3f) %6.1f MB (%4.1fx, cpu %4.1fx)"
+                        " | dbfread %7.3f s (cpu %7.3f) %6.1f MB (%4.1fx, cpu %4.1fx)\n",
+                        read[0].seconds, read[0].cpu, read[0].peakMb, read[1].seconds, read[1].cpu, read[1].peakMb,
+                        read[1].seconds / read[0].seconds, read[1].cpu / read[0].cpu, read[2].seconds, read[2].cpu,
+                        read[2].peakMb, read[2].seconds / read[0].seconds, read[2].cpu / read[0].cpu);
             const QString size = QStringLiteral("(%1, %2)").arg(kind).arg(m);
             goals.check(append[0].seconds > 0 && append[0].seconds <= (memo ? 3.0 : 1.5) * append[1].seconds,
                         QStringLiteral("appending within %1x the stdio writer %2").arg(memo ? 3.0 : 1.5).arg(size));
@@ -447,5 +503,6 @@ int main(int argc, char **argv)
     }
 
     indexAndSeeks(folder + QStringLiteral("/plain%1.dbf").arg(n), folder, n, goals);
+    std::printf("\nload average at the end %s\n", qPrintable(loadAverage()));
     return goals.ok ? 0 : 1;
 }

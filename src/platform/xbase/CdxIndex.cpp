@@ -279,12 +279,12 @@ void CdxIndex::finishLoad()
 void CdxIndex::put(quint32 recNo, const char *record)
 {
     if (recNo <= count_) {
-        std::vector<char> key(static_cast<size_t>(keyLength_));
-        makeKey(record, key.data());
-        if (std::memcmp(key.data(), keyOf(recNo), size_t(keyLength_)) == 0)
+        key_.resize(size_t(keyLength_));
+        makeKey(record, key_.data());
+        if (std::memcmp(key_.data(), keyOf(recNo), size_t(keyLength_)) == 0)
             return;
         order_.erase(recNo);
-        std::memcpy(keys_.data() + size_t(recNo - 1) * size_t(keyLength_), key.data(), size_t(keyLength_));
+        std::memcpy(keys_.data() + size_t(recNo - 1) * size_t(keyLength_), key_.data(), size_t(keyLength_));
     } else {
         load(recNo, record);
     }

@@ -80,6 +80,7 @@ private:
     bool trimmedTerms_ = false;
     int keyLength_ = 0;
     std::vector<char> keys_;
+    std::vector<char> key_; // the new key of a changed record
     quint32 count_ = 0;
     Order order_;
     bool dirty_ = true;

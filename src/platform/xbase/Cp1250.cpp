@@ -23,7 +23,8 @@ const char16_t *highCharacters()
             high[i] = char(0x80 + i);
         return win::fromCp1250(high);
     }();
-    return reinterpret_cast<const char16_t *>(table.utf16());
+    static const char16_t *const characters = reinterpret_cast<const char16_t *>(table.constData());
+    return characters;
 }
 
 // The byte of every UTF-16 unit.

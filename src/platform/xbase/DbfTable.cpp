@@ -1,7 +1,5 @@
 #include "DbfTable.h"
 
-#include "Cp1250.h"
-#include "FieldText.h"
 #include "FileIo.h"
 #include "MemoFile.h"
 
@@ -12,7 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <sys/file.h>
@@ -78,18 +75,6 @@ void putDate(unsigned char *p, const QDate &d)
     p[2] = uchar(d.day());
 }
 
-bool isDigits(const char *p, int n)
-{
-    for (int i = 0; i < n; ++i)
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-    return true;
-}
-
-} // namespace
-
-namespace {
-
 void renameOver(const QString &from, const QString &to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
@@ -103,32 +88,6 @@ void removeIfExists(const QString &path)
 }
 
 } // namespace
-
-QString DbfTable::binaryText(char type, const unsigned char *p)
-{
-    const quint64 low = io::getLe32(p), high = io::getLe32(p + 4);
-    const quint64 bits = low | high << 32;
-    if (type == 'Y') {
-        // Currency: a 64-bit integer of ten-thousandths.
-        QString t = QString::number(double(qint64(bits)) / 10000.0, 'f', 4);
-        while (t.endsWith(u'0'))
-            t.chop(1);
-        if (t.endsWith(u'.'))
-            t.chop(1);
-        return t;
-    }
-    if (type == 'B') {
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return QString::number(d, 'g', 15);
-    }
-    // Date and time: the Julian day, then milliseconds since midnight; day 0 is empty.
-    if (low == 0)
-        return {};
-    const QDateTime at(QDate::fromJulianDay(qint64(low)), QTime::fromMSecsSinceStartOfDay(int(high % 86400000)));
-    return at.time() == QTime(0, 0) ? at.toString(QStringLiteral("dd.MM.yyyy"))
-                                    : at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-}
 
 void DbfTable::replace(const QString &givenTarget, const QString &givenSource)
 {
@@ -528,106 +487,6 @@ void DbfTable::goTo(qint64 recNo)
         position_ = index_->find(quint32(recNo_));
 }
 
-bool DbfTable::nullFlag(const Field &f) const
-{
-    return nullFlagsOffset_ >= 0 && ((uchar(record_[nullFlagsOffset_ + f.nullBit / 8]) >> (f.nullBit % 8)) & 1);
-}
-
-quint32 DbfTable::memoBlock(const Field &f) const
-{
-    const char *p = record_ + f.offset;
-    if (f.width == 4)
-        return io::getLe32(reinterpret_cast<const unsigned char *>(p));
-    int from = 0, to = f.width;
-    while (from < to && (p[from] == ' ' || p[from] == '\0'))
-        ++from;
-    while (to > from && (p[to - 1] == ' ' || p[to - 1] == '\0'))
-        --to;
-    quint32 block = 0;
-    if (from < to && (!isDigits(p + from, to - from) || std::from_chars(p + from, p + to, block).ec != std::errc()))
-        throw DbfError(QStringLiteral("Table %1 is damaged: record %2 holds an invalid memo pointer").arg(path_).arg(recNo_));
-    return block;
-}
-
-QString DbfTable::decoded(const char *p, qsizetype n)
-{
-    QString s(n, Qt::Uninitialized);
-    cp1250::decode(p, n, reinterpret_cast<char16_t *>(s.data()));
-    return s;
-}
-
-QString DbfTable::text(int field) const
-{
-    const Field &f = fieldAt(field);
-    if (isNull(f))
-        return {};
-    const char *p = record_ + f.offset;
-    int n = f.width;
-    switch (f.type) {
-    case 'C':
-        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-            --n;
-        return decoded(p, n);
-    case 'N':
-    case 'F': {
-        int from = 0;
-        while (from < n && p[from] == ' ')
-            ++from;
-        while (n > from && p[n - 1] == ' ')
-            --n;
-        return decoded(p + from, n - from);
-    }
-    case 'D': {
-        if (std::memcmp(p, "00000000", 8) == 0)
-            return {};
-        char date[10];
-        if (fieldtext::formatDate(p, date))
-            return decoded(date, 10);
-        while (n > 0 && p[n - 1] == ' ')
-            --n;
-        return decoded(p, n);
-    }
-    case 'L':
-        switch (*p) {
-        case 'T': case 't': case 'Y': case 'y':
-            return QStringLiteral("T");
-        case 'F': case 'f': case 'N': case 'n':
-            return QStringLiteral("F");
-        default:
-            return {};
-        }
-    case 'M': {
-        if (eof())
-            return {};
-        const QByteArrayView memo = memo_->view(memoBlock(f), recNo_);
-        return decoded(memo.data(), memo.size());
-    }
-    case 'I':
-        return QString::number(qint32(io::getLe32(reinterpret_cast<const unsigned char *>(p))));
-    case 'Y':
-    case 'B':
-    case 'T':
-        return binaryText(f.type, reinterpret_cast<const unsigned char *>(p));
-    }
-    return {};
-}
-
-QByteArray DbfTable::bytes(int field) const
-{
-    const Field &f = fieldAt(field);
-    if (f.type == 'M') {
-        if (isNull(f) || eof())
-            return {};
-        return memo_->view(memoBlock(f), recNo_).toByteArray();
-    }
-    return QByteArray(record_ + f.offset, f.width);
-}
-
-bool DbfTable::isDeleted() const
-{
-    return !eof() && record_[0] == '*';
-}
-
 // Changing.
 
 void DbfTable::touch()
@@ -653,202 +512,6 @@ void DbfTable::append()
     recNo_ = count_;
     record_ = appended_.data() + appended_.size() - size_t(recordLength_);
     touch();
-}
-
-void DbfTable::putBytes(const Field &f, QByteArrayView bytes, bool rightAligned)
-{
-    char *p = record_ + f.offset;
-    const int n = int(std::min<qsizetype>(bytes.size(), f.width));
-    if (rightAligned) {
-        std::memset(p, ' ', size_t(f.width - n));
-        std::memcpy(p + f.width - n, bytes.data(), size_t(n));
-    } else {
-        std::memcpy(p, bytes.data(), size_t(n));
-        std::memset(p + n, ' ', size_t(f.width - n));
-    }
-    changed(f);
-}
-
-void DbfTable::clearNull(const Field &f)
-{
-    if (nullFlagsOffset_ >= 0) {
-        char &flags = record_[nullFlagsOffset_ + f.nullBit / 8];
-        flags = char(uchar(flags) & ~(1 << (f.nullBit % 8)));
-    }
-}
-
-void DbfTable::setMemoBlock(const Field &f, quint32 block)
-{
-    char digits[10];
-    if (f.width == 4) {
-        io::putLe32(reinterpret_cast<unsigned char *>(digits), block);
-        putBytes(f, QByteArrayView(digits, 4), false);
-    } else {
-        const char *end = block ? std::to_chars(digits, digits + sizeof digits, block).ptr : digits;
-        putBytes(f, QByteArrayView(digits, end), true);
-    }
-}
-
-void DbfTable::notSettable(int field) const
-{
-    requireWritable("change a field");
-    fieldAt(field);
-    fail(QStringLiteral("cannot set field %1: there is no current record").arg(defs_[field].name));
-}
-
-void DbfTable::setText(int field, const QString &value)
-{
-    const Field &f = settable(field);
-    const QString &name = defs_[field].name;
-    switch (f.type) {
-    case 'C': {
-        char *p = record_ + f.offset;
-        const int n = int(std::min<qsizetype>(value.size(), f.width));
-        const char16_t *u = reinterpret_cast<const char16_t *>(value.utf16());
-        cp1250::encode(u, n, p);
-        std::memset(p + n, ' ', size_t(f.width - n));
-        changed(f);
-        return;
-    }
-    case 'N':
-    case 'F': {
-        const QStringView t = QStringView(value).trimmed();
-        if (t.isEmpty()) {
-            putBytes(f, {}, false);
-            return;
-        }
-        switch (fieldtext::storeNumber(t, f.width, f.decimals, record_ + f.offset)) {
-        case fieldtext::Number::Written:
-            changed(f);
-            return;
-        case fieldtext::Number::NotNumber:
-            fail(QStringLiteral("\"%1\" is not a number for field %2").arg(value, name));
-        case fieldtext::Number::TooWide:
-            fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
-                     .arg(value, name).arg(f.width).arg(f.decimals));
-        }
-        return;
-    }
-    case 'D': {
-        const QStringView t = QStringView(value).trimmed();
-        if (t.isEmpty())
-            putBytes(f, {}, false);
-        else if (fieldtext::parseDate(t, record_ + f.offset))
-            changed(f);
-        else
-            fail(QStringLiteral("\"%1\" is not a date for field %2").arg(value, name));
-        return;
-    }
-    case 'L': {
-        const QString t = value.trimmed().toUpper();
-        if (t.isEmpty())
-            putBytes(f, {}, false);
-        else if (t == u"T" || t == u"Y" || t == u".T.")
-            putBytes(f, "T", false);
-        else if (t == u"F" || t == u"N" || t == u".F.")
-            putBytes(f, "F", false);
-        else
-            fail(QStringLiteral("\"%1\" is not a logical value for field %2").arg(value, name));
-        return;
-    }
-    case 'M':
-        setMemoBlock(f, memo_->writeText(value, memoBlock(f)));
-        return;
-    }
-    fail(QStringLiteral("field %1 of type %2 is read only").arg(name, QString(QChar(uchar(f.type)))));
-}
-
-void DbfTable::setBytes(int field, const QByteArray &value)
-{
-    const Field &f = settable(field);
-    if (f.type != 'M')
-        fail(QStringLiteral("field %1 is not a memo field").arg(defs_[field].name));
-    setMemoBlock(f, memo_->write(value, memoBlock(f)));
-}
-
-void DbfTable::setInt(int field, qint64 value)
-{
-    const Field &f = settable(field);
-    const QString &name = defs_[field].name;
-    if (f.type != 'N' && f.type != 'F' && f.type != 'C' && f.type != 'M')
-        fail(QStringLiteral("field %1 cannot take a number").arg(name));
-    char digits[24 + 256]; // the number, a point and at most 255 decimals
-    char *end = std::to_chars(digits, digits + 24, value).ptr;
-    if (f.type == 'M') {
-        setMemoBlock(f, memo_->write(QByteArrayView(digits, end), memoBlock(f)));
-        return;
-    }
-    if (f.type == 'C') {
-        // Left-aligned and cut at the width, as any text.
-        const int n = std::min(int(end - digits), f.width);
-        char *p = record_ + f.offset;
-        std::memcpy(p, digits, size_t(n));
-        std::memset(p + n, ' ', size_t(f.width - n));
-        changed(f);
-        return;
-    }
-    if (f.decimals > 0) {
-        *end++ = '.';
-        std::memset(end, '0', size_t(f.decimals));
-        end += f.decimals;
-    }
-    const int n = int(end - digits);
-    if (n > f.width)
-        fail(QStringLiteral("%1 does not fit field %2 (%3 characters, %4 decimals)")
-                 .arg(value).arg(name).arg(f.width).arg(f.decimals));
-    char *p = record_ + f.offset;
-    std::memset(p, ' ', size_t(f.width - n));
-    std::memcpy(p + f.width - n, digits, size_t(n));
-    changed(f);
-}
-
-// "DD.MM.YYYY", followed by " HH:MM:SS" when the time is not midnight; written digit by digit,
-// as a prepare writes one for every row.
-QString DbfTable::dateTimeText(const QDate &date, const QTime &time)
-{
-    if (date.year() < 1 || date.year() > 9999)
-        return date.toString(QStringLiteral("dd.MM.yyyy"));
-    char text[19];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char('0' + value % 10);
-    };
-    put(0, date.day(), 2);
-    text[2] = '.';
-    put(3, date.month(), 2);
-    text[5] = '.';
-    put(6, date.year(), 4);
-    if (time == QTime(0, 0))
-        return QString::fromLatin1(text, 10);
-    text[10] = ' ';
-    put(11, time.hour(), 2);
-    text[13] = ':';
-    put(14, time.minute(), 2);
-    text[16] = ':';
-    put(17, time.second(), 2);
-    return QString::fromLatin1(text, 19);
-}
-
-void DbfTable::setDateTime(int field, const QDateTime &value)
-{
-    const Field &f = settable(field);
-    if (f.type != 'D' && f.type != 'C' && f.type != 'M')
-        fail(QStringLiteral("field %1 cannot take a date").arg(defs_[field].name));
-    if (!value.isValid()) {
-        setText(field, QString());
-        return;
-    }
-    const QDate date = value.date();
-    if (f.type == 'D') {
-        int year, month, day;
-        date.getDate(&year, &month, &day);
-        if (!fieldtext::isValidDate(year, month, day))
-            fail(QStringLiteral("\"%1\" is not a date for field %2").arg(dateTimeText(date, QTime(0, 0)), defs_[field].name));
-        fieldtext::storeDate(year, month, day, record_ + f.offset);
-        changed(f);
-        return;
-    }
-    setText(field, dateTimeText(date, value.time()));
 }
 
 void DbfTable::markDeleted()

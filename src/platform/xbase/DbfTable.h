@@ -93,6 +93,8 @@ public:
     // An empty value, a blank date or logical, and a null give "".
     QString text(int field) const;
     QString text(const QString &name) const { return text(fieldOf(name)); }
+    // The same into the string, whose memory serves from record to record.
+    void text(int field, QString &into) const;
     // The field's bytes as stored; for a memo field the memo's bytes (no translation).
     QByteArray bytes(int field) const;
     QByteArray bytes(const QString &name) const { return bytes(fieldOf(name)); }
@@ -153,9 +155,6 @@ private:
     void readHeader();
     bool isNull(const Field &f) const { return f.nullBit >= 0 && nullFlag(f); }
     bool nullFlag(const Field &f) const;
-    static QString decoded(const char *p, qsizetype n);
-    // The text of a Visual FoxPro currency (Y), double (B) or date and time (T) value.
-    static QString binaryText(char type, const unsigned char *p);
     quint32 memoBlock(const Field &f) const;
     void setMemoBlock(const Field &f, quint32 block);
     void putBytes(const Field &f, QByteArrayView bytes, bool rightAligned);

@@ -1,6 +1,7 @@
 #include "FieldText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace xbase::fieldtext {
@@ -97,6 +98,74 @@ bool parseDecimal(QStringView text, Decimal &d)
     return true;
 }
 
+constexpr quint64 kPowersOfTen[19] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+    10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+    10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+    100000000000000000ULL, 1000000000000000000ULL};
+// The most digits a number stored by integer arithmetic has, with its decimals.
+constexpr int kShortDigits = 18;
+
+// Stores a number of at most kShortDigits digits with a decimal point but no exponent, as
+// the programs mostly write them, by integer arithmetic; false for any other text, which
+// parseDecimal then reads.
+bool storeShortNumber(QStringView text, int width, int decimals, char *stored, Number &result)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+    quint64 mantissa = 0;
+    int digits = 0, fraction = -1; // the digits after the point; -1 before a point
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (isDigit(c)) {
+            if (++digits > kShortDigits)
+                return false;
+            mantissa = mantissa * 10 + (c - u'0');
+            fraction += fraction >= 0 ? 1 : 0;
+        } else if (c != u'.' || fraction >= 0) {
+            return false;
+        } else {
+            fraction = 0;
+        }
+    }
+    fraction = std::max(fraction, 0);
+    if (digits == 0 || width > kMaxWidth || decimals < 0 || digits - fraction + decimals > kShortDigits)
+        return false;
+    // The number in units of the last decimal kept, rounded half away from zero.
+    quint64 units = mantissa;
+    if (fraction <= decimals) {
+        units *= kPowersOfTen[decimals - fraction];
+    } else {
+        const quint64 dropped = kPowersOfTen[fraction - decimals];
+        units = mantissa / dropped + (mantissa % dropped >= dropped / 2 ? 1 : 0);
+    }
+    char out[kShortDigits + 1];
+    int length = 0; // the digits of units from the right, at least one before the point
+    for (quint64 v = units; v != 0 || length <= decimals; v /= 10)
+        out[sizeof out - 1 - length++] = char('0' + v % 10);
+    const bool sign = negative && units != 0;
+    const int size = (sign ? 1 : 0) + length + (decimals > 0 ? 1 : 0);
+    if (size > width) {
+        result = Number::TooWide;
+        return true;
+    }
+    char *p = stored + width - size;
+    std::memset(stored, ' ', size_t(width - size));
+    if (sign)
+        *p++ = '-';
+    const char *digitsFrom = out + sizeof out - length;
+    std::memcpy(p, digitsFrom, size_t(length - decimals));
+    p += length - decimals;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::memcpy(p, digitsFrom + length - decimals, size_t(decimals));
+    }
+    result = Number::Written;
+    return true;
+}
+
 } // namespace
 
 bool isValidDate(int year, int month, int day)
@@ -141,8 +210,69 @@ bool formatDate(const char *stored, char *text)
     return true;
 }
 
+bool dateOfJulianDay(qint64 julianDay, int &year, int &month, int &day)
+{
+    constexpr qint64 kFirst = 1721426; // 1 January 1
+    constexpr qint64 kLast = 5373484;  // 31 December 9999
+    if (julianDay < kFirst || julianDay > kLast)
+        return false;
+    // Days and years counted from 1 March 4801 BC, so that the leap day ends each year.
+    const qint64 a = julianDay + 32044;
+    const qint64 centuries = (4 * a + 3) / 146097;
+    const qint64 c = a - 146097 * centuries / 4;
+    const qint64 years = (4 * c + 3) / 1461;
+    const qint64 e = c - 1461 * years / 4;
+    const qint64 m = (5 * e + 2) / 153;
+    day = int(e - (153 * m + 2) / 5 + 1);
+    month = int(m + 3 - 12 * (m / 10));
+    year = int(100 * centuries + years - 4800 + m / 10);
+    return true;
+}
+
+int formatDateTime(qint64 julianDay, qint64 msecs, char *text)
+{
+    int year, month, day;
+    if (!dateOfJulianDay(julianDay, year, month, day))
+        return 0;
+    char stored[8];
+    storeDate(year, month, day, stored);
+    formatDate(stored, text);
+    if (msecs == 0)
+        return 10;
+    const qint64 seconds = msecs / 1000;
+    text[10] = ' ';
+    putDigits(text + 11, int(seconds / 3600), 2);
+    text[13] = ':';
+    putDigits(text + 14, int(seconds / 60 % 60), 2);
+    text[16] = ':';
+    putDigits(text + 17, int(seconds % 60), 2);
+    return 19;
+}
+
+int formatCurrency(qint64 tenThousandths, char *text)
+{
+    const bool negative = tenThousandths < 0;
+    const quint64 magnitude = negative ? 0 - quint64(tenThousandths) : quint64(tenThousandths);
+    char *p = text;
+    if (negative)
+        *p++ = '-';
+    p = std::to_chars(p, text + kCurrencyChars, magnitude / 10000).ptr;
+    int fraction = int(magnitude % 10000);
+    if (fraction == 0)
+        return int(p - text);
+    int digits = 4;
+    for (; fraction % 10 == 0; fraction /= 10)
+        --digits;
+    *p++ = '.';
+    putDigits(p, fraction, digits);
+    return int(p + digits - text);
+}
+
 Number storeNumber(QStringView text, int width, int decimals, char *stored)
 {
+    Number result;
+    if (storeShortNumber(text, width, decimals, stored, result))
+        return result;
     Decimal d;
     if (!parseDecimal(text, d))
         return Number::NotNumber;

@@ -18,6 +18,19 @@ bool parseDate(QStringView text, char *stored);
 // when the stored bytes are not eight digits.
 bool formatDate(const char *stored, char *text);
 
+// The day of the Julian day number, in the Gregorian calendar (also before its start);
+// false, setting nothing, for a day outside the years 1 to 9999.
+bool dateOfJulianDay(qint64 julianDay, int &year, int &month, int &day);
+// Writes the day of the Julian day number as "DD.MM.YYYY", followed by " HH:MM:SS" unless
+// the milliseconds since midnight (less than a day) are 0; returns the characters written
+// (10 or 19), 0 for a day outside the years 1 to 9999.
+int formatDateTime(qint64 julianDay, qint64 msecs, char *text);
+// The most characters formatCurrency writes.
+constexpr int kCurrencyChars = 21;
+// Writes a currency, an integer of ten-thousandths, as a decimal number without trailing
+// zeros ("12.5", "-1.2345", "7"); returns the characters written.
+int formatCurrency(qint64 tenThousandths, char *text);
+
 enum class Number {
     Written,   // the number is in the field
     NotNumber, // the text is no number

@@ -29,6 +29,7 @@ inline quint32 getLe32(const unsigned char *p)
     return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 inline quint16 getLe16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
+inline quint64 getLe64(const unsigned char *p) { return getLe32(p) | quint64(getLe32(p + 4)) << 32; }
 inline quint32 getBe32(const unsigned char *p)
 {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);

@@ -82,10 +82,57 @@ TEST(DbfTable, EveryFieldTypeRoundTrips)
         t.next();
     }
     EXPECT_TRUE(t.eof());
+    // The same texts into one string, whose memory serves every field of every record.
+    QString reused;
+    reused.reserve(64);
+    const QChar *memory = reused.constData();
+    t.first();
+    for (const QStringList &row : expected) {
+        for (int f = 0; f < row.size(); ++f) {
+            t.text(f, reused);
+            EXPECT_EQ(reused, row[f]) << "record " << t.recNo() << " field " << f;
+            EXPECT_EQ(reused.constData(), memory) << "record " << t.recNo() << " field " << f;
+        }
+        t.next();
+    }
     t.goTo(1);
     EXPECT_EQ(t.bytes("amount"), QByteArray("  -12.50"));
     EXPECT_EQ(t.bytes("born"), QByteArray("20240229"));
     EXPECT_EQ(t.bytes("name"), QByteArray("\xC8" "ebula \x9A\x9E   "));
+}
+
+TEST(DbfTable, DatesAndTimesAreWrittenIntoDateCharacterAndMemoFields)
+{
+    TestFolder dir;
+    const QString path = dir.file("when.dbf");
+    DbfTable::create(path, {{"DAY", 'D', 8, 0}, {"FULL", 'C', 20, 0}, {"SHORT", 'C', 10, 0}, {"NOTE", 'M', 10, 0}});
+    const struct {
+        QDateTime value;
+        const char *withTime; // as a field wide enough shows it
+    } cases[] = {
+        {QDateTime(QDate(2024, 2, 29), QTime(13, 5, 7)), "29.02.2024 13:05:07"},
+        {QDateTime(QDate(1999, 12, 1), QTime(0, 0)), "01.12.1999"},
+        {QDateTime(QDate(1, 1, 1), QTime(0, 0, 1)), "01.01.0001 00:00:01"},
+        {QDateTime(), ""},
+    };
+    {
+        DbfTable t(path, OpenMode::Exclusive);
+        for (const auto &c : cases) {
+            t.append();
+            for (int f = 0; f < 4; ++f)
+                t.setDateTime(f, c.value);
+        }
+    }
+    DbfTable t(path, OpenMode::Shared);
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.withTime);
+        EXPECT_EQ(t.text(0), text.left(10)) << c.withTime;
+        EXPECT_EQ(t.text(1), text) << c.withTime;
+        EXPECT_EQ(t.text(2), text.left(10)) << c.withTime;
+        EXPECT_EQ(t.text(3), text) << c.withTime;
+        t.next();
+    }
+    EXPECT_TRUE(t.eof());
 }
 
 TEST(DbfTable, HeaderFollowsTheFoxProLayout)
@@ -472,6 +519,12 @@ TEST(DbfTable, ReadsTheBinaryTypesOfOtherProgramsAndTheirEmptyDates)
         second.append(t.text(n));
     EXPECT_EQ(first, (QStringList{"-5", "04.03.2024 10:20:30", "2.5", "12.5", ""}));
     EXPECT_EQ(second, (QStringList{"7", "04.03.2024", "0", "-1.2345", ""}));
+    // The same into a string used again.
+    QString reused;
+    for (int f = 0; f < names.size(); ++f) {
+        t.text(f, reused);
+        EXPECT_EQ(reused, second[f]) << f;
+    }
 }
 
 TEST(DbfTable, ReplaceTakesTheMemoFileAlongAndDropsTheStaleIndex)

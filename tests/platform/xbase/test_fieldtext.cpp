@@ -5,6 +5,9 @@
 #include "platform/win/CodePage.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <limits>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace xbase;
@@ -65,6 +68,13 @@ TEST(FieldText, NumbersAreRoundedHalfAwayFromZeroAndRightAligned)
         {"1e-999999", 5, 2, " 0.00"},
         {"12345678901234567890", 20, 0, "12345678901234567890"},
         {"-1234567890.123456789", 20, 8, "-1234567890.12345679"},
+        {"123456789012345678", 20, 0, "  123456789012345678"},
+        {"12345678901234567.5", 20, 0, "   12345678901234568"},
+        {"99999999999999999.5", 20, 0, "  100000000000000000"},
+        {"999999999.999999999", 20, 8, " 1000000000.00000000"},
+        {"-0.000000000000000005", 20, 17, "-0.00000000000000001"},
+        {"1234567890123456789", 20, 0, " 1234567890123456789"},
+        {"1234567.5", 20, 12, "1234567.500000000000"},
         // too wide: the field stays as it was
         {"999.5", 3, 0, "too wide"},
         {"123456.5", 8, 2, "too wide"},
@@ -90,6 +100,27 @@ TEST(FieldText, NumbersAreRoundedHalfAwayFromZeroAndRightAligned)
     };
     for (const auto &c : cases)
         EXPECT_EQ(stored(c.text, c.width, c.decimals), c.expected) << c.text << " N(" << c.width << ',' << c.decimals << ')';
+}
+
+TEST(FieldText, ShortNumbersAreStoredAsWithAnExponent)
+{
+    // Plain decimal numbers are stored by integer arithmetic; the same number written with
+    // an exponent by reading its digits one by one. Both must agree on every number.
+    std::mt19937 random(45);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        const int digits = 1 + int(random() % 19);
+        const int point = int(random() % (digits + 2)) - 1; // -1: no point
+        for (int k = 0; k < digits; ++k) {
+            if (k == point)
+                text += '.';
+            text += char('0' + (random() % 4 == 0 ? 9 : random() % 10));
+        }
+        const int width = 1 + int(random() % 20);
+        const int decimals = int(random() % std::min(width, 19));
+        EXPECT_EQ(stored(text.c_str(), width, decimals), stored((text + "e0").c_str(), width, decimals))
+            << text << " N(" << width << ',' << decimals << ')';
+    }
 }
 
 TEST(FieldText, DatesAreReadFromBothFormsAndChecked)
@@ -144,6 +175,71 @@ TEST(FieldText, StoredDatesAreShownAsDayMonthYear)
     char field[9] = {};
     fieldtext::storeDate(987, 3, 4, field);
     EXPECT_STREQ(field, "09870304");
+}
+
+TEST(FieldText, JulianDaysGiveTheDaysOfTheCalendar)
+{
+    // Every day of the years 1 to 9999, as the calendar of QDate counts them.
+    const qint64 first = QDate(1, 1, 1).toJulianDay(), last = QDate(9999, 12, 31).toJulianDay();
+    int wrong = 0;
+    for (qint64 jd = first; jd <= last; ++jd) {
+        int year = 0, month = 0, day = 0;
+        const QDate expected = QDate::fromJulianDay(jd);
+        if (!fieldtext::dateOfJulianDay(jd, year, month, day) || QDate(year, month, day) != expected)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    int year = 0, month = 0, day = 0;
+    for (const qint64 outside : {first - 1, last + 1, qint64(0)})
+        EXPECT_FALSE(fieldtext::dateOfJulianDay(outside, year, month, day)) << outside;
+    EXPECT_EQ(year + month + day, 0);
+}
+
+TEST(FieldText, DatesAndTimesAreShownToTheSecond)
+{
+    const struct {
+        QDate date;
+        qint64 msecs;
+        const char *expected; // empty: no day of the years 1 to 9999
+    } cases[] = {
+        {QDate(2024, 3, 4), (10 * 3600 + 20 * 60 + 30) * 1000 + 999, "04.03.2024 10:20:30"},
+        {QDate(2024, 3, 4), 0, "04.03.2024"},
+        {QDate(2024, 3, 4), 1, "04.03.2024 00:00:00"},
+        {QDate(2000, 2, 29), 86399999, "29.02.2000 23:59:59"},
+        {QDate(1582, 10, 4), 0, "04.10.1582"},
+        {QDate(1, 1, 1), 0, "01.01.0001"},
+        {QDate(9999, 12, 31), 0, "31.12.9999"},
+        {QDate(10000, 1, 1), 0, ""},
+        {QDate(0, 12, 31), 0, ""},
+    };
+    for (const auto &c : cases) {
+        char text[20] = "###################";
+        const int n = fieldtext::formatDateTime(c.date.toJulianDay(), c.msecs, text);
+        EXPECT_EQ(std::string(text, size_t(n)), c.expected) << c.expected;
+    }
+}
+
+TEST(FieldText, CurrenciesAreShownExactly)
+{
+    const struct {
+        qint64 tenThousandths;
+        const char *expected;
+    } cases[] = {
+        {0, "0"},
+        {125000, "12.5"},
+        {-12345, "-1.2345"},
+        {70000, "7"},
+        {-1, "-0.0001"},
+        {10, "0.001"},
+        {9007199254740993, "900719925474.0993"}, // beyond the digits of a double
+        {std::numeric_limits<qint64>::max(), "922337203685477.5807"},
+        {std::numeric_limits<qint64>::min(), "-922337203685477.5808"},
+    };
+    for (const auto &c : cases) {
+        char text[fieldtext::kCurrencyChars];
+        const int n = fieldtext::formatCurrency(c.tenThousandths, text);
+        EXPECT_EQ(std::string(text, size_t(n)), c.expected) << c.tenThousandths;
+    }
 }
 
 TEST(Cp1250, ConvertsAsTheCodePageConversionsDo)
