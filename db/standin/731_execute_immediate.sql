@@ -135,6 +135,18 @@ BEGIN
 END
 $$;
 
+-- True when DML with RETURNING INTO returned one row at the most (p_rows); more is Oracle's
+-- error, which TOO_MANY_ROWS catches.
+CREATE OR REPLACE FUNCTION oracompat.returning_one_row(p_rows bigint) RETURNS boolean
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF p_rows > 1 THEN
+        RAISE EXCEPTION 'ORA-01422: exact fetch returns more than requested number of rows' USING ERRCODE = 'P0003';
+    END IF;
+    RETURN true;
+END
+$$;
+
 -- EXECUTE IMMEDIATE of a text alone, built at run time; in p_rows the rows it processed.
 CREATE OR REPLACE PROCEDURE oracompat.execute_dynamic(p_text text, INOUT p_rows integer)
 LANGUAGE plpgsql AS $$
@@ -151,4 +163,5 @@ END
 $$;
 GRANT EXECUTE ON PROCEDURE oracompat.execute_immediate(text, integer), oracompat.execute_immediate(text),
     oracompat.execute_dynamic(text, integer), oracompat.execute_dynamic(text) TO PUBLIC;
-GRANT EXECUTE ON FUNCTION oracompat.translate_dynamic(text, boolean), oracompat.dynamic_sql(text, boolean) TO PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.translate_dynamic(text, boolean), oracompat.dynamic_sql(text, boolean),
+    oracompat.returning_one_row(bigint) TO PUBLIC;

@@ -154,9 +154,12 @@ const Case kBlocks[] = {
      ""},
     {"begin execute immediate s using 1; end;", "begin EXECUTE oracompat.dynamic_sql(  s) using 1; end;", ""},
     {"begin execute immediate s using 5 returning into :n; end;",
-     "begin EXECUTE oracompat.dynamic_sql(  s, true) using 5  into STRICT b$n; end;", "N"},
+     "begin EXECUTE oracompat.dynamic_sql(  s, true) using 5 INTO   b$n; end;", "N"},
     {"begin execute immediate 'insert into x7 (a) values (:x) returning a into :y' using 5 returning into :n; end;",
-     "begin EXECUTE 'insert into x7 (a) values ($1) returning a '   using 5  into STRICT b$n; end;", "N"},
+     "begin EXECUTE 'WITH \"tavr$returned\" AS (insert into x7 (a) values ($1) returning a ) SELECT * FROM "
+     "\"tavr$returned\" WHERE oracompat.returning_one_row((SELECT count(*) FROM \"tavr$returned\"))'   using 5 INTO   "
+     "b$n; end;",
+     "N"},
     {"begin execute immediate 'insert into t (a, b) values (:a, :a)' using 1, 2; end;",
      "begin EXECUTE 'insert into t (a, b) values ($1, $2)'   using 1, 2; end;", ""},
     {"declare c sys_refcursor; begin open c for v using 1; end;",

@@ -168,6 +168,15 @@ const ScriptCase kScripts[] = {
      "declare n number; s varchar2(200) := 'update sc_x9 set a = a + :d returning a into :r'; begin "
      "execute immediate s using 41 returning into n; insert into sc_x9_out values (n); end;",
      0, "select n from sc_x9_out", "42"},
+    {"DynamicUpdateReturningIntoNoRow",
+     {"create table sc_x10 (a number)", "create table sc_x10_out (s varchar2(20))"},
+     "declare n number := 5; begin execute immediate 'update sc_x10 set a = 1 where a = :1 returning a into :r' "
+     "using 99 returning into n; insert into sc_x10_out values (nvl(to_char(n), 'null') || ' ' || sql%rowcount); end;",
+     0, "select s from sc_x10_out", "null 0"},
+    {"DynamicUpdateReturningIntoTwoRows",
+     {"create table sc_x11 (a number)", "insert into sc_x11 values (1)", "insert into sc_x11 values (2)"},
+     "declare n number; begin execute immediate 'update sc_x11 set a = a + 1 returning a into :r' returning into n; end;",
+     1422, "select sum(a) from sc_x11", "3"},
     {"BindNamedTwiceTakesAValueEachPlace",
      {"create table sc_b2 (a number, b number)"},
      "begin execute immediate 'insert into sc_b2 (a, b) values (:v, :v)' using 1, 2; end;", 0,
@@ -299,6 +308,26 @@ TEST_F(OracleScriptRows, TextBindForANumberParameter)
     q.setVariable(QStringLiteral("conn"), QStringLiteral("1"));
     q.execute();
     EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select r from sc_num_out")), QStringLiteral("2"));
+}
+
+// A text built at run time and run again in the session sees a package created since it ran
+// first: the session's translation of the text is not kept past the change.
+TEST_F(OracleScriptRows, DynamicTextRunAgainSeesANewPackage)
+{
+    run({"create table sc_dp_out (n number)"});
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("declare s varchar2(100) := 'select sc_dp_pk.f from dual'; n number; "
+                            "begin execute immediate s into n; insert into sc_dp_out values (n); end;"));
+    try {
+        q.execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 904) << e.message().toStdString();
+    }
+    run({"create or replace package sc_dp_pk is function f return number; end;",
+         "create or replace package body sc_dp_pk is function f return number is begin return 7; end; end;"});
+    q.execute();
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select n from sc_dp_out")), QStringLiteral("7"));
 }
 
 // COMMENT ON TABLE takes a view as Oracle does.

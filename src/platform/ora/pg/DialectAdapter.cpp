@@ -962,9 +962,15 @@ private:
         int returning = end;
         while (valid(returning) && !isSym(returning, u';') && !isWordEq(returning, QLatin1StringView("RETURNING")))
             ++returning;
-        const bool returningInto = isWordEq(returning, QLatin1StringView("RETURNING"));
-        if (returningInto)
-            skip_[sig_[returning]] = true; // its INTO takes the row the statement returns
+        // RETURNING INTO takes the row the statement returns, if any (not STRICT: none leaves
+        // the variables null)
+        const bool returningInto = isWordEq(returning, QLatin1StringView("RETURNING"))
+                                   && isWordEq(returning + 1, QLatin1StringView("INTO"));
+        if (returningInto) {
+            skip_[sig_[returning]] = true;
+            skip_[sig_[returning + 1]] = true;
+            suffix_[returning - 1] += QStringLiteral(" INTO");
+        }
         const bool alone = isSym(end, u';');
         const int at = tok_[sig_[k]].pos;
         skip_[sig_[k + 1]] = true;

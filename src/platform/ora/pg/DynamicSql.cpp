@@ -47,6 +47,15 @@ int returningIntoAt(const RuleInput &in, int &end)
     return -1;
 }
 
+// DML whose RETURNING clause fills variables, as a query of the row it returns: none leaves
+// the variables null, more than one is Oracle's error ORA-01422.
+QString returningOneRow(const QString &dml)
+{
+    return QStringLiteral("WITH \"tavr$returned\" AS (") + dml
+           + QStringLiteral(") SELECT * FROM \"tavr$returned\" WHERE oracompat.returning_one_row("
+                            "(SELECT count(*) FROM \"tavr$returned\"))");
+}
+
 } // namespace
 
 bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out, bool returningInto)
@@ -82,7 +91,7 @@ bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &ou
     }
     if ((tr.kind != StatementKind::Query && tr.kind != StatementKind::Dml) || tr.binds != places)
         return false;
-    out.sql = tr.sql;
+    out.sql = into >= 0 ? returningOneRow(tr.sql) : tr.sql;
     out.definition = false;
     return true;
 }
