@@ -85,9 +85,11 @@ bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &ou
         || (returningInto && into < 0))
         return false;
     if (tr.kind == StatementKind::Ddl) {
+        if (!tr.binds.isEmpty())
+            refuse(1027); // bind variables not allowed for data definition operations
         out.sql = tr.sql;
         out.definition = true;
-        return tr.binds.isEmpty();
+        return true;
     }
     if ((tr.kind != StatementKind::Query && tr.kind != StatementKind::Dml) || tr.binds != places)
         return false;

@@ -73,8 +73,9 @@ struct DynamicText {
     bool definition = false;
 };
 // False when the text is left to run as it is (a block, a PL/SQL unit, grants and roles);
-// a text Oracle refuses throws its error. With returningInto the INTO of the text's RETURNING
-// clause goes, its values returned as a query's row (EXECUTE IMMEDIATE ... RETURNING INTO).
+// a text Oracle refuses (a definition with binds too) throws its error. With returningInto
+// the INTO of the text's RETURNING clause goes, its values returned as a query's row
+// (EXECUTE IMMEDIATE ... RETURNING INTO).
 bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out, bool returningInto = false);
 
 // Throws Oracle's error of that code with its standard text.
