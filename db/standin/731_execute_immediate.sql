@@ -1,9 +1,41 @@
--- Statements that a PL/SQL block runs with EXECUTE IMMEDIATE (without INTO, USING or
--- RETURNING): grants and revokes of object rights, roles and system privileges and CREATE and
--- DROP ROLE mean what they mean in Oracle (names folded to upper case, the rights checked as
--- Oracle checks them); every other statement runs as it is written. A definition tells the
--- driver (through the setting tavr.definition) that the transaction ran one, which it then
--- commits, as Oracle's definitions commit.
+-- Statements that a PL/SQL block runs with EXECUTE IMMEDIATE or OPEN ... FOR. A text built
+-- at run time gets Oracle's meaning from the dynamic SQL library of the server (the dialect
+-- adapter, kept per text in the session). Without INTO, USING or RETURNING, grants and revokes
+-- of object rights, roles and system privileges and CREATE and DROP ROLE mean what they mean
+-- in Oracle (names folded to upper case, the rights checked as Oracle checks them). A
+-- definition tells the driver (through the setting tavr.definition) that the transaction ran
+-- one, which it then commits, as Oracle's definitions commit.
+
+-- The statement a text runs as (sql), and whether it is a definition; Oracle's error for a
+-- text Oracle refuses. p_returning: the text's RETURNING clause returns its values as a row
+-- (its INTO goes). A cluster without the library runs texts as they are written.
+\if :{?dynamic_sql_library}
+CREATE OR REPLACE FUNCTION oracompat.translate_dynamic(p_text text, p_returning boolean, OUT sql text,
+                                                       OUT definition boolean)
+LANGUAGE c STRICT VOLATILE AS :'dynamic_sql_library', 'tavr_translate_dynamic';
+\else
+CREATE OR REPLACE FUNCTION oracompat.translate_dynamic(p_text text, p_returning boolean, OUT sql text,
+                                                       OUT definition boolean)
+LANGUAGE sql STRICT VOLATILE AS 'SELECT p_text, false';
+\endif
+
+-- The statement that the text of EXECUTE IMMEDIATE or OPEN ... FOR runs as; a definition
+-- sets tavr.definition.
+CREATE OR REPLACE FUNCTION oracompat.dynamic_sql(p_text text, p_returning boolean DEFAULT false) RETURNS text
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    translated record;
+BEGIN
+    IF p_text IS NULL OR p_text = '' THEN
+        RAISE EXCEPTION 'ORA-06535: statement string in EXECUTE IMMEDIATE is NULL or 0 length' USING ERRCODE = '22004';
+    END IF;
+    translated := oracompat.translate_dynamic(p_text, p_returning);
+    IF translated.definition THEN
+        PERFORM set_config('tavr.definition', 'on', true);
+    END IF;
+    RETURN translated.sql;
+END
+$$;
 
 -- CREATE ROLE name: needs the system privilege CREATE ROLE.
 CREATE OR REPLACE PROCEDURE oracompat.create_role(p_role text)
@@ -102,4 +134,34 @@ BEGIN
     CALL oracompat.execute_immediate(p_statement, v_rows);
 END
 $$;
-GRANT EXECUTE ON PROCEDURE oracompat.execute_immediate(text, integer), oracompat.execute_immediate(text) TO PUBLIC;
+
+-- True when DML with RETURNING INTO returned one row at the most (p_rows); more is Oracle's
+-- error, which TOO_MANY_ROWS catches.
+CREATE OR REPLACE FUNCTION oracompat.returning_one_row(p_rows bigint) RETURNS boolean
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF p_rows > 1 THEN
+        RAISE EXCEPTION 'ORA-01422: exact fetch returns more than requested number of rows' USING ERRCODE = 'P0003';
+    END IF;
+    RETURN true;
+END
+$$;
+
+-- EXECUTE IMMEDIATE of a text alone, built at run time; in p_rows the rows it processed.
+CREATE OR REPLACE PROCEDURE oracompat.execute_dynamic(p_text text, INOUT p_rows integer)
+LANGUAGE plpgsql AS $$
+BEGIN
+    CALL oracompat.execute_immediate(oracompat.dynamic_sql(p_text), p_rows);
+END
+$$;
+
+CREATE OR REPLACE PROCEDURE oracompat.execute_dynamic(p_text text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    CALL oracompat.execute_immediate(oracompat.dynamic_sql(p_text));
+END
+$$;
+GRANT EXECUTE ON PROCEDURE oracompat.execute_immediate(text, integer), oracompat.execute_immediate(text),
+    oracompat.execute_dynamic(text, integer), oracompat.execute_dynamic(text) TO PUBLIC;
+GRANT EXECUTE ON FUNCTION oracompat.translate_dynamic(text, boolean), oracompat.dynamic_sql(text, boolean),
+    oracompat.returning_one_row(bigint) TO PUBLIC;

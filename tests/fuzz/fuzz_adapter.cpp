@@ -1,9 +1,11 @@
-// The dialect adapter as its callers use it: one statement translated, without a server.
-// Every input ends, translated or refused with an Oracle error, and a translation keeps the
-// literals, quoted names and boundaries of the caller's text.
+// The dialect adapter as its callers use it, without a server: one statement translated, and
+// the same text as the text of dynamic SQL that the server translates when it runs (with and
+// without a RETURNING INTO). Every input ends, translated, left as it is or refused with an
+// Oracle error, and a translation keeps the literals, quoted names and boundaries of the text.
 #include "FuzzSupport.h"
 #include "platform/ora/OracleError.h"
 #include "platform/ora/pg/DialectAdapter.h"
+#include "platform/ora/pg/OracleRules.h"
 #include "support/AdapterProperties.h"
 
 #include <cstdio>
@@ -28,6 +30,38 @@ public:
     }
 };
 
+// Stops the run with what went wrong.
+void fail(const QString &what)
+{
+    fprintf(stderr, "%s\n", qPrintable(what));
+    __builtin_trap();
+}
+
+// Stops the run when an error is not Oracle's.
+void checkOracleError(const EOracleError &e)
+{
+    if (!e.message().startsWith(u"ORA-") && !e.message().startsWith(u"PLS-"))
+        fail(e.message());
+}
+
+// The text as dynamic SQL: its statement keeps the text's literals, names and boundaries.
+void translateDynamic(const QString &sql, ora::pg::Catalog &catalog, bool returningInto)
+{
+    try {
+        ora::pg::DynamicText dynamic;
+        if (!ora::pg::translateDynamicText(sql, catalog, dynamic, returningInto))
+            return;
+        ora::pg::Translation tr;
+        tr.kind = dynamic.definition ? ora::pg::StatementKind::Ddl : ora::pg::StatementKind::Dml;
+        tr.sql = dynamic.sql;
+        const QString fault = adaptertest::boundaryFault(sql, tr, &catalog);
+        if (!fault.isEmpty())
+            fail(fault);
+    } catch (const EOracleError &e) {
+        checkOracleError(e);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -38,15 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         const ora::pg::Translation tr = adapter.translate(sql, catalog);
         const QString fault = adaptertest::boundaryFault(sql, tr, &catalog);
-        if (!fault.isEmpty()) {
-            fprintf(stderr, "%s\n", qPrintable(fault));
-            __builtin_trap();
-        }
+        if (!fault.isEmpty())
+            fail(fault);
     } catch (const EOracleError &e) {
-        if (!e.message().startsWith(u"ORA-") && !e.message().startsWith(u"PLS-")) {
-            fprintf(stderr, "%s\n", qPrintable(e.message()));
-            __builtin_trap();
-        }
+        checkOracleError(e);
     }
+    translateDynamic(sql, catalog, false);
+    translateDynamic(sql, catalog, true);
     return 0;
 }

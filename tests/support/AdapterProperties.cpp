@@ -191,7 +191,9 @@ namespace {
 QString dynamicTextFault(const QString &text, PgContent &pg, ora::pg::Catalog &catalog)
 {
     ora::pg::DynamicText dynamic;
-    if (!ora::pg::translateDynamicText(text, catalog, dynamic) || pg.strings.value(dynamic.sql) <= 0)
+    const bool translated = ora::pg::translateDynamicText(text, catalog, dynamic)
+                            || ora::pg::translateDynamicText(text, catalog, dynamic, true);
+    if (!translated || pg.strings.value(dynamic.sql) <= 0)
         return QStringLiteral("the dynamic text %1 missing").arg(text);
     pg.strings[dynamic.sql] -= 1;
     return boundaryFault(text, ora::pg::DialectAdapter().translate(text, catalog), &catalog);

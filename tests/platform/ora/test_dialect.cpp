@@ -139,10 +139,11 @@ const Case kBlocks[] = {
     {"begin :d := sysdate; end;", "begin b$d := date_trunc('second', clock_timestamp()::timestamp)::oracle.date; end;", "D"},
     {"begin :x := case when 1=1 then tavn.pckOsnUtil.TAVR_showLog(1) end; end;",
      "begin b$x := case when 1=1 then tavn.pckosnutil$tavr_showlog(1) end; end;", "X"},
-    // A statement alone runs as Oracle's (roles and grants); a text written as one string is
-    // translated as a statement; one built at run time runs as written.
+    // A text written as one string is translated as a statement, its binds bound by place; one
+    // built at run time is translated by the server when it runs (a statement alone through its
+    // EXECUTE IMMEDIATE, which also takes grants and roles).
     {"begin execute immediate 'GRANT ' || g || ' TO X'; execute immediate 'select 1 from dual' into :n; end;",
-     "begin CALL oracompat.execute_immediate(  'GRANT ' || g || ' TO X'); EXECUTE 'select 1 AS \"1\" from dual'   into "
+     "begin CALL oracompat.execute_dynamic(  'GRANT ' || g || ' TO X'); EXECUTE 'select 1 AS \"1\" from dual'   into "
      "STRICT b$n; end;",
      "N"},
     {"begin execute immediate 'insert into x7 (a) values (:x)' using 5; execute immediate 'create sequence s nocache'; end;",
@@ -153,7 +154,18 @@ const Case kBlocks[] = {
      "declare c refcursor; begin open c for EXECUTE 'select date_trunc(''second'', statement_timestamp()::timestamp)::"
      "oracle.date AS \"SYSDATE\" from dual  LIMIT ($1)-1'  using 2; end;",
      ""},
-    {"begin execute immediate s using 1; end;", "begin execute   s using 1; end;", ""},
+    {"begin execute immediate s using 1; end;", "begin EXECUTE oracompat.dynamic_sql(  s) using 1; end;", ""},
+    {"begin execute immediate s using 5 returning into :n; end;",
+     "begin EXECUTE oracompat.dynamic_sql(  s, true) using 5 INTO   b$n; end;", "N"},
+    {"begin execute immediate 'insert into x7 (a) values (:x) returning a into :y' using 5 returning into :n; end;",
+     "begin EXECUTE 'WITH \"tavr$returned\" AS (insert into x7 (a) values ($1) returning a ) SELECT * FROM "
+     "\"tavr$returned\" WHERE oracompat.returning_one_row((SELECT count(*) FROM \"tavr$returned\"))'   using 5 INTO   "
+     "b$n; end;",
+     "N"},
+    {"begin execute immediate 'insert into t (a, b) values (:a, :a)' using 1, 2; end;",
+     "begin EXECUTE 'insert into t (a, b) values ($1, $2)'   using 1, 2; end;", ""},
+    {"declare c sys_refcursor; begin open c for v using 1; end;",
+     "declare c refcursor; begin open c for EXECUTE oracompat.dynamic_sql( v) using 1; end;", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Blocks, Translate, ::testing::ValuesIn(kBlocks));
 

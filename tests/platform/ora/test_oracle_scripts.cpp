@@ -151,6 +151,77 @@ const ScriptCase kScripts[] = {
      "declare c sys_refcursor; v number; begin open c for 'select a from sc_oc where a = :1' using 6; fetch c into v; "
      "close c; insert into sc_oc_out values (v); end;",
      0, "select n from sc_oc_out", "6"},
+    // a text built at run time: translated by the server when it runs
+    {"DynamicCreateTableOfAVariable",
+     {},
+     "declare v varchar2(100); begin v := 'create table sc_t5 (a number(10), c date)'; execute immediate v; end;", 0,
+     "select data_type || '(' || data_precision || ')' from user_tab_columns where table_name = 'SC_T5' order by column_id",
+     "NUMBER\\(10\\)\nDATE\\(\\)"},
+    {"DynamicQueryOfAConcatenation",
+     {"create table sc_dq2 (d date)"},
+     "declare d date; begin execute immediate 'select sysdate from dual where ' || 'rownum = 1' into d; "
+     "insert into sc_dq2 values (d); end;",
+     0, "select count(*) from sc_dq2 where d > sysdate - 1", "1"},
+    {"DynamicInsertReturningInto",
+     {"create table sc_x8 (a number)", "create table sc_x8_out (n number)"},
+     "declare n number; begin execute immediate 'insert into sc_x8 (a) values (:x) returning a into :y' using 5 "
+     "returning into n; insert into sc_x8_out values (n); end;",
+     0, "select n from sc_x8_out", "5"},
+    {"DynamicUpdateReturningIntoOfAText",
+     {"create table sc_x9 (a number)", "insert into sc_x9 values (1)", "create table sc_x9_out (n number)"},
+     "declare n number; s varchar2(200) := 'update sc_x9 set a = a + :d returning a into :r'; begin "
+     "execute immediate s using 41 returning into n; insert into sc_x9_out values (n); end;",
+     0, "select n from sc_x9_out", "42"},
+    {"DynamicUpdateReturningIntoNoRow",
+     {"create table sc_x10 (a number)", "create table sc_x10_out (s varchar2(20))"},
+     "declare n number := 5; begin execute immediate 'update sc_x10 set a = 1 where a = :1 returning a into :r' "
+     "using 99 returning into n; insert into sc_x10_out values (nvl(to_char(n), 'null') || ' ' || sql%rowcount); end;",
+     0, "select s from sc_x10_out", "null 0"},
+    {"DynamicUpdateReturningIntoTwoRows",
+     {"create table sc_x11 (a number)", "insert into sc_x11 values (1)", "insert into sc_x11 values (2)"},
+     "declare n number; begin execute immediate 'update sc_x11 set a = a + 1 returning a into :r' returning into n; end;",
+     1422, "select sum(a) from sc_x11", "3"},
+    {"BindNamedTwiceTakesAValueEachPlace",
+     {"create table sc_b2 (a number, b number)"},
+     "begin execute immediate 'insert into sc_b2 (a, b) values (:v, :v)' using 1, 2; end;", 0,
+     "select a || ' ' || b from sc_b2", "1 2"},
+    {"BindNamedTwiceInATextTakesAValueEachPlace",
+     {"create table sc_b3 (a number, b number)"},
+     "declare s varchar2(100) := 'insert into sc_b3 (a, b) values (:v, nvl(:v, 0))'; begin execute immediate s using 3, 4; end;",
+     0, "select a || ' ' || b from sc_b3", "3 4"},
+    {"RowCountAfterADynamicUpdateOfAText",
+     {"create table sc_rc3 (a number)", "insert into sc_rc3 values (1)", "insert into sc_rc3 values (2)",
+      "insert into sc_rc3 values (3)", "create table sc_rc3_out (n number)"},
+     "declare n number; s varchar2(100) := 'update sc_rc3 set a = a + :d where a > :m'; begin execute immediate s "
+     "using 1, 1; n := sql%rowcount; insert into sc_rc3_out values (n); end;",
+     0, "select n from sc_rc3_out", "2"},
+    {"RowCountAfterADynamicDeleteOfAConcatenation",
+     {"create table sc_rc4 (a number)", "insert into sc_rc4 values (1)", "insert into sc_rc4 values (2)",
+      "create table sc_rc4_out (n number)"},
+     "declare n number; begin execute immediate 'delete from ' || 'sc_rc4 where a = :1' using 2; n := sql%rowcount; "
+     "insert into sc_rc4_out values (n); end;",
+     0, "select n from sc_rc4_out", "1"},
+    {"CursorOpenedForATextInAVariable",
+     {"create table sc_oc2 (a number)", "insert into sc_oc2 values (5)", "insert into sc_oc2 values (6)",
+      "create table sc_oc2_out (n number)"},
+     "declare c sys_refcursor; v number; t varchar2(100) := 'select a from sc_oc2 where a >= :1 and rownum = 1'; "
+     "begin open c for t using 6; fetch c into v; close c; insert into sc_oc2_out values (v); end;",
+     0, "select n from sc_oc2_out", "6"},
+    {"DynamicTextOracleRefusesIsCaughtWithItsCode",
+     {"create table sc_de_out (s varchar2(200))"},
+     "declare s varchar2(100) := 'select ''x from dual'; v varchar2(10); begin execute immediate s into v; "
+     "exception when others then insert into sc_de_out values (sqlcode || ' ' || sqlerrm); end;",
+     0, "select s from sc_de_out", "-1756 ORA-01756: quoted string not properly terminated"},
+    {"DynamicTextOracleRefusesEndsTheBlock",
+     {},
+     "declare s varchar2(100) := 'select ''x from dual'; begin execute immediate s; end;", 1756, "select 1 from dual", "1"},
+    {"DynamicDefinitionWithABind",
+     {},
+     "begin execute immediate 'create table sc_t6 (a number default :x)' using 1; end;", 1027,
+     "select count(*) from user_tables where table_name = 'SC_T6'", "0"},
+    {"DynamicTextNull",
+     {},
+     "declare s varchar2(100); begin execute immediate s; end;", 6535, "select 1 from dual", "1"},
     // --- data definition of scripts --------------------------------------------------------
     {"ModifyColumnWithoutParentheses",
      {"create table sc_md (naziv varchar2(30))"},
@@ -442,6 +513,26 @@ TEST_F(OracleScriptRows, SessionIoCountsBlocksReadAndRowsWritten)
     EXPECT_LE(after[2] - before[2], after[1] - before[1]);
     EXPECT_EQ(after[3] - before[3], 10); // block changes
     EXPECT_EQ(after[4], 0);              // consistent changes
+}
+
+// A text built at run time and run again in the session sees a package created since it ran
+// first: the session's translation of the text is not kept past the change.
+TEST_F(OracleScriptRows, DynamicTextRunAgainSeesANewPackage)
+{
+    run({"create table sc_dp_out (n number)"});
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("declare s varchar2(100) := 'select sc_dp_pk.f from dual'; n number; "
+                            "begin execute immediate s into n; insert into sc_dp_out values (n); end;"));
+    try {
+        q.execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 904) << e.message().toStdString();
+    }
+    run({"create or replace package sc_dp_pk is function f return number; end;",
+         "create or replace package body sc_dp_pk is function f return number is begin return 7; end; end;"});
+    q.execute();
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select n from sc_dp_out")), QStringLiteral("7"));
 }
 
 // COMMENT ON TABLE takes a view as Oracle does.

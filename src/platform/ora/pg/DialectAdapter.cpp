@@ -918,42 +918,88 @@ private:
     }
 
     // --- dynamic SQL -------------------------------------------------------------------------
-    // The statement of a dynamic text written as the one string at significant token k (what
-    // follows it ends the statement or is one of the words after); false when it runs as it is.
-    bool dynamicText(int k, std::initializer_list<QLatin1StringView> after, DynamicText &out)
+    // The end of the text of EXECUTE IMMEDIATE or OPEN ... FOR that begins at significant token
+    // k: the first INTO, USING, RETURNING, BULK or ";" outside parentheses (-1 when none).
+    int dynamicTextEnd(int k) const
     {
-        if (!valid(k) || tok_[sig_[k]].kind != SqlToken::String)
-            return false;
-        bool ends = isSym(k + 1, u';');
-        for (QLatin1StringView w : after)
-            ends = ends || isWordEq(k + 1, w);
-        return ends && translateDynamicText(stringValue(text(k)), cat_, out);
+        int depth = 0;
+        for (int j = k; valid(j); ++j) {
+            if (isSym(j, u'('))
+                ++depth;
+            else if (isSym(j, u')'))
+                --depth;
+            else if (depth == 0
+                     && (isSym(j, u';') || isWordEq(j, QLatin1StringView("INTO")) || isWordEq(j, QLatin1StringView("USING"))
+                         || isWordEq(j, QLatin1StringView("RETURNING")) || isWordEq(j, QLatin1StringView("BULK"))))
+                return j;
+        }
+        return -1;
     }
 
-    // EXECUTE IMMEDIATE 'text' [INTO ...] [USING ...]: the text translated; a definition runs
-    // through the server's EXECUTE IMMEDIATE. True when handled.
+    // The statement of a dynamic text written as the one string at significant token k, ending
+    // at end; false when the server translates the text when it runs (a text Oracle refuses
+    // gets its error then, as on Oracle).
+    bool dynamicText(int k, int end, bool returningInto, DynamicText &out)
+    {
+        if (end != k + 1 || tok_[sig_[k]].kind != SqlToken::String)
+            return false;
+        try {
+            return translateDynamicText(stringValue(text(k)), cat_, out, returningInto);
+        } catch (const EOracleError &) {
+            return false;
+        }
+    }
+
+    // EXECUTE IMMEDIATE text [INTO ...] [USING ...] [RETURNING INTO ...]: a text written as one
+    // string is translated now; any other text is translated by the server when it runs
+    // (oracompat.dynamic_sql), a statement alone through its EXECUTE IMMEDIATE, which also runs
+    // grants and roles and commits definitions. True when handled.
     bool dynamicExecute(int k)
     {
-        DynamicText dynamic;
-        if (!dynamicText(k + 2, {QLatin1StringView("INTO"), QLatin1StringView("USING")}, dynamic)
-            || (dynamic.definition && !isSym(k + 3, u';')))
+        const int end = dynamicTextEnd(k + 2);
+        if (end <= k + 2 || isWordEq(end, QLatin1StringView("BULK")))
             return false;
+        int returning = end;
+        while (valid(returning) && !isSym(returning, u';') && !isWordEq(returning, QLatin1StringView("RETURNING")))
+            ++returning;
+        // RETURNING INTO takes the row the statement returns, if any (not STRICT: none leaves
+        // the variables null)
+        const bool returningInto = isWordEq(returning, QLatin1StringView("RETURNING"))
+                                   && isWordEq(returning + 1, QLatin1StringView("INTO"));
+        if (returningInto) {
+            skip_[sig_[returning]] = true;
+            skip_[sig_[returning + 1]] = true;
+            suffix_[returning - 1] += QStringLiteral(" INTO");
+        }
+        const bool alone = isSym(end, u';');
         const int at = tok_[sig_[k]].pos;
         skip_[sig_[k + 1]] = true;
-        skip_[sig_[k + 2]] = true;
-        if (dynamic.definition) {
-            put(QStringLiteral("CALL oracompat.execute_immediate(") + sqlLiteral(dynamic.sql)
-                    + (rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")")),
-                at);
+        DynamicText dynamic;
+        if (dynamicText(k + 2, end, returningInto, dynamic) && (alone || !dynamic.definition)) {
+            skip_[sig_[k + 2]] = true;
+            if (dynamic.definition) {
+                put(QStringLiteral("CALL oracompat.execute_immediate(") + sqlLiteral(dynamic.sql)
+                        + (rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")")),
+                    at);
+                statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
+            } else {
+                put(QStringLiteral("EXECUTE ") + sqlLiteral(dynamic.sql), at);
+            }
+            return true;
+        }
+        if (alone) {
+            put(u"CALL oracompat.execute_dynamic(", at);
+            suffix_[end - 1] += rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")");
             statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
         } else {
-            put(QStringLiteral("EXECUTE ") + sqlLiteral(dynamic.sql), at);
+            put(u"EXECUTE oracompat.dynamic_sql(", at);
+            suffix_[end - 1] += returningInto ? QStringLiteral(", true)") : QStringLiteral(")");
         }
         return true;
     }
 
-    // OPEN cursor FOR text [USING ...]: the query of a text; written as one string, translated.
-    // True when handled.
+    // OPEN cursor FOR text [USING ...]: the query of a text, translated now when written as one
+    // string, else by the server when the cursor opens. True when handled.
     bool dynamicOpen(int i, int k)
     {
         if (isWordEq(k + 1, QLatin1StringView("SELECT")) || isWordEq(k + 1, QLatin1StringView("WITH"))
@@ -961,39 +1007,17 @@ private:
             return false;
         put(tok_[i].text(sql_), tok_[i].pos);
         put(u" EXECUTE", tok_[i].pos + tok_[i].len);
+        const int end = dynamicTextEnd(k + 1);
+        if (end <= k + 1)
+            return true;
         DynamicText dynamic;
-        if (dynamicText(k + 1, {QLatin1StringView("USING")}, dynamic) && !dynamic.definition) {
+        if (dynamicText(k + 1, end, false, dynamic) && !dynamic.definition) {
             skip_[sig_[k + 1]] = true;
             put(u' ' + sqlLiteral(dynamic.sql), tok_[sig_[k + 1]].pos);
+        } else {
+            put(u" oracompat.dynamic_sql(", tok_[sig_[k + 1]].pos);
+            suffix_[end - 1] += u')';
         }
-        return true;
-    }
-
-    // EXECUTE IMMEDIATE of a statement alone (no INTO, USING or RETURNING) runs through
-    // oracompat.execute_immediate, which gives grants, revokes and roles Oracle's meaning.
-    // True when handled.
-    bool plainExecuteImmediate(int k)
-    {
-        int depth = 0;
-        int j = k + 2;
-        for (; valid(j); ++j) {
-            if (isSym(j, u'('))
-                ++depth;
-            else if (isSym(j, u')'))
-                --depth;
-            else if (depth == 0 && isSym(j, u';'))
-                break;
-            else if (depth == 0 && (isWordEq(j, QLatin1StringView("INTO")) || isWordEq(j, QLatin1StringView("USING"))
-                                    || isWordEq(j, QLatin1StringView("BULK"))
-                                    || isWordEq(j, QLatin1StringView("RETURNING"))))
-                return false;
-        }
-        if (!valid(j) || j == k + 2)
-            return false;
-        put(u"CALL oracompat.execute_immediate(", tok_[sig_[k]].pos);
-        skip_[sig_[k + 1]] = true;
-        suffix_[j - 1] += rowCount_ ? QStringLiteral(", tavr$rowcount)") : QStringLiteral(")");
-        statementWord_ = QStringLiteral("CALL"); // the call sets SQL%ROWCOUNT itself
         return true;
     }
 
@@ -1002,7 +1026,7 @@ private:
     {
         const SqlToken &t = tok_[i];
         if (w == u"EXECUTE"_s && isWordEq(k + 1, QLatin1StringView("IMMEDIATE"))
-            && (dynamicExecute(k) || plainExecuteImmediate(k)))
+            && dynamicExecute(k))
             return true;
         if (w == u"FOR"_s && statementWord_ == u"OPEN"_s && dynamicOpen(i, k))
             return true;

@@ -1,8 +1,7 @@
-// Dynamic SQL of PL/SQL whose text is written as one string: the text gets the meaning Oracle
-// gives it, translated as a statement sent alone would be, once, when the block or unit is.
+// Dynamic SQL of PL/SQL: the text of EXECUTE IMMEDIATE or OPEN ... FOR gets the meaning Oracle
+// gives it, translated as a statement sent alone would be; its binds are places, bound in
+// order to the USING values however they are named.
 #include "platform/ora/pg/OracleRules.h"
-
-#include "platform/ora/OracleError.h"
 
 namespace ora::pg {
 
@@ -18,41 +17,83 @@ bool isRightsStatement(const RuleInput &in)
            || ((first == u"CREATE"_s || first == u"DROP"_s) && in.word(1) == u"ROLE"_s);
 }
 
-// The number of bind places of the text (Oracle binds USING values to them in order).
-int bindPlaces(const RuleInput &in)
+bool isBind(const RuleInput &in, int k)
 {
-    int n = 0;
-    for (int i : in.significant)
-        if (in.tokens[size_t(i)].kind == SqlToken::Bind)
-            ++n;
-    return n;
+    return k < int(in.significant.size()) && in.tokens[size_t(in.significant[size_t(k)])].kind == SqlToken::Bind;
+}
+
+// The significant token of INTO in RETURNING ... INTO :a[, :b ...] outside parentheses, with in
+// end the token after its binds; -1 when the text has none.
+int returningIntoAt(const RuleInput &in, int &end)
+{
+    int depth = 0;
+    bool returning = false;
+    for (int k = 0; k < int(in.significant.size()); ++k) {
+        if (isSymbol(in, k, u'('))
+            ++depth;
+        else if (isSymbol(in, k, u')'))
+            --depth;
+        else if (depth == 0 && in.word(k) == u"RETURNING"_s)
+            returning = true;
+        else if (depth == 0 && returning && in.word(k) == u"INTO"_s) {
+            end = k + 1;
+            while (isBind(in, end) && isSymbol(in, end + 1, u','))
+                end += 2;
+            if (isBind(in, end))
+                ++end;
+            return k;
+        }
+    }
+    return -1;
+}
+
+// DML whose RETURNING clause fills variables, as a query of the row it returns: none leaves
+// the variables null, more than one is Oracle's error ORA-01422.
+QString returningOneRow(const QString &dml)
+{
+    return QStringLiteral("WITH \"tavr$returned\" AS (") + dml
+           + QStringLiteral(") SELECT * FROM \"tavr$returned\" WHERE oracompat.returning_one_row("
+                            "(SELECT count(*) FROM \"tavr$returned\"))");
 }
 
 } // namespace
 
-bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out)
+bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out, bool returningInto)
 {
     const TokenizedText tokens(text);
     const RuleInput in = tokens.input();
     if (in.significant.empty() || isRightsStatement(in))
         return false;
-    Translation tr;
-    try {
-        tr = DialectAdapter().translate(text, catalog);
-    } catch (const EOracleError &) {
-        return false; // Oracle's error comes when the statement runs
+    // Each bind place gets a name of its own, its number; the INTO of a RETURNING clause goes,
+    // the statement returning its values as a query does.
+    TextEdit edit(text);
+    int intoEnd = -1;
+    const int into = returningInto ? returningIntoAt(in, intoEnd) : -1;
+    QStringList places;
+    for (int k = 0; k < int(in.significant.size()); ++k) {
+        if (k == into) {
+            edit.replace(startOf(in, k), endOf(in, intoEnd - 1) - startOf(in, k), QString());
+            k = intoEnd - 1;
+        } else if (isBind(in, k)) {
+            places << QString::number(places.size() + 1);
+            edit.replace(startOf(in, k), endOf(in, k) - startOf(in, k), u':' + places.back());
+        }
     }
-    if (!tr.prelude.empty() || !tr.failureSql.isEmpty() || !tr.returningInto.isEmpty())
+    PositionMap map;
+    const Translation tr = DialectAdapter().translate(edit.isEmpty() ? text : edit.apply(map), catalog);
+    if (!tr.prelude.empty() || !tr.failureSql.isEmpty() || !tr.returningInto.isEmpty() || tr.multipleStatements
+        || (returningInto && into < 0))
         return false;
     if (tr.kind == StatementKind::Ddl) {
+        if (!tr.binds.isEmpty())
+            refuse(1027); // bind variables not allowed for data definition operations
         out.sql = tr.sql;
         out.definition = true;
-        return tr.binds.isEmpty();
+        return true;
     }
-    if ((tr.kind != StatementKind::Query && tr.kind != StatementKind::Dml) || tr.multipleStatements
-        || bindPlaces(in) != int(tr.binds.size()))
+    if ((tr.kind != StatementKind::Query && tr.kind != StatementKind::Dml) || tr.binds != places)
         return false;
-    out.sql = tr.sql;
+    out.sql = into >= 0 ? returningOneRow(tr.sql) : tr.sql;
     out.definition = false;
     return true;
 }

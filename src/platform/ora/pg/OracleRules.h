@@ -70,16 +70,18 @@ Translation translateEdited(const TextEdit &edit, Catalog &catalog, RewrittenBy 
 // Oracle's reader stops in is refused with Oracle's error.
 Translation translateWithRules(const QString &sql, Catalog &catalog, const std::vector<StatementRule> &rules);
 
-// The statement a dynamic SQL text written as one string runs as: a query or DML whose
-// binds are $1.. in the order of their places, or a definition (run through the server's
-// EXECUTE IMMEDIATE, which commits it as Oracle does).
+// The statement a dynamic SQL text runs as: a query or DML whose binds are $1.. in the order
+// of their places, or a definition (run through the server's EXECUTE IMMEDIATE, which commits
+// it as Oracle does).
 struct DynamicText {
     QString sql;
     bool definition = false;
 };
-// False when the text is left to run as it is (a block, a PL/SQL unit, grants and roles, a
-// text Oracle refuses, binds named twice).
-bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out);
+// False when the text is left to run as it is (a block, a PL/SQL unit, grants and roles);
+// a text Oracle refuses (a definition with binds too) throws its error. With returningInto
+// the INTO of the text's RETURNING clause goes, its values returned as a query's row
+// (EXECUTE IMMEDIATE ... RETURNING INTO).
+bool translateDynamicText(const QString &text, Catalog &catalog, DynamicText &out, bool returningInto = false);
 
 // Throws Oracle's error of that code with its standard text.
 [[noreturn]] void refuse(int code);

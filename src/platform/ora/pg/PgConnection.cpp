@@ -628,7 +628,9 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
             lineAndColumn(source, tr->map.sourceOffset(qMax(0, offset)), line, column);
             column = 0;
             const QString state = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
-            if (state == u"42883" || state == u"42P01" || state == u"42703" || state == u"3F000") {
+            // (not those of dynamic SQL, which Oracle meets when the statement runs)
+            const bool dynamic = context.contains(QLatin1StringView(" at EXECUTE"));
+            if (!dynamic && (state == u"42883" || state == u"42P01" || state == u"42703" || state == u"3F000")) {
                 // Oracle finds unknown names when it compiles the block; an SQL statement's
                 // error is PL/SQL's.
                 QString inner = t.text.startsWith(QStringLiteral("PLS-")) ? t.text : QStringLiteral("PL/SQL: ") + t.text;

@@ -1,0 +1,1 @@
+insert into x7 (a) values (:x) returning a into :y
