@@ -1,6 +1,7 @@
 #include "admin/userInst.h"
 
 #include "common/IDialogs.h"
+#include "common/UpperCaseEdit.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleError.h"
 #include "platform/ora/OracleSession.h"
@@ -37,13 +38,7 @@ TDBEdit *dbEdit(QWidget *parent, TDataSource *source, const char *field, bool up
     e->setDataSource(source);
     e->setDataField(QString::fromLatin1(field));
     if (upper)
-        QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &text) {
-            if (text != text.toUpper()) {
-                const int at = e->cursorPosition();
-                e->setText(text.toUpper());
-                e->setCursorPosition(at);
-            }
-        });
+        upperCaseEdit(e);
     return e;
 }
 
@@ -87,10 +82,7 @@ void TfmInstUsers::buildLayout()
             [](const QString &m) { ShowMessageDialog(m, mtError, mbOK); });
     edUporabnik = new QLineEdit(QStringLiteral("%"), this);
     edUporabnik->setObjectName(QStringLiteral("edUporabnik"));
-    connect(edUporabnik, &QLineEdit::textEdited, edUporabnik, [this](const QString &t) {
-        if (t != t.toUpper())
-            edUporabnik->setText(t.toUpper());
-    });
+    upperCaseEdit(edUporabnik);
     btRetry = new QPushButton(QStringLiteral("&Refresh"), this);
     btRetry->setObjectName(QStringLiteral("btRetry"));
 

@@ -19,6 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -89,6 +91,9 @@ void TfmCmpStru::buildControls()
     top->addLayout(bar);
     pcCmp = new QStackedWidget(this);
     top->addWidget(pcCmp, 1);
+    // Holds the space of the hidden pages, so the buttons stay at the top.
+    top->addStretch(0);
+    buildMenu(top);
 
     TabCreateSource = new QWidget(pcCmp);
     auto *create = new QGridLayout(TabCreateSource);
@@ -161,8 +166,13 @@ void TfmCmpStru::buildControls()
     cmp->addWidget(edfDest, 1, 1);
     cmp->addWidget(btDest, 1, 2);
     cmp->addWidget(btSaveDiff, 1, 3);
-    cmp->addWidget(sgError, 2, 0, 1, 4);
-    cmp->addWidget(meError, 3, 0, 1, 4);
+    // Printing is not offered: the button is there, never enabled.
+    sbPrint = new QToolButton(TabCompare);
+    sbPrint->setObjectName(QStringLiteral("sbPrint"));
+    sbPrint->setEnabled(false);
+    cmp->addWidget(sbPrint, 1, 4);
+    cmp->addWidget(sgError, 2, 0, 1, 5);
+    cmp->addWidget(meError, 3, 0, 1, 5);
     cmp->setRowStretch(2, 3);
     cmp->setRowStretch(3, 1);
     for (QWidget *page : {TabCreateSource, tabSource, tabDest, TabCompare})
@@ -188,6 +198,26 @@ void TfmCmpStru::buildControls()
         meError->setPlainText(row >= 0 && row < comparison.differences.size() ? comparison.differences[row].napaka
                                                                                : QString());
     });
+}
+
+void TfmCmpStru::buildMenu(QVBoxLayout *layout)
+{
+    auto *bar = new QMenuBar(this);
+    layout->setMenuBar(bar);
+    mmFIle = bar->addMenu(QString());
+    mmFIle->menuAction()->setObjectName(QStringLiteral("mmFIle"));
+    const auto item = [this](const char *name, auto slot) {
+        QAction *a = mmFIle->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    mmOpenSource = item("mmOpenSource", [this] { spOpenClick(); });
+    mmOpenDestinationFile = item("mmOpenDestinationFile", [this] { spDestClick(); });
+    mmCreate = item("mmCreate", [this] { spCreateClick(); });
+    mmCompare = item("mmCompare", [this] { spCompareClick(); });
+    mmFIle->addSeparator();
+    mmExit = item("mmExit", [this] { close(); });
 }
 
 void TfmCmpStru::setLanguageTexts()
@@ -216,6 +246,13 @@ void TfmCmpStru::setLanguageTexts()
     spCompare->setText(t("Compare", "Primerjaj shemi"));
     for (QToolButton *b : {spCreate, spOpen, spDest, spCompare})
         b->setToolTip(b->text());
+    mmFIle->setTitle(t("&File", "Datoteka"));
+    mmOpenSource->setText(t("Show Original", "Prikaži primerjalno shemo"));
+    mmOpenDestinationFile->setText(t("Show Current", "Prikaži trenutno shemo"));
+    mmCreate->setText(t("Create ", "Kreiraj shemo"));
+    mmCompare->setText(t("&Compare", "Primerjaj"));
+    mmExit->setText(t("&Exit", "&Izhod"));
+    sbPrint->setText(t("Print", "Tiskaj"));
     const auto labelText = [this](const char *name, const QString &text) {
         if (auto *l = findChild<QLabel *>(QString::fromLatin1(name)))
             l->setText(text);

@@ -6,15 +6,18 @@
 #include <QPointer>
 #include <QString>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 class TfmMain;
 
 // Schema structure files: creates the structure of a schema's objects (".sfg"), shows a
@@ -88,12 +91,20 @@ public:
     QTableWidget *sgError = nullptr;
     QPlainTextEdit *meError = nullptr;
     QTimer *tiStart = nullptr;
+    QToolButton *sbPrint = nullptr;
+    QMenu *mmFIle = nullptr;
+    QAction *mmOpenSource = nullptr;
+    QAction *mmOpenDestinationFile = nullptr;
+    QAction *mmCreate = nullptr;
+    QAction *mmCompare = nullptr;
+    QAction *mmExit = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
+    void buildMenu(QVBoxLayout *layout);
     void setLanguageTexts();
     void showPage(QWidget *page, const QString &kind);
     void hidePages();

@@ -564,9 +564,9 @@ void TfmWorkSheet::mmDBMS_OutputClick()
 bool TfmWorkSheet::loadFile(const QString &fileName)
 {
     try {
-        const win::TextFileContent content = win::readTextFile(fileName);
+        const QString text = win::readTextOrUtf16File(fileName);
         meWork->clear();
-        meWork->setPlainText(content.text);
+        meWork->setPlainText(text);
     } catch (const win::FileError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
         return false;
@@ -580,7 +580,11 @@ bool TfmWorkSheet::saveFile(const QString &fileName)
 {
     const QPlainTextEdit *source = meRespSQL->hasFocus() ? meRespSQL : static_cast<QPlainTextEdit *>(meWork);
     try {
-        win::writeTextFile(fileName, source->toPlainText(), win::TextEncoding::Utf8);
+        // CURR_UNICODE: the worksheets' files are Unicode text.
+        if (main_->currUnicode)
+            win::writeUtf16File(fileName, source->toPlainText());
+        else
+            win::writeTextFile(fileName, source->toPlainText(), win::TextEncoding::Utf8);
     } catch (const win::FileError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
         return false;

@@ -4,6 +4,7 @@
 #include "devtools/workshet.h"
 
 #include "common/IDialogs.h"
+#include "common/UpperCaseEdit.h"
 #include "devtools/resultCommit.h"
 #include "platform/widgets/DBControls.h"
 #include "platform/widgets/DBNavigator.h"
@@ -196,7 +197,7 @@ QWidget *TfmWorkSheet::buildPages()
     auto *histBar = new QHBoxLayout;
     edOwner = new QLineEdit(tabHist);
     edOwner->setObjectName(QStringLiteral("edOwner"));
-    connect(edOwner, &QLineEdit::textEdited, edOwner, [this](const QString &t) { edOwner->setText(t.toUpper()); });
+    upperCaseEdit(edOwner);
     spRefreshHist = toolButton(tabHist, QStringLiteral("spRefreshHist"), QStringLiteral("Refresh History"));
     spUpdateHist = toolButton(tabHist, QStringLiteral("spUpdateHist"), QStringLiteral("Update Current  History Sentence"));
     spDeleteHist = toolButton(tabHist, QStringLiteral("spDeleteHist"), QStringLiteral("Delete Last History Sentence"));

@@ -861,11 +861,14 @@ bool TfmMain::tbConnectClick()
     if (!runDialog(pAutoG))
         return false;
 
-    // Without a session the logon has shown its own error; the program ends, unless the logon
-    // was one pass's of a batch run, whose dispatcher goes on with the next server.
+    // Without a session the data dictionary cannot be read: the program says so and ends,
+    // unless the logon was one pass's of a batch run, whose dispatcher goes on with the next
+    // server.
     if (!osOracle->isConnected()) {
-        if (!batchPassesRunning())
+        if (!batchPassesRunning()) {
+            ShowMessageDialog(nizMissingRights, mtError, mbOK);
             close();
+        }
         return false;
     }
     // The data dictionary probe.

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 // The mark of a row whose statement was started: the word, then the moment.
@@ -468,7 +469,8 @@ ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnErr
                                      const std::function<void(int, const ScriptRow &)> &progress,
                                      const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done)
 {
-    konec = false;
+    // A stop asked before the first row ends the run there; the next run starts without it.
+    const auto clearStop = qScopeGuard([this] { konec = false; });
     ScriptRunReport report;
     // A failed drop that is tolerated can run again; any other row that a run started and did
     // not finish is not run blindly a second time.

@@ -144,7 +144,8 @@ public:
     ScriptRunReport runAll(const ScriptFilter &filter, bool breakOnError,
                            const std::function<void(int, const ScriptRow &)> &progress = {},
                            const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done = {});
-    // The stop request ("konec"), honoured between rows.
+    // The stop request ("konec"), honoured between rows, also when it came before the run
+    // began; the run clears it when it ends.
     std::atomic_bool konec{false};
 
     // Failed drops that do not count as failures.

@@ -4,8 +4,12 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QPushButton>
+#include <QWindow>
 
-TToolWindow::TToolWindow(QWidget *parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
+TToolWindow::TToolWindow(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags.testAnyFlags(Qt::WindowType_Mask) ? flags : flags | Qt::Window)
+{
+}
 
 void TToolWindow::done(int result)
 {
@@ -38,6 +42,10 @@ void TToolWindow::showEvent(QShowEvent *event)
 {
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
+    // A window shown beside the main form is an ordinary window: the main form and the other
+    // windows can come in front of it. Only a modal one stays above the window it belongs to.
+    if (!isModal() && windowHandle())
+        windowHandle()->setTransientParent(nullptr);
     QDialog::showEvent(event);
 }
 

@@ -8,7 +8,9 @@
 // it refuses every way of closing: Escape, the frame's close button, Exit, a timer's close()
 // and done(). At any other time a close by any of these paths first asks the window about
 // unsaved work. Its push buttons are never pressed by Enter just because they hold the focus,
-// so the Enter that follows an action does not close the window through "Exit".
+// so the Enter that follows an action does not close the window through "Exit". Shown
+// without a modal run it is an ordinary window that the main form can cover; a modal one
+// stays above its parent.
 class TToolWindow : public QDialog {
     Q_OBJECT
 public:

@@ -96,10 +96,7 @@ void TfmCreateScript::buildScript()
 
 QString TfmCreateScript::scriptFile() const
 {
-    QString folder = dlScript->text();
-    if (!folder.endsWith(u'\\') && !folder.endsWith(u'/'))
-        folder += u'\\';
-    return win::localPath(folder + edName->text() + QStringLiteral(".SQL"));
+    return win::localPath(win::folderWithSeparator(dlScript->text()) + edName->text() + QStringLiteral(".SQL"));
 }
 
 void TfmCreateScript::btGenerateClick()

@@ -1198,7 +1198,10 @@ void TfmScript::spExecAllScriptClick()
     ScriptRunReport report;
     qlonglong lastCounter = 0;
     // The progress panel is drawn a few times a second, not for every row; a failure shows at once.
+    // The window's events (STOP among them) are looked at as often, after a row: a STOP seen
+    // there ends the run before the next row.
     QElapsedTimer drawn;
+    QElapsedTimer looked;
     int shownFailed = 0;
     try {
         report = runner_.runAll(
@@ -1213,14 +1216,20 @@ void TfmScript::spExecAllScriptClick()
                                    + QString::number(seq));
                 laScriptNumber->setText((sl ? QStringLiteral("Številka skripte:") : QStringLiteral("Script number:"))
                                         + QLatin1Char(' ') + QString::number(row.counter));
-                QApplication::processEvents();
+                for (QWidget *w : std::initializer_list<QWidget *>{meCurrent, laCurrent, laScriptNumber})
+                    w->repaint();
             },
             [&](const ScriptRow &, const ScriptOutcome &, int failed) {
-                if (failed == shownFailed)
+                if (failed != shownFailed) {
+                    shownFailed = failed;
+                    laErrors->setText((sl ? QStringLiteral("Napaka") : QStringLiteral("Errors:")) + QLatin1Char(' ')
+                                      + QString::number(failed));
+                    laErrors->repaint();
+                }
+                if (looked.isValid() && looked.elapsed() < kProgressInterval)
                     return;
-                shownFailed = failed;
-                laErrors->setText((sl ? QStringLiteral("Napaka") : QStringLiteral("Errors:")) + QLatin1Char(' ')
-                                  + QString::number(failed));
+                looked.start();
+                QApplication::processEvents();
             });
     } catch (const EOracleError &e) {
         if (runner_.threadMode())

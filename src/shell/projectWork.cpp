@@ -123,7 +123,7 @@ QString TProjectWork::aliasOf(const QString &folder) const
 
 QString TProjectWork::activeFileOf(const QString &fileDir, const QString &name) const
 {
-    return pretvoriDirektorij(fileDir) + u'\\' + name + QStringLiteral(".SQL");
+    return win::folderWithSeparator(pretvoriDirektorij(fileDir)) + name + QStringLiteral(".SQL");
 }
 
 QString TProjectWork::localFileOf(const QString &fileDir, const QString &name) const

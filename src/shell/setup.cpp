@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -179,21 +180,37 @@ QWidget *TFmSetup::buildParamPage()
     btExit->setObjectName(QStringLiteral("btExit"));
 
     auto *columns = new QHBoxLayout;
-    auto *left = new QFormLayout;
-    auto *right = new QFormLayout;
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
     columns->addLayout(left);
     columns->addLayout(right);
-    const QList<QWidget *> leftRows{edUser,    edPassword, edPasswordUtil, edServer,  cbSavePassword, edDateFormat,
-                                    edTavreloUser, edLanguage, edLastnik, cbEditPLFont, edPLFont,     cbForceOCI,
-                                    edDesc,    edMDQDir,   edMDQFile,      edPartDir, edPartFile,     edPLDir};
-    const QList<QWidget *> rightRows{edVerUser, edVerFile, edVerType,  edLastVer,    edPrProject, edPrType,
-                                     edScriptDir, edScriptFile, edMacroFile, edRefreshDir, edCompareDir, cbSmall,
-                                     edTop,     edLeft,    edComment,  edLargeRB,    edShowLog,   edLoader,
-                                     edTavreloDir, cbUnicode, cbCharSet, edCubeCompany};
-    for (QWidget *w : leftRows)
-        left->addRow(labelFor(w), w);
-    for (QWidget *w : rightRows)
-        right->addRow(labelFor(w), w);
+    // Rows of edits with their labels; a titled group frames the edits of one tool.
+    const auto fill = [this](QFormLayout *form, const QList<QWidget *> &controls) {
+        for (QWidget *w : controls)
+            form->addRow(labelFor(w), w);
+        return form;
+    };
+    const auto rows = [fill](QVBoxLayout *column, const QList<QWidget *> &controls) {
+        column->addLayout(fill(new QFormLayout, controls));
+    };
+    const auto group = [fill, page](QVBoxLayout *column, const char *name, const QList<QWidget *> &controls) {
+        auto *box = new QGroupBox(page);
+        box->setObjectName(QString::fromLatin1(name));
+        fill(new QFormLayout(box), controls);
+        column->addWidget(box);
+    };
+    rows(left, {edUser, edPassword, edPasswordUtil, edServer, cbSavePassword, edDateFormat, edTavreloUser, edLanguage,
+                edLastnik, cbForceOCI, edDesc});
+    group(left, "gbPLSQL", {edPLDir, cbEditPLFont, edPLFont});
+    group(left, "gbQueries", {edMDQDir, edMDQFile});
+    group(left, "gbPartSQL", {edPartDir, edPartFile});
+    left->addStretch();
+    group(right, "gbVersion", {edVerUser, edVerFile, edVerType, edLastVer});
+    group(right, "gbProject", {edPrProject, edPrType});
+    group(right, "gbScripts", {edScriptDir, edScriptFile});
+    rows(right, {edMacroFile, edRefreshDir, edCompareDir, cbSmall, edTop, edLeft, edComment, edLargeRB, edShowLog,
+                 edLoader, edTavreloDir, cbUnicode, cbCharSet, edCubeCompany});
+    right->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btChangeParam);
@@ -377,6 +394,18 @@ void TFmSetup::setLanguageTexts()
     for (const auto &l : labels)
         if (QLabel *label = labels_.value(l.control))
             label->setText(t(l.en, l.sl));
+    const struct {
+        const char *name;
+        const char *en;
+        const char *sl;
+    } groups[] = {
+        {"gbPLSQL", "PL/SQL blocks", "Ažuriranje PL/SQL blokov"}, {"gbQueries", "Queries", "Poizvedbe"},
+        {"gbPartSQL", "Partial SQL", "Delni SQL"},                {"gbVersion", "Version test", "Test verzije"},
+        {"gbProject", "Project", "Projekt"},                      {"gbScripts", "Scripts", "Skripte"},
+    };
+    for (const auto &g : groups)
+        if (auto *box = findChild<QGroupBox *>(QString::fromLatin1(g.name)))
+            box->setTitle(t(g.en, g.sl));
     cbSavePassword->setText(t("Save ", "Shrani"));
     cbSmall->setText(t("Minimized Main Screen", "Minimiziran ekran"));
     edDesc->setToolTip(t("Tab is chosen with the text #9 ", "Tabulator izberete z nizom #9 "));
@@ -440,10 +469,7 @@ bool TFmSetup::applySettings()
     } catch (const win::FileError &e) {
         ShowMessageDialog(e.message(), mtError, mbOK);
     }
-    main_->currCommentsFile = edComment->text();
-    // A folder written with either separator already ends in one.
-    if (!main_->currCommentsFile.endsWith(u'\\') && !main_->currCommentsFile.endsWith(u'/'))
-        main_->currCommentsFile += u'\\';
+    main_->currCommentsFile = win::folderWithSeparator(edComment->text());
     main_->currShrani = cbSavePassword->isChecked() ? kShrani : QStringLiteral("N");
     if (main_->changeDateFormat(main_->osOracle, edDateFormat->text())) {
         main_->currentDateFormat = edDateFormat->text();

@@ -2,13 +2,24 @@
 // and PK_ lines, changed columns), bodies that differ, the limit of 500 differences and the
 // difference file's lines.
 #include "BatchProgram.h"
+#include "ToolWindowTestSupport.h"
+#include "common/MonitorIni.h"
+#include "devtools/cmpstru.h"
 #include "devtools/cmpstruWork.h"
+#include "shell/Main.h"
 #include "platform/ora/OracleSession.h"
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
+#include "support/TestFiles.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStackedWidget>
 #include <QStringList>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,5 +206,63 @@ TEST(StructureCompareBatch, WritesTheCurrentStructureAndTheDifferences)
     EXPECT_TRUE(text.contains(QStringLiteral("TABLE CS_NOWHERE  \r\n      DOES NOT EXISTS\r\n"))) << text.toStdString();
 }
 
-} // namespace
+// The window as a person meets it: its File menu shows each page as the buttons do and its
+// Exit closes it, in either language; the compare page has its print button; the buttons stay
+// at the top of the window whether a page shows or not.
+TEST(StructureCompareWindow, MenuShowsThePagesAndTheButtonsStayAtTheTop)
+{
+    const struct {
+        const char *language;
+        QStringList captions;
+    } cases[] = {
+        {"ANG", {"&File", "Show Original", "Show Current", "Create ", "&Compare", "&Exit"}},
+        {"SLO", {"Datoteka", "Prikaži primerjalno shemo", "Prikaži trenutno shemo", "Kreiraj shemo", "Primerjaj", "&Izhod"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        TestFolder folder;
+        monitorini::setWorkbenchPath(folder.file(QStringLiteral("MONITOR.INI")));
+        TfmMain main;
+        main.currLanguage = QString::fromLatin1(c.language);
+        QPointer<TfmCmpStru> w = new TfmCmpStru(&main);
+        w->resize(900, 600);
+        toolwindowtest::showActive(w);
+        const auto *bar = w->findChild<QMenuBar *>();
+        ASSERT_TRUE(bar);
+        ASSERT_EQ(bar->actions().size(), 1);
+        QStringList captions{bar->actions().first()->text()};
+        for (const QAction *a : w->mmFIle->actions())
+            if (!a->isSeparator())
+                captions << a->text();
+        EXPECT_EQ(captions, c.captions);
 
+        const int buttonsTop = w->spCreate->mapTo(w.data(), QPoint()).y();
+        EXPECT_LT(buttonsTop, w->height() / 10);
+        const struct {
+            QAction *item;
+            QWidget *page;
+            QString kind;
+        } pages[] = {{w->mmOpenSource, w->tabSource, w->nizSrc},
+                     {w->mmOpenDestinationFile, w->tabDest, w->nizDest},
+                     {w->mmCreate, w->TabCreateSource, w->nizCrSrc},
+                     {w->mmCompare, w->TabCompare, w->nizCmp}};
+        for (const auto &p : pages) {
+            p.item->trigger();
+            EXPECT_TRUE(w->pcCmp->isVisible());
+            EXPECT_EQ(w->pcCmp->currentWidget(), p.page);
+            EXPECT_EQ(w->laKind->text(), p.kind);
+            QTRY_COMPARE_WITH_TIMEOUT(w->spCreate->mapTo(w.data(), QPoint()).y(), buttonsTop, kConditionWaitMs);
+        }
+        EXPECT_TRUE(w->sbPrint->isVisible());
+        toolwindowtest::snapshot(w, c.language == QLatin1String("SLO") ? "compare_slovenian" : "compare");
+        w->pcCmp->hide();
+        QApplication::processEvents();
+        EXPECT_EQ(w->spCreate->mapTo(w.data(), QPoint()).y(), buttonsTop);
+        toolwindowtest::snapshot(w, "compare_no_page");
+        w->mmExit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kConditionWaitMs);
+        monitorini::setWorkbenchPath(QString());
+    }
+}
+
+} // namespace

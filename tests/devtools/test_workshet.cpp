@@ -10,6 +10,7 @@
 #include "platform/ora/OracleQuery.h"
 #include "shell/WindowRegistry.h"
 #include "shell/connect.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -183,6 +185,30 @@ TEST_F(WorkSheetRun, QueryFillsTheGridOnlyWithThePagesRead)
     QApplication::processEvents();
     EXPECT_GT(ws->quDynWork->recordCount(), 100);
     EXPECT_LT(ws->quDynWork->recordCount(), 1000);
+}
+
+// Ctrl+End in the grid reads every row and shows the last ones: a column sized by the values of
+// the first rows widens to show the longer values of the rows shown, none of them cut.
+TEST_F(WorkSheetRun, CtrlEndWidensAColumnToTheLongestValueShown)
+{
+    TfmWorkSheet *ws = open();
+    ws->resize(900, 700);
+    run(ws, QStringLiteral("select id * id * id n, name from ws_rows order by id"));
+    TThemedDBGrid *grid = ws->dbgSelect;
+    const QFontMetrics metrics = grid->fontMetrics();
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const auto fits = [&](int row) {
+        return grid->columnWidth(0) >= metrics.horizontalAdvance(ws->quDynWork->text(row, 0)) + margins;
+    };
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(ws->quDynWork->allRowsFetched(), kConditionWaitMs);
+    const int last = ws->quDynWork->recordCount() - 1;
+    ASSERT_EQ(ws->quDynWork->text(last, 0), QString::number(qlonglong(last + 1) * (last + 1) * (last + 1)));
+    QTRY_VERIFY_WITH_TIMEOUT(grid->rowAt(0) > 0, kConditionWaitMs);
+    for (int row = grid->rowAt(0); row <= last; ++row)
+        EXPECT_TRUE(fits(row)) << ws->quDynWork->text(row, 0).toStdString() << " in " << grid->columnWidth(0);
+    toolwindowtest::snapshot(ws, "worksheet_ctrl_end");
 }
 
 TEST_F(WorkSheetRun, DescribeListsTheColumnsOfTheNamedTable)
@@ -537,6 +563,37 @@ TEST_F(WorkSheetRun, FilesOpenAndSaveTheEditor)
     TakeUnattendedMessages();
     EXPECT_FALSE(ws->loadFile(dir.filePath(QStringLiteral("missing.sql"))));
     EXPECT_EQ(TakeUnattendedMessages().size(), 1);
+}
+
+// CURR_UNICODE on: the worksheet saves its files as UTF-16 text without a byte-order mark and
+// opens them again; off: as plain text. Either file opens with its Slovenian letters whole.
+TEST_F(WorkSheetRun, FilesFollowTheUnicodeSetting)
+{
+    const QString text = QStringLiteral("select 'čšž ČŠŽ' from dual\nwhere 1 = 1");
+    QByteArray utf16LittleEndian;
+    for (const QChar ch : text)
+        utf16LittleEndian.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    const struct {
+        bool unicode;
+        QByteArray bytes;
+    } cases[] = {
+        {true, utf16LittleEndian},
+        {false, text.toUtf8()},
+    };
+    QTemporaryDir dir;
+    TfmWorkSheet *ws = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unicode ? "unicode" : "plain");
+        main->currUnicode = c.unicode;
+        const QString path = dir.filePath(c.unicode ? QStringLiteral("U.SQL") : QStringLiteral("P.SQL"));
+        ws->meWork->setPlainText(text);
+        ASSERT_TRUE(ws->saveFile(path));
+        EXPECT_EQ(readBytes(path), c.bytes);
+        ws->meWork->clear();
+        main->currUnicode = !c.unicode;
+        ASSERT_TRUE(ws->loadFile(path));
+        EXPECT_EQ(ws->meWork->toPlainText(), text);
+    }
 }
 
 TEST_F(WorkSheetRun, ClosingWithCommitEnabledAsksAndCommits)

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -468,39 +469,56 @@ TEST_F(ScriptWindowTest, TheWindowRefusesToCloseWhileAWorkerRuns)
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), kConditionWaitMs);
 }
 
-// STOP after the first row ends the run there, with or without "Thread": the message says that
-// the run was stopped and how many rows are left, never that the scripts ran.
-TEST_F(ScriptWindowTest, StopAfterTheFirstRowSaysHowManyRowsAreLeft)
+// STOP ends the run before the next row, with or without "Thread": pressed before the first row
+// nothing runs; pressed once the first row has run, the row under way ends (with the thread the
+// second row may be under way) and no other starts. The message says that the run was stopped
+// and how many rows are left, never that the scripts ran.
+TEST_F(ScriptWindowTest, StopEndsTheRunAndSaysHowManyRowsAreLeft)
 {
-    for (const bool thread : {true, false}) {
-        SCOPED_TRACE(thread ? "thread" : "no thread");
-        const QString name = thread ? QStringLiteral("WIN_STOP_T") : QStringLiteral("WIN_STOP");
+    constexpr int kRows = 4;
+    const struct {
+        const char *name;
+        bool thread;
+        bool beforeFirstRow;
+        int fewestLeft;
+        int mostLeft;
+    } cases[] = {
+        {"WIN_STOP_T", true, false, 2, 3},
+        {"WIN_STOP", false, false, 3, 3},
+        {"WIN_STOP_T0", true, true, kRows, kRows},
+        {"WIN_STOP_0", false, true, kRows, kRows},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        SCOPED_TRACE(c.name);
         QPointer<TfmScript> w = new TfmScript(host);
         w->edSkripta->setText(name);
         // each row longer than the run's pause between two looks at the window's events
-        w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.6) from dual\n/\n").repeated(4));
+        w->meVse->setPlainText(QStringLiteral("select pg_sleep(0.6) from dual\n/\n").repeated(kRows));
         host.settings_.currentScript.clear();
         ASSERT_TRUE(w->btScriptPutClick());
-        w->cbThread->setChecked(thread);
+        w->cbThread->setChecked(c.thread);
         TakeUnattendedMessages();
-        // STOP once the first row has run.
         QTimer stopper;
         QObject::connect(&stopper, &QTimer::timeout, w, [&] {
-            const QString run = oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where "
-                                                              "script_name = '%1' and script_stat = 'X'").arg(name));
-            if (run != u"0" && w->btStop->isEnabled()) {
-                w->btStop->click();
-                stopper.stop();
+            if (!w->btStop->isEnabled())
+                return;
+            if (!c.beforeFirstRow) {
+                const QString run = oratest::admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where "
+                                                                  "script_name = '%1' and script_stat = 'X'").arg(name));
+                if (run == u"0")
+                    return;
             }
+            w->btStop->click();
+            stopper.stop();
         });
-        stopper.start(5);
+        stopper.start(c.beforeFirstRow ? 0 : 5);
         w->spExecAllScriptClick();
-        // The row under way when STOP came ends; without the thread STOP is seen between rows.
         const QStringList after = states(name);
-        const qsizetype left = after.count(QStringLiteral("N"));
-        EXPECT_GE(left, 2);
-        EXPECT_EQ(after.count(QStringLiteral("X")), 4 - left);
-        EXPECT_EQ(after.mid(0, 4 - left), QStringList(4 - left, QStringLiteral("X")));
+        const int left = int(after.count(QStringLiteral("N")));
+        EXPECT_GE(left, c.fewestLeft);
+        EXPECT_LE(left, c.mostLeft);
+        EXPECT_EQ(after.mid(0, kRows - left), QStringList(kRows - left, QStringLiteral("X")));
         EXPECT_EQ(TakeUnattendedMessages(),
                   QStringList{QStringLiteral("EXECUTION STOPPED, SCRIPTS LEFT: %1").arg(left)});
         delete w.data();
@@ -703,6 +721,46 @@ TEST(LastScriptVersion, OneEntryPerServerAndUserAtTheEndWrittenOnlyWhenItChanges
     s.connUser = QStringLiteral("FAKTUR");
     EXPECT_TRUE(TfmtableUtil::GetLastVer(s).isEmpty());
     monitorini::setWorkbenchPath(QString());
+}
+
+// The script folder edit holds upper case however the text reaches it: keys typed one by one
+// (the last one lower case too) or text an input method commits, with or without a composing
+// step first. The folder the settings save to MONITOR.INI is that upper-case text.
+TEST_F(ScriptWindowTest, TheScriptFolderIsSavedInUpperCaseHoweverItWasTyped)
+{
+    const auto commit = [](QLineEdit *edit, const QString &preedit, const QString &text) {
+        if (!preedit.isEmpty()) {
+            QInputMethodEvent composing(preedit, {});
+            QApplication::sendEvent(edit, &composing);
+        }
+        QInputMethodEvent committed;
+        committed.setCommitString(text);
+        QApplication::sendEvent(edit, &committed);
+    };
+    const struct {
+        const char *typed;
+        const char *preedit;
+        const char *committed;
+        const char *saved;
+    } cases[] = {
+        {"c:\\sql\\trig\\SQl", "", "", "C:\\SQL\\TRIG\\SQL"},
+        {"c:\\sql\\", "", "sql", "C:\\SQL\\SQL"},
+        {"c:\\Sq", "l", "l", "C:\\SQL"},
+        {"", "š", "čš", "ČŠ"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::unique_ptr<TfmScript> w(new TfmScript(host));
+        w->edDir->clear();
+        QTest::keyClicks(w->edDir, QString::fromUtf8(c.typed));
+        if (*c.committed)
+            commit(w->edDir, QString::fromUtf8(c.preedit), QString::fromUtf8(c.committed));
+        EXPECT_EQ(w->edDir->text(), QString::fromUtf8(c.saved));
+        win::IniFile ini(monitorini::workbenchPath());
+        writeMonitorIni(host.settings_, ini, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("ANG"));
+        EXPECT_EQ(win::IniFile(monitorini::workbenchPath()).readString(QStringLiteral("PL/SQL"), QStringLiteral("CURR_SCRIPT_DIR")),
+                  QString::fromUtf8(c.saved));
+    }
 }
 
 TEST_F(ScriptWindowTest, TableUtilitiesCountRowsAndRefuseABadMinimum)

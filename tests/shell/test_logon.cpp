@@ -188,7 +188,9 @@ TEST_F(Logon, WrongPasswordShowsTheOracleErrorAndStaysInTheDialog)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ACCESS DENIED \r\n\r\nORA-01017"))) << shown[0].toStdString();
 }
 
-TEST_F(Logon, FailedLogonShowsOnlyItsOwnErrorAndEndsTheProgram)
+// The logon dialog closed without a session: after the logon's own error, if any, the program
+// says that the data dictionary cannot be read and ends.
+TEST_F(Logon, ClosingTheDialogWithoutASessionTellsTheMissingRightsAndEndsTheProgram)
 {
     // Counts the close requests the main form receives.
     struct CloseCounter : QObject {
@@ -198,19 +200,40 @@ TEST_F(Logon, FailedLogonShowsOnlyItsOwnErrorAndEndsTheProgram)
             closes += event->type() == QEvent::Close ? 1 : 0;
             return false;
         }
-    } counter;
-    main->installEventFilter(&counter);
-    whenDialogOpens([](TfmConnect *d) {
-        fillAndConnect(d, QStringLiteral("TAVN"), QStringLiteral("wrong"));
-        d->reject();
-    });
-    EXPECT_FALSE(main->tbConnectClick());
-    main->removeEventFilter(&counter);
-    EXPECT_FALSE(main->osOracle->isConnected());
-    EXPECT_EQ(counter.closes, 1);
-    const QStringList shown = TakeUnattendedMessages();
-    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("ACCESS DENIED \r\n\r\nORA-01017"))) << shown[0].toStdString();
+    };
+    const struct {
+        const char *what;
+        const char *password;
+        const char *firstError;
+    } cases[] = {
+        {"a wrong password first", "wrong", "ACCESS DENIED \r\n\r\nORA-01017"},
+        {"closed at once", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        main = std::make_unique<TfmMain>();
+        main->connServer = standin::demoAlias();
+        CloseCounter counter;
+        main->installEventFilter(&counter);
+        whenDialogOpens([&c](TfmConnect *d) {
+            if (c.password)
+                fillAndConnect(d, QStringLiteral("TAVN"), QString::fromLatin1(c.password));
+            d->reject();
+        });
+        EXPECT_FALSE(main->tbConnectClick());
+        main->removeEventFilter(&counter);
+        EXPECT_FALSE(main->osOracle->isConnected());
+        EXPECT_EQ(counter.closes, 1);
+        QStringList shown = TakeUnattendedMessages();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.takeLast(), main->nizMissingRights);
+        if (c.firstError) {
+            ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+            EXPECT_TRUE(shown[0].startsWith(QString::fromLatin1(c.firstError))) << shown[0].toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'\n').toStdString();
+        }
+    }
 }
 
 TEST_F(Logon, SysdbaIsRefusedToAPlainUser)

@@ -17,11 +17,13 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -207,6 +209,40 @@ TEST_F(MainForm, RefusesToCloseWhileAToolWindowWorks)
     }
     EXPECT_TRUE(m.close());
     EXPECT_FALSE(m.isVisible());
+}
+
+// A tool window opened from the menu is an ordinary window the main form can cover: not kept
+// above the main form, of the normal kind, still the main form's child. A modal one (the
+// settings dialog, a logon) stays above the main form while it runs.
+TEST_F(MainForm, ToolWindowsAreOrdinaryWindowsTheMainFormCanCover)
+{
+    QPointer<TToolWindow> tool;
+    windowregistry::registerWindow(QStringLiteral("TfmPipes"), [&tool](TfmMain *owner) {
+        tool = new TToolWindow(owner);
+        tool->setAttribute(Qt::WA_DeleteOnClose);
+        return tool.data();
+    });
+    TfmMain &m = create();
+    // A native window without showing the form, which would log on.
+    m.winId();
+    m.enableConnectedMenus(false);
+    m.menuAction(QStringLiteral("mmPipes"))->trigger();
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->isVisible());
+    EXPECT_EQ(tool->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(tool->windowType(), Qt::Window);
+    EXPECT_EQ(tool->parentWidget(), &m);
+    tool->close();
+
+    QWindow *parentDuringRun = nullptr;
+    auto *modal = new TToolWindow(&m);
+    modal->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(0, modal, [&] {
+        parentDuringRun = modal->windowHandle()->transientParent();
+        modal->reject();
+    });
+    modal->exec();
+    EXPECT_EQ(parentDuringRun, m.windowHandle());
 }
 
 TEST_F(MainForm, StartsCompactWhenTheSettingSaysSo)

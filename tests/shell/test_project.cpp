@@ -57,6 +57,27 @@ INSTANTIATE_TEST_SUITE_P(Folders, Aliases,
                                            FolderCase{"#NONE", "#NONE"}, FolderCase{"c:\\plain", "C:\\PLAIN"},
                                            FolderCase{"#DRIVE", "#DRIVE"}));
 
+// A member's file is its folder and its name with one separator between them, also when the
+// folder (an alias's or one written out) already ends in one.
+TEST(MemberFiles, OneSeparatorBetweenTheFolderAndTheName)
+{
+    TProjectWork work(nullptr);
+    work.setAliases({{QStringLiteral("#SQL"), QStringLiteral("c:\\sql\\")},
+                     {QStringLiteral("#HOME"), QStringLiteral("/home/user/sql/")},
+                     {QStringLiteral("#PLAIN"), QStringLiteral("c:\\plain")}});
+    const struct {
+        const char *folder;
+        const char *file;
+    } cases[] = {
+        {"#SQL", "C:\\SQL\\GUIA_T1.SQL"},     {"#HOME", "/HOME/USER/SQL/GUIA_T1.SQL"},
+        {"#PLAIN", "C:\\PLAIN\\GUIA_T1.SQL"}, {"c:\\direct\\", "C:\\DIRECT\\GUIA_T1.SQL"},
+        {"c:\\direct", "C:\\DIRECT\\GUIA_T1.SQL"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(work.activeFileOf(QString::fromUtf8(c.folder), QStringLiteral("GUIA_T1")), QString::fromUtf8(c.file))
+            << c.folder;
+}
+
 TEST(AliasNames, ReplaceAFolderThatAPairHoldsWhateverItsCaseAndSeparators)
 {
     TProjectWork work(nullptr);

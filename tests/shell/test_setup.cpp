@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGroupBox>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -213,6 +214,38 @@ TEST_F(SetupTest, OpensOnTheParameters)
     toolwindowtest::showActive(setup);
     EXPECT_EQ(setup->pcSetup->currentWidget(), setup->TabParam);
     toolwindowtest::snapshot(setup, "setup_parameters");
+}
+
+// The edits of one tool sit in a group titled in the interface language, each edit inside its
+// group: the PL/SQL blocks, the queries, the partial SQL, the version test, the project and the
+// scripts.
+TEST_F(SetupTest, TheParametersOfEachToolAreGroupedUnderATitle)
+{
+    const struct {
+        const char *language;
+        QStringList titles;
+    } cases[] = {
+        {"ANG", {"PL/SQL blocks", "Queries", "Partial SQL", "Version test", "Project", "Scripts"}},
+        {"SLO", {"Ažuriranje PL/SQL blokov", "Poizvedbe", "Delni SQL", "Test verzije", "Projekt", "Skripte"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        main->currLanguage = QString::fromLatin1(c.language);
+        open();
+        toolwindowtest::showActive(setup);
+        QStringList titles;
+        for (const QGroupBox *box : setup->TabParam->findChildren<QGroupBox *>())
+            titles << box->title();
+        EXPECT_EQ(titles, c.titles);
+        const QList<QPair<QWidget *, const char *>> members{
+            {setup->edPLDir, "gbPLSQL"},        {setup->edPLFont, "gbPLSQL"},    {setup->edMDQFile, "gbQueries"},
+            {setup->edPartDir, "gbPartSQL"},    {setup->edLastVer, "gbVersion"}, {setup->edPrType, "gbProject"},
+            {setup->edScriptDir, "gbScripts"}, {setup->edScriptFile, "gbScripts"}};
+        for (const auto &[edit, box] : members)
+            EXPECT_EQ(edit->parentWidget()->objectName(), QLatin1String(box)) << edit->objectName().toStdString();
+        toolwindowtest::snapshot(setup, c.language == QLatin1String("SLO") ? "setup_groups_slovenian" : "setup_groups");
+        delete setup.data();
+    }
 }
 
 TEST_F(SetupTest, TheToolbarsSetupSavesAfterHalfASecondAndCloses)

@@ -57,6 +57,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), indicator_(new TDBGridIn
             widths_.insert(model_->fieldName(logical), size);
     });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::titleClick);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TDBGrid::fitShownRows);
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -158,15 +159,39 @@ void TDBGrid::applyWidths()
         const int w = widths_.value(model_->fieldName(c), -1);
         if (w > 0)
             setColumnWidth(c, w);
-        else {
+        else
             // As wide as the title and the values of the rows read so far.
-            int text = fontMetrics().horizontalAdvance(model_->fieldName(c));
-            for (int r = 0; r < qMin(model_->recordCount(), 50); ++r)
-                text = qMax(text, fontMetrics().horizontalAdvance(model_->cellText(r, c)));
-            setColumnWidth(c, qBound(40, text + 16, 300));
-        }
+            setColumnWidth(c, valuesWidth(c, 0, qMin(model_->recordCount(), 50) - 1));
     }
     syncing_ = false;
+}
+
+int TDBGrid::valuesWidth(int column, int first, int last) const
+{
+    int text = fontMetrics().horizontalAdvance(model_->fieldName(column));
+    for (int r = first; r <= last; ++r)
+        text = qMax(text, fontMetrics().horizontalAdvance(model_->cellText(r, column)));
+    return qBound(40, text + 16, 300);
+}
+
+void TDBGrid::fitShownRows()
+{
+    if (!model_ || model_->recordCount() == 0)
+        return;
+    const int first = rowAt(0);
+    if (first < 0)
+        return;
+    const int bottom = rowAt(viewport()->height() - 1);
+    const int last = bottom < 0 ? model_->recordCount() - 1 : bottom;
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    for (int c = 0; c < model_->fieldCount(); ++c) {
+        if (isColumnHidden(c) || widths_.contains(model_->fieldName(c)))
+            continue;
+        if (const int wanted = valuesWidth(c, first, last); wanted > columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
+    syncing_ = wasSyncing;
 }
 
 void TDBGrid::dataSetMoved()
@@ -186,6 +211,7 @@ void TDBGrid::dataSetMoved()
         scrollTo(idx);
     }
     syncing_ = false;
+    fitShownRows();
     indicator_->viewport()->update();
 }
 

@@ -99,6 +99,11 @@ private:
     void dataSetMoved();
     void modelWasReset();
     void applyWidths();
+    // The width a column sized by its values needs for its title and the rows first..last.
+    int valuesWidth(int column, int first, int last) const;
+    // Widens the columns sized by their values to hold the values of the rows shown now, so a
+    // row read later (the last one, after Ctrl+End) shows its values whole.
+    void fitShownRows();
     void report(const QString &message);
 
     QPointer<TDataSource> dataSource_;

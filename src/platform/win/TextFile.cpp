@@ -5,12 +5,14 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace win {
 
 namespace {
 
-QByteArray readFileBytes(const QString &path)
+QByteArray readAnyFileBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -18,9 +20,33 @@ QByteArray readFileBytes(const QString &path)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileError(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+QByteArray textBytes(const QString &path, QByteArray bytes)
+{
     if (bytes.contains('\0'))
         throw FileError(QStringLiteral("File %1 is not a text file").arg(path));
     return bytes;
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    return textBytes(path, readAnyFileBytes(path));
+}
+
+// UTF-16 little-endian text: behind its byte-order mark, or an even count of bytes with NUL
+// bytes, all of them in odd places (the high bytes of Latin letters).
+bool isUtf16Text(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return true;
+    if (bytes.size() % 2 != 0 || !bytes.contains('\0'))
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); i += 2)
+        if (bytes[i] == '\0')
+            return false;
+    return true;
 }
 
 QString decodeAnsi(const QByteArray &bytes, TextEncoding *used)
@@ -40,6 +66,19 @@ TextFileContent readTextFile(const QString &path)
     TextFileContent content;
     content.text = decodeText(readFileBytes(path), &content.encoding);
     return content;
+}
+
+QString readTextOrUtf16File(const QString &path)
+{
+    const QByteArray bytes = readAnyFileBytes(path);
+    if (isUtf16Text(bytes))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes);
+    return decodeText(textBytes(path, bytes));
+}
+
+void writeUtf16File(const QString &path, const QString &text)
+{
+    writeFileBytes(path, QStringEncoder(QStringEncoder::Utf16LE).encode(text));
 }
 
 QString readCp1250File(const QString &path)

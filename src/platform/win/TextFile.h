@@ -16,6 +16,13 @@ struct TextFileContent {
 // UTF-8. Throws FileError when the file cannot be read or holds NUL bytes (not text).
 TextFileContent readTextFile(const QString &path);
 
+// Reads a text file as readTextFile does, or as UTF-16 (little-endian) when its bytes are:
+// a byte-order mark, or NUL bytes all in the odd places of an even count (Latin letters' high
+// bytes). Throws FileError as readTextFile does.
+QString readTextOrUtf16File(const QString &path);
+// Writes the text as UTF-16 little-endian without a byte-order mark. Throws FileError on failure.
+void writeUtf16File(const QString &path, const QString &text);
+
 // Reads a file in Windows-1250. Throws FileError as readTextFile does.
 QString readCp1250File(const QString &path);
 

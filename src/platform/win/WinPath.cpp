@@ -98,6 +98,11 @@ QString windowsFolder()
     return QDir::homePath() + QStringLiteral("/.config/tavrelo");
 }
 
+QString folderWithSeparator(const QString &folder)
+{
+    return folder.endsWith(u'\\') || folder.endsWith(u'/') ? folder : folder + u'\\';
+}
+
 QString joinPath(const QString &folder, const QString &name)
 {
     if (folder.isEmpty())

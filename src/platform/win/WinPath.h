@@ -25,4 +25,8 @@ QString windowsFolder();
 // Joins a folder and a file name with exactly one slash between them.
 QString joinPath(const QString &folder, const QString &name);
 
+// A folder as the settings write it before a file name: as it stands when it already ends in
+// a separator (a backslash or a slash), else followed by a backslash.
+QString folderWithSeparator(const QString &folder);
+
 } // namespace win
