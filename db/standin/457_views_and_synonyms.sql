@@ -49,7 +49,7 @@ BEGIN
         EXECUTE format('COMMENT ON VIEW %s IS %L', p_view, p.comment);
     END IF;
     FOREACH t IN ARRAY p.triggers LOOP
-        EXECUTE t;
+        EXECUTE regexp_replace(t, '^CREATE TRIGGER', 'CREATE OR REPLACE TRIGGER');
     END LOOP;
 END
 $$;
@@ -107,14 +107,15 @@ BEGIN
     IF NOT FOUND THEN
         RETURN true;
     END IF;
-    IF v IS NOT NULL AND NOT oracompat.is_view_placeholder(v) THEN
-        CALL oracompat.pending_view_built(p_schema, p_name);
-        RETURN true;
-    END IF;
     IF NOT p.trusted AND current_user::text <> p.owner_role THEN
         RETURN false;
     END IF;
     BEGIN
+        IF v IS NOT NULL AND NOT oracompat.is_view_placeholder(v) THEN
+            -- made again by a statement of its own
+            CALL oracompat.pending_view_built(p_schema, p_name);
+            RETURN true;
+        END IF;
         IF v IS NOT NULL THEN
             EXECUTE format('DROP VIEW %s', v);
         END IF;
@@ -133,7 +134,7 @@ $$;
 -- kept as a pending view, to be made again by attach_views. A synonym's view goes and is
 -- made again with its object. A materialized view that uses it keeps the relation as it is.
 CREATE OR REPLACE PROCEDURE oracompat.detach_views(p_rel regclass)
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog SET client_min_messages = warning AS $$
 DECLARE
     v record;
 BEGIN
@@ -306,8 +307,10 @@ DECLARE
     modes text[];
     args text[] := '{}';
     n integer;
+    target text;
 BEGIN
     SELECT * INTO p FROM pg_proc WHERE oid = p_target;
+    target := format('%I.%I', (SELECT n.nspname FROM pg_namespace n WHERE n.oid = p.pronamespace), p.proname);
     n := coalesce(cardinality(p.proallargtypes), p.pronargs);
     modes := coalesce(p.proargmodes::text[], array_fill('i'::text, ARRAY[n]));
     FOR k IN 1 .. n LOOP
@@ -319,12 +322,12 @@ BEGIN
         -- PL/pgSQL numbers every argument, SQL only those passed in
         args := ARRAY(SELECT CASE WHEN modes[k] = 'v' THEN 'VARIADIC ' ELSE '' END || '$' || k FROM generate_series(1, n) k);
         RETURN format('CREATE OR REPLACE PROCEDURE %I.%I(%s) LANGUAGE plpgsql AS %L', p_schema, p_name,
-                      pg_get_function_arguments(p_target), format('BEGIN CALL %s(%s); END', p_target::regproc,
+                      pg_get_function_arguments(p_target), format('BEGIN CALL %s(%s); END', target,
                                                                    array_to_string(args, ', ')));
     END IF;
     RETURN format('CREATE OR REPLACE FUNCTION %I.%I(%s) RETURNS %s LANGUAGE sql AS %L', p_schema, p_name,
                   pg_get_function_arguments(p_target), pg_get_function_result(p_target),
-                  format('SELECT * FROM %s(%s)', p_target::regproc, array_to_string(args, ', ')));
+                  format('SELECT * FROM %s(%s)', target, array_to_string(args, ', ')));
 END
 $$;
 
