@@ -610,3 +610,21 @@ BEGIN
     END LOOP;
 END
 $$;
+
+-- The sequence that a name of a statement (as the server spells it, [schema.]name) reaches
+-- through a synonym, as schema.name; NULL when the name is a relation of its own or no
+-- synonym of a sequence. A synonym of the session's user comes before a public one.
+CREATE OR REPLACE FUNCTION oracompat.synonym_sequence(p_name text) RETURNS text
+LANGUAGE sql STABLE AS $$
+    SELECT format('%I.%I', n.nspname, c.relname)
+      FROM oracompat.synonyms s
+      JOIN pg_namespace n ON n.nspname = lower(s.table_owner)
+      JOIN pg_class c ON c.relnamespace = n.oid AND c.relname = oracompat.server_name(s.table_name) AND c.relkind = 'S'
+     WHERE to_regclass(p_name) IS NULL
+       AND CASE WHEN strpos(p_name, '.') > 0
+                THEN s.owner = oracompat.oracle_name(split_part(p_name, '.', 1))
+                     AND s.synonym_name = oracompat.oracle_name(split_part(p_name, '.', 2))
+                ELSE s.synonym_name = oracompat.oracle_name(p_name) AND s.owner IN (session_user::text, 'PUBLIC') END
+     ORDER BY s.owner = 'PUBLIC'
+     LIMIT 1
+$$;
