@@ -196,20 +196,20 @@ BEGIN
 END
 $$;
 
--- The pending views made from the server's text are made again, those that compile VALID,
--- the others placeholders; synonyms whose object exists get their objects.
+-- Synonyms whose object exists get their objects; the pending views made from the server's
+-- text are made again, those that compile VALID, the others placeholders.
 CREATE OR REPLACE PROCEDURE oracompat.attach_views()
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     p record;
 BEGIN
+    CALL oracompat.attach_synonyms(NULL, NULL);
     FOR p IN SELECT x.schema_name, x.view_name FROM oracompat.pending_views x WHERE x.trusted ORDER BY x.depth LOOP
         IF NOT oracompat.build_pending_view(p.schema_name, p.view_name)
            AND to_regclass(format('%I.%I', p.schema_name, p.view_name)) IS NULL THEN
             CALL oracompat.place_pending_view(p.schema_name, p.view_name);
         END IF;
     END LOOP;
-    CALL oracompat.attach_synonyms(NULL, NULL);
 END
 $$;
 
@@ -478,8 +478,8 @@ BEGIN
 END
 $$;
 
--- After a definition by a user: the user's pending views that compile now are made, and the
--- synonyms of what was created or altered get their objects.
+-- After a definition by a user: the synonyms of what was created or altered get their
+-- objects, and the user's pending views that compile now are made.
 CREATE OR REPLACE FUNCTION oracompat.objects_defined() RETURNS event_trigger
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -489,10 +489,6 @@ BEGIN
         RETURN;
     END IF;
     PERFORM set_config('oracompat.defining_views', 'on', true);
-    FOR p IN SELECT x.schema_name, x.view_name FROM oracompat.pending_views x
-              WHERE x.owner_role = current_user::text ORDER BY x.depth LOOP
-        PERFORM oracompat.build_pending_view(p.schema_name, p.view_name);
-    END LOOP;
     IF EXISTS (SELECT 1 FROM oracompat.synonyms) THEN
         FOR p IN SELECT DISTINCT n.nspname::text AS schema, coalesce(c.relname, f.proname)::text AS name
                    FROM pg_event_trigger_ddl_commands() d
@@ -503,6 +499,10 @@ BEGIN
             CALL oracompat.attach_synonyms(p.schema, p.name);
         END LOOP;
     END IF;
+    FOR p IN SELECT x.schema_name, x.view_name FROM oracompat.pending_views x
+              WHERE x.owner_role = current_user::text ORDER BY x.depth LOOP
+        PERFORM oracompat.build_pending_view(p.schema_name, p.view_name);
+    END LOOP;
     PERFORM set_config('oracompat.defining_views', '', true);
 END
 $$;
