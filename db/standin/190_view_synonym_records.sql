@@ -59,12 +59,11 @@ CREATE TABLE IF NOT EXISTS oracompat.dimensions (
 );
 GRANT SELECT ON oracompat.dimensions TO PUBLIC;
 
--- The options a materialized view was made with, as the dictionary shows them (a refresh
--- is always complete and on demand on the stand-in).
+-- The options a materialized view was made with, as the dictionary shows them (it is built
+-- at once, and a refresh is complete and on demand on the stand-in).
 CREATE TABLE IF NOT EXISTS oracompat.mview_options (
     schema_name     text NOT NULL,
     mview_name      text NOT NULL,
-    build_mode      text NOT NULL,
     refresh_method  text NOT NULL,
     refresh_mode    text NOT NULL,
     rewrite_enabled text NOT NULL,

@@ -402,7 +402,7 @@ SELECT r.owner, r.name AS mview_name, r.name AS container_name, pg_get_viewdef(r
        NULL::text AS update_log, NULL::text AS master_rollback_seg, NULL::text AS master_link,
        coalesce(o.rewrite_enabled, 'N') AS rewrite_enabled, 'NONE'::text AS rewrite_capability,
        coalesce(o.refresh_mode, 'DEMAND') AS refresh_mode, coalesce(o.refresh_method, 'COMPLETE') AS refresh_method,
-       coalesce(o.build_mode, 'IMMEDIATE') AS build_mode, 'NEVER'::text AS fast_refreshable,
+       'IMMEDIATE'::text AS build_mode, 'NEVER'::text AS fast_refreshable,
        'COMPLETE'::text AS last_refresh_type, oracompat.ddl_changed('pg_class', r.rel) AS last_refresh_date,
        'UNKNOWN'::text AS staleness, 'VALID'::text AS compile_state
   FROM oracompat.ora_relations r

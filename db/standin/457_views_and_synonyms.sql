@@ -554,8 +554,8 @@ END
 $$;
 
 -- The options of a materialized view the session's user just made.
-CREATE OR REPLACE PROCEDURE oracompat.record_mview_options(p_owner text, p_name text, p_build_mode text,
-                                                           p_refresh_method text, p_refresh_mode text, p_rewrite text)
+CREATE OR REPLACE PROCEDURE oracompat.record_mview_options(p_owner text, p_name text, p_refresh_method text,
+                                                           p_refresh_mode text, p_rewrite text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     r oracompat.ora_relations := oracompat.existing_relation(coalesce(p_owner, session_user::text), p_name);
@@ -567,10 +567,10 @@ BEGIN
     IF NOT FOUND OR NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = r.rel), 'USAGE') THEN
         RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
     END IF;
-    INSERT INTO oracompat.mview_options VALUES (v_schema, v_name, p_build_mode, p_refresh_method, p_refresh_mode, p_rewrite)
+    INSERT INTO oracompat.mview_options VALUES (v_schema, v_name, p_refresh_method, p_refresh_mode, p_rewrite)
     ON CONFLICT (schema_name, mview_name) DO UPDATE
-        SET build_mode = excluded.build_mode, refresh_method = excluded.refresh_method,
-            refresh_mode = excluded.refresh_mode, rewrite_enabled = excluded.rewrite_enabled;
+        SET refresh_method = excluded.refresh_method, refresh_mode = excluded.refresh_mode,
+            rewrite_enabled = excluded.rewrite_enabled;
 END
 $$;
 

@@ -207,6 +207,14 @@ const Case kRewrites[] = {
      "create table t_l (r varchar(2)) partition by list (r); CREATE TABLE \"t_l$p_a\" PARTITION OF t_l FOR VALUES IN ('A'); "
      "CREATE TABLE \"t_l$p_x\" PARTITION OF t_l DEFAULT; "
      "CALL oracompat.record_partitions(NULL, '[[\"t_l$p_a\",\"P_A\",\"''A''\"],[\"t_l$p_x\",\"P_X\",\"DEFAULT\"]]')", ""},
+    {"create materialized view m_v build immediate refresh fast on demand enable query rewrite as select a from t_c",
+     "create materialized view m_v as select a from t_c; CALL oracompat.record_mview_options(NULL, 'M_V', 'FAST', 'DEMAND', 'Y')", ""},
+    {"create table t_r (d date) partition by range (d) (partition p1 values less than (to_date('01.01.2020', 'DD.MM.YYYY')), "
+     "partition p2 values less than (maxvalue)) enable row movement",
+     "create table t_r (d oracle.date) partition by range (d) ; CREATE TABLE \"t_r$p1\" PARTITION OF t_r FOR VALUES FROM (MINVALUE) "
+     "TO (to_date('01.01.2020', 'DD.MM.YYYY')); CREATE TABLE \"t_r$p2\" PARTITION OF t_r FOR VALUES FROM "
+     "(to_date('01.01.2020', 'DD.MM.YYYY')) TO (MAXVALUE); CALL oracompat.record_partitions(NULL, "
+     "'[[\"t_r$p1\",\"P1\",\"to_date(''01.01.2020'', ''DD.MM.YYYY'')\"],[\"t_r$p2\",\"P2\",\"MAXVALUE\"]]')", ""},
     {"alter table t_c add ( constraint t_c_pk primary key (id) )", "alter table t_c add  constraint t_c_pk primary key (id) ", ""},
     {"create dimension d_t level l is t_c.a", "CALL oracompat.create_dimension(NULL, 'D_T', false, 'create dimension d_t level l is t_c.a')", ""},
     {"create user ABC identified by xyz default tablespace users", "CALL oracompat.create_user('ABC', 'xyz')", ""},

@@ -333,6 +333,10 @@ const ScriptCase kScripts[] = {
      "select o.object_type || ' ' || d.invalid from user_objects o, user_dimensions d where o.object_name = 'SC_DIM' "
      "and d.dimension_name = o.object_name",
      "DIMENSION N"},
+    {"MaterializedViewRefreshedOnCommitIsUnimplemented",
+     {"create table sc_mv2_t (a number)"},
+     "create materialized view sc_mv2 refresh fast on commit as select a from sc_mv2_t", 3001,
+     "select count(*) from user_mviews where mview_name = 'SC_MV2'", "0"},
     {"MaterializedViewOptionsAreRecorded",
      {"create table sc_mv_t (a number)", "insert into sc_mv_t values (1)"},
      "create materialized view sc_mv build immediate refresh complete on demand enable query rewrite as select a from sc_mv_t", 0,

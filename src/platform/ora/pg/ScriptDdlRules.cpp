@@ -464,10 +464,10 @@ bool dropDimension(const RuleInput &in, Translation &out)
 }
 
 // The options of a materialized view in tokens [from, to): how it is built, refreshed and
-// used to rewrite queries, as the dictionary shows them. A view on a prebuilt table is
-// refused.
+// used to rewrite queries, as the dictionary shows them. A fast refresh is a complete one. A
+// view on a prebuilt table, one built deferred (the server's answers an error until its
+// first refresh where Oracle's has no rows) and one refreshed on commit are refused.
 struct MviewOptions {
-    QString build = QStringLiteral("IMMEDIATE");
     QString method = QStringLiteral("FORCE");
     QString mode = QStringLiteral("DEMAND");
     QString rewrite = QStringLiteral("N");
@@ -478,24 +478,20 @@ MviewOptions mviewOptions(const RuleInput &in, int from, int to)
     MviewOptions o;
     for (int j = from; j < to; ++j) {
         const QString &w = in.word(j);
-        if (w == u"PREBUILT"_s)
+        if (w == u"PREBUILT"_s || w == u"DEFERRED"_s || (w == u"COMMIT"_s && in.word(j - 1) == u"ON"_s))
             unimplementedAt(in, j);
-        if (w == u"BUILD"_s && (in.word(j + 1) == u"IMMEDIATE"_s || in.word(j + 1) == u"DEFERRED"_s))
-            o.build = in.word(j + 1);
-        else if (w == u"REFRESH"_s && (in.word(j + 1) == u"FAST"_s || in.word(j + 1) == u"COMPLETE"_s || in.word(j + 1) == u"FORCE"_s))
+        if (w == u"REFRESH"_s && (in.word(j + 1) == u"FAST"_s || in.word(j + 1) == u"COMPLETE"_s || in.word(j + 1) == u"FORCE"_s))
             o.method = in.word(j + 1);
         else if (w == u"NEVER"_s && in.word(j + 1) == u"REFRESH"_s)
             o.method = o.mode = QStringLiteral("NEVER");
-        else if (w == u"ON"_s && (in.word(j + 1) == u"DEMAND"_s || in.word(j + 1) == u"COMMIT"_s) && o.mode != u"NEVER"_s)
-            o.mode = in.word(j + 1);
         else if (w == u"QUERY"_s && in.word(j + 1) == u"REWRITE"_s)
             o.rewrite = in.word(j - 1) == u"ENABLE"_s ? QStringLiteral("Y") : QStringLiteral("N");
     }
     return o;
 }
 
-// CREATE MATERIALIZED VIEW [owner.]name [options] AS query: the view of the query, filled
-// unless BUILD DEFERRED, its options recorded.
+// CREATE MATERIALIZED VIEW [owner.]name [options] AS query: the view of the query, filled,
+// its options recorded.
 bool createMaterializedView(const RuleInput &in, Catalog &catalog, Translation &out)
 {
     QString owner, name;
@@ -511,12 +507,10 @@ bool createMaterializedView(const RuleInput &in, Catalog &catalog, Translation &
     TextEdit edit(in.sql);
     if (as > k)
         edit.replace(startOf(in, k), startOf(in, as) - startOf(in, k), QString());
-    if (o.build == u"DEFERRED"_s)
-        edit.insert(endOf(in, lastToken(in)), QStringLiteral(" WITH NO DATA"));
     out = translateEdited(edit, catalog, RewrittenBy::ScriptRule);
-    runTogether(out, {out.sql, QStringLiteral("CALL oracompat.record_mview_options(%1, %2, %3, %4, %5, %6)")
-                                   .arg(sqlLiteralOrNull(owner), sqlLiteral(name), sqlLiteral(o.build), sqlLiteral(o.method),
-                                        sqlLiteral(o.mode), sqlLiteral(o.rewrite))});
+    runTogether(out, {out.sql, QStringLiteral("CALL oracompat.record_mview_options(%1, %2, %3, %4, %5)")
+                                   .arg(sqlLiteralOrNull(owner), sqlLiteral(name), sqlLiteral(o.method), sqlLiteral(o.mode),
+                                        sqlLiteral(o.rewrite))});
     return true;
 }
 
