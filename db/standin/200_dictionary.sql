@@ -11,7 +11,8 @@ SELECT c.oid AS rel, u.username AS owner,
        c.relkind, c.reltuples, c.relpages
   FROM pg_class c
   JOIN oracompat.ora_users u ON u.nsp = c.relnamespace
- WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'f')
+ WHERE c.relkind IN ('r', 'p', 'v', 'm', 'S', 'i', 'I', 'f') AND NOT c.relispartition
+   AND c.oid NOT IN (SELECT s.objid FROM oracompat.synonym_objects s WHERE s.classid = 'pg_class'::regclass)
 UNION ALL
 -- the views of the data dictionary, which SYS owns
 SELECT c.oid, 'SYS', upper(c.relname), c.relkind, c.reltuples, c.relpages
@@ -26,8 +27,9 @@ SELECT r.owner, r.name
     OR has_table_privilege(r.rel, 'SELECT,INSERT,UPDATE,DELETE,REFERENCES,TRIGGER');
 
 -- Routines of the Oracle users' schemas: a routine owner.package$member is a member of a
--- package; trigger functions belong to their triggers and routines declared inside a
--- routine (routine$$name) to it, and are not objects of their own.
+-- package; trigger functions belong to their triggers, routines declared inside a routine
+-- (routine$$name) to it and those of a synonym to the synonym, and are not objects of
+-- their own.
 -- The users are gathered once: joined row by row to the thousands of routines of the
 -- catalogue they made a query over all objects take a fifth of a second.
 CREATE OR REPLACE VIEW oracompat.ora_routines AS
@@ -42,7 +44,8 @@ SELECT p.oid AS proc, u.username AS owner,
   JOIN u ON u.nsp = p.pronamespace
  WHERE p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype)
    AND p.prokind IN ('f', 'p')
-   AND strpos(p.proname, '$$') = 0;
+   AND strpos(p.proname, '$$') = 0
+   AND p.oid NOT IN (SELECT s.objid FROM oracompat.synonym_objects s WHERE s.classid = 'pg_proc'::regclass);
 
 -- Triggers of the Oracle users' tables.
 CREATE OR REPLACE VIEW oracompat.ora_triggers AS
@@ -123,7 +126,7 @@ WITH objs AS (
     SELECT r.owner, r.name AS object_name, r.rel::bigint AS object_id,
            CASE r.relkind WHEN 'r' THEN 'TABLE' WHEN 'p' THEN 'TABLE' WHEN 'v' THEN 'VIEW'
                           WHEN 'm' THEN 'MATERIALIZED VIEW' WHEN 'S' THEN 'SEQUENCE'
-                          WHEN 'i' THEN 'INDEX' WHEN 'f' THEN 'TABLE' END AS object_type,
+                          WHEN 'i' THEN 'INDEX' WHEN 'I' THEN 'INDEX' WHEN 'f' THEN 'TABLE' END AS object_type,
            oracompat.ddl_created('pg_class', r.rel) AS created,
            oracompat.ddl_changed('pg_class', r.rel) AS last_ddl_time,
            CASE WHEN r.relkind = 'v' AND EXISTS (SELECT 1 FROM oracompat.invalid_views i WHERE i.view = r.rel)
@@ -159,6 +162,12 @@ WITH objs AS (
        AND NOT EXISTS (SELECT 1 FROM oracompat.plsql_units u
                         WHERE u.owner = p.owner AND u.name = p.package_name AND u.type = k.type)
      GROUP BY p.owner, p.package_name, k.type, k.offs
+    UNION ALL
+    SELECT s.owner, s.synonym_name, s.object_id, 'SYNONYM', s.created, s.created, 'VALID'
+      FROM oracompat.synonyms s
+    UNION ALL
+    SELECT d.owner, d.dimension_name, d.object_id, 'DIMENSION', d.created, d.last_ddl_time, 'VALID'
+      FROM oracompat.dimensions d
 )
 SELECT owner, object_name, NULL::text AS subobject_name, object_id,
        CASE WHEN object_type IN ('TABLE', 'INDEX', 'MATERIALIZED VIEW') THEN object_id END AS data_object_id,
@@ -218,7 +227,8 @@ SELECT c.owner, c.constraint_name, c.table_name, k.column_name,
 -- Indexes ------------------------------------------------------------------------------
 CREATE OR REPLACE VIEW oracompat.dba_indexes AS
 SELECT ri.owner, ri.name AS index_name,
-       CASE WHEN am.amname = 'btree' THEN 'NORMAL' ELSE upper(am.amname) END AS index_type,
+       CASE WHEN obj_description(i.indexrelid, 'pg_class') = 'oracompat:bitmap' THEN 'BITMAP'
+            WHEN am.amname = 'btree' THEN 'NORMAL' ELSE upper(am.amname) END AS index_type,
        rt.owner AS table_owner, rt.name AS table_name, 'TABLE'::text AS table_type,
        CASE WHEN i.indisunique THEN 'UNIQUE' ELSE 'NONUNIQUE' END AS uniqueness,
        'DISABLED'::text AS compression, 'USERS'::text AS tablespace_name, 2 AS ini_trans, 255 AS max_trans,
@@ -227,7 +237,7 @@ SELECT ri.owner, ri.name AS index_name,
        NULL::bigint AS distinct_keys, NULL::bigint AS clustering_factor,
        CASE WHEN i.indisvalid THEN 'VALID' ELSE 'UNUSABLE' END AS status,
        NULL::bigint AS num_rows, NULL::timestamp(0) AS last_analyzed, '1'::text AS degree, '1'::text AS instances,
-       'NO'::text AS partitioned, 'N'::text AS temporary,
+       CASE WHEN ci.relkind = 'I' THEN 'YES' ELSE 'NO' END AS partitioned, 'N'::text AS temporary,
        'N'::text AS generated,
        'N'::text AS secondary, 'DEFAULT'::text AS buffer_pool, 'NO'::text AS user_stats, 'NO'::text AS duration,
        'NO'::text AS global_stats, 'NO'::text AS dropped, 'VISIBLE'::text AS visibility
@@ -406,23 +416,32 @@ SELECT pr.owner, pr.object_name, pr.package_name, pr.proc::bigint,
  WHERE pr.kind = 'PROCEDURE' AND coalesce(cardinality(pr.proallargtypes), pr.pronargs) = 0;
 
 -- Views, materialized views and sequences ----------------------------------------------
+-- A view that waits to compile shows the query it was made with.
 CREATE OR REPLACE VIEW oracompat.dba_views AS
-SELECT r.owner, r.name AS view_name, length(pg_get_viewdef(r.rel, true)) AS text_length,
-       pg_get_viewdef(r.rel, true) AS text, NULL::integer AS type_text_length, NULL::text AS type_text,
+SELECT r.owner, r.name AS view_name, length(q.text) AS text_length,
+       q.text, NULL::integer AS type_text_length, NULL::text AS type_text,
        NULL::integer AS oid_text_length, NULL::text AS oid_text, NULL::text AS view_type_owner,
        NULL::text AS view_type, NULL::text AS superview_name
   FROM oracompat.ora_relations r
+  JOIN pg_class c ON c.oid = r.rel
+  JOIN pg_namespace n ON n.oid = c.relnamespace
+  LEFT JOIN oracompat.pending_views p ON p.schema_name = n.nspname AND p.view_name = c.relname
+ CROSS JOIN LATERAL (SELECT coalesce(p.query, pg_get_viewdef(r.rel, true)) AS text) q
  WHERE r.relkind = 'v';
 
 CREATE OR REPLACE VIEW oracompat.dba_mviews AS
 SELECT r.owner, r.name AS mview_name, r.name AS container_name, pg_get_viewdef(r.rel, true) AS query,
        length(pg_get_viewdef(r.rel, true)) AS query_len, 'N'::text AS updatable,
        NULL::text AS update_log, NULL::text AS master_rollback_seg, NULL::text AS master_link,
-       'N'::text AS rewrite_enabled, 'NONE'::text AS rewrite_capability, 'DEMAND'::text AS refresh_mode,
-       'COMPLETE'::text AS refresh_method, 'IMMEDIATE'::text AS build_mode, 'NEVER'::text AS fast_refreshable,
+       coalesce(o.rewrite_enabled, 'N') AS rewrite_enabled, 'NONE'::text AS rewrite_capability,
+       coalesce(o.refresh_mode, 'DEMAND') AS refresh_mode, coalesce(o.refresh_method, 'COMPLETE') AS refresh_method,
+       'IMMEDIATE'::text AS build_mode, 'NEVER'::text AS fast_refreshable,
        'COMPLETE'::text AS last_refresh_type, oracompat.ddl_changed('pg_class', r.rel) AS last_refresh_date,
        'UNKNOWN'::text AS staleness, 'VALID'::text AS compile_state
   FROM oracompat.ora_relations r
+  JOIN pg_class c ON c.oid = r.rel
+  JOIN pg_namespace n ON n.oid = c.relnamespace
+  LEFT JOIN oracompat.mview_options o ON o.schema_name = n.nspname AND o.mview_name = c.relname
  WHERE r.relkind = 'm';
 
 CREATE OR REPLACE VIEW oracompat.dba_sequences AS
@@ -435,6 +454,83 @@ SELECT r.owner AS sequence_owner, r.name AS sequence_name, s.seqmin AS min_value
   JOIN pg_namespace n ON n.nspname = lower(r.owner)
   LEFT JOIN pg_sequences ps ON ps.schemaname = n.nspname AND upper(ps.sequencename) = r.name
  WHERE r.relkind = 'S';
+
+-- Partitioned tables and indexes: a partition is a table of the server attached to its
+-- table, an index partition the index of a partition attached to its index.
+CREATE OR REPLACE VIEW oracompat.dba_part_tables AS
+SELECT r.owner, r.name AS table_name,
+       CASE pt.partstrat WHEN 'r' THEN 'RANGE' WHEN 'l' THEN 'LIST' ELSE 'HASH' END AS partitioning_type,
+       'NONE'::text AS subpartitioning_type,
+       (SELECT count(*) FROM pg_inherits i WHERE i.inhparent = r.rel)::integer AS partition_count,
+       0 AS def_subpartition_count, pt.partnatts::integer AS partitioning_key_count, 0 AS subpartitioning_key_count,
+       'VALID'::text AS status, 'USERS'::text AS def_tablespace_name, 10 AS def_pct_free, 1 AS def_ini_trans,
+       255 AS def_max_trans, 'NONE'::text AS def_logging, 'NONE'::text AS def_compression,
+       'DEFAULT'::text AS def_buffer_pool
+  FROM oracompat.ora_relations r
+  JOIN pg_partitioned_table pt ON pt.partrelid = r.rel
+ WHERE r.relkind = 'p';
+
+CREATE OR REPLACE VIEW oracompat.dba_tab_partitions AS
+SELECT r.owner AS table_owner, r.name AS table_name, 'NO'::text AS composite, p.partition_name,
+       0 AS subpartition_count, p.high_value, length(p.high_value) AS high_value_length, p.partition_position,
+       'USERS'::text AS tablespace_name, 10 AS pct_free, 1 AS ini_trans, 255 AS max_trans, 'YES'::text AS logging,
+       'DISABLED'::text AS compression,
+       CASE WHEN s.last_analyze IS NOT NULL OR s.last_autoanalyze IS NOT NULL
+            THEN greatest(c.reltuples, 0)::bigint END AS num_rows,
+       CASE WHEN s.last_analyze IS NOT NULL OR s.last_autoanalyze IS NOT NULL THEN c.relpages END AS blocks,
+       greatest(s.last_analyze, s.last_autoanalyze)::timestamp(0) AS last_analyzed
+  FROM oracompat.ora_relations r
+  JOIN pg_inherits i ON i.inhparent = r.rel
+  JOIN pg_class c ON c.oid = i.inhrelid
+  JOIN oracompat.partitions p ON p.partition_rel = i.inhrelid
+  LEFT JOIN pg_stat_all_tables s ON s.relid = i.inhrelid
+ WHERE r.relkind = 'p';
+
+CREATE OR REPLACE VIEW oracompat.dba_part_key_columns AS
+SELECT r.owner, r.name, 'TABLE'::text AS object_type, upper(a.attname) AS column_name, k.pos::integer AS column_position
+  FROM oracompat.ora_relations r
+  JOIN pg_partitioned_table pt ON pt.partrelid = r.rel
+ CROSS JOIN LATERAL unnest(pt.partattrs::int2[]) WITH ORDINALITY AS k(attnum, pos)
+  JOIN pg_attribute a ON a.attrelid = r.rel AND a.attnum = k.attnum
+UNION ALL
+SELECT r.owner, r.name, 'INDEX', upper(a.attname), k.pos::integer
+  FROM oracompat.ora_relations r
+  JOIN pg_index x ON x.indexrelid = r.rel AND r.relkind = 'I'
+  JOIN pg_partitioned_table pt ON pt.partrelid = x.indrelid
+ CROSS JOIN LATERAL unnest(pt.partattrs::int2[]) WITH ORDINALITY AS k(attnum, pos)
+  JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum;
+
+CREATE OR REPLACE VIEW oracompat.dba_part_indexes AS
+SELECT ri.owner, ri.name AS index_name, rt.name AS table_name, t.partitioning_type, 'NONE'::text AS subpartitioning_type,
+       t.partition_count, 0 AS def_subpartition_count, t.partitioning_key_count, 0 AS subpartitioning_key_count,
+       'LOCAL'::text AS locality,
+       CASE WHEN x.indkey[0] = pt.partattrs[0] THEN 'PREFIXED' ELSE 'NON_PREFIXED' END AS alignment,
+       'USERS'::text AS def_tablespace_name
+  FROM pg_index x
+  JOIN oracompat.ora_relations ri ON ri.rel = x.indexrelid AND ri.relkind = 'I'
+  JOIN oracompat.ora_relations rt ON rt.rel = x.indrelid
+  JOIN pg_partitioned_table pt ON pt.partrelid = x.indrelid
+  JOIN oracompat.dba_part_tables t ON t.owner = rt.owner AND t.table_name = rt.name;
+
+CREATE OR REPLACE VIEW oracompat.dba_ind_partitions AS
+SELECT ri.owner AS index_owner, ri.name AS index_name, 'NO'::text AS composite, p.partition_name,
+       0 AS subpartition_count, p.high_value, length(p.high_value) AS high_value_length, p.partition_position,
+       'USABLE'::text AS status, 'USERS'::text AS tablespace_name, 10 AS pct_free, 2 AS ini_trans, 255 AS max_trans,
+       'YES'::text AS logging, 'DISABLED'::text AS compression
+  FROM oracompat.ora_relations ri
+  JOIN pg_inherits ii ON ii.inhparent = ri.rel
+  JOIN pg_index x ON x.indexrelid = ii.inhrelid
+  JOIN oracompat.partitions p ON p.partition_rel = x.indrelid
+ WHERE ri.relkind = 'I';
+
+-- Synonyms: a public synonym's owner is PUBLIC.
+CREATE OR REPLACE VIEW oracompat.dba_synonyms AS
+SELECT s.owner, s.synonym_name, s.table_owner, s.table_name, NULL::text AS db_link
+  FROM oracompat.synonyms s;
+
+CREATE OR REPLACE VIEW oracompat.dba_dimensions AS
+SELECT d.owner, d.dimension_name, 'N'::text AS invalid, 'VALID'::text AS compile_state, 1 AS revision
+  FROM oracompat.dimensions d;
 
 -- Users, roles and privileges ----------------------------------------------------------
 CREATE OR REPLACE VIEW oracompat.dba_users AS
@@ -576,6 +672,13 @@ DECLARE
         ['views',          'owner',          'owner',          'view_name',     'owner'],
         ['mviews',         'owner',          'owner',          'mview_name',    ''],
         ['sequences',      'sequence_owner', 'sequence_owner', 'sequence_name', 'sequence_owner'],
+        ['synonyms',       'owner',          '',               '',              'owner'],
+        ['dimensions',     'owner',          '',               '',              ''],
+        ['part_tables',    'owner',          'owner',          'table_name',    'owner'],
+        ['tab_partitions', 'table_owner',    'table_owner',    'table_name',    'table_owner'],
+        ['part_key_columns', 'owner',        'owner',          'name',          'owner'],
+        ['part_indexes',   'owner',          'owner',          'table_name',    'owner'],
+        ['ind_partitions', 'index_owner',    '',               '',              'index_owner'],
         ['scheduler_jobs', 'owner',          '',               '',              'owner']];
     s text[];
     cols text;

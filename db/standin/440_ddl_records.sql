@@ -83,28 +83,43 @@ BEGIN
 END
 $$;
 
--- ALTER TABLE owner.table ENABLE CONSTRAINT name: the kept definition is validated against
--- the rows again; a row that breaks it fails the statement as on Oracle.
-CREATE OR REPLACE PROCEDURE oracompat.enable_constraint(p_owner text, p_table text, p_constraint text)
+-- ALTER TABLE owner.table ENABLE [VALIDATE | NOVALIDATE] CONSTRAINT name: the kept
+-- definition is validated against the rows again; a row that breaks it fails the statement
+-- as on Oracle. With NOVALIDATE (p_validate false) a check or foreign key leaves the rows
+-- there are unchecked (NOT VALIDATED); a key's unique index takes no duplicate, so a
+-- primary or unique key is validated all the same. ENABLE VALIDATE of an enabled constraint
+-- that is not validated validates it.
+DROP PROCEDURE IF EXISTS oracompat.enable_constraint(text, text, text);
+CREATE OR REPLACE PROCEDURE oracompat.enable_constraint(p_owner text, p_table text, p_constraint text,
+                                                        p_validate boolean DEFAULT true)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
     r record;
     d oracompat.disabled_constraints;
+    c record;
     full_name text;
 BEGIN
     r := oracompat.table_to_alter(p_owner, p_table);
     SELECT * INTO d FROM oracompat.disabled_constraints x
      WHERE x.table_oid = r.rel AND x.constraint_name = upper(p_constraint);
-    IF NOT FOUND THEN
-        IF EXISTS (SELECT 1 FROM pg_constraint x WHERE x.conrelid = r.rel AND upper(x.conname) = upper(p_constraint)) THEN
-            RETURN; -- enabled already
-        END IF;
-        RAISE EXCEPTION 'ORA-02430: cannot enable constraint (%) - no such constraint', upper(p_constraint)
-            USING ERRCODE = '42704';
-    END IF;
-    full_name := d.owner || '.' || d.constraint_name;
+    full_name := r.owner || '.' || upper(p_constraint);
     BEGIN
-        EXECUTE format('ALTER TABLE %s ADD CONSTRAINT %I %s', r.rel::regclass, d.pg_name, d.definition);
+        IF FOUND THEN
+            EXECUTE format('ALTER TABLE %s ADD CONSTRAINT %I %s%s', r.rel::regclass, d.pg_name, d.definition,
+                           CASE WHEN NOT p_validate AND d.constraint_type IN ('C', 'R') THEN ' NOT VALID' ELSE '' END);
+            DELETE FROM oracompat.disabled_constraints x
+             WHERE x.table_oid = d.table_oid AND x.constraint_name = d.constraint_name;
+            RETURN;
+        END IF;
+        SELECT x.conname, x.convalidated INTO c FROM pg_constraint x
+         WHERE x.conrelid = r.rel AND upper(x.conname) = upper(p_constraint);
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'ORA-02430: cannot enable constraint (%) - no such constraint', upper(p_constraint)
+                USING ERRCODE = '42704';
+        END IF;
+        IF p_validate AND NOT c.convalidated THEN
+            EXECUTE format('ALTER TABLE %s VALIDATE CONSTRAINT %I', r.rel::regclass, c.conname);
+        END IF;
     EXCEPTION
         WHEN foreign_key_violation THEN
             RAISE EXCEPTION 'ORA-02298: cannot validate (%) - parent keys not found', full_name USING ERRCODE = '23503';
@@ -113,7 +128,6 @@ BEGIN
         WHEN check_violation THEN
             RAISE EXCEPTION 'ORA-02293: cannot validate (%) - check constraint violated', full_name USING ERRCODE = '23514';
     END;
-    DELETE FROM oracompat.disabled_constraints x WHERE x.table_oid = d.table_oid AND x.constraint_name = d.constraint_name;
 END
 $$;
 

@@ -33,7 +33,7 @@ $$;
 
 -- DROP TABLE owner.table [CASCADE CONSTRAINTS]: the foreign keys of other tables that
 -- reference it, enabled or disabled, go with CASCADE CONSTRAINTS; without it they keep the
--- table (ORA-02449).
+-- table (ORA-02449). The views that use it turn INVALID.
 CREATE OR REPLACE PROCEDURE oracompat.drop_table(p_owner text, p_table text, p_cascade_constraints boolean)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
@@ -60,7 +60,9 @@ BEGIN
            AND k.table_name = r.name AND k.owner = r.owner AND d.table_oid <> r.rel;
     END IF;
     DELETE FROM oracompat.disabled_constraints d WHERE d.table_oid = r.rel;
+    CALL oracompat.detach_views(r.rel::regclass);
     EXECUTE format('DROP TABLE %s', r.rel::regclass);
+    CALL oracompat.attach_views();
 END
 $$;
 

@@ -308,11 +308,13 @@ END
 $$;
 GRANT EXECUTE ON PROCEDURE oracompat.unit_check_failed(text, text, text, jsonb, integer, integer) TO PUBLIC;
 
--- ALTER VIEW [owner.]name COMPILE: the INVALID units the view uses are compiled first (the
--- driver is asked to, one at a time); when they all are VALID, so is the view, else it stays
--- INVALID and the caller learns of it as Oracle's ORA-24344.
+-- ALTER VIEW [owner.]name COMPILE: a pending view is made from its statement; the INVALID
+-- units the view uses are compiled first (the driver is asked to, one at a time); when they
+-- all are VALID, so is the view, else it stays INVALID and the caller learns of it as
+-- Oracle's ORA-24344. It runs as the caller, so that a pending view's own text runs only as
+-- its owner.
 CREATE OR REPLACE PROCEDURE oracompat.compile_view(p_owner text, p_name text)
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql AS $$
 DECLARE
     v_view oid;
     u record;
@@ -325,12 +327,30 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM oracompat.invalid_views i WHERE i.view = v_view) THEN
         RETURN;
     END IF;
+    IF oracompat.is_view_placeholder(v_view::regclass) THEN
+        IF NOT oracompat.build_pending_view((SELECT n.nspname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+                                              WHERE c.oid = v_view),
+                                             (SELECT c.relname::text FROM pg_class c WHERE c.oid = v_view)) THEN
+            RAISE EXCEPTION 'ORA-24344: success with compilation error';
+        END IF;
+        RETURN;
+    END IF;
     SELECT * INTO u FROM oracompat.view_invalid_units(v_view) LIMIT 1;
     IF FOUND THEN
         RAISE EXCEPTION USING ERRCODE = 'TV063', DETAIL = concat_ws(E'\t', u.owner, u.name, u.type),
                               MESSAGE = 'ORA-24344: success with compilation error';
     END IF;
-    DELETE FROM oracompat.invalid_views i WHERE i.view = v_view;
+    CALL oracompat.view_compiled(v_view);
+END
+$$;
+
+-- A view whose units are all VALID is VALID.
+CREATE OR REPLACE PROCEDURE oracompat.view_compiled(p_view oid)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+    IF NOT oracompat.is_view_placeholder(p_view::regclass) AND NOT EXISTS (SELECT 1 FROM oracompat.view_invalid_units(p_view)) THEN
+        DELETE FROM oracompat.invalid_views i WHERE i.view = p_view;
+    END IF;
 END
 $$;
 

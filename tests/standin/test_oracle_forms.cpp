@@ -1,7 +1,7 @@
 // The compatibility schema's routines that give the server's values Oracle's forms: ROWIDs,
 // the units of a call stack and its backtrace, the NUMBER parameters of a routine, Oracle's
-// built-in functions and server packages, each a row of a table with Oracle's answer;
-// comments of views.
+// built-in functions and server packages, dates read with an NLS parameter, INVALID views
+// and the routines of synonyms, each a row of a table with Oracle's answer; comments of views.
 #include "PgClient.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,22 @@ const FormCase kForms[] = {
     {"RawsPaddedWithAByte", "select utl_raw.compare('\\x01ff'::bytea, '\\x01'::bytea, '\\xff'::bytea)::text", "0"},
     {"TextOfAQueryIsVarchar2", "select pg_typeof(oracompat.as_varchar2('a' || 1))::text", "character varying"},
     {"NumberOfAQueryStays", "select pg_typeof(oracompat.as_varchar2(1.5))::text", "numeric"},
+    // TO_DATE with the NLS parameter of Oracle's own scripts, and one the stand-in cannot read
+    {"DateOfTheGregorianCalendar",
+     "select to_date(' 2020-01-01 00:00:00', 'SYYYY-MM-DD HH24:MI:SS', 'NLS_CALENDAR=GREGORIAN')::text", "2020-01-01 00:00:00"},
+    {"DateInAmericanWords", "select to_date('01-JAN-2020', 'DD-MON-YYYY', 'NLS_DATE_LANGUAGE = American')::text",
+     "2020-01-01 00:00:00"},
+    {"DateInAnotherLanguage", "select to_date('01-JAN-2020', 'DD-MON-YYYY', 'NLS_DATE_LANGUAGE=German')",
+     "ORA-12702: invalid NLS parameter string used in SQL function"},
+    // what the placeholder of an INVALID view answers
+    {"ViewWithErrors", "select oracompat.view_has_errors('TAVN', 'V_X')", "ORA-04063: view \"TAVN.V_X\" has errors"},
+    // the routines of a synonym call the routine they stand for, qualified, with every argument
+    {"SynonymOfAProcedure", "select oracompat.synonym_routine('public', 's$p', 'tavn.\"form_pk$p\"(numeric,text,numeric)')",
+     "CREATE OR REPLACE PROCEDURE public.\"s$p\"(IN n numeric, IN s text, INOUT r numeric) LANGUAGE plpgsql AS "
+     "'BEGIN CALL tavn.\"form_pk$p\"($1, $2, $3); END'"},
+    {"SynonymOfAFunction", "select oracompat.synonym_routine('tavn', 's$f', 'oracompat.rowid_tid(text)')",
+     "CREATE OR REPLACE FUNCTION tavn.\"s$f\"(p_rowid text) RETURNS tid LANGUAGE sql AS "
+     "'SELECT * FROM oracompat.rowid_tid($1)'"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, OracleForms, ::testing::ValuesIn(kForms),

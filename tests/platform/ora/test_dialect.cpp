@@ -214,7 +214,33 @@ const Case kRewrites[] = {
     {"alter table t_c disable constraint fk_c",
      "CALL oracompat.disable_constraint(coalesce(NULL, session_user::text), 'T_C', 'FK_C')", ""},
     {"alter table tavn.t_c enable novalidate constraint \"fk_c\"",
-     "CALL oracompat.enable_constraint(coalesce('TAVN', session_user::text), 'T_C', 'fk_c')", ""},
+     "CALL oracompat.enable_constraint(coalesce('TAVN', session_user::text), 'T_C', 'fk_c', false)", ""},
+    {"alter table tavn.t_c enable validate constraint fk_c",
+     "CALL oracompat.enable_constraint(coalesce('TAVN', session_user::text), 'T_C', 'FK_C')", ""},
+    {"create public synonym s_p for tavn.partner", "CALL oracompat.create_synonym(NULL, 'S_P', true, false, 'TAVN', 'PARTNER')", ""},
+    {"create or replace synonym tavn.s_p for partner", "CALL oracompat.create_synonym('TAVN', 'S_P', false, true, NULL, 'PARTNER')", ""},
+    {"drop public synonym s_p force", "CALL oracompat.drop_synonym(NULL, 'S_P', true)", ""},
+    {"create or replace force view v_f as select a from t_none",
+     "CALL oracompat.create_force_view(NULL, 'V_F', true, 'create or replace  view v_f as select a from t_none', 'select a from t_none')", ""},
+    {"alter table t_c drop (b, c) cascade constraints",
+     "CALL oracompat.detach_views(NULL, 'T_C'); alter table t_c DROP COLUMN b, DROP COLUMN c; CALL oracompat.attach_views()", ""},
+    {"drop view tavn.v_f", "CALL oracompat.drop_view('TAVN', 'V_F')", ""},
+    {"create bitmap index x_b on t_c (a)", "create  index x_b on t_c (a); COMMENT ON INDEX x_b IS 'oracompat:bitmap'", ""},
+    {"create index x_l on t_c (a) local (partition p1, partition p2)", "create index x_l on t_c (a) ", ""},
+    {"create table t_l (r varchar2(2)) partition by list (r) (partition p_a values ('A'), partition p_x values (default))",
+     "create table t_l (r varchar(2)) partition by list (r); CREATE TABLE \"t_l$p_a\" PARTITION OF t_l FOR VALUES IN ('A'); "
+     "CREATE TABLE \"t_l$p_x\" PARTITION OF t_l DEFAULT; "
+     "CALL oracompat.record_partitions(NULL, '[[\"t_l$p_a\",\"P_A\",\"''A''\"],[\"t_l$p_x\",\"P_X\",\"DEFAULT\"]]')", ""},
+    {"create materialized view m_v build immediate refresh fast on demand enable query rewrite as select a from t_c",
+     "create materialized view m_v as select a from t_c; CALL oracompat.record_mview_options(NULL, 'M_V', 'FAST', 'DEMAND', 'Y')", ""},
+    {"create table t_r (d date) partition by range (d) (partition p1 values less than (to_date('01.01.2020', 'DD.MM.YYYY')), "
+     "partition p2 values less than (maxvalue)) enable row movement",
+     "create table t_r (d oracle.date) partition by range (d) ; CREATE TABLE \"t_r$p1\" PARTITION OF t_r FOR VALUES FROM (MINVALUE) "
+     "TO (to_date('01.01.2020', 'DD.MM.YYYY')); CREATE TABLE \"t_r$p2\" PARTITION OF t_r FOR VALUES FROM "
+     "(to_date('01.01.2020', 'DD.MM.YYYY')) TO (MAXVALUE); CALL oracompat.record_partitions(NULL, "
+     "'[[\"t_r$p1\",\"P1\",\"to_date(''01.01.2020'', ''DD.MM.YYYY'')\"],[\"t_r$p2\",\"P2\",\"MAXVALUE\"]]')", ""},
+    {"alter table t_c add ( constraint t_c_pk primary key (id) )", "alter table t_c add  constraint t_c_pk primary key (id) ", ""},
+    {"create dimension d_t level l is t_c.a", "CALL oracompat.create_dimension(NULL, 'D_T', false, 'create dimension d_t level l is t_c.a')", ""},
     {"create user ABC identified by xyz default tablespace users", "CALL oracompat.create_user('ABC', 'xyz')", ""},
     {"alter user abc identified by \"New\"", "CALL oracompat.alter_user('ABC', 'New')", ""},
     {"drop user abc cascade", "CALL oracompat.drop_user('ABC', true)", ""},

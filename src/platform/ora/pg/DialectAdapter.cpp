@@ -1221,7 +1221,9 @@ private:
             QStringList names;
             for (int p = 0; p < n - 1; ++p)
                 names << nameOf(parts[p]);
-            put(lastUp.toLower() + u'(' + sqlLiteral(names.join(u'.')) + u')', tok_[i].pos);
+            // a sequence named by a synonym: the sequence itself
+            const QString target = cat_.lookup(QStringLiteral("select oracompat.synonym_sequence($1)"), {names.join(u'.')});
+            put(lastUp.toLower() + u'(' + sqlLiteral(target.isEmpty() ? names.join(u'.') : target) + u')', tok_[i].pos);
             skipChain();
             return true;
         }

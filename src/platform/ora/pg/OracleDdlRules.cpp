@@ -10,6 +10,18 @@ namespace ora::pg {
 
 using namespace Qt::StringLiterals;
 
+int closingParen(const RuleInput &in, int k)
+{
+    int depth = 0;
+    for (int j = k; j < int(in.significant.size()); ++j) {
+        if (isSymbol(in, j, u'('))
+            ++depth;
+        else if (isSymbol(in, j, u')') && --depth == 0)
+            return j;
+    }
+    return -1;
+}
+
 namespace {
 
 // Owner as an SQL value: the name, or NULL for the session's user.
@@ -57,19 +69,6 @@ QString valueOf(const RuleInput &in, int k)
 [[noreturn]] void missingKeyword()
 {
     throw EOracleError(905, EOracleError::format(905, QStringLiteral("missing keyword")));
-}
-
-// The significant token that closes the parenthesis at k, -1 when none does.
-int closingParen(const RuleInput &in, int k)
-{
-    int depth = 0;
-    for (int j = k; j < int(in.significant.size()); ++j) {
-        if (isSymbol(in, j, u'('))
-            ++depth;
-        else if (isSymbol(in, j, u')') && --depth == 0)
-            return j;
-    }
-    return -1;
 }
 
 // MAXVALUE or MINVALUE at k with a limit past PostgreSQL's 64-bit range: that range's limit.
@@ -288,8 +287,11 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
                                  .arg(ownerValue(owner), sqlLiteral(table), action == u"ENABLE"_s ? u"true" : u"false"));
         if (in.word(c) != u"CONSTRAINT"_s || !isName(in, c + 1))
             return false;
-        return call(out, QStringLiteral("CALL oracompat.%1_constraint(coalesce(%2, session_user::text), %3, %4)")
-                             .arg(action.toLower(), ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c + 1))));
+        // ENABLE NOVALIDATE leaves the rows there are unchecked
+        const bool novalidate = action == u"ENABLE"_s && in.word(k + 1) == u"NOVALIDATE"_s;
+        return call(out, QStringLiteral("CALL oracompat.%1_constraint(coalesce(%2, session_user::text), %3, %4%5)")
+                             .arg(action.toLower(), ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c + 1)),
+                                  novalidate ? QStringLiteral(", false") : QString()));
     }
     if (action == u"DROP"_s && in.word(k + 1) == u"CONSTRAINT"_s && isName(in, k + 2))
         return call(out, QStringLiteral("CALL oracompat.drop_constraint(%1, %2, %3, %4)")

@@ -112,6 +112,8 @@ int startOf(const RuleInput &in, int k);
 int endOf(const RuleInput &in, int k);
 // The text of significant token k.
 QStringView tokenText(const RuleInput &in, int k);
+// The significant token that closes the parenthesis at k, -1 when none does.
+int closingParen(const RuleInput &in, int k);
 // [owner.]name from token k: sets owner (empty when not given) and name; the next token
 // index, or -1 when there is no name.
 int objectName(const RuleInput &in, int k, QString &owner, QString &name);
