@@ -1,4 +1,5 @@
 #include "platform/ora/pg/DialectAdapter.h"
+#include "platform/ora/pg/ConditionalCompilation.h"
 
 #include "platform/ora/pg/OracleRules.h"
 #include "platform/ora/pg/PgErrors.h"
@@ -1539,7 +1540,14 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
 {
     if (sql.contains(u';'))
         refuseStatementEnd(sql);
-    return translateWithRules(sql, catalog, rules_);
+    Preprocessed pre;
+    if (!conditionalCompilation(sql, catalog, pre))
+        return translateWithRules(sql, catalog, rules_);
+    auto *given = dynamic_cast<CompilationCatalog *>(&catalog);
+    CompilationCatalog compilation(catalog, given ? given->flags() : QString(), sql);
+    Translation tr = translateWithRules(pre.text, compilation, rules_);
+    tr.map = composeMaps(pre.map, tr.map, int(tr.sql.size()));
+    return tr;
 }
 
 } // namespace ora::pg
