@@ -766,6 +766,14 @@ private:
                 skip_[sig_[k + 2]] = true;
                 return;
             }
+            if (attr == u"ISOPEN"_s) { // SQL's own cursor is closed when a statement ends
+                put(w == u"SQL"_s ? QStringLiteral("FALSE")
+                                  : QStringLiteral("oracompat.cursor_isopen(%1::text)").arg(t.text(sql_)),
+                    t.pos);
+                skip_[sig_[k + 1]] = true;
+                skip_[sig_[k + 2]] = true;
+                return;
+            }
         }
 
         if (!qualified && nameChain(i, k, start))
