@@ -86,7 +86,7 @@ public:
                     compileError(text_.sql, startOf(in_, k), QStringLiteral("PLS-00103: Encountered the symbol \"$ELSIF\""));
                 }
                 Frame &f = frames.back();
-                const bool chosen = f.outerActive && !f.taken && isTrue(k + 2, then, startOf(in_, k));
+                const bool chosen = f.outerActive && !f.taken && isTrue(k + 2, then);
                 f.taken = f.taken || chosen;
                 f.active = chosen;
                 blankTokens(k, then + 1);
@@ -371,20 +371,19 @@ private:
         for (; k < int(in_.significant.size()); ++k)
             if (directiveAt(k) == word)
                 return k;
-        const QString symbol = u'$' + word;
         compileError(text_.sql, int(text_.sql.size()),
-                     QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: %1")
-                         .arg(symbol));
+                     QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting one of the following: $%1")
+                         .arg(word));
     }
 
-    bool isTrue(int a, int b, int at)
+    // Whether the condition of tokens [a, b) holds (NULL does not).
+    bool isTrue(int a, int b)
     {
         const Value v = Evaluation(*this, a, b).whole();
         if (v.kind == Value::Null)
             return false;
         if (v.kind != Value::Boolean)
             staticError(a < b ? a : b);
-        (void)at;
         return v.number != 0;
     }
 
