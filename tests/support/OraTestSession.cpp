@@ -54,4 +54,19 @@ QString firstValue(TOracleSession &session, const QString &sql, const QString &n
     return q.eof() ? noRow : q.field(0);
 }
 
+QString answer(TOracleSession &session, const QString &sql)
+{
+    TOracleQuery q(&session);
+    q.setSql(sql);
+    const bool bind = sql.contains(QStringLiteral(":r"));
+    if (bind)
+        q.declareVariable(QStringLiteral("r"), otString);
+    try {
+        q.execute();
+    } catch (const EOracleError &e) {
+        return QStringLiteral("ORA-%1").arg(e.errorCode(), 5, 10, QChar(u'0'));
+    }
+    return bind ? q.getVariable(QStringLiteral("r")).toString() : QString();
+}
+
 } // namespace oratest

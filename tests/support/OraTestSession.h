@@ -24,4 +24,8 @@ void adminOnce(const char *sql);
 // The first column of the first row of a query on the session, noRow when there is none.
 QString firstValue(TOracleSession &session, const QString &sql, const QString &noRow = QString());
 
+// Runs a statement on the session; with :r in it (a string bind), returns :r. An error
+// answers "ORA-nnnnn", its code.
+QString answer(TOracleSession &session, const QString &sql);
+
 } // namespace oratest

@@ -1,4 +1,5 @@
 #include "platform/ora/pg/DialectAdapter.h"
+#include "platform/ora/pg/ConditionalCompilation.h"
 
 #include "platform/ora/pg/OracleRules.h"
 #include "platform/ora/pg/PgErrors.h"
@@ -761,6 +762,14 @@ private:
             }
             if (attr == u"NOTFOUND"_s || attr == u"FOUND"_s) {
                 put(attr == u"NOTFOUND"_s ? QStringLiteral("NOT FOUND") : QStringLiteral("FOUND"), t.pos);
+                skip_[sig_[k + 1]] = true;
+                skip_[sig_[k + 2]] = true;
+                return;
+            }
+            if (attr == u"ISOPEN"_s) { // SQL's own cursor is closed when a statement ends
+                put(w == u"SQL"_s ? QStringLiteral("FALSE")
+                                  : QStringLiteral("oracompat.cursor_isopen(%1::text)").arg(t.text(sql_)),
+                    t.pos);
                 skip_[sig_[k + 1]] = true;
                 skip_[sig_[k + 2]] = true;
                 return;
@@ -1572,7 +1581,14 @@ Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) cons
 {
     if (sql.contains(u';'))
         refuseStatementEnd(sql);
-    return translateWithRules(sql, catalog, rules_);
+    Preprocessed pre;
+    if (!conditionalCompilation(sql, catalog, pre))
+        return translateWithRules(sql, catalog, rules_);
+    auto *given = dynamic_cast<CompilationCatalog *>(&catalog);
+    CompilationCatalog compilation(catalog, given ? given->flags() : QString(), sql);
+    Translation tr = translateWithRules(pre.text, compilation, rules_);
+    tr.map = composeMaps(pre.map, tr.map, int(tr.sql.size()));
+    return tr;
 }
 
 } // namespace ora::pg

@@ -806,6 +806,15 @@ ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
         // The stand-in answers in one language and territory: their settings are taken as they are.
         if (tr.argument == u"NLS_LANGUAGE" || tr.argument == u"NLS_TERRITORY")
             return out;
+        if (tr.argument == u"PLSQL_CCFLAGS") {
+            // the flags of conditional compilation, which the texts translated so far did not have
+            const QByteArray flags = tr.value.toUtf8();
+            const char *flagValues[1] = {flags.constData()};
+            Result res = wrap(PQexecParams(conn_, "select set_config('tavr.plsql_ccflags', $1, false)", 1, nullptr,
+                                           flagValues, nullptr, nullptr, 0));
+            translations_.clear();
+            return out;
+        }
         if (tr.argument != u"NLS_DATE_FORMAT")
             throw EOracleError(2248, standardMessage(2248));
         if (!DateFormatter::recognized(tr.value))

@@ -193,8 +193,13 @@ bool headerLosesText(const Src &s, int k, const Routine &r)
 void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
 {
     if (!isWord(s, k + 1) || s.w(k + 2) != u"IS"_s || hasLiteral(s, k, semi) || hasSemicolon(s, k, semi - 1))
-        return; // REF CURSOR and the like stay as written
+        return; // a declaration PL/pgSQL reads as it is, or one that fails there
     const QString name = oracleName(s.in, k + 1);
+    if (s.w(k + 3) == u"REF"_s && s.w(k + 4) == u"CURSOR"_s) { // [RETURN type]: any query fits a cursor variable
+        d.types.insert(name, QStringLiteral("refcursor"));
+        d.removed.emplace_back(k, semi);
+        return;
+    }
     if (s.w(k + 3) == u"RECORD"_s && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
         for (int j = k + 5; j < semi; ++j)
             if (s.w(j) == u"DEFAULT"_s || tokenText(s.in, j) == u":="_s)
@@ -834,6 +839,8 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     addCollectionLocals(s, r, d);
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
+    if (const int pragma = autonomousPragma(s, r); pragma >= 0)
+        edits.push_back({s.pos(pragma), s.end(pragma + 2) - s.pos(pragma), QString()});
     PositionMap map;
     const QString counts = countsBulkRows(s, r.is + 1, r.end - 1) ? QStringLiteral("\"tavr$bulk\" jsonb; ") : QString();
     const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d) + counts,

@@ -38,6 +38,19 @@ bool isScalarType(const QString &oracle);
 QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
                    const QHash<QString, QString> &values = {});
 
+// A parameter of a routine: its name as PostgreSQL reads it, its mode, and its declaration
+// in PostgreSQL's words.
+struct Parameter {
+    QString name;
+    bool in = true;
+    bool out = false;
+    QString text;
+};
+
+// The parameters of the list, as for parameters().
+std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
+                                     const QHash<QString, QString> &values = {});
+
 // The SQLSTATE a user-defined exception is raised and caught by: the same for the same name
 // in every unit, in a class of its own that reaches the caller as ORA-06510.
 QString userExceptionState(const QString &name);
@@ -80,6 +93,22 @@ struct Output {
 void routineStatement(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
                       const Translation &body, const QHash<QString, QString> &types = {},
                       const QHash<QString, QString> &values = {});
+
+// PRAGMA AUTONOMOUS_TRANSACTION among the routine's own declarations: its token, or -1.
+int autonomousPragma(const Src &s, const Routine &r);
+
+// The name of the routine that does the work of the autonomous routine named pgName (quoted).
+QString autonomousWorkName(const QString &pgName);
+
+// Adds CREATE OR REPLACE of the autonomous routine as schemaName + pgName: it runs its work
+// routine in a transaction of its own; types and values as for parameters().
+void autonomousRoutine(Output &out, const Src &s, const Routine &r, const QString &schemaName, const QString &pgName,
+                       const QHash<QString, QString> &types, const QHash<QString, QString> &values);
+
+// Adds CREATE OR REPLACE of the trigger function fn of an autonomous trigger of the table
+// (at: the place of its body in the caller's text): the body runs in a transaction of its
+// own, with the rows of the trigger as arguments, and a row it changes comes back.
+void autonomousTrigger(Output &out, int at, const QString &fn, const QString &table, const Translation &body);
 
 // The package as the caller wrote it, to name its members by: a name of another form only in
 // double quotes.

@@ -6,6 +6,7 @@
 // names (checked once it is created). ALTER ... COMPILE translates the kept source again;
 // ALTER VIEW ... COMPILE compiles the INVALID units a view uses.
 #include "platform/ora/pg/PlsqlParts.h"
+#include "platform/ora/pg/ConditionalCompilation.h"
 #include "platform/ora/pg/OracleRules.h"
 
 #include "platform/ora/OracleError.h"
@@ -97,9 +98,10 @@ QString userExceptionState(const QString &name)
     return state;
 }
 
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
+std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QString, QString> &types,
+                                     const QHash<QString, QString> &values)
 {
-    QStringList out;
+    std::vector<Parameter> out;
     int start = a, depth = 0;
     for (int k = a; k <= b + 1; ++k) {
         if (k <= b && s.sym(k, u'('))
@@ -125,8 +127,10 @@ QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &ty
         while (typeEnd < k && s.w(typeEnd) != u"DEFAULT"_s && !isSymbol(s.in, typeEnd, u':') && tokenText(s.in, typeEnd) != u":="_s)
             ++typeEnd;
         const QString type = plainText(s.in, j, typeEnd - 1);
-        QString p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
-                    + types.value(type.trimmed().toUpper(), pgType(type));
+        Parameter param{name, !outMode || in, outMode, QString()};
+        QString &p = param.text;
+        p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' '
+            + types.value(type.trimmed().toUpper(), pgType(type));
         if (typeEnd < k) {
             QString def = values.isEmpty() ? plainText(s.in, typeEnd + 1, k - 1).trimmed() : QString();
             for (int v = typeEnd + 1; !values.isEmpty() && v < k; ++v)
@@ -137,9 +141,17 @@ QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &ty
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
         }
-        out << p;
+        out.push_back(std::move(param));
         start = k + 1;
     }
+    return out;
+}
+
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
+{
+    QStringList out;
+    for (const Parameter &p : parameterList(s, a, b, types, values))
+        out << p.text;
     return out.join(QStringLiteral(", "));
 }
 
@@ -372,9 +384,13 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
     else
         declarePackageItems(edit, s, packageDecls, s.end(from), headerTypes);
     const QString packageRef = packageReference(package);
+    const int pragma = autonomousPragma(s, r);
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
-        if (trigger && t.kind == SqlToken::Bind) {
+        if (k == pragma) { // the routine that runs the work in a transaction of its own says it
+            edit.replace(t.pos, s.end(k + 2) - t.pos, QString());
+            k += 2;
+        } else if (trigger && t.kind == SqlToken::Bind) {
             const QString b = bindName(t.text(s.in.sql));
             if (rowNames.contains(b))
                 edit.replace(t.pos, t.len, rowNames.value(b));
@@ -400,20 +416,27 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
                       const Translation &body, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
 {
     const int at = s.pos(r.is);
+    const bool autonomous = autonomousPragma(s, r) >= 0;
+    if (autonomous && schemaName.startsWith(QStringLiteral("pg_temp")))
+        refuse(3001); // the second session cannot reach the routines of this session's block
     for (const Translation &piece : body.prelude) {
         out.addTranslated(piece);
         out.add(QStringLiteral(";\n"), at);
     }
     out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
-                .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName, pgName,
+                .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName, autonomous ? autonomousWorkName(pgName) : pgName,
                      r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types, values) : QString()),
             at);
     if (r.function)
         out.add(QStringLiteral(" RETURNS ") + r.returns, at);
     const QString tag = DialectAdapter::dollarTag(body.sql);
-    out.add(QStringLiteral(" LANGUAGE plpgsql AS %1\nDECLARE tavr$tx integer;\nBEGIN\n").arg(tag), at);
+    out.add(QStringLiteral(" LANGUAGE plpgsql AS %1\nDECLARE tavr$tx %2;\nBEGIN\n")
+                .arg(tag, autonomous ? QStringLiteral("oracompat.autonomous_transaction") : QStringLiteral("integer")),
+            at);
     out.addTranslated(body);
     out.add(QStringLiteral("\nEND\n%1;\n").arg(tag), s.pos(r.end));
+    if (autonomous)
+        autonomousRoutine(out, s, r, schemaName, pgName, types, values);
 }
 
 namespace {
@@ -433,18 +456,18 @@ void lineColumn(const QString &text, int offset, int &line, int &column)
 }
 
 // The unit's source as Oracle keeps it: from its type word to its end, without a closing "/".
-QString unitSource(const Src &s, const Unit &u)
+QString unitSource(const Src &s, const Unit &u, Catalog &catalog)
 {
     int last = s.n - 1;
     while (last > u.typeToken && s.sym(last, u'/'))
         --last;
-    return s.in.sql.mid(s.pos(u.typeToken), s.end(last) - s.pos(u.typeToken));
+    return beforeConditionalCompilation(catalog, s.in.sql, s.pos(u.typeToken), s.end(last));
 }
 
 // Fills the translation of a CREATE of a unit.
 bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
 {
-    const QString source = unitSource(s, u);
+    const QString source = unitSource(s, u, catalog);
     const QString schemaName = schemaPrefix(u.owner);
     const QString lowerName = u.name.toLower();
     Output out;
@@ -654,15 +677,20 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         const QString fn = schemaName + QStringLiteral("\"tavr_trg_") + lowerName + u'"';
         const QString tableSql = (tOwner.isEmpty() ? QString() : u'"' + tOwner.toLower() + QStringLiteral("\".")) + u'"'
                                  + table.toLower() + u'"';
-        const QString tag = DialectAdapter::dollarTag(bodyTr.sql);
-        out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS %2\n"
-                               "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn, tag),
-                s.pos(body));
-        out.addTranslated(bodyTr);
-        out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n%7;\n"
-                               "DROP TRIGGER IF EXISTS \"%1\" ON %2;\nCREATE TRIGGER \"%1\" %3 ON %2%4%5 EXECUTE FUNCTION %6();\n")
+        if (autonomousPragma(s, r) >= 0) {
+            autonomousTrigger(out, s.pos(body), fn, tableSql, bodyTr);
+        } else {
+            const QString tag = DialectAdapter::dollarTag(bodyTr.sql);
+            out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS %2\n"
+                                   "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn, tag),
+                    s.pos(body));
+            out.addTranslated(bodyTr);
+            out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n%1;\n").arg(tag),
+                    s.pos(u.typeToken));
+        }
+        out.add(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\" ON %2;\nCREATE TRIGGER \"%1\" %3 ON %2%4%5 EXECUTE FUNCTION %6();\n")
                     .arg(lowerName, tableSql, timing, eachRow ? QStringLiteral(" FOR EACH ROW") : QString(),
-                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn, tag),
+                         when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, fn),
                 s.pos(u.typeToken));
         tableOwner = tOwner.isEmpty() ? ownerSql(u.owner) : sqlLiteral(tOwner);
         tableName = sqlLiteral(table);
@@ -729,6 +757,17 @@ QString ownedBy(QString text, const QString &owner)
     return text;
 }
 
+// The flags of PLSQL_CCFLAGS = 'text' among the compiler's settings from token k, or a null
+// text (the session's flags).
+QString compileFlags(const RuleInput &in, int k)
+{
+    for (; k + 2 < int(in.significant.size()); ++k)
+        if (in.word(k) == u"PLSQL_CCFLAGS"_s && tokenText(in, k + 1) == u"="_s
+            && in.tokens[size_t(in.significant[size_t(k + 2)])].kind == SqlToken::String)
+            return stringValue(tokenText(in, k + 2));
+    return QString();
+}
+
 // ALTER PROCEDURE | FUNCTION | PACKAGE | TRIGGER [owner.]name COMPILE [BODY | SPEC... | PACKAGE]: a
 // package's BODY, its header alone (Oracle's keyword beginning SPEC), or both
 bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
@@ -746,6 +785,7 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
         types << u.type;
     const QString me = catalog.lookup(QStringLiteral("select session_user::text"), {});
     const QString owner = u.owner.isEmpty() ? me : u.owner;
+    CompilationCatalog compilation(catalog, compileFlags(in, u.nameEnd + 1), QString());
     for (const QString &type : std::as_const(types)) {
         const QString source = catalog.lookup(
             QStringLiteral("select source from oracompat.plsql_units where owner = $1 and name = $2 and type = $3"),
@@ -755,7 +795,7 @@ bool alterCompile(const RuleInput &in, Catalog &catalog, Translation &out)
         // The kept source, created again (in its owner's schema).
         const QString text = ownedBy(QStringLiteral("CREATE OR REPLACE ") + source, owner == me ? QString() : owner);
         DialectAdapter adapter;
-        Translation tr = adapter.translate(text, catalog);
+        Translation tr = adapter.translate(text, compilation);
         if (tr.failureSql.isEmpty())
             continue;
         if (types.size() == 1 || type == u"PACKAGE BODY"_s) {
@@ -832,7 +872,7 @@ bool plsqlUnitRule(const RuleInput &in, Catalog &catalog, Translation &out)
         out.failureSql = QStringLiteral("CALL oracompat.plsql_unit_failed(%1, %2, %3, convert_from(decode('%4', 'base64'), 'UTF8'), "
                                         "$1::integer, $2::integer, $3, %5, %6, NULL, NULL)")
                              .arg(ownerSql(u.owner), sqlLiteral(u.name), sqlLiteral(u.type),
-                                  QString::fromLatin1(unitSource(s, u).toUtf8().toBase64()), QString::number(line),
+                                  QString::fromLatin1(unitSource(s, u, catalog).toUtf8().toBase64()), QString::number(line),
                                   QString::number(column));
     }
     return true;

@@ -1,0 +1,79 @@
+// Cursor variables of PL/SQL through the access layer: SYS_REFCURSOR and REF CURSOR types a
+// block declares, OPEN ... FOR a query or a text, FETCH until %NOTFOUND, %ISOPEN, a cursor
+// returned by a stored function and a cursor OUT bind of a block.
+#include "platform/ora/OracleQuery.h"
+#include "platform/ora/OracleSession.h"
+#include "support/OraTestSession.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using oratest::answer;
+
+struct CursorCase {
+    const char *what;
+    const char *block; // sets :r
+    const char *expected;
+};
+
+class CursorVariableTest : public ::testing::TestWithParam<CursorCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        TOracleSession owner;
+        oratest::logOn(owner);
+        ASSERT_EQ(answer(owner, QStringLiteral("create or replace function cv_rows(p_max number) return sys_refcursor is "
+                                               "c sys_refcursor; begin open c for select 1 n from dual union all "
+                                               "select 2 from dual union all select 3 from dual; return c; end;")),
+                  QString());
+    }
+    void SetUp() override { oratest::logOn(session); }
+    TOracleSession session;
+};
+
+TEST_P(CursorVariableTest, GivesOraclesAnswers)
+{
+    const CursorCase &c = GetParam();
+    EXPECT_EQ(answer(session, QString::fromUtf8(c.block)).toStdString(), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CursorVariableTest,
+    ::testing::Values(
+        CursorCase{"a REF CURSOR type with a RETURN clause",
+                   "declare type rc is ref cursor return dual%rowtype; c rc; v varchar2(10); seen varchar2(10); "
+                   "n number := 0; begin open c for select dummy from dual union all select 'Y' from dual; "
+                   "loop fetch c into v; exit when c%notfound; seen := v; n := n + 1; end loop; "
+                   ":r := seen || n || case when c%isopen then ' open' else ' closed' end; close c; "
+                   ":r := :r || case when c%isopen then ' open' else ' closed' end; end;",
+                   "Y2 open closed"},
+        CursorCase{"a weak REF CURSOR type opened for a text with a bind",
+                   "declare type rc is ref cursor; c rc; v number; begin open c for 'select 40 + :1 from dual' using 2; "
+                   "fetch c into v; close c; :r := v; end;",
+                   "42"},
+        CursorCase{"a cursor returned by a stored function",
+                   "declare c sys_refcursor; v number; s number := 0; begin c := cv_rows(3); "
+                   "loop fetch c into v; exit when c%notfound; s := s + v; end loop; close c; :r := s; end;",
+                   "6"},
+        CursorCase{"SQL's own cursor is never open", "begin :r := case when sql%isopen then 'open' else 'closed' end; end;",
+                   "closed"}));
+
+TEST(CursorVariableBinds, ABlockOpensACursorOutBind)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    TOracleQuery q(&session);
+    TOracleQuery rows(&session);
+    q.setSql(QStringLiteral("begin open :c for select 'a' x from dual union all select 'b' from dual; end;"));
+    q.declareVariable(QStringLiteral("c"), otCursor);
+    q.setComplexVariable(QStringLiteral("c"), &rows);
+    q.execute();
+    rows.execute();
+    QStringList seen;
+    for (; !rows.eof(); rows.next())
+        seen << rows.field(QStringLiteral("X"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+} // namespace
