@@ -868,10 +868,11 @@ bool TfmMain::tbConnectClick()
             close();
         return false;
     }
-    // The data dictionary probe.
+    // The data dictionary probe: its first row tells enough.
     try {
         TOracleQuery q(osOracle);
         q.setSql(QStringLiteral("select * from all_tables"));
+        q.setReadBuffer(1);
         q.execute();
         q.close();
     } catch (const std::exception &) {
