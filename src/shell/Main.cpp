@@ -916,7 +916,9 @@ bool TfmMain::tbConnectClick()
         }
         updateWindowItems();
     }
-    loadObjectList();
+    // An unattended batch run edits no SQL: the editors' list of owners' objects is not needed.
+    if (!declRunParam || !batchUnattended())
+        loadObjectList();
     return true;
 }
 
