@@ -871,10 +871,11 @@ bool TfmMain::tbConnectClick()
         }
         return false;
     }
-    // The data dictionary probe.
+    // The data dictionary probe: its first row tells enough.
     try {
         TOracleQuery q(osOracle);
         q.setSql(QStringLiteral("select * from all_tables"));
+        q.setReadBuffer(1);
         q.execute();
         q.close();
     } catch (const std::exception &) {
@@ -918,7 +919,9 @@ bool TfmMain::tbConnectClick()
         }
         updateWindowItems();
     }
-    loadObjectList();
+    // An unattended batch run edits no SQL: the editors' list of owners' objects is not needed.
+    if (!declRunParam || !batchUnattended())
+        loadObjectList();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ora/OracleTogether.h"
 #include "platform/win/FileError.h"
 #include "platform/win/TextFile.h"
+#include "platform/win/TextLines.h"
 #include "platform/win/WinPath.h"
 #include "shell/MainSettings.h"
 #include "shell/Zamenjave.h"
@@ -17,7 +18,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A line whose first non-blank character is "/" ends the statement.
-bool endsStatement(const QString &line)
+bool endsStatement(QStringView line)
 {
     for (QChar c : line) {
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
@@ -77,6 +78,23 @@ bool ScriptLoader::hasOwnerDateColumns(TOracleSession &session)
 
 bool ScriptLoader::load(const QStringList &lines, const QString &scriptName)
 {
+    begin();
+    for (const QString &line : lines)
+        if (!takeLine(line, scriptName))
+            return false;
+    return finish();
+}
+
+bool ScriptLoader::load(const QString &text, const QString &scriptName)
+{
+    begin();
+    if (!win::forEachLine(text, [&](QStringView line) { return takeLine(line, scriptName); }))
+        return false;
+    return finish();
+}
+
+void ScriptLoader::begin()
+{
     p_aImeVar.clear();
     p_aVredVar.clear();
     store_ = false;
@@ -85,18 +103,25 @@ bool ScriptLoader::load(const QStringList &lines, const QString &scriptName)
     stored_ = 0;
     failedStatement_.clear();
     errorText_.clear();
-
     pending_.clear();
-    QStringList buffer; // meEnaSkripta
-    for (const QString &line : lines) {
-        if (endsStatement(line)) {
-            if (processStatement(buffer, scriptName) == Step::Stop)
-                return false;
-            buffer.clear();
-        } else if (!line.startsWith(QLatin1String("--"))) {
-            buffer.append(line);
-        }
+    buffer_.clear();
+}
+
+bool ScriptLoader::takeLine(QStringView line, const QString &scriptName)
+{
+    if (endsStatement(line)) {
+        if (processStatement(buffer_, scriptName) == Step::Stop)
+            return false;
+        buffer_.clear();
+    } else if (!line.startsWith(QLatin1String("--"))) {
+        buffer_.append(line.toString());
     }
+    return true;
+}
+
+bool ScriptLoader::finish()
+{
+    buffer_.clear();
     if (!storePending())
         return false;
     try {
@@ -237,7 +262,7 @@ bool ScriptLoader::storePending()
         inserts.append(p.insert);
     const QList<Pending> batch = std::exchange(pending_, {});
     try {
-        if (ora::executeTogether(session_, inserts, false))
+        if (ora::executeTogether(session_, inserts))
             return true;
     } catch (const EOracleError &e) {
         abandon(batch.first().statement, e.message());

@@ -29,6 +29,8 @@ public:
     // session is rolled back, so no row of the load stays, and failedStatement() and
     // errorText() tell why.
     bool load(const QStringList &lines, const QString &scriptName);
+    // The same for the lines of a text (cut at CR LF, LF or CR), without a copy of them.
+    bool load(const QString &text, const QString &scriptName);
 
     // Of the last load: rows stored and committed (none when it failed), the number the
     // failed row would have had (k), the raw lines of the statement whose insert failed and
@@ -46,6 +48,11 @@ public:
 
 private:
     enum class Step { Go, Stop };
+    // A load's start, one line of it (false when the load stopped), and its end: the rows
+    // left stored and the commit.
+    void begin();
+    bool takeLine(QStringView line, const QString &scriptName);
+    bool finish();
     Step processStatement(const QStringList &buffer, const QString &scriptName);
     // Rolls the load back and keeps why it stopped.
     void abandon(const QString &statement, const QString &error);
@@ -77,6 +84,8 @@ private:
         int number = 0;
     };
     QList<Pending> pending_;
+    // The lines of the statement being read.
+    QStringList buffer_;
     static constexpr int kStoreBatch = 200;
 };
 

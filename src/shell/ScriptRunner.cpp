@@ -238,15 +238,10 @@ ora::TogetherStatement stateUpdate(const ScriptRow &row, const ScriptOutcome &ou
     return u;
 }
 
-// A row of plain SQL, its state X and the commit in one exchange with the server; false, with
-// nothing kept, when the statement failed or is no data manipulation.
-bool runTogether(TOracleSession &session, const ScriptRow &row, bool owner)
+// A row of plain SQL with its state X, to be committed together.
+QList<ora::TogetherStatement> togetherWork(const ScriptRow &row, bool owner)
 {
-    if (row.content.startsWith(u'#'))
-        return false;
-    QList<ora::TogetherStatement> work{{statementText(row.content), {}},
-                                       stateUpdate(row, {QStringLiteral("X"), QString(), true}, owner)};
-    return ora::executeTogether(session, work, true);
+    return {{statementText(row.content), {}}, stateUpdate(row, {QStringLiteral("X"), QString(), true}, owner)};
 }
 
 // Binds the variables of the filtered selection of a script's rows.
@@ -376,6 +371,9 @@ std::optional<ScriptOutcome> ScriptRunner::interruptedOutcome(const ScriptRow &r
 namespace {
 // The rows a run reads at a time: its memory does not grow with the script.
 constexpr int kRunBatch = 500;
+// The rows of plain SQL sent to the server in one exchange at most: a stop request waits for
+// no more than these.
+constexpr int kTogetherRows = 50;
 
 // The rows of a script the filter selects, in counter order; with a limit, at most that many
 // rows after the given counter.
@@ -436,33 +434,63 @@ int ScriptRunner::countRows(const ScriptFilter &filter)
 
 ScriptTally ScriptRunner::tally(const QString &script, const QString &owner)
 {
-    TOracleQuery q(&session_);
-    q.setSql(QStringLiteral("select script_counter, script_stat, script_err, script_cont from tavr_util.tavr_exs "
-                            "where script_name=:skripta and script_stat in ('X','E','N')")
-             + (ownerColumns_ ? QStringLiteral(" and (:lastnik='*' or script_owner=:lastnik)") : QString())
-             + QStringLiteral(" order by script_counter"));
-    q.declareVariable(QStringLiteral("skripta"), otString);
-    q.setVariable(QStringLiteral("skripta"), script);
-    if (ownerColumns_) {
-        q.declareVariable(QStringLiteral("lastnik"), otString);
-        q.setVariable(QStringLiteral("lastnik"), owner);
-    }
-    q.execute();
+    // Rows run and rows left are counted; only the failed rows are read, to tell the tolerated
+    // ones and to name the others.
+    const QString where = QStringLiteral(" from tavr_util.tavr_exs where script_name=:skripta")
+                          + (ownerColumns_ ? QStringLiteral(" and (:lastnik='*' or script_owner=:lastnik)") : QString());
+    const auto bind = [&](TOracleQuery &q) {
+        q.declareVariable(QStringLiteral("skripta"), otString);
+        q.setVariable(QStringLiteral("skripta"), script);
+        if (ownerColumns_) {
+            q.declareVariable(QStringLiteral("lastnik"), otString);
+            q.setVariable(QStringLiteral("lastnik"), owner);
+        }
+    };
     ScriptTally t;
-    for (; !q.eof(); q.next()) {
-        const QString stat = q.field(1);
-        if (stat == u"X") {
-            ++t.run;
-        } else if (stat == u"N") {
-            ++t.left;
-        } else if (DopustnaNapaka(q.field(3))) {
+    TOracleQuery counts(&session_);
+    counts.setSql(QStringLiteral("select script_stat, count(*) rows_in") + where
+                  + QStringLiteral(" and script_stat in ('X','N') group by script_stat"));
+    bind(counts);
+    counts.execute();
+    for (; !counts.eof(); counts.next())
+        (counts.field(0) == u"X" ? t.run : t.left) = int(counts.fieldAsInteger(QStringLiteral("ROWS_IN")));
+    TOracleQuery failed(&session_);
+    failed.setSql(QStringLiteral("select script_counter, script_err, script_cont") + where
+                  + QStringLiteral(" and script_stat='E' order by script_counter"));
+    bind(failed);
+    failed.execute();
+    for (; !failed.eof(); failed.next()) {
+        if (DopustnaNapaka(failed.field(2))) {
             ++t.tolerated;
         } else {
             ++t.failed;
-            t.failures.append(QStringLiteral("row ") + q.field(0) + QStringLiteral(": ") + q.field(2));
+            t.failures.append(QStringLiteral("row ") + failed.field(0) + QStringLiteral(": ") + failed.field(1));
         }
     }
     return t;
+}
+
+bool ScriptRunner::goesTogether(const ScriptRow &row) const
+{
+    static const QRegularExpression dataManipulation(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|MERGE)\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+    return !thread_ && dataManipulation.match(row.content).hasMatch() && startedAt(row.err).isEmpty();
+}
+
+ScriptOutcome ScriptRunner::runOnItsOwn(const ScriptRow &row)
+{
+    // A failed drop that is tolerated can run again; any other row that a run started and did
+    // not finish is not run blindly a second time.
+    const QString started = startedAt(row.err);
+    std::optional<ScriptOutcome> outcome;
+    if (!started.isEmpty() && !DopustnaNapaka(row.content))
+        outcome = interruptedOutcome(row, started);
+    if (!outcome) {
+        markStarted(row);
+        outcome = executeStatement(row.content);
+    }
+    writeBack(row, *outcome);
+    return *outcome;
 }
 
 ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnError,
@@ -472,41 +500,51 @@ ScriptRunReport ScriptRunner::runAll(const ScriptFilter &filter, bool breakOnErr
     // A stop asked before the first row ends the run there; the next run starts without it.
     const auto clearStop = qScopeGuard([this] { konec = false; });
     ScriptRunReport report;
-    // A failed drop that is tolerated can run again; any other row that a run started and did
-    // not finish is not run blindly a second time.
-    const auto runRow = [this](const ScriptRow &row) {
-        const QString started = startedAt(row.err);
-        if (started.isEmpty() && !thread_ && runTogether(session_, row, ownerColumns_))
-            return ScriptOutcome{QStringLiteral("X"), QString(), true};
-        std::optional<ScriptOutcome> outcome;
-        if (!started.isEmpty() && !DopustnaNapaka(row.content))
-            outcome = interruptedOutcome(row, started);
-        if (!outcome) {
-            markStarted(row);
-            outcome = executeStatement(row.content);
-        }
-        writeBack(row, *outcome);
-        return *outcome;
+    // A row's outcome counted and told; true when it ends the run.
+    const auto finish = [&](const ScriptRow &row, const ScriptOutcome &outcome) {
+        ++report.done;
+        if (!outcome.ok)
+            ++report.failed;
+        if (done)
+            done(row, outcome, report.failed);
+        if (outcome.ok || !breakOnError)
+            return false;
+        konec = true;
+        report.stoppedOnError = true;
+        report.failedStatement = row.content;
+        return true;
     };
+    const ScriptOutcome run{QStringLiteral("X"), QString(), true};
     for (qlonglong after = 0;;) {
         const QList<ScriptRow> batch = selectRows(session_, ownerColumns_, filter, after, kRunBatch);
-        for (const ScriptRow &row : batch) {
-            if (konec)
-                break;
-            if (progress)
-                progress(report.done + 1, row);
-            const ScriptOutcome outcome = runRow(row);
-            ++report.done;
-            if (!outcome.ok)
-                ++report.failed;
-            if (done)
-                done(row, outcome, report.failed);
-            if (!outcome.ok && breakOnError) {
-                konec = true;
-                report.stoppedOnError = true;
-                report.failedStatement = row.content;
-                return report;
+        // The rows of the batch whose progress was told: each row's once, before it runs. A row
+        // told runs, even when a stop request came meanwhile.
+        int told = 0;
+        const auto tell = [&](int k, int seq) {
+            if (progress && k >= told)
+                progress(seq, batch[k]);
+            told = qMax(told, k + 1);
+        };
+        for (int i = 0; i < batch.size() && (i < told || !konec);) {
+            // Rows of plain SQL go to the server together, each committed with its state.
+            QList<QList<ora::TogetherStatement>> groups;
+            for (int k = i; k < batch.size() && groups.size() < kTogetherRows && goesTogether(batch[k])
+                            && (k < told || !konec);
+                 ++k) {
+                tell(k, report.done + 1 + int(groups.size()));
+                groups.append(togetherWork(batch[k], ownerColumns_));
             }
+            const int committed = groups.isEmpty() ? 0 : ora::executeCommitted(session_, groups);
+            for (int k = 0; k < committed; ++k)
+                finish(batch[i + k], run);
+            i += committed;
+            if (committed == groups.size() && !groups.isEmpty())
+                continue;
+            // A row that failed together, or that does not go together, runs the usual way.
+            tell(i, report.done + 1);
+            if (finish(batch[i], runOnItsOwn(batch[i])))
+                return report;
+            ++i;
         }
         if (konec || batch.size() < kRunBatch)
             break;

@@ -138,9 +138,11 @@ public:
 
     // Runs the rows the filter selects, in counter order, until the end, a stop request or,
     // with breakOnError, the first failure (which ends the run without a commit). The rows
-    // are read a batch at a time; a row of data manipulation goes to the server with its
-    // state and the commit in one exchange. progress is called before each row with its
-    // number within the run, done after it with its outcome and the failures so far.
+    // are read a batch at a time; rows of data manipulation go to the server together, each
+    // with its state and its commit. progress is called once before each row with its
+    // number within the run (rows sent together before they go: a row after one that stops
+    // the run may have been announced), done after it with its outcome and the failures so
+    // far.
     ScriptRunReport runAll(const ScriptFilter &filter, bool breakOnError,
                            const std::function<void(int, const ScriptRow &)> &progress = {},
                            const std::function<void(const ScriptRow &, const ScriptOutcome &, int)> &done = {});
@@ -164,6 +166,11 @@ public:
     int lastAttempts() const { return attempts_; }
 
 private:
+    // The row can go to the server together with others: data manipulation, not started
+    // before, and no worker thread.
+    bool goesTogether(const ScriptRow &row) const;
+    // Runs a row the usual way (after a look at an interrupted start) and writes its outcome.
+    ScriptOutcome runOnItsOwn(const ScriptRow &row);
     QString runOnWorker(const QString &sql);
     bool slovenian() const;
 

@@ -1,6 +1,7 @@
 #include "shell/execScr.h"
 
 #include "common/IDialogs.h"
+#include "common/Unattended.h"
 #include "platform/ora/OracleDataSet.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
@@ -887,7 +888,10 @@ bool TfmScript::loadFile(const QString &path)
 {
     try {
         const win::TextFileContent f = win::readTextFile(path);
-        meVse->setPlainText(f.text);
+        // Nobody sees the editor of an unattended batch run: the script is put into the
+        // table straight from its file, and is not kept in memory meanwhile.
+        unshownFile_ = p_auto && batchUnattended() ? path : QString();
+        meVse->setPlainText(unshownFile_.isEmpty() ? f.text : QString());
         meVse->document()->setModified(false);
         currFile = path;
         return true;
@@ -907,6 +911,7 @@ bool TfmScript::btOpenClick()
         loaded = loadFile(win::localPath(dir + QLatin1Char('\\') + name + QStringLiteral(".sql")));
     if (!loaded) {
         meVse->clear();
+        unshownFile_.clear();
         // In a batch run, or without a display, nobody chooses: the file is missing.
         QString chosen;
         if (!p_auto && QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -958,11 +963,18 @@ bool TfmScript::shraniVTabelo()
     QString name = edSkripta->text().trimmed().toUpper();
     if (name.isEmpty())
         name = host_.settings().currentScript.toUpper();
+    QString text;
+    try {
+        text = unshownFile_.isEmpty() ? meVse->toPlainText() : win::readTextFile(unshownFile_).text;
+    } catch (const win::FileError &e) {
+        message(e.message(), mtError, 0);
+        return false;
+    }
     bool loaded = false;
     {
         // A long script takes a while to store: the wait cursor, and no closing meanwhile.
         TToolWork work(*this);
-        loaded = loader.load(win::splitLines(meVse->toPlainText()), name);
+        loaded = loader.load(text, name);
     }
     if (!loaded) {
         message(nizErrorAdd + QString::number(loader.number()) + QLatin1Char('\n') + loader.failedStatement()
@@ -1207,7 +1219,6 @@ void TfmScript::spExecAllScriptClick()
         report = runner_.runAll(
             filter, cbBreakOnError->isChecked(),
             [&](int seq, const ScriptRow &row) {
-                lastCounter = row.counter;
                 if (drawn.isValid() && drawn.elapsed() < kProgressInterval)
                     return;
                 drawn.start();
@@ -1219,7 +1230,8 @@ void TfmScript::spExecAllScriptClick()
                 for (QWidget *w : std::initializer_list<QWidget *>{meCurrent, laCurrent, laScriptNumber})
                     w->repaint();
             },
-            [&](const ScriptRow &, const ScriptOutcome &, int failed) {
+            [&](const ScriptRow &row, const ScriptOutcome &, int failed) {
+                lastCounter = row.counter;
                 if (failed != shownFailed) {
                     shownFailed = failed;
                     laErrors->setText((sl ? QStringLiteral("Napaka") : QStringLiteral("Errors:")) + QLatin1Char(' ')
@@ -1245,9 +1257,11 @@ void TfmScript::spExecAllScriptClick()
     if (runner_.threadMode())
         enDisButtons(true);
 
-    // The grid shows the rows' new states before any message about them.
+    // The grid shows the rows' new states before any message about them; an unattended batch
+    // run that went through closes at once, and nobody looks at them.
     setRunningLook(false);
-    showRunRows(lastCounter);
+    if (!p_auto || !batchUnattended() || report.failed > 0 || report.stoppedOnError)
+        showRunRows(lastCounter);
     work.reset();
     if (report.stoppedOnError) {
         if (cbMess->isChecked())

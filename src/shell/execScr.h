@@ -198,6 +198,8 @@ private:
     QPlainTextEdit *meFindErr;
     QList<QWidget *> runControls_;
     QString currFile;
+    // The script file opened without putting it into the editor (an unattended batch run).
+    QString unshownFile_;
     bool brezVprasanja = false;
     bool p_owner = false;
     bool p_scriptDateOwner = false;

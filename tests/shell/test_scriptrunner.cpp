@@ -210,6 +210,58 @@ TEST_F(ScriptRunnerTest, StopLetsTheCurrentRowFinish)
     EXPECT_EQ(value(QStringLiteral("select count(*) from s_stop")), QStringLiteral("2"));
 }
 
+// Rows of plain SQL go to the server together: a row that fails among them gets its own error,
+// the rows before it stay run and committed, and the rows after it run after it, or wait in N
+// when the error stops the run. Each row is announced once, in order, before it runs.
+TEST_F(ScriptRunnerTest, ARowThatFailsAmongRowsSentTogetherLeavesTheOthersTheirOwnOutcome)
+{
+    struct {
+        const char *script;
+        const char *table;
+        bool breakOnError;
+        const char *states;
+        const char *ids;
+    } cases[] = {
+        {"RUN_GROUP_ON", "s_group_on", false, "XXXEXX", "1,2,4,5"},
+        {"RUN_GROUP_BREAK", "s_group_break", true, "XXXENN", "1,2"},
+    };
+    for (const auto &c : cases) {
+        const QString script = QLatin1String(c.script);
+        const QString table = QLatin1String(c.table);
+        admin(QStringLiteral("delete from tavr_util.tavr_exs where script_name = '%1'").arg(script));
+        admin(QStringLiteral("drop table if exists tavn.%1").arg(table));
+        QString text = QStringLiteral("create table %1 (id number(10))\n/\n").arg(table);
+        for (int id = 1; id <= 5; ++id)
+            text += QStringLiteral("insert into %1 values (%2)\n/\n").arg(id == 3 ? QStringLiteral("s_group_no_such") : table).arg(id);
+        loadText(text, script);
+        QList<int> seqs;
+        QList<qlonglong> counters;
+        const ScriptRunReport r = runner.runAll(filter(script), c.breakOnError, [&](int seq, const ScriptRow &row) {
+            seqs.append(seq);
+            counters.append(row.counter);
+        });
+        QString states;
+        for (const Row &row : storedRows(session, script))
+            states += row.stat;
+        EXPECT_EQ(states, QLatin1String(c.states)) << c.script;
+        EXPECT_EQ(ids(table), QLatin1String(c.ids)) << c.script;
+        EXPECT_EQ(r.failed, 1) << c.script;
+        EXPECT_EQ(r.stoppedOnError, c.breakOnError) << c.script;
+        EXPECT_TRUE(storedRows(session, script)[3].err.contains(QStringLiteral("ORA-00942"))) << c.script;
+        // Every row run was announced before; rows sent together are announced before they go.
+        EXPECT_GE(seqs.size(), r.done) << c.script;
+        QList<int> expectedSeqs;
+        QList<qlonglong> expectedCounters;
+        for (int n = 1; n <= seqs.size(); ++n) {
+            expectedSeqs.append(n);
+            expectedCounters.append(n);
+        }
+        EXPECT_EQ(seqs, expectedSeqs) << c.script;
+        EXPECT_EQ(counters, expectedCounters) << c.script;
+        EXPECT_FALSE(session.inTransaction()) << c.script;
+    }
+}
+
 struct RetryCase {
     const char *name;
     const char *error;

@@ -54,6 +54,12 @@ struct Variable {
     QString lobRowid;
 };
 
+// A statement sent together with others: its text and its bind variables.
+struct TogetherStatement {
+    QString sql;
+    QList<Variable> vars;
+};
+
 struct ExecResult {
     std::shared_ptr<ResultSet> rows; // the rows of a query; null for other statements
     int rowsProcessed = 0;
@@ -98,6 +104,16 @@ public:
     virtual void rollbackToSavepoint(const QString &name) = 0;
     // True when the session has written something not yet committed.
     virtual bool inTransaction() = 0;
+    // Runs data manipulation statements in one exchange with the server, in the session's work
+    // (see ora::executeTogether). False, with nothing kept, when one failed or cannot go
+    // together; a driver that cannot send statements together always answers false.
+    virtual bool executeTogether(QList<TogetherStatement> & /*statements*/) { return false; }
+    // Runs groups of data manipulation statements in one exchange with the server, where the
+    // session has no transaction open: each group in a transaction of its own, committed after
+    // it. The groups before the first that fails or cannot go together stay committed; that one
+    // and those after it leave nothing. The number of groups committed; a driver that cannot
+    // send statements together commits none.
+    virtual int executeCommitted(QList<QList<TogetherStatement>> & /*groups*/) { return 0; }
     // Ends the statement running on another thread; that statement fails with ORA-01013.
     virtual void breakExecution() = 0;
 

@@ -2,17 +2,29 @@
 
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
-#include "platform/ora/pg/PgConnection.h"
 
 namespace ora {
 
-bool executeTogether(TOracleSession &session, QList<TogetherStatement> &statements, bool commit)
+namespace {
+// The session's connection; ORA-03114 without one.
+Connection &connected(TOracleSession &session)
 {
-    TSessionGuard guard(session.lock());
     if (!session.isConnected())
         throw EOracleError(3114, EOracleError::format(3114, QStringLiteral("not connected to ORACLE")));
-    auto *pg = dynamic_cast<pg::PgConnection *>(&session.connection());
-    return pg && pg->executeTogether(statements, commit);
+    return session.connection();
+}
+} // namespace
+
+bool executeTogether(TOracleSession &session, QList<TogetherStatement> &statements)
+{
+    TSessionGuard guard(session.lock());
+    return connected(session).executeTogether(statements);
+}
+
+int executeCommitted(TOracleSession &session, QList<QList<TogetherStatement>> &groups)
+{
+    TSessionGuard guard(session.lock());
+    return connected(session).executeCommitted(groups);
 }
 
 Variable bindVariable(const QString &name, TOracleType type, const QVariant &value)

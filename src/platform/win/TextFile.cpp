@@ -1,4 +1,5 @@
 #include "TextFile.h"
+#include "TextLines.h"
 
 #include "FileError.h"
 #include "WinPath.h"
@@ -134,22 +135,30 @@ void writeTextFile(const QString &path, const QString &text, TextEncoding encodi
     writeFileBytes(path, encodeText(text, encoding));
 }
 
-QStringList splitLines(const QString &text)
+bool forEachLine(QStringView text, const std::function<bool(QStringView)> &take)
 {
-    QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.mid(start, i - start));
+        if (!take(text.mid(start, i - start)))
+            return false;
         if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
             ++i;
         start = i + 1;
     }
-    if (start < n)
-        lines.append(text.mid(start));
+    return start >= n || take(text.mid(start));
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    forEachLine(text, [&lines](QStringView line) {
+        lines.append(line.toString());
+        return true;
+    });
     return lines;
 }
 

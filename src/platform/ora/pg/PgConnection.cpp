@@ -702,18 +702,8 @@ std::shared_ptr<const Translation> PgConnection::translation(const QString &sql)
     return *cached;
 }
 
-bool PgConnection::executeTogether(QList<TogetherStatement> &statements, bool commit)
+bool PgConnection::togetherStatements(QList<TogetherStatement> &statements, bool prepare, std::vector<Sent> &out)
 {
-    requireConnection();
-    const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
-    if (commit && !idle)
-        return false;
-    struct Sent {
-        QByteArray sql;
-        QByteArray prepared;
-        Params params;
-    };
-    std::vector<Sent> sent;
     for (TogetherStatement &s : statements) {
         std::shared_ptr<const Translation> tr;
         try {
@@ -725,30 +715,33 @@ bool PgConnection::executeTogether(QList<TogetherStatement> &statements, bool co
             || firstWord(s.sql) == u"LOCK")
             return false;
         Sent one{tr->sql.toUtf8(), QByteArray(), bindParams(*tr, s.vars)};
-        if (!one.params.values.empty() && idle)
+        if (!one.params.values.empty() && prepare)
             one.prepared = preparedName(one.sql, one.params);
-        sent.push_back(std::move(one));
+        out.push_back(std::move(one));
     }
-    const auto send = [this](const char *sql) { PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
-    PQenterPipelineMode(conn_);
-    send(idle ? "BEGIN" : "SAVEPOINT tavr$t");
-    for (const Sent &s : sent) {
-        const int n = int(s.params.values.size());
-        if (s.prepared.isEmpty())
-            PQsendQueryParams(conn_, s.sql.constData(), n, s.params.types.data(), s.params.values.data(),
-                              s.params.lengths.data(), s.params.formats.data(), 0);
-        else
-            PQsendQueryPrepared(conn_, s.prepared.constData(), n, s.params.values.data(), s.params.lengths.data(),
-                                s.params.formats.data(), 0);
-    }
-    if (!idle)
-        send("RELEASE SAVEPOINT tavr$t");
-    if (commit)
-        send("COMMIT");
-    PQpipelineSync(conn_);
-    const int queries = int(sent.size()) + 1 + (idle ? 0 : 1) + (commit ? 1 : 0);
+    return true;
+}
+
+void PgConnection::sendPipelined(const char *sql)
+{
+    PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+void PgConnection::sendPipelined(const Sent &s)
+{
+    const int n = int(s.params.values.size());
+    if (s.prepared.isEmpty())
+        PQsendQueryParams(conn_, s.sql.constData(), n, s.params.types.data(), s.params.values.data(),
+                          s.params.lengths.data(), s.params.formats.data(), 0);
+    else
+        PQsendQueryPrepared(conn_, s.prepared.constData(), n, s.params.values.data(), s.params.lengths.data(),
+                            s.params.formats.data(), 0);
+}
+
+bool PgConnection::readPipelined(int commands)
+{
     bool ok = true;
-    for (int q = 0; q < queries; ++q) {
+    for (int q = 0; q < commands; ++q) {
         bool answered = false;
         while (PGresult *r = PQgetResult(conn_)) {
             answered = true;
@@ -757,6 +750,11 @@ bool PgConnection::executeTogether(QList<TogetherStatement> &statements, bool co
         }
         ok = ok && answered;
     }
+    return ok;
+}
+
+void PgConnection::endPipeline()
+{
     PGresult *sync = PQgetResult(conn_);
     const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
     PQclear(sync);
@@ -765,6 +763,24 @@ bool PgConnection::executeTogether(QList<TogetherStatement> &statements, bool co
         throw EOracleError(3113, standardMessage(3113));
     startedTransaction_ = false;
     definitionRan_ = false;
+}
+
+bool PgConnection::executeTogether(QList<TogetherStatement> &statements)
+{
+    requireConnection();
+    const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    std::vector<Sent> sent;
+    if (!togetherStatements(statements, idle, sent))
+        return false;
+    PQenterPipelineMode(conn_);
+    sendPipelined(idle ? "BEGIN" : "SAVEPOINT tavr$t");
+    for (const Sent &s : sent)
+        sendPipelined(s);
+    if (!idle)
+        sendPipelined("RELEASE SAVEPOINT tavr$t");
+    PQpipelineSync(conn_);
+    const bool ok = readPipelined(int(sent.size()) + (idle ? 1 : 2));
+    endPipeline();
     if (!ok) {
         // Back to where the session was: its open work stays, the statements' work is gone.
         if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
@@ -773,12 +789,49 @@ bool PgConnection::executeTogether(QList<TogetherStatement> &statements, bool co
             afterTransactionEnd(false);
         return false;
     }
-    written_ = !commit;
-    if (commit)
-        afterTransactionEnd(true);
+    written_ = true;
     return true;
 }
 
+int PgConnection::executeCommitted(QList<QList<TogetherStatement>> &groups)
+{
+    requireConnection();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return 0;
+    std::vector<std::vector<Sent>> sent;
+    for (QList<TogetherStatement> &g : groups) {
+        std::vector<Sent> one;
+        if (!togetherStatements(g, true, one))
+            break;
+        sent.push_back(std::move(one));
+    }
+    if (sent.empty())
+        return 0;
+    // Each group in a transaction of its own: after a failure the server skips everything up to
+    // the sync, so the groups after the failed one do not run.
+    PQenterPipelineMode(conn_);
+    for (const std::vector<Sent> &g : sent) {
+        sendPipelined("BEGIN");
+        for (const Sent &s : g)
+            sendPipelined(s);
+        sendPipelined("COMMIT");
+    }
+    PQpipelineSync(conn_);
+    int committed = 0;
+    bool failed = false;
+    for (const std::vector<Sent> &g : sent) {
+        const bool ok = readPipelined(int(g.size()) + 2);
+        failed = failed || !ok;
+        if (!failed)
+            ++committed;
+    }
+    endPipeline();
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        PQclear(exec("ROLLBACK"));
+    written_ = false;
+    afterTransactionEnd(committed > 0);
+    return committed;
+}
 
 ExecResult PgConnection::execute(const QString &sql, QList<Variable> &vars)
 {

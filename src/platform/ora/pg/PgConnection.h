@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/ora/OracleDriver.h"
-#include "platform/ora/OracleTogether.h"
 #include "platform/ora/pg/DialectAdapter.h"
 #include "platform/ora/pg/PgResult.h"
 
@@ -60,8 +59,8 @@ public:
     QString dateFormat() const override;
     QString translate(const QString &sql) override;
 
-    // Data manipulation statements in one exchange (see ora::executeTogether).
-    bool executeTogether(QList<TogetherStatement> &statements, bool commit);
+    bool executeTogether(QList<TogetherStatement> &statements) override;
+    int executeCommitted(QList<QList<TogetherStatement>> &groups) override;
 
     // Rules for Oracle statements PostgreSQL lacks, tried before the general translation.
     DialectAdapter &adapter() { return adapter_; }
@@ -78,6 +77,21 @@ private:
         void add(const Variable *var);
     };
 
+    // A statement of executeTogether as it is sent: its text, prepared name and parameters.
+    struct Sent {
+        QByteArray sql;
+        QByteArray prepared;
+        Params params;
+    };
+    // The statements translated for sending together (prepared where asked); false when one
+    // cannot go together.
+    bool togetherStatements(QList<TogetherStatement> &statements, bool prepare, std::vector<Sent> &out);
+    // Pipelined sending: a command, a statement, the answers of that many commands (true when
+    // all succeeded), and the end of the pipeline at its sync (ORA-03113 when it broke).
+    void sendPipelined(const char *sql);
+    void sendPipelined(const Sent &s);
+    bool readPipelined(int commands);
+    void endPipeline();
     // Throws ORA-03114 without a connection; waits for a page read ahead first, so that the
     // connection is free.
     void requireConnection();
