@@ -26,10 +26,25 @@ LANGUAGE sql VOLATILE AS $$
 $$;
 
 -- COMMIT (1) or ROLLBACK (2) of the routine: how its transaction ends, and the changes made
--- until then.
+-- until then. The routine's work is one transaction of the second session, so one ending
+-- decides for all of it: a COMMIT after changes a ROLLBACK undid, or a ROLLBACK after
+-- changes a COMMIT kept, cannot be given and is refused rather than lose or keep work
+-- against the routine's word. An ending with no change since the last one changes nothing.
 CREATE OR REPLACE FUNCTION oracompat.autonomous_mark(p_end integer) RETURNS boolean
-LANGUAGE sql VOLATILE STRICT AS $$
-    SELECT set_config('tavr.autonomous_end', p_end::text || ':' || oracompat.autonomous_changes(), true) IS NOT NULL
+LANGUAGE plpgsql VOLATILE STRICT AS $$
+DECLARE
+    previous text := nullif(current_setting('tavr.autonomous_end', true), '');
+    changes bigint := oracompat.autonomous_changes();
+BEGIN
+    IF previous IS NOT NULL AND changes = split_part(previous, ':', 2)::bigint THEN
+        RETURN true;
+    END IF;
+    IF previous IS NOT NULL AND split_part(previous, ':', 1)::integer <> p_end
+       AND split_part(previous, ':', 2)::bigint > 0 THEN
+        RAISE EXCEPTION 'ORA-03001: unimplemented feature' USING ERRCODE = '0A000';
+    END IF;
+    RETURN set_config('tavr.autonomous_end', p_end::text || ':' || changes, true) IS NOT NULL;
+END
 $$;
 
 -- The type of the routine's transaction marker: assigning COMMIT's or ROLLBACK's value to

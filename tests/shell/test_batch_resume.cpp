@@ -41,20 +41,37 @@ protected:
 
 TEST_F(BatchResume, KilledWhileRunningTheRerunRunsEveryRowLeftOnce)
 {
-    const QString file = upgrade(QStringLiteral("BR_RUN"), inserts(1, kInserts));
+    // Half way through the run a row waits for the gate row, which this test holds.
+    const QString script = inserts(1, kInserts / 2) + QStringLiteral("update br_gate set id = id + 1\r\n/\r\n")
+                           + inserts(kInserts / 2 + 1, kInserts);
+    const int scriptRows = kInserts + 1;
+    const QString file = upgrade(QStringLiteral("BR_RUN"), script);
+    TOracleSession gate;
+    oratest::logOn(gate);
+    TOracleQuery hold(&gate);
+    hold.setSql(QStringLiteral("update br_gate set id = 2"));
+    hold.execute();
+
     QProcess p;
     start(p, file);
-    const auto halfRun = [] { return rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt() >= kInserts / 2; };
-    ASSERT_TRUE(QTest::qWaitFor(halfRun, 300000));
+    const QString waiting = QStringLiteral("select pid from pg_stat_activity where wait_event_type = 'Lock' and "
+                                           "query ilike '%br_gate%' and pid <> pg_backend_pid()");
+    QString runner;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(runner = admin(waiting)).isEmpty(); }, 300000));
     killNow(p);
+    // Let go of the gate: what the killed program had sent before it died ends on the server.
+    gate.rollback();
+    const auto ended = [&] { return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + runner) == u"0"; };
+    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
     const int done = rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt();
-    ASSERT_LT(done, kInserts) << "the run ended before the kill";
-    EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("N")).toInt(), kInserts - done);
+    ASSERT_LT(done, scriptRows) << "the run ended before the kill";
+    EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("N")).toInt(), scriptRows - done);
 
     const RunResult r = run(file);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt(), kInserts);
+    EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt(), scriptRows);
     eachInsertOnce(kInserts);
+    EXPECT_EQ(admin(QStringLiteral("select id from tavn.br_gate")), QStringLiteral("2")) << "the gate row ran once";
 }
 
 TEST_F(BatchResume, KilledWhileLoadingLeavesNoRowsAndTheRerunLoadsTheWholeScript)

@@ -30,6 +30,12 @@ const char *const kUnits[] = {
     "pragma autonomous_transaction; begin p_out := p_in * 2; p_io := p_io || '!'; commit; end;",
     "create or replace procedure at_bump is pragma autonomous_transaction; "
     "begin update at_counter set n = n + 100; commit; end;",
+    "create or replace procedure at_commit_then_rollback is pragma autonomous_transaction; "
+    "begin insert into at_log values ('first'); commit; insert into at_log values ('second'); rollback; end;",
+    "create or replace procedure at_rollback_then_commit is pragma autonomous_transaction; "
+    "begin insert into at_log values ('first'); rollback; insert into at_log values ('second'); commit; end;",
+    "create or replace procedure at_commit_twice is pragma autonomous_transaction; "
+    "begin insert into at_log values ('first'); commit; rollback; insert into at_log values ('second'); commit; end;",
     "create or replace package at_logger as procedure log(p_msg varchar2); end at_logger;",
     "create or replace package body at_logger as "
     "procedure log(p_msg varchar2) is pragma autonomous_transaction; "
@@ -102,6 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "-", "0"},
         AutonomousCase{"a routine that ends with its transaction open", "begin at_left_open; end;", "ORA-06519", "-", "0"},
         AutonomousCase{"its ROLLBACK undoes its own work", "begin at_undone; end;", "", "-", "0"},
+        // Its work is one transaction of the second session: what Oracle would keep of two
+        // transactions that end apart is refused rather than lost or kept against its word.
+        AutonomousCase{"a ROLLBACK after a COMMIT of rows", "begin at_commit_then_rollback; end;", "ORA-03001", "-", "0"},
+        AutonomousCase{"a COMMIT after a ROLLBACK of rows", "begin at_rollback_then_commit; end;", "ORA-03001", "-", "0"},
+        AutonomousCase{"a ROLLBACK with nothing to undo keeps what was committed", "begin at_commit_twice; end;", "",
+                       "first,second", "0"},
         AutonomousCase{"an error in it rolls back its work and reaches the caller", "begin at_failing; end;", "ORA-20042",
                        "-", "0"},
         AutonomousCase{"OUT and IN OUT parameters come back",
