@@ -10,21 +10,7 @@
 
 namespace {
 
-// Runs a block; with :r in it, returns :r as text. An error answers "ORA-nnnnn".
-QString answer(TOracleSession &session, const QString &sql)
-{
-    TOracleQuery q(&session);
-    q.setSql(sql);
-    const bool bind = sql.contains(QStringLiteral(":r"));
-    if (bind)
-        q.declareVariable(QStringLiteral("r"), otString);
-    try {
-        q.execute();
-    } catch (const EOracleError &e) {
-        return QStringLiteral("ORA-%1").arg(e.errorCode(), 5, 10, QChar(u'0'));
-    }
-    return bind ? q.getVariable(QStringLiteral("r")).toString() : QString();
-}
+using oratest::answer;
 
 struct CollectionCase {
     const char *what;
