@@ -104,7 +104,8 @@ TReplaceLists TGenReplWork::readReplaceFile(const QString &text)
         const QString l = line.trimmed();
         if (l.isEmpty())
             continue;
-        const QString rest = l.mid(1);
+        // The sign is one character, also one outside the Basic Multilingual Plane.
+        const QString rest = l.mid(l.front().isHighSurrogate() && l.size() > 1 && l[1].isLowSurrogate() ? 2 : 1);
         const int first = rest.indexOf(u' ');
         const int second = first < 0 ? -1 : rest.indexOf(u' ', first + 1);
         const TColumnRef ref{first < 0 ? rest : rest.left(first),

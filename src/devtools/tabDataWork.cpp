@@ -79,8 +79,13 @@ TSavedSelection TSavedSelection::fromText(const QString &text)
         s.table = text;
         return s;
     }
-    s.table = text.left(dot);
-    s.owner = text.mid(dot + 1, kOwnerLength);
+    // No blanks around either, as the settings file keeps none around a value; the owner cut
+    // before a surrogate pair that does not fit.
+    s.table = text.left(dot).trimmed();
+    QString owner = text.mid(dot + 1, kOwnerLength);
+    if (owner.size() == kOwnerLength && owner.back().isHighSurrogate())
+        owner.chop(1);
+    s.owner = owner.trimmed();
     return s;
 }
 

@@ -16,7 +16,8 @@ struct TSavedSelection {
     QString filter;
     // TABLE + "." + OWNER, the text of its node.
     QString text() const { return owner.isEmpty() ? table : table + u'.' + owner; }
-    // A node's text split at the first "." (the owner cut to 30 characters).
+    // A node's text split at the first "." (the owner cut to 30 characters), blanks around
+    // the table and the owner dropped.
     static TSavedSelection fromText(const QString &text);
 };
 

@@ -3,6 +3,7 @@
 // kept in the replace file, and the script.
 #include "AdminTestSupport.h"
 #include "admin/genReplProc.h"
+#include "platform/win/TextFile.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -62,6 +63,36 @@ TEST(GenReplWork, ReplaceFileAndScript)
               "DECLARE\r\n  stariNiz VARCHAR2(6):='AB';\r\n  noviNiz  VARCHAR2(6):='CD';\r\nBEGIN\r\n"
               "    update TAVN.A set K=NoviNiz where K=stariNiz;\r\n    update FAKTUR.B set K2=NoviNiz where K2=stariNiz;\r\n"
               "END;\r\n");
+}
+
+// A replace file read, saved as the window saves it and read again holds the same lists.
+TEST(GenReplWork, ReplaceFilesReadBackAsSaved)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype entries;
+    };
+    const Case cases[] = {
+        {"-TAVN E ID\r\n+FAKTUR X Y_Z\r\n", 2},
+        {"+TAVN \xC8\x8A \xE8\x9A\x9E\r\n-\xE8 \x9A\r\n", 2}, // Windows-1250 letters
+        {"\xEF\xBB\xBF+TAVN \xC5\xA0 \xD0\x96\r\n", 1},        // UTF-8 behind its mark
+        {"-A B C\rD\n+E  F\n x\r\n-\r\n", 4},                   // bare line ends, missing words
+        {"\xEF\xBB\xBF\xEF\xBB\xBF-A B C\r\n", 1},              // a second mark is the sign
+        {"\xEF\xBB\xBF\xF0\xBB\xBF\x82VF", 1},                  // a sign outside the BMP
+    };
+    for (const Case &c : cases) {
+        TestFolder dir;
+        const TReplaceLists lists =
+            TGenReplWork::readReplaceFile(win::readAnsiFile(dir.write(QStringLiteral("TAVN_T.rpl"), c.bytes)).text);
+        const QString saved = dir.file(QStringLiteral("saved.rpl"));
+        win::writeAnsiFile(saved, TGenReplWork::replaceFileText(lists));
+        const TReplaceLists again = TGenReplWork::readReplaceFile(win::readAnsiFile(saved).text);
+        EXPECT_EQ(lists.exclusions.size() + lists.additions.size(), c.entries) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(again.exclusions, lists.exclusions) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(again.additions, lists.additions) << c.bytes.toHex().toStdString();
+    }
+    const TReplaceLists wide = TGenReplWork::readReplaceFile(QStringLiteral("\U0003BFC2VF X Y"));
+    EXPECT_EQ(wide.additions, (QList<TColumnRef>{{"VF", "X", "Y"}}));
 }
 
 class GenRepl : public admintest::ServerWindowTest {

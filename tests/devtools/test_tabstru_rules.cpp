@@ -163,6 +163,51 @@ TEST(SavedSelections, AsManyAsTheCountSaysButOnlyThoseWithKeys)
     }
 }
 
+// Saved selections loaded, saved and loaded again are the same, those with an empty text left
+// out.
+TEST(SavedSelections, SelectionsReadBackAsSaved)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype selections;
+    };
+    const Case cases[] = {
+        // Windows-1250 letters in every value
+        {"[SELECTED]\r\nS_STEVILO=1\r\nS_TAB1=\xC8\x8A.TAVN\r\nS_COL1=\xE8\x9A\x9E\r\nS_FILT1=WHERE X='\xE8'\r\n", 1},
+        // an owner of more than 30 characters whose cut ends in a blank; bare CR line ends, a
+        // byte that is not UTF-8, "]" in a value, a count above the keys
+        {"[PL[PL/SQL]\r\nCVN\r\n[SEE\rDL]CTE\x11S_SO\xFF=0H\n[SELECTED]\r\nS_STEVILO=3\r\n"
+         "S_TAB1=KA000H.TAVK SI]FRA00_TAB1=KA000H.TAV SI]FR\xF2" "A000 > 1\r\nS_TAB3=KA\r\r\r0\r\r\r",
+         2},
+        // UTF-8 whose owner's 30th character is the first half of a surrogate pair
+        {"\xEF\xBB\xBF[SELECTED]\r\nS_STEVILO=1\r\nS_TAB1=T.OOOOOOOOOOOOOOOOOOOOOOOOOOOOO\xF0\x9F\x98\x80\r\n", 1},
+        // blanks around the dot, an empty owner, an empty text
+        {"[SELECTED]\r\nS_STEVILO=4\r\nS_TAB1=T .\r\nS_TAB2=T . X\r\nS_TAB3=.\r\nS_COL4=A\r\n", 4},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("MONITOR.INI"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QList<TSavedSelection> loaded = savedselections::load(ini);
+        EXPECT_EQ(loaded.size(), c.selections) << c.bytes.toHex().toStdString();
+        savedselections::save(ini, loaded);
+        QList<TSavedSelection> kept;
+        for (const TSavedSelection &s : loaded)
+            if (!s.text().isEmpty())
+                kept << s;
+        const QList<TSavedSelection> again = savedselections::load(ini);
+        ASSERT_EQ(again.size(), kept.size()) << c.bytes.toHex().toStdString();
+        for (qsizetype i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(again[i].text(), kept[i].text()) << c.bytes.toHex().toStdString();
+            EXPECT_EQ(again[i].columns, kept[i].columns) << c.bytes.toHex().toStdString();
+            EXPECT_EQ(again[i].filter, kept[i].filter) << c.bytes.toHex().toStdString();
+        }
+    }
+}
+
 struct FirstLineCase {
     const char *line;
     const char *expected;
