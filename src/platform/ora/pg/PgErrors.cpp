@@ -189,6 +189,7 @@ const Mapping mappings[] = {
     {"22001", nullptr, 6502, bufferTooSmall, Statement::Any, assignment},
     {"22003", nullptr, 6502, precisionTooLarge, Statement::Any, assignment},
     {"22P02", nullptr, 6502, notANumber, Statement::Any, assignment},
+    {"22004", "^(?:lower|upper) bound of FOR loop cannot be null|^BY value of FOR loop cannot be null", 6502, nullptr},
     {"42P03", "^cursor .* already in use", 6511, nullptr},
     {"23505", nullptr, 1, uniqueViolated},
     {"55P03", nullptr, 54, nullptr},
