@@ -57,16 +57,15 @@ inline ClickOutcome clickThenEnter(QWidget *window, QAbstractButton *button)
 inline bool pickFromDropDown(QComboBox *box, const QString &item)
 {
     box->setFocus();
-    QApplication::processEvents();
-    const int at = box->findText(item);
-    if (at < 0)
+    int at = -1;
+    if (!QTest::qWaitFor([&] { return (at = box->findText(item)) >= 0; }, kConditionWaitMs))
         return false;
     box->showPopup();
     QAbstractItemView *list = box->view();
-    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 10000))
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, kConditionWaitMs))
         return false;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(at, 0)).center());
-    const bool closed = QTest::qWaitFor([list] { return !list->isVisible(); }, 10000);
+    const bool closed = QTest::qWaitFor([list] { return !list->isVisible(); }, kConditionWaitMs);
     QApplication::processEvents();
     return closed;
 }

@@ -9,6 +9,7 @@
 #include "support/OraTestSession.h"
 #include "support/StandinDb.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 #include <QProcess>
 #include <QTest>
@@ -62,7 +63,7 @@ TEST_F(BatchResume, KilledWhileRunningTheRerunRunsEveryRowLeftOnce)
     // Let go of the gate: what the killed program had sent before it died ends on the server.
     gate.rollback();
     const auto ended = [&] { return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + runner) == u"0"; };
-    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(ended, kConditionWaitMs));
     const int done = rows(QStringLiteral("BR_RUN"), QStringLiteral("X")).toInt();
     ASSERT_LT(done, scriptRows) << "the run ended before the kill";
     EXPECT_EQ(rows(QStringLiteral("BR_RUN"), QStringLiteral("N")).toInt(), scriptRows - done);
@@ -97,7 +98,7 @@ TEST_F(BatchResume, KilledWhileLoadingLeavesNoRowsAndTheRerunLoadsTheWholeScript
     // Let go of the gate: the killed program's server session ends without a commit.
     gate.rollback();
     const auto ended = [&] { return admin(QStringLiteral("select count(*) from pg_stat_activity where pid = ") + loader) == u"0"; };
-    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(ended, kConditionWaitMs));
     EXPECT_EQ(admin(QStringLiteral("select count(*) from tavr_util.tavr_exs where script_name = 'BR_LOAD'")), "0");
 
     const RunResult r = run(file);

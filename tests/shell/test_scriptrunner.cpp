@@ -4,6 +4,7 @@
 #include "shell/Main.h"
 #include "shell/ScriptLoader.h"
 #include "shell/ScriptRunner.h"
+#include "support/Waits.h"
 
 #include <QTest>
 
@@ -546,7 +547,7 @@ TEST_F(ScriptRunnerTest, ARowWhoseRunEndedBeforeItsStateIsRecognised)
             // The dictionary keeps whole seconds: the start is marked once its second is later.
             const QString earlier = QStringLiteral("select count(*) from all_objects where object_name = 'S_INTR_OLD' "
                                                    "and created < sysdate");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return value(earlier) == u"1"; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return value(earlier) == u"1"; }, kConditionWaitMs));
         }
         TOracleQuery mark(&session);
         mark.setSql(QStringLiteral("update tavr_util.tavr_exs set script_err = 'STARTED ' || to_char(sysdate, "
