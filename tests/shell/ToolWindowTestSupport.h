@@ -56,6 +56,11 @@ inline ClickOutcome clickThenEnter(QWidget *window, QAbstractButton *button)
 // false when the item is not listed or the list does not open and close.
 inline bool pickFromDropDown(QComboBox *box, const QString &item)
 {
+    // The box may fill its list when it takes the focus, which a window that is not active
+    // does not give.
+    box->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(box->window(), kConditionWaitMs))
+        return false;
     box->setFocus();
     int at = -1;
     if (!QTest::qWaitFor([&] { return (at = box->findText(item)) >= 0; }, kConditionWaitMs))
