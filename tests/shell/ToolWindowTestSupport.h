@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
@@ -69,10 +70,18 @@ inline bool pickFromDropDown(QComboBox *box, const QString &item)
     QAbstractItemView *list = box->view();
     if (!QTest::qWaitFor([list] { return list->isVisible(); }, kConditionWaitMs))
         return false;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(at, 0)).center());
-    const bool closed = QTest::qWaitFor([list] { return !list->isVisible(); }, kConditionWaitMs);
-    QApplication::processEvents();
-    return closed;
+    // The list ignores a click that comes too soon after it opened (by its own timer, late on a
+    // busy machine): click again until it takes one.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(at, 0)).center());
+        if (QTest::qWaitFor([list] { return !list->isVisible(); }, 500)) {
+            QApplication::processEvents();
+            return true;
+        }
+    } while (clock.elapsed() < kConditionWaitMs);
+    return false;
 }
 
 // Saves a picture of the window, once its layout has settled, into the folder named by
