@@ -28,6 +28,16 @@ void _PG_init(void);
 
 namespace {
 
+// A cancel or other interrupt that came during a catalogue query: it ends the statement once
+// the translator's frames are left, not swallowed as an unanswered query.
+ErrorData *pendingInterrupt = nullptr;
+
+bool isInterrupt(const ErrorData *e)
+{
+    return e->sqlerrcode == ERRCODE_QUERY_CANCELED || e->sqlerrcode == ERRCODE_ADMIN_SHUTDOWN
+           || e->sqlerrcode == ERRCODE_LOCK_NOT_AVAILABLE;
+}
+
 // Runs a catalogue query in a subtransaction of its own, so that a failing one leaves the
 // session as it was: the first column of its first row into value.
 bool catalogQuery(const std::string &sql, const std::vector<std::string> &args, std::string &value)
@@ -63,7 +73,12 @@ bool catalogQuery(const std::string &sql, const std::vector<std::string> &args, 
     PG_CATCH();
     {
         MemoryContextSwitchTo(caller);
+        ErrorData *error = CopyErrorData();
         FlushErrorState();
+        if (isInterrupt(error) && pendingInterrupt == nullptr)
+            pendingInterrupt = error;
+        else
+            FreeErrorData(error);
         RollbackAndReleaseCurrentSubTransaction();
         MemoryContextSwitchTo(caller);
         CurrentResourceOwner = owner;
@@ -128,6 +143,13 @@ void _PG_init(void)
 Datum tavr_translate_dynamic(PG_FUNCTION_ARGS)
 {
     const ServerOutcome out = translateText(text_to_cstring(PG_GETARG_TEXT_PP(0)), PG_GETARG_BOOL(1));
+    if (pendingInterrupt != nullptr) {
+        // the translation read an unanswered catalogue: neither it nor the cache may stay
+        ErrorData *interrupt = pendingInterrupt;
+        pendingInterrupt = nullptr;
+        dynsql::forget();
+        ReThrowError(interrupt);
+    }
     if (out.sql == nullptr && out.error == nullptr)
         ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg_internal("ORA-04030: out of process memory")));
     if (out.error != nullptr)
