@@ -81,15 +81,18 @@ SELECT r.owner, r.name AS table_name, 'USERS'::text AS tablespace_name,
  WHERE r.relkind IN ('r', 'p');
 
 -- Columns of tables and views ----------------------------------------------------------
--- A column default as Oracle keeps it: SYSDATE, literals without PostgreSQL's casts.
+-- A column default or a check's condition as Oracle keeps it: SYSDATE, literals without
+-- PostgreSQL's casts.
 CREATE OR REPLACE FUNCTION oracompat.ora_default(p_expr text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
 SELECT regexp_replace(
          regexp_replace(
-           regexp_replace(p_expr,
-             '\(date_trunc\(''second''::text, \((statement|clock)_timestamp\(\)\)::timestamp without time zone\)\)::(oracle\.)?date',
-             'SYSDATE', 'g'),
-           '''(-?[0-9]+(\.[0-9]+)?)''::(numeric|integer|bigint|smallint)', '\1', 'g'),
+           regexp_replace(
+             regexp_replace(p_expr,
+               '\(date_trunc\(''second''::text, \((statement|clock)_timestamp\(\)\)::timestamp without time zone\)\)::(oracle\.)?date',
+               'SYSDATE', 'g'),
+             '''(-?[0-9]+(\.[0-9]+)?)''::(numeric|integer|bigint|smallint)', '\1', 'g'),
+           '(^|[^[:alnum:]_.''"])([0-9]+(\.[0-9]+)?)::(numeric|integer|bigint|smallint)', '\1\2', 'g'),
          '(''([^'']|'''')*'')::(character varying|text|bpchar|(oracle\.)?date|numeric)(\([0-9, ]+\))?', '\1', 'g')
 $$;
 
@@ -183,7 +186,9 @@ CREATE OR REPLACE VIEW oracompat.ora_constraints AS
 SELECT r.owner, upper(c.conname) AS constraint_name,
        CASE c.contype WHEN 'p' THEN 'P' WHEN 'u' THEN 'U' WHEN 'f' THEN 'R' WHEN 'c' THEN 'C' END AS constraint_type,
        r.name AS table_name,
-       CASE WHEN c.contype = 'c' THEN regexp_replace(pg_get_constraintdef(c.oid, true), '^CHECK \((.*)\)$', '\1') END
+       CASE WHEN c.contype = 'c'
+            THEN oracompat.ora_default(regexp_replace(pg_get_constraintdef(c.oid, true), '^CHECK \((.*)\)( NOT VALID)?$', '\1'))
+       END
            AS search_condition,
        rr.owner AS r_owner,
        (SELECT upper(pk.conname) FROM pg_constraint pk

@@ -49,7 +49,8 @@ END
 $$;
 
 -- ALTER TABLE owner.table DISABLE CONSTRAINT name: the constraint is dropped and its
--- definition kept, so the dictionary shows it DISABLED and rows that break it get in.
+-- definition kept (without NOT VALID: enabling it again validates it unless asked not to),
+-- so the dictionary shows it DISABLED and rows that break it get in.
 CREATE OR REPLACE PROCEDURE oracompat.disable_constraint(p_owner text, p_table text, p_constraint text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
@@ -77,7 +78,8 @@ BEGIN
     INSERT INTO oracompat.disabled_constraints (owner, constraint_name, constraint_type, table_name, table_oid,
                                                 pg_name, definition, columns, search_condition, r_owner,
                                                 r_constraint_name, delete_rule)
-    VALUES (r.owner, upper(c.conname), k.constraint_type, r.name, r.rel, c.conname, pg_get_constraintdef(c.oid),
+    VALUES (r.owner, upper(c.conname), k.constraint_type, r.name, r.rel, c.conname,
+            regexp_replace(pg_get_constraintdef(c.oid), ' NOT VALID$', ''),
             k.columns, k.search_condition, k.r_owner, k.r_constraint_name, k.delete_rule);
     EXECUTE format('ALTER TABLE %s DROP CONSTRAINT %I', r.rel::regclass, c.conname);
 END

@@ -141,7 +141,7 @@ TEST_F(Dictionary, ConstraintsNameTheirColumnsAndReferencedKeys)
     ASSERT_EQ(r.rows.size(), 3u);
     EXPECT_EQ(r.at(0, 0), "CK_DICT_CHILD_AMOUNT");
     EXPECT_EQ(r.at(0, 1), "C");
-    EXPECT_EQ(r.at(0, 5), "amount >= 0::numeric");
+    EXPECT_EQ(r.at(0, 5), "amount >= 0");
     EXPECT_EQ(r.at(1, 1), "P");
     EXPECT_EQ(r.at(2, 0), "FK_DICT_CHILD_PARENT");
     EXPECT_EQ(r.at(2, 1), "R");

@@ -204,6 +204,54 @@ const Shape shapes[] = {
      "0|0"},
     {"DropMissingConstraint", {"create table sh_dis2 (id number)"}, "alter table sh_dis2 drop constraint ck_none", {}, nullptr,
      "ORA-02443"},
+
+    // --- constraint states and MODIFY of a column, as exported definitions write them ----
+    {"ConstraintStatesOfANewTable", {},
+     "create table sh_st (id number not null enable, code varchar2(3) constraint nn_sh_st not null enable, "
+     "constraint pk_sh_st primary key (id) using index enable, constraint ck_sh_st check (id > 0) enable validate, "
+     "constraint ck_sh_st2 check (id < 10) disable, constraint uq_sh_st unique (code) rely enable novalidate)",
+     {},
+     "select constraint_name, status from user_constraints where table_name = 'SH_ST' and constraint_type <> 'C' "
+     "or constraint_name like 'CK_SH_ST%' order by 1",
+     "CK_SH_ST|ENABLED\nCK_SH_ST2|DISABLED\nPK_SH_ST|ENABLED\nUQ_SH_ST|ENABLED"},
+    {"ADisabledConstraintOfANewTableLetsRowsIn",
+     {"create table sh_st2 (id number, check (id > 0) disable novalidate, constraint ck_sh_st2b check (id < 5) disable)"},
+     "insert into sh_st2 values (-7)", {},
+     "select (select count(*) from sh_st2), (select count(*) from user_constraints where table_name = 'SH_ST2' "
+     "and status = 'DISABLED') from dual",
+     "1|2"},
+    {"ADisabledNotNullOfANewTable", {}, "create table sh_st3 (id number not null disable)", {}, nullptr, "ORA-03001"},
+    {"ColumnsNamedAsConstraintStates", {"create table sh_st4 (enable number, validate varchar2(3))"},
+     "alter table sh_st4 add (rely number)", {},
+     "select column_name from user_tab_columns where table_name = 'SH_ST4' order by column_id", "ENABLE\nVALIDATE\nRELY"},
+    {"ConstraintStatesOfAlteredTables",
+     {"create table sh_st5 (id number, code varchar2(3))", "insert into sh_st5 values (7, null)",
+      "alter table sh_st5 add constraint ck_sh_st5 check (id > 0) enable",
+      "alter table sh_st5 add (amount number default 0 not null enable)",
+      "alter table sh_st5 add constraint ck_sh_st5b check (id < 5) disable",
+      "alter table sh_st5 modify id not null enable validate"},
+     "select constraint_name, status from user_constraints where table_name = 'SH_ST5' and constraint_name like 'CK%'",
+     {}, nullptr, "CK_SH_ST5|ENABLED\nCK_SH_ST5B|DISABLED"},
+    {"ColumnsModifiedInTypeDefaultAndNulls",
+     {"create table sh_mod (id number, code varchar2(3), d date)", "insert into sh_mod (id, code) values (1, 'a')",
+      "alter table sh_mod modify (id number(7) default 4 not null, code varchar2(10) default 'x')",
+      "alter table sh_mod modify (code null, d default sysdate)", "alter table sh_mod modify code constraint nn_code not null"},
+     "select column_name, data_type, nvl(data_precision, data_length), nullable, data_default from user_tab_columns "
+     "where table_name = 'SH_MOD' order by column_id",
+     {}, nullptr, "ID|NUMBER|7|N|4\nCODE|VARCHAR2|10|N|'x'\nD|DATE|7|Y|SYSDATE"},
+    {"ACheckAddedNotValidatedKeepsItsCondition",
+     {"create table sh_st6 (id number)", "insert into sh_st6 values (7)",
+      "alter table sh_st6 add constraint ck_sh_st6 check (id < 5) enable novalidate"},
+     "select search_condition, status, validated from user_constraints where constraint_name = 'CK_SH_ST6'", {}, nullptr,
+     "id < 5|ENABLED|NOT VALIDATED"},
+    {"ACheckAddedDisabledIsValidatedWhenEnabled",
+     {"create table sh_st7 (id number)", "insert into sh_st7 values (7)",
+      "alter table sh_st7 add constraint ck_sh_st7 check (id < 5) disable"},
+     "alter table sh_st7 enable constraint ck_sh_st7", {}, nullptr, "ORA-02293"},
+    {"ANotNullOnAColumnWithNulls", {"create table sh_mod2 (id number, code varchar2(3))", "insert into sh_mod2 (id) values (1)"},
+     "alter table sh_mod2 modify (code not null)", {}, nullptr, "ORA-02296"},
+    {"AnInlineCheckInModify", {"create table sh_mod3 (id number)"}, "alter table sh_mod3 modify (id check (id > 0))", {},
+     nullptr, "ORA-03001"},
 };
 
 class OracleShapes : public ::testing::TestWithParam<Shape> {

@@ -114,7 +114,8 @@ class ConstraintNamer {
 public:
     ConstraintNamer(const RuleInput &in, Catalog &catalog) : in_(in), catalog_(catalog) {}
 
-    void visit(int k, TextEdit &edit)
+    // The name given to the constraint that starts at token k, else an empty text.
+    QString visit(int k, TextEdit &edit)
     {
         if (isSymbol(in_, k, u','))
             foreignKey_ = false;
@@ -124,11 +125,12 @@ public:
                                 || (w == u"FOREIGN"_s && in_.word(k + 1) == u"KEY"_s) || (w == u"REFERENCES"_s && !foreignKey_);
         foreignKey_ = foreignKey_ || w == u"FOREIGN"_s;
         if (!constraint || in_.word(k - 2) == u"CONSTRAINT"_s || exhausted_)
-            return;
+            return {};
         const QString name = catalog_.lookup(QStringLiteral("select oracompat.next_constraint_name()"), {});
         exhausted_ = name.isEmpty();
         if (!exhausted_)
             edit.insert(startOf(in_, k), QStringLiteral("CONSTRAINT ") + name + u' ');
+        return name;
     }
 
 private:
@@ -269,6 +271,146 @@ bool addConstraint(const RuleInput &in, Catalog &catalog, const QString &owner, 
     return retranslate(catalog, edit, out);
 }
 
+// The constraint a table definition's item is at: its name (given or Oracle's), whether it
+// is a NOT NULL, which the server keeps with its column, and whether the server can leave
+// the rows there are unchecked (a check or a foreign key).
+struct ItemConstraint {
+    QString name;
+    bool notNull = false;
+    bool uncheckable = false;
+
+    void visit(const RuleInput &in, int k, const QString &given)
+    {
+        const QString &w = in.word(k);
+        if (w == u"CONSTRAINT"_s && isName(in, k + 1))
+            *this = ItemConstraint{oracleName(in, k + 1)};
+        else if (!given.isEmpty())
+            name = given;
+        if (w == u"NULL"_s && in.word(k - 1) == u"NOT"_s)
+            notNull = true;
+        else if (w == u"CHECK"_s || w == u"FOREIGN"_s || w == u"REFERENCES"_s)
+            uncheckable = true;
+    }
+};
+
+// A constraint's state (ENABLE | DISABLE [VALIDATE | NOVALIDATE], RELY | NORELY) from token k:
+// the words go, and a disabled constraint is disabled once the statement has run. On a table
+// with rows a check or foreign key that is disabled or not validated leaves them unchecked.
+// Gives the state's last token.
+int constraintState(const RuleInput &in, int k, const ItemConstraint &constraint, bool rows, TextEdit &edit,
+                    QStringList &disabled)
+{
+    const QString &w = in.word(k);
+    int last = k;
+    if ((w == u"ENABLE"_s || w == u"DISABLE"_s)
+        && (in.word(k + 1) == u"VALIDATE"_s || in.word(k + 1) == u"NOVALIDATE"_s))
+        last = k + 1;
+    if (w == u"DISABLE"_s) {
+        // a NOT NULL of the server cannot be set aside, nor a constraint without a name
+        if (constraint.notNull || constraint.name.isEmpty())
+            unimplementedAt(in, k);
+        disabled << constraint.name;
+    }
+    const bool unchecked = w == u"DISABLE"_s || in.word(last) == u"NOVALIDATE"_s;
+    edit.replace(startOf(in, k), endOf(in, last) - startOf(in, k),
+                 rows && unchecked && constraint.uncheckable ? QStringLiteral("NOT VALID") : QString());
+    return last;
+}
+
+QString disableConstraintCall(const QString &owner, const QString &table, const QString &constraint)
+{
+    return QStringLiteral("CALL oracompat.disable_constraint(coalesce(%1, session_user::text), %2, %3)")
+        .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(constraint));
+}
+
+bool isConstraintState(const QString &w)
+{
+    return w == u"ENABLE"_s || w == u"DISABLE"_s || w == u"VALIDATE"_s || w == u"NOVALIDATE"_s || w == u"RELY"_s
+           || w == u"NORELY"_s;
+}
+
+// ALTER TABLE t ADD | MODIFY ... with constraint states: the statement without them, and the
+// constraints added DISABLE disabled after it. Takes the items at the clause's own depth (in
+// its parentheses, or without them), so a CHECK's condition is not read.
+bool alterWithConstraintStates(const RuleInput &in, Catalog &catalog, const QString &owner, const QString &table, int k,
+                               Translation &out)
+{
+    const int n = int(in.significant.size());
+    const int base = isSymbol(in, k + 1, u'(') ? 1 : 0;
+    TextEdit edit(in.sql);
+    ItemConstraint constraint;
+    QStringList disabled;
+    int depth = 0;
+    int item = k + 1;
+    for (int j = k + 1; j < n; ++j) {
+        if (isSymbol(in, j, u'('))
+            ++depth;
+        else if (isSymbol(in, j, u')'))
+            --depth;
+        if (depth != base || isSymbol(in, j, u')'))
+            continue;
+        if (isSymbol(in, j, u'(') || isSymbol(in, j, u',')) {
+            item = j + 1;
+            constraint = ItemConstraint();
+            continue;
+        }
+        constraint.visit(in, j, QString());
+        if (j > item && isConstraintState(in.word(j)))
+            j = constraintState(in, j, constraint, true, edit, disabled);
+    }
+    if (edit.isEmpty())
+        return false;
+    out = translateEdited(edit, catalog, RewrittenBy::ScriptRule);
+    QStringList after;
+    for (const QString &c : std::as_const(disabled))
+        after << disableConstraintCall(owner, table, c);
+    appendStatements(out, after);
+    return true;
+}
+
+// One column of ALTER TABLE t MODIFY (...), from its name at token k up to the item's end
+// (a comma or the closing parenthesis at close): its type, DEFAULT, and NULL or NOT NULL each
+// become a clause of PostgreSQL's ALTER COLUMN. A NOT NULL's name is not kept, as the server
+// keeps none; other constraints of the column are not taken here.
+void modifyColumn(const RuleInput &in, int k, int close, TextEdit &edit)
+{
+    const QString column = tokenText(in, k).toString();
+    bool first = true; // "ALTER COLUMN c" stands before the column's first clause already
+    auto clause = [&](int j, int last, const QString &text) {
+        edit.replace(startOf(in, j), last < j ? 0 : endOf(in, last) - startOf(in, j),
+                     (first ? QString() : QStringLiteral(", ALTER COLUMN ") + column + u' ') + text);
+        first = false;
+    };
+    static const QSet<QString> clauses{QStringLiteral("DEFAULT"), QStringLiteral("NOT"), QStringLiteral("NULL"),
+                                       QStringLiteral("CONSTRAINT")};
+    int depth = 0;
+    for (int j = k + 1; j < close && !(depth == 0 && isSymbol(in, j, u',')); ++j) {
+        if (isSymbol(in, j, u'('))
+            ++depth;
+        else if (isSymbol(in, j, u')'))
+            --depth;
+        if (depth > 0 || isSymbol(in, j, u')'))
+            continue;
+        const QString &w = in.word(j);
+        if (w == u"CHECK"_s || w == u"UNIQUE"_s || w == u"PRIMARY"_s || w == u"REFERENCES"_s)
+            unimplementedAt(in, j);
+        if (j == k + 1 && !clauses.contains(w))
+            clause(j, j - 1, QStringLiteral("TYPE "));
+        else if (w == u"DEFAULT"_s)
+            clause(j, j - 1, QStringLiteral("SET "));
+        else if (w == u"NOT"_s && in.word(j + 1) == u"NULL"_s) {
+            clause(j, j + 1, QStringLiteral("SET NOT NULL"));
+            ++j;
+        }
+        else if (w == u"NULL"_s && in.word(j - 1) != u"DEFAULT"_s)
+            clause(j, j, QStringLiteral("DROP NOT NULL"));
+        else if (w == u"CONSTRAINT"_s && isName(in, j + 1)) {
+            edit.replace(startOf(in, j), endOf(in, j + 1) - startOf(in, j), QString());
+            ++j;
+        }
+    }
+}
+
 // ALTER TABLE [owner.]t DISABLE | ENABLE [VALIDATE | NOVALIDATE] CONSTRAINT c [CASCADE] [KEEP INDEX],
 // ALTER TABLE t DISABLE | ENABLE ALL TRIGGERS
 bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
@@ -293,6 +435,8 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
                              .arg(action.toLower(), ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, c + 1)),
                                   novalidate ? QStringLiteral(", false") : QString()));
     }
+    if ((action == u"ADD"_s || action == u"MODIFY"_s) && alterWithConstraintStates(in, catalog, owner, table, k, out))
+        return true;
     if (action == u"DROP"_s && in.word(k + 1) == u"CONSTRAINT"_s && isName(in, k + 2))
         return call(out, QStringLiteral("CALL oracompat.drop_constraint(%1, %2, %3, %4)")
                              .arg(ownerValue(owner), sqlLiteral(table), sqlLiteral(oracleName(in, k + 2)),
@@ -329,7 +473,7 @@ bool alterTable(const RuleInput &in, Catalog &catalog, Translation &out)
                 columnStart = false;
             }
             if (modify && depth == 0 && isName(in, j) && isName(in, j - 1) == false && (j == k + 2 || isSymbol(in, j - 1, u',')))
-                edit.insert(pos(j + 1), QStringLiteral("TYPE "));
+                modifyColumn(in, j, close, edit);
             if (!modify && depth == 0)
                 namer.visit(j, edit);
             if (depth == 0 && in.word(j) == u"ROWID"_s && (j == k + 3 || isSymbol(in, j - 2, u',')))
@@ -595,7 +739,8 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
     QString owner, name;
     const int tableOpen = table ? objectName(in, temporary ? 4 : 2, owner, name) : -1;
     ConstraintNamer namer(in, catalog);
-    QStringList onNull;
+    ItemConstraint constraint;
+    QStringList onNull, disabled;
     TextEdit edit(in.sql);
     int depth = 0;
     int item = -1; // first token of the table definition's current item
@@ -614,12 +759,15 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
             continue;
         if (table && depth == 1 && (k == tableOpen || isSymbol(in, k, u','))) {
             item = k + 1;
+            constraint = ItemConstraint();
             continue;
         }
         if (table && depth == 1)
-            namer.visit(k, edit);
+            constraint.visit(in, k, namer.visit(k, edit));
         const bool qualified = isSymbol(in, k - 1, u'.');
-        if (table && depth == 1 && w == u"GENERATED"_s && item >= 0) {
+        if (table && depth == 1 && item >= 0 && k > item && isConstraintState(w)) {
+            k = constraintState(in, k, constraint, false, edit, disabled);
+        } else if (table && depth == 1 && w == u"GENERATED"_s && item >= 0) {
             k = identityColumn(in, item, k, edit, onNull);
         } else if (table && depth == 1 && k == item + 1 && w == u"ROWID"_s) {
             edit.replace(pos(k), end(k) - pos(k), QStringLiteral("oracompat.ora_rowid"));
@@ -666,11 +814,13 @@ bool createTable(const RuleInput &in, Catalog &catalog, Translation &out)
     if (edit.isEmpty())
         return false;
     retranslate(catalog, edit, out);
-    QStringList identities;
+    QStringList after;
     for (const QString &column : std::as_const(onNull))
-        identities << QStringLiteral("CALL oracompat.modify_identity(%1, %2, %3, 'BY DEFAULT', true)")
+        after << QStringLiteral("CALL oracompat.modify_identity(%1, %2, %3, 'BY DEFAULT', true)")
                           .arg(ownerValue(owner), sqlLiteral(name), sqlLiteral(column));
-    appendStatements(out, identities);
+    for (const QString &c : std::as_const(disabled))
+        after << disableConstraintCall(owner, name, c);
+    appendStatements(out, after);
     return true;
 }
 

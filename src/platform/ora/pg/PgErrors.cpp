@@ -131,6 +131,12 @@ QString cannotInsertNull(const Diagnostics &d)
         .arg(d.schema.toUpper(), d.table.toUpper(), d.column.toUpper());
 }
 
+// A NOT NULL set on a column that holds NULLs: Oracle names the owner and no constraint.
+QString nullValuesFound(const Diagnostics &d)
+{
+    return QStringLiteral("cannot enable (%1.) - null values found").arg(d.schema.toUpper());
+}
+
 QString childRecordFound(const Diagnostics &d)
 {
     return QStringLiteral("integrity constraint (%1) violated - child record found").arg(upperName(d.schema, d.constraint));
@@ -231,6 +237,7 @@ const Mapping mappings[] = {
     {"28P01", nullptr, 1017, nullptr},
     {"28000", nullptr, 1017, nullptr},
     {"42501", nullptr, 1031, nullptr},
+    {"23502", "contains null values$", 2296, nullValuesFound},
     {"23502", nullptr, 1400, cannotInsertNull},
     {"428C9", nullptr, 32795, nullptr}, // a value for an identity column GENERATED ALWAYS
     {"44000", nullptr, 1402, nullptr},  // a row outside a view WITH CHECK OPTION
