@@ -2,7 +2,8 @@
 // layer: CREATE TYPE of nested tables, varrays and objects with their constructors, TABLE() of
 // a collection in queries (also of another user's types), CAST(MULTISET()) and CAST(COLLECT()), pipelined
 // functions, the predefined SYS.ODCI lists, variables and parameters of such types in PL/SQL
-// and bound to dynamic SQL, the dictionary's rows of the types, DROP TYPE, and Oracle's errors
+// and bound to dynamic SQL, types named through synonyms (also as the types of units'
+// parameters, results and package variables), the dictionary's rows of the types, DROP TYPE, and Oracle's errors
 // for what the stand-in does not make.
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
@@ -28,6 +29,8 @@ void createTypes(TOracleSession &session)
         return;
     done = true;
     for (const char *drop : {"drop function sqt_split", "drop function sqt_pipe", "drop function sqt_count",
+                             "drop function sqt_syn_count", "drop function sqt_syn_make", "drop function sqt_obj_syn_b",
+                             "drop function sqt_pub_sum", "drop package sqt_syn_pkg",
                              "drop package sqt_pkg", "drop package sqt_state", "drop type sqt_obj_list", "drop type sqt_obj", "drop type sqt_str_array",
                              "drop type sqt_num_varray", "drop table sqt_plain"})
         answer(session, QString::fromUtf8(drop));
@@ -69,6 +72,28 @@ void createTypes(TOracleSession &session)
         ASSERT_EQ(answer(faktur, QString::fromUtf8(create)), QString()) << create;
     }
     ASSERT_EQ(answer(session, QStringLiteral("create or replace synonym sqt_f_syn for faktur.sqt_f_list")), QString());
+    TOracleSession sys;
+    oratest::logOnAsSys(sys);
+    ASSERT_EQ(answer(sys, QStringLiteral("create or replace public synonym sqt_pub_syn for tavn.sqt_num_varray")), QString());
+    // units that name types through synonyms
+    for (const char *create : {
+             "create or replace synonym sqt_syn for sqt_str_array", "create or replace synonym sqt_obj_syn for sqt_obj",
+             "create or replace function sqt_syn_count(a sqt_syn) return number is begin return a.count; end;",
+             "create or replace function sqt_f_syn_count(a in sqt_f_syn) return number is begin return a.count; end;",
+             "create or replace function sqt_syn_make(n number) return sqt_syn is r sqt_syn := sqt_syn(); begin "
+             "for i in 1 .. n loop r.extend; r(i) := 'e' || i; end loop; return r; end;",
+             "create or replace function sqt_obj_syn_b(o sqt_obj_syn) return varchar2 is begin return o.b; end;",
+             "create or replace function sqt_pub_sum(v sqt_pub_syn) return number is n number := 0; begin "
+             "for i in 1 .. v.count loop n := n + v(i); end loop; return n; end;",
+             "create or replace package sqt_syn_pkg is g_spec sqt_syn := sqt_syn('s'); procedure add(p varchar2); "
+             "function total return varchar2; function items return sqt_f_syn; end;",
+             "create or replace package body sqt_syn_pkg is g sqt_f_syn := sqt_f_syn(); "
+             "procedure add(p varchar2) is begin g.extend; g(g.last) := p; end; "
+             "function total return varchar2 is n number; begin select count(*) into n from table(g); "
+             "return g.count || '/' || n || '/' || g_spec.count; end; "
+             "function items return sqt_f_syn is begin return g; end; end;"}) {
+        ASSERT_EQ(answer(session, QString::fromUtf8(create)), QString()) << create;
+    }
 }
 
 class SqlTypes : public ::testing::TestWithParam<TypeCase> {
@@ -269,6 +294,51 @@ INSTANTIATE_TEST_SUITE_P(
                  "declare v sqt_f_syn := sqt_f_syn('a', 'b'); n number; begin select count(*) into n from table(v); "
                  ":r := n || v.count || v(2); end;",
                  "22b"},
+        TypeCase{"a synonym of a type as a parameter", "select sqt_syn_count(sqt_syn('a', 'b')) from dual", "2"},
+        TypeCase{"the type itself for a parameter of its synonym", "begin :r := sqt_syn_count(sqt_str_array('a')); end;",
+                 "1"},
+        TypeCase{"another user's type through a synonym as a parameter",
+                 "select sqt_f_syn_count(sqt_f_syn('a', 'b', 'c')) || sqt_f_syn_count(faktur.sqt_f_list('d')) from dual",
+                 "31"},
+        TypeCase{"a public synonym of a type as a parameter", "select sqt_pub_sum(sqt_pub_syn(1, 2, 4)) from dual", "7"},
+        TypeCase{"a synonym of a type as a function's result",
+                 "select listagg(column_value, ',') within group (order by column_value) from table(sqt_syn_make(3))",
+                 "e1,e2,e3"},
+        TypeCase{"a synonym of an object type as a parameter", "select sqt_obj_syn_b(sqt_obj_syn(1, 'x')) from dual", "x"},
+        TypeCase{"a variable of an object type a synonym names",
+                 "declare o sqt_obj_syn := sqt_obj_syn(1, 'y'); begin o.a := o.a + 1; :r := o.a || o.b; end;", "2y"},
+        TypeCase{"package variables of types that synonyms name keep their elements for the session",
+                 "begin sqt_syn_pkg.add('a'); sqt_syn_pkg.add('b'); :r := sqt_syn_pkg.total; end;", "2/2/1"},
+        TypeCase{"a package's function gives a type a synonym names",
+                 "declare n number; begin sqt_syn_pkg.add('q'); select count(*) into n from table(sqt_syn_pkg.items); "
+                 ":r := n || ':' || sqt_syn_pkg.total; end;",
+                 "1:1/1/1"},
+        TypeCase{"USER_SYNONYMS lists a synonym of a type",
+                 "select table_owner || '.' || table_name from user_synonyms where synonym_name = 'SQT_F_SYN'",
+                 "FAKTUR.SQT_F_LIST"},
+        TypeCase{"CAST(MULTISET()) of columns to a table of objects",
+                 "select count(*) || max(b) from table(cast(multiset(select level, 'v' || level from dual "
+                 "connect by level <= 3) as sqt_obj_list))",
+                 "3v3"},
+        TypeCase{"CAST(MULTISET()) of columns into a variable in PL/SQL",
+                 "declare p sqt_obj_list; begin select cast(multiset(select level, 'v' || level from dual "
+                 "connect by level <= 2) as sqt_obj_list) into p from dual; :r := p(2).a || p(2).b; end;",
+                 "2v2"},
+        TypeCase{"CAST(MULTISET()) of all columns of a query",
+                 "select sum(a) || max(b) from table(cast(multiset(select * from (select 1 x, 'p' y from dual "
+                 "union all select 2, 'q' from dual)) as sqt_obj_list))",
+                 "3q"},
+        TypeCase{"CAST(MULTISET()) converts a column as Oracle does",
+                 "select sum(a) from table(cast(multiset(select '7', 'a' from dual) as sqt_obj_list))", "7"},
+        TypeCase{"CAST(MULTISET()) of more columns than attributes",
+                 "select count(*) from table(cast(multiset(select 1, 'a', 2 from dual) as sqt_obj_list))", "ORA-00913"},
+        TypeCase{"CAST(MULTISET()) of fewer columns than attributes",
+                 "select count(*) from table(cast(multiset(select * from (select 1 x from dual)) as sqt_obj_list))",
+                 "ORA-00947"},
+        TypeCase{"CAST(MULTISET()) of one column that is no object",
+                 "select count(*) from table(cast(multiset(select 1 from dual) as sqt_obj_list))", "ORA-00932"},
+        TypeCase{"CAST(MULTISET()) of a column that is no attribute's type",
+                 "select count(*) from table(cast(multiset(select sysdate, 'a' from dual) as sqt_obj_list))", "ORA-00932"},
         TypeCase{"a collection bound to dynamic SQL",
                  "declare v sqt_str_array := sqt_str_array('a', 'b', 'c'); n number; begin "
                  "execute immediate 'select count(*) from table(:1) where column_value > :2' into n using v, 'a'; :r := n; end;",
@@ -307,26 +377,32 @@ TEST(SqlTypeLife, DropTypeForgetsIt)
     answer(session, QStringLiteral("drop table sqt_gone"));
 }
 
-// A routine that names a dropped type is INVALID, and compiles again once the type is back.
+// A routine that names a dropped type, itself or through a synonym, is INVALID, and compiles
+// again once the type is back.
 TEST(SqlTypeLife, DropTypeLeavesItsUsersInvalid)
 {
     TOracleSession session;
     oratest::logOn(session);
-    answer(session, QStringLiteral("drop function sqt_used_count"));
-    answer(session, QStringLiteral("drop type sqt_used"));
-    ASSERT_EQ(answer(session, QStringLiteral("create type sqt_used as table of number")), QString());
-    ASSERT_EQ(answer(session, QStringLiteral("create function sqt_used_count(p sqt_used) return number is begin "
-                                             "return p.count; end;")),
-              QString());
-    const QString status = QStringLiteral("select status from user_objects where object_name = 'SQT_USED_COUNT'");
-    const QString call = QStringLiteral("select sqt_used_count(sqt_used(1, 2)) from dual");
-    EXPECT_EQ(oratest::firstValue(session, call), QStringLiteral("2"));
-    ASSERT_EQ(answer(session, QStringLiteral("drop type sqt_used")), QString());
-    EXPECT_EQ(oratest::firstValue(session, status), QStringLiteral("INVALID"));
-    ASSERT_EQ(answer(session, QStringLiteral("create type sqt_used as table of number")), QString());
-    ASSERT_EQ(answer(session, QStringLiteral("alter function sqt_used_count compile")), QString());
-    EXPECT_EQ(oratest::firstValue(session, status), QStringLiteral("VALID"));
-    EXPECT_EQ(oratest::firstValue(session, call), QStringLiteral("2"));
+    for (const char *named : {"sqt_used", "sqt_used_syn"}) {
+        answer(session, QStringLiteral("drop function sqt_used_count"));
+        answer(session, QStringLiteral("drop type sqt_used"));
+        ASSERT_EQ(answer(session, QStringLiteral("create type sqt_used as table of number")), QString());
+        ASSERT_EQ(answer(session, QStringLiteral("create or replace synonym sqt_used_syn for sqt_used")), QString());
+        ASSERT_EQ(answer(session, QStringLiteral("create function sqt_used_count(p %1) return number is begin "
+                                                 "return p.count; end;")
+                                      .arg(QString::fromUtf8(named))),
+                  QString())
+            << named;
+        const QString status = QStringLiteral("select status from user_objects where object_name = 'SQT_USED_COUNT'");
+        const QString call = QStringLiteral("select sqt_used_count(sqt_used(1, 2)) from dual");
+        EXPECT_EQ(oratest::firstValue(session, call), QStringLiteral("2")) << named;
+        ASSERT_EQ(answer(session, QStringLiteral("drop type sqt_used")), QString());
+        EXPECT_EQ(oratest::firstValue(session, status), QStringLiteral("INVALID")) << named;
+        ASSERT_EQ(answer(session, QStringLiteral("create type sqt_used as table of number")), QString());
+        ASSERT_EQ(answer(session, QStringLiteral("alter function sqt_used_count compile")), QString()) << named;
+        EXPECT_EQ(oratest::firstValue(session, status), QStringLiteral("VALID")) << named;
+        EXPECT_EQ(oratest::firstValue(session, call), QStringLiteral("2")) << named;
+    }
 }
 
 // A pipelined function that a routine or a package's routine declares keeps its unit INVALID

@@ -1342,7 +1342,13 @@ private:
                                collection))
             refuse(22907);
         const QString name = owned ? pgName(tok_[sig_[type]]) + u'.' + pgName(tok_[sig_[type + 2]]) : pgName(tok_[sig_[type]]);
-        put(name + (collect ? QStringLiteral("(VARIADIC array_remove(array_agg") : QStringLiteral("(VARIADIC ARRAY")), t.pos);
+        // the columns of the query's rows are the attributes of the objects, in their order
+        const bool attributes = !collect && collection.record && manyColumns(k + 3);
+        put(name
+                + (collect        ? QStringLiteral("(VARIADIC array_remove(array_agg")
+                   : attributes ? QStringLiteral("(VARIADIC ARRAY(SELECT ROW(\"tavr$row\".*)::%1 FROM ").arg(collection.element)
+                                : QStringLiteral("(VARIADIC ARRAY")),
+            t.pos);
         skip_[sig_[k + 1]] = true;
         skip_[sig_[k + 2]] = true;
         if (collect && up(k + 4) == u"UNIQUE"_s) {
@@ -1351,10 +1357,43 @@ private:
         }
         for (int j = queryEnd + 1; j <= close; ++j)
             skip_[sig_[j]] = true;
-        // an object's type is named as its owner names it, so the rows bring their own
+        // the values are of the element's type: ORA-00932 where they do not convert
         suffix_[size_t(queryEnd)] += (collect ? QStringLiteral(", NULL)") : QString())
-                                     + (collection.record ? QString() : QStringLiteral("::%1[]").arg(collection.element)) + u')';
+                                     + (attributes ? QStringLiteral(" \"tavr$row\")") : QString())
+                                     + QStringLiteral("::%1[]").arg(collection.element) + u')';
         return true;
+    }
+
+    // True when the query in the parentheses at open gives more than one column or all the
+    // columns of its tables (*), as its first select list (after its WITH clause) says.
+    bool manyColumns(int open) const
+    {
+        int k = open + 1;
+        if (up(k) == u"WITH"_s) {
+            k += up(k + 1) == u"RECURSIVE"_s ? 2 : 1;
+            for (bool more = true; more;) { // name [(columns)] AS (query), ...
+                if (isSym(k + 1, u'(') && match_[k + 1] > k)
+                    k = match_[k + 1];
+                if (up(k + 1) != u"AS"_s || !isSym(k + 2, u'(') || match_[k + 2] < 0)
+                    return false;
+                k = match_[k + 2] + 1;
+                more = isSym(k, u',');
+                k += more ? 1 : 0;
+            }
+        }
+        if (up(k) != u"SELECT"_s)
+            return false;
+        ++k;
+        if (up(k) == u"DISTINCT"_s || up(k) == u"UNIQUE"_s || up(k) == u"ALL"_s)
+            ++k;
+        const int first = k;
+        for (; k < match_[open] && up(k) != u"FROM"_s; ++k) {
+            if (isSym(k, u',') || (isSym(k, u'*') && (k == first || isSym(k - 1, u'.'))))
+                return true;
+            if (isSym(k, u'(') && match_[k] > k)
+                k = match_[k];
+        }
+        return false;
     }
 
     // A constructor of a SQL type with one string: the string is given the type of an element

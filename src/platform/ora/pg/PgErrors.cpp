@@ -275,6 +275,9 @@ const Mapping mappings[] = {
     {"42601", nullptr, 900, nullptr},
     {"42725", nullptr, 6553, tooManyDeclarations},
     {"42804", nullptr, 932, nullptr},
+    // a row made an object of a type with other attributes
+    {"42846", "^cannot cast type record to", 913, nullptr, Statement::Any, nullptr, "^Input has too many columns"},
+    {"42846", "^cannot cast type record to", 947, nullptr, Statement::Any, nullptr, "^Input has too few columns"},
     {"42846", nullptr, 932, nullptr}, // a cast between types that do not convert
     {"42P16", "^multiple primary keys", 2260, nullptr},
     {"2BP01", "^cannot drop index .* because constraint .* requires it", 2429, nullptr},

@@ -332,7 +332,8 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     d.removed.emplace_back(k, semi);
 }
 
-// The type name [OWNER.]NAME as a collection type of the block when it is a SQL collection type.
+// The type name [OWNER.]NAME as a collection type of the block when it is a SQL collection type
+// (an object type a synonym names: that type).
 void knowSqlType(const QString &name, Declarations &d, Catalog &catalog)
 {
     if (d.collectionTypes.contains(name) || d.types.contains(name) || d.notSqlTypes.contains(name) || isScalarType(name))
@@ -341,6 +342,8 @@ void knowSqlType(const QString &name, Declarations &d, Catalog &catalog)
     SqlCollectionType sql;
     if (!sqlCollectionType(dot < 0 ? QString() : name.left(dot), name.mid(dot + 1), catalog, sql)) {
         d.notSqlTypes.insert(name);
+        if (const QString object = sqlTypeOfSynonym(name, catalog); !object.isEmpty())
+            d.types.insert(name, object);
         return;
     }
     CollectionType c;

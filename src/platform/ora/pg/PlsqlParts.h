@@ -79,6 +79,13 @@ QString pipedRowType(const QString &returns, Catalog &catalog);
 // The upper-case names of the SQL collection types of the variables declared in tokens a..b.
 QStringList sqlCollectionTypeNames(const Src &s, int a, int b, Catalog &catalog);
 
+// PostgreSQL's name of the SQL type (object or collection) that the synonym [OWNER.]NAME
+// names (the user's synonym, else a public one); empty when the name is no such synonym.
+QString sqlTypeOfSynonym(const QString &name, Catalog &catalog);
+
+// PostgreSQL's name of the SQL type NAME or of the one its synonym names.
+QString sqlTypePgName(const QString &name, Catalog &catalog);
+
 // A routine: the tokens of its header and body.
 struct Routine {
     bool function = false;
@@ -98,6 +105,10 @@ bool readRoutine(const Src &s, int k, Routine &r);
 // A function with OUT or IN OUT parameters: on the server its value comes back beside them, as
 // the last field of its record, and its name ends in outFunctionSuffix.
 bool hasOutParameters(const Src &s, const Routine &r);
+
+// Adds to types (upper-case Oracle name -> PostgreSQL's) the SQL types that synonyms name as
+// the types of the routine's parameters and result, but for names types already has.
+void addTypeSynonyms(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog);
 inline constexpr QStringView outFunctionSuffix = u"$$out";
 inline constexpr QStringView outFunctionResult = u"tavr$result";
 
@@ -169,8 +180,9 @@ std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const 
                                               const QStringList &recordTypes = {},
                                               const QHash<QString, QString> &subtypes = {});
 
-// The variables of the SQL collection types named keep their values as those types.
-void keepAsSqlTypes(std::vector<PackageVariable> &vars, const QStringList &sqlTypes);
+// The variables of the SQL collection types named keep their values as those types (as the
+// type a synonym names).
+void keepAsSqlTypes(std::vector<PackageVariable> &vars, const QStringList &sqlTypes, Catalog &catalog);
 
 // The upper-case names of the collection types (TABLE OF, VARRAY) declared in tokens a..b, or
 // with records set of the record types.

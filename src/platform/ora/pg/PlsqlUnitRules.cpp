@@ -369,6 +369,7 @@ void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const
 struct HeaderDeclarations {
     QString types;
     QStringList collectionTypes, recordTypes, cursorTypes;
+    QStringList sqlTypes; // the SQL collection types of its variables
     QHash<QString, QString> subtypes; // as declaredSubtypes()
     std::vector<PackageVariable> vars;
 };
@@ -380,12 +381,12 @@ HeaderDeclarations headerDeclarations(const Src &s, int a, int b, Catalog &catal
     h.types = typeDeclarations(s, a, b);
     h.collectionTypes = declaredTypeNames(s, a, b, false);
     h.recordTypes = declaredTypeNames(s, a, b, true);
-    const QStringList sqlTypes = sqlCollectionTypeNames(s, a, b, catalog);
-    h.collectionTypes << sqlTypes;
+    h.sqlTypes = sqlCollectionTypeNames(s, a, b, catalog);
+    h.collectionTypes << h.sqlTypes;
     h.cursorTypes = refCursorTypeNames(s, a, b);
     h.subtypes = declaredSubtypes(s, a, b);
     h.vars = packageVariables(s, a, b, h.collectionTypes, h.recordTypes, h.subtypes);
-    keepAsSqlTypes(h.vars, sqlTypes);
+    keepAsSqlTypes(h.vars, h.sqlTypes, catalog);
     return h;
 }
 
@@ -680,7 +681,11 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 if (!isScalarType(type))
                     scope.addCollection(name, {type, name});
             const Translation body = routineBody(s, r, {}, QString(), QStringList(), false, scope);
-            routineStatement(made, s, r, schemaName, u'"' + lowerName + u'"', body);
+            QHash<QString, QString> synonyms; // the types that synonyms name
+            addTypeSynonyms(synonyms, s, r, catalog);
+            Routine header = r;
+            header.returns = synonyms.value(r.returns.toUpper(), r.returns);
+            routineStatement(made, s, header, schemaName, u'"' + lowerName + u'"', body, synonyms);
         });
     } else if (u.type == u"PACKAGE BODY"_s) {
         while (is < s.n && s.w(is) != u"IS"_s && s.w(is) != u"AS"_s)
@@ -756,7 +761,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         collectionTypes << sqlTypes;
         for (const auto &[first, last] : decls) {
             std::vector<PackageVariable> vars = packageVariables(s, first, last, collectionTypes, recordTypes, subtypes);
-            keepAsSqlTypes(vars, sqlTypes);
+            keepAsSqlTypes(vars, sqlTypes, catalog);
             state.vars.insert(state.vars.end(), vars.begin(), vars.end());
         }
         decls = keptVariablesApart(decls, state.vars);
@@ -779,6 +784,10 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             collectionPgTypes.insert(type, QStringLiteral("refcursor"));
         for (auto t = subtypes.constBegin(); t != subtypes.constEnd(); ++t) // its subtypes, their base types
             collectionPgTypes.insert(t.key(), collectionPgTypes.value(t.value().toUpper(), pgType(t.value())));
+        for (const QString &type : packageHeader.sqlTypes + sqlTypes) // SQL types are their own types
+            collectionPgTypes.insert(type, sqlTypePgName(type, catalog));
+        for (const Routine &r : members) // the SQL types that synonyms name
+            addTypeSynonyms(collectionPgTypes, s, r, catalog);
         for (const Routine &r : members) {
             routineOrUnimplemented(out, s.pos(r.is), [&](Output &made) {
                 LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace ora::pg {
 
@@ -296,11 +297,49 @@ QStringList sqlCollectionTypeNames(const Src &s, int a, int b, Catalog &catalog)
     return names;
 }
 
-void keepAsSqlTypes(std::vector<PackageVariable> &vars, const QStringList &sqlTypes)
+QString sqlTypeOfSynonym(const QString &name, Catalog &catalog)
+{
+    const QString upper = name.simplified().toUpper();
+    const qsizetype dot = upper.indexOf(u'.');
+    static const QRegularExpression plainName(QStringLiteral("^[A-Z][A-Z0-9_$#]*(\\.[A-Z][A-Z0-9_$#]*)?$"));
+    if (!plainName.match(upper).hasMatch() || isScalarType(upper))
+        return QString();
+    // the user's synonym, else a public one, when no type of the user has the name
+    return catalog.lookup(
+        QStringLiteral("with named(owner, name) as (select coalesce(nullif($1, ''), session_user::text), $2::text) "
+                       "select format('%I.%I', lower(t.owner), lower(t.type_name)) from named n "
+                       "join oracompat.synonyms s on s.synonym_name = n.name "
+                       "and (s.owner = n.owner or (s.owner = 'PUBLIC' and $1 = '')) "
+                       "join oracompat.sql_types t on (t.owner, t.type_name) = (s.table_owner, s.table_name) "
+                       "where not exists (select 1 from oracompat.sql_types x where (x.owner, x.type_name) = (n.owner, n.name)) "
+                       "order by s.owner = 'PUBLIC' limit 1"),
+        {dot < 0 ? QString() : upper.left(dot), upper.mid(dot + 1)});
+}
+
+void addTypeSynonyms(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog)
+{
+    QStringList named{r.returns.toUpper()};
+    for (const Parameter &p : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>())
+        named << p.type.toUpper();
+    for (const QString &name : std::as_const(named)) {
+        if (types.contains(name))
+            continue;
+        if (const QString type = sqlTypeOfSynonym(name, catalog); !type.isEmpty())
+            types.insert(name, type);
+    }
+}
+
+QString sqlTypePgName(const QString &name, Catalog &catalog)
+{
+    const QString synonymOf = sqlTypeOfSynonym(name, catalog);
+    return synonymOf.isEmpty() ? pgType(name) : synonymOf;
+}
+
+void keepAsSqlTypes(std::vector<PackageVariable> &vars, const QStringList &sqlTypes, Catalog &catalog)
 {
     for (PackageVariable &v : vars)
         if (sqlTypes.contains(v.declaredType))
-            v.type = pgType(v.declaredType);
+            v.type = sqlTypePgName(v.declaredType, catalog);
 }
 
 } // namespace ora::pg
