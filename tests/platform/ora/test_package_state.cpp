@@ -47,6 +47,88 @@ const char *const kOutBody = R"PLSQL(create or replace package body pst_out as
   end;
 end pst_out;)PLSQL";
 
+// A package whose routines take and give records of its header's record type, also as a
+// field of another record type and as elements of a collection.
+const char *const kRecSpec = R"PLSQL(create or replace package pst_prec as
+  type t_rec is record (id number, name varchar2(30), d date);
+  type t_outer is record (base t_rec, n number);
+  type t_tab is table of t_rec index by pls_integer;
+  g_rec t_rec;
+  function make(p_id number) return t_rec;
+  procedure show(r t_rec, s out varchar2);
+  procedure bump(r in out t_rec);
+  procedure fill(r out t_rec);
+  function inside return varchar2;
+  function names(p_tab t_tab) return varchar2;
+  function outer_name(p_o t_outer) return varchar2;
+  function loaded return varchar2;
+end pst_prec;)PLSQL";
+const char *const kRecBody = R"PLSQL(create or replace package body pst_prec as
+  function make(p_id number) return t_rec is
+    r t_rec;
+  begin
+    r.id := p_id;
+    r.name := 'n' || p_id;
+    r.d := date '2020-01-02';
+    return r;
+  end;
+  procedure show(r t_rec, s out varchar2) is
+  begin
+    s := r.id || ':' || r.name || ':' || to_char(r.d, 'yyyy');
+  end;
+  procedure bump(r in out t_rec) is
+  begin
+    r.id := r.id + 1;
+  end;
+  procedure fill(r out t_rec) is
+  begin
+    r.id := 7;
+    r.name := 'f';
+  end;
+  function inside return varchar2 is
+    r t_rec;
+    s1 varchar2(100);
+    s2 varchar2(100);
+  begin
+    r := make(1);
+    bump(r);
+    show(r, s1);
+    g_rec := make(20);
+    bump(g_rec);
+    show(g_rec, s2);
+    return s1 || ' ' || s2;
+  end;
+  function names(p_tab t_tab) return varchar2 is
+    s varchar2(100);
+    i pls_integer := p_tab.first;
+  begin
+    while i is not null loop
+      s := s || p_tab(i).name;
+      i := p_tab.next(i);
+    end loop;
+    return s;
+  end;
+  function outer_name(p_o t_outer) return varchar2 is
+  begin
+    return p_o.base.name || p_o.n;
+  end;
+  function loaded return varchar2 is
+    cursor c is select 2, 'c', date '2022-03-04' from dual;
+    r t_rec;
+    s1 varchar2(100);
+    s2 varchar2(100);
+  begin
+    select 1, 'x', date '2021-01-01' into g_rec from dual;
+    open c;
+    fetch c into r;
+    fetch c into r;
+    close c;
+    show(g_rec, s1);
+    show(r, s2);
+    return s1 || ' ' || s2;
+  end;
+end pst_prec;)PLSQL";
+
 struct StateCase {
     const char *what;
     std::vector<const char *> units;
@@ -211,6 +293,40 @@ INSTANTIATE_TEST_SUITE_P(
                    {"begin select 7 bulk collect into pst_bulk.g_nums from dual; "
                     ":r := pst_bulk.g_nums.count || ':' || pst_bulk.g_nums(1) || ':' || pst_bulk.total; end;",
                     "1:7:703"}}},
+        StateCase{"records of the header's record type are passed to and returned from the package's routines",
+                  {kRecSpec, kRecBody,
+                   "create or replace procedure pst_prec_user(p_id number, s out varchar2) is r pst_prec.t_rec; "
+                   "begin r := pst_prec.make(p_id); pst_prec.bump(r); pst_prec.show(r, s); end;"},
+                  {{"declare r pst_prec.t_rec; s varchar2(100); begin r := pst_prec.make(4); pst_prec.bump(r); "
+                    "pst_prec.show(r, s); :r := s; end;",
+                    "5:n4:2020"},
+                   {"begin pst_prec.g_rec := pst_prec.make(9); pst_prec.show(pst_prec.g_rec, :r); end;", "9:n9:2020"},
+                   {"declare r pst_prec.t_rec; begin pst_prec.fill(r); :r := r.id || r.name || nvl(to_char(r.d), '-'); end;",
+                    "7f-"},
+                   {"begin :r := pst_prec.inside; end;", "2:n1:2020 21:n20:2020"},
+                   {"begin :r := pst_prec.g_rec.id || pst_prec.g_rec.name; end;", "21n20"},
+                   {"begin pst_prec_user(4, :r); end;", "5:n4:2020"}}},
+        StateCase{"a record of the header's type is a field of another record and an element of a collection",
+                  {kRecSpec, kRecBody},
+                  {{"declare t pst_prec.t_tab; begin t(1) := pst_prec.make(1); t(5) := pst_prec.make(5); "
+                    ":r := pst_prec.names(t) || t(5).name; end;",
+                    "n1n5n5"},
+                   {"declare o pst_prec.t_outer; r pst_prec.t_rec; begin r := pst_prec.make(3); o.base := r; o.n := 8; "
+                    ":r := pst_prec.outer_name(o) || o.base.id; end;",
+                    "n383"}}},
+        StateCase{"a record of the header's type is a target of SELECT INTO and FETCH",
+                  {kRecSpec, kRecBody},
+                  // a FETCH that finds no row leaves its target as it was
+                  {{"begin :r := pst_prec.loaded; end;", "1:x:2021 2:c:2022"},
+                   {"begin select 1, 'a', date '2021-05-06' into pst_prec.g_rec from dual; "
+                    "pst_prec.show(pst_prec.g_rec, :r); end;",
+                    "1:a:2021"},
+                   {"declare r pst_prec.t_rec; begin select 3, 'q', date '2019-01-01' into r from dual; "
+                    "pst_prec.show(r, :r); end;",
+                    "3:q:2019"},
+                   {"declare cursor c is select 4, 'w', date '2018-01-01' from dual; begin open c; "
+                    "fetch c into pst_prec.g_rec; fetch c into pst_prec.g_rec; close c; pst_prec.show(pst_prec.g_rec, :r); end;",
+                    "4:w:2018"}}},
         StateCase{"DBMS_SESSION.RESET_PACKAGE forgets the state",
                   {kCounterSpec, kCounterBody},
                   {{"begin :r := pst_counter.next_val || ',' || pst_counter.next_val; end;", "1,2"},

@@ -15,14 +15,20 @@ namespace {
 struct NamedPackage {
     PackageHeaderNames header;
     QStringList typeNames; // upper-case names of its types
+    QStringList recordTypeNames; // those of them that are record types
     bool used = false;     // the block names one of its types or variables
 };
 
-// The upper-case names of the types in the text of type declarations.
-QStringList typeNamesOf(const QString &types)
+// The upper-case names of the types in the text of type declarations, or with records only
+// those of the record types.
+QStringList typeNamesOf(const QString &types, bool records = false)
 {
     const TokenizedText tokens(types);
     const RuleInput in = tokens.input();
+    if (records) {
+        const Src s(in);
+        return declaredTypeNames(s, 0, s.n - 1, true);
+    }
     QStringList names;
     for (int k = 0; k + 2 < int(in.significant.size()); ++k)
         if ((in.word(k) == u"TYPE"_s || in.word(k) == u"SUBTYPE"_s) && isName(in, k + 1) && in.word(k + 2) == u"IS"_s)
@@ -59,6 +65,7 @@ NamedPackage *namedPackage(const Src &s, int k, Catalog &catalog, QHash<QString,
         if (!catalog.isSchema(lower) && catalog.isPackage(QString(), lower) && !catalog.insidePackage(QString(), lower)) {
             p.header = packageHeaderNames(catalog, QString(), lower);
             p.typeNames = typeNamesOf(p.header.types);
+            p.recordTypeNames = typeNamesOf(p.header.types, true);
         }
         it = packages.insert(name, p);
     }
@@ -82,7 +89,7 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
     auto *outer = dynamic_cast<LocalScopeCatalog *>(&catalog);
     LocalScopeCatalog scope(catalog, outer ? outer->schema() : QStringLiteral("pg_temp."),
                             outer ? outer->prefix() : QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$"));
-    bool variables = false;
+    bool scoped = false; // the block names a record or collection the scope knows
     std::vector<std::pair<int, QString>> names; // token of the package's name -> the name in the block
     for (int k = 0; k + 2 < s.n; ++k) {
         NamedPackage *p = namedPackage(s, k, catalog, packages);
@@ -92,12 +99,16 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
         const QString prefix = s.w(k) + u'$';
         if (p->typeNames.contains(member) && !s.sym(k + 3, u'.')) {
             names.emplace_back(k, prefix + member);
+            if (p->recordTypeNames.contains(member)) { // its records are kept as jsonb, as the package's routines take them
+                scope.addPackageRecordType(prefix + member);
+                scoped = true;
+            }
         } else if (auto v = std::find_if(p->header.vars.begin(), p->header.vars.end(),
                                          [&](const PackageVariable &var) { return var.name.toUpper() == member; });
                    v != p->header.vars.end()) {
             names.emplace_back(k, prefix + member);
             scope.addCollection(prefix + member, {prefix + v->declaredType, s.text(k, k + 2), v->record});
-            variables = true;
+            scoped = true;
         } else {
             continue;
         }
@@ -117,7 +128,7 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
         edit.insert(s.pos(0), QStringLiteral("DECLARE ") + declarations);
     for (const auto &[k, name] : names)
         edit.replace(s.pos(k), s.end(k + 2) - s.pos(k), name);
-    out = translateEdited(edit, variables ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
+    out = translateEdited(edit, scoped ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
     return true;
 }
 

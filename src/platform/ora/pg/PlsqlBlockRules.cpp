@@ -51,6 +51,8 @@ struct Declarations {
     QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
     QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
     QHash<QString, std::pair<QString, QString>> keptRecords; // records a package keeps as jsonb -> type, reference
+    QStringList packageRecordTypes; // record types a package declares, whose records the block keeps as jsonb too
+    QHash<int, QString> keptRecordTypes; // the type token of each declaration of such a record -> the type
     QSet<QString> cursors;
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
     QSet<QString> procedures;         // the routines that are procedures
@@ -454,6 +456,21 @@ int pipelinedFunction(const Src &s, int a, int b)
     return -1;
 }
 
+QString pgVariable(const QString &name);
+
+// The variable declared at token k with its type at token `type`: when the type is a record
+// type of a package, the variable is kept as jsonb, as the package's routines take and give it.
+void declareKeptRecord(const Src &s, int k, int type, Declarations &d)
+{
+    const QString typeName = oracleName(s.in, type);
+    if (!isWord(s, k) || !d.packageRecordTypes.contains(typeName) || s.sym(type + 1, u'.') || s.sym(type + 1, u'%'))
+        return;
+    const QString name = oracleName(s.in, k);
+    d.keptRecords.insert(name, {typeName, pgVariable(name)});
+    d.keptRecordTypes.insert(type, typeName);
+    d.visibleTypes.insert(name, QStringLiteral("jsonb"));
+}
+
 // Reads the declaration section of the block (DECLARE ... BEGIN); false when it cannot be
 // read, or declares a routine under a quoted name (which the routine's own name would lose).
 bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
@@ -505,6 +522,7 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
                 if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE"_s && d.cursors.contains(typeName))
                     d.rowOfCursor = true;
                 d.visibleTypes.insert(oracleName(s.in, k), variableType(s, type, semi, d, catalog));
+                declareKeptRecord(s, k, type, d);
                 if (type == k + 2)
                     d.constants.insert(oracleName(s.in, k));
             }
@@ -836,8 +854,21 @@ void collectionConstructor(const Src &s, int k, const CollectionType &type, std:
         {s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
 }
 
-// A record a package keeps as jsonb at token k: its value, a field of it, set whole by
-// "r := value;" or field by field by "r.field := value;"; false for others.
+// The ";" of the SELECT ... INTO ... FROM or FETCH ... INTO whose only target is the name at
+// token k, or -1.
+int intoTarget(const Src &s, int k)
+{
+    if (s.w(k - 1) != u"INTO"_s)
+        return -1;
+    const QString &first = s.w(statementOf(s, k));
+    if (first == u"FETCH"_s && s.sym(k + 1, u';'))
+        return k + 1;
+    return first == u"SELECT"_s && s.w(k + 1) == u"FROM"_s ? declarationEnd(s, k) : -1;
+}
+
+// A record a package keeps as jsonb at token k: a field of it, set whole by "r := value;" or
+// field by field by "r.field := value;", a target of SELECT or FETCH INTO, and else the jsonb
+// itself, as the package's routines take it; false for others.
 bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
 {
     const auto it = d.keptRecords.constFind(name);
@@ -850,8 +881,13 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
     const bool start = statementStart(s, k);
     if (start && s.sym(k + 1, u'.') && tokenText(s.in, k + 3) == u":="_s && declarationEnd(s, k + 4) > 0) {
         const QString scratch = recordScratch(s.text(k, k));
+        const int semi = declarationEnd(s, k + 4);
+        // a record kept as jsonb given to a field of a record type
+        const bool record = semi == k + 5 && isWord(s, k + 4) && d.keptRecords.contains(oracleName(s.in, k + 4));
         replace(k, QStringLiteral("%1 := %2; %1").arg(scratch, value));
-        replace(declarationEnd(s, k + 4), QStringLiteral("; %1 := to_jsonb(%2);").arg(ref, scratch));
+        if (record)
+            replace(k + 3, QStringLiteral(":= jsonb_populate_record(%1.%2, ").arg(scratch, s.text(k + 2, k + 2)));
+        replace(semi, QStringLiteral("%1; %2 := to_jsonb(%3);").arg(record ? QStringLiteral(")") : QString(), ref, scratch));
     } else if (start && tokenText(s.in, k + 1) == u":="_s && declarationEnd(s, k + 2) > 0) {
         const int semi = declarationEnd(s, k + 2);
         replace(k, ref);
@@ -859,8 +895,14 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
             return true;
         replace(k + 1, QStringLiteral(":= to_jsonb(("));
         replace(semi, QStringLiteral("));"));
+    } else if (const int semi = intoTarget(s, k); semi > 0) {
+        const QString scratch = recordScratch(s.text(k, k));
+        replace(k, scratch);
+        replace(semi, s.w(statementOf(s, k)) == u"FETCH"_s
+                          ? QStringLiteral("; IF FOUND THEN %1 := to_jsonb(%2); END IF;").arg(ref, scratch)
+                          : QStringLiteral("; %1 := to_jsonb(%2);").arg(ref, scratch));
     } else {
-        replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : value);
+        replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : ref);
     }
     return true;
 }
@@ -1366,6 +1408,8 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
+        if (d.keptRecordTypes.contains(k + 1) || (s.w(k + 1) == u"CONSTANT"_s && d.keptRecordTypes.contains(k + 2)))
+            continue; // a record kept as jsonb, where it is declared
         if (name == u"FORALL"_s && statementStart(s, k)) {
             if (const int last = forall(s, k, d, edits); last > 0)
                 k = last;
@@ -1386,7 +1430,13 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
                 k = last;
             continue;
         }
-        if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
+        if (const auto kept = d.keptRecordTypes.constFind(k); kept != d.keptRecordTypes.constEnd()) {
+            // its fields' default values, or none
+            const QString initial = recordInitialValue(s, k, d, *kept);
+            edits.push_back({s.pos(k), len,
+                             QStringLiteral("jsonb")
+                                 + (initial.isEmpty() ? QString() : QStringLiteral(" := to_jsonb(%1)").arg(initial.mid(4)))});
+        } else if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
         } else if (collectionUse(s, k, name, d, edits) || keptRecordUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
@@ -1728,9 +1778,11 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         d.schema = QStringLiteral("pg_temp.");
         d.prefix = QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$");
     }
-    if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog))
+    if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog)) {
         for (const LocalScopeCatalog::Enclosing &e : scope->enclosing())
             d.visibleTypes.insert(e.name, e.type);
+        d.packageRecordTypes = scope->packageRecordTypes();
+    }
     if (!readDeclarations(s, d, catalog) || !d.any())
         return false;
     findShared(s, d);

@@ -253,8 +253,10 @@ public:
     LocalScopeCatalog(Catalog &base, const QString &schema, const QString &prefix)
         : base_(base), schema_(schema), prefix_(prefix)
     {
-        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base))
+        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base)) {
             collections_ = outer->collections_;
+            packageRecordTypes_ = outer->packageRecordTypes_;
+        }
     }
     // A collection or record the scope sees without declaring it: a parameter or a package variable.
     struct Collection {
@@ -272,6 +274,10 @@ public:
     const std::vector<Enclosing> &enclosing() const { return enclosing_; }
     // By upper-case name.
     const QHash<QString, Collection> &collections() const { return collections_; }
+    // A record type a package declares (upper-case name as the scope names it): its records
+    // are kept as jsonb, as they cross the package's routines and are kept for the session.
+    void addPackageRecordType(const QString &name) { packageRecordTypes_ << name.toUpper(); }
+    const QStringList &packageRecordTypes() const { return packageRecordTypes_; }
     bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
     bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
     char routineKind(const QString &schema, const QString &name) override { return base_.routineKind(schema, name); }
@@ -292,6 +298,7 @@ private:
     Catalog &base_;
     QString schema_, prefix_, handingBack_;
     QHash<QString, Collection> collections_;
+    QStringList packageRecordTypes_;
     std::vector<Enclosing> enclosing_;
 };
 
