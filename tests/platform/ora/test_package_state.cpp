@@ -333,6 +333,67 @@ INSTANTIATE_TEST_SUITE_P(
                    {"begin dbms_session.reset_package; end;", ""},
                    {"begin :r := pst_counter.next_val; end;", "1"}}}));
 
+// A call given a record or collection where the routine takes another type: statement, the
+// member Oracle names.
+struct WrongArgumentCase {
+    const char *what;
+    const char *statement;
+    const char *member;
+};
+
+class PackageRecordArgumentTest : public ::testing::TestWithParam<WrongArgumentCase> {
+protected:
+    static void SetUpTestSuite() { oratest::createUnits(std::vector<const char *>{kRecSpec, kRecBody}); }
+    void SetUp() override { oratest::logOn(session); }
+    TOracleSession session;
+};
+
+TEST_P(PackageRecordArgumentTest, IsPls00306)
+{
+    const WrongArgumentCase &c = GetParam();
+    TOracleQuery q(&session);
+    q.setSql(QString::fromUtf8(c.statement));
+    q.declareVariable(QStringLiteral("r"), otString);
+    try {
+        q.execute();
+        FAIL() << c.what << ": the block ran";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 6550) << c.what;
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(QString::fromUtf8(c.member))))
+            << c.what << ": " << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageRecordArgumentTest,
+    ::testing::Values(
+        WrongArgumentCase{"a record of a type the block declares",
+                          "declare type t_other is record (id number); o t_other; begin pst_prec.show(o, :r); end;", "SHOW"},
+        WrongArgumentCase{"a record of another record type of the package",
+                          "declare o pst_prec.t_outer; begin pst_prec.show(o, :r); end;", "SHOW"},
+        WrongArgumentCase{"a record of another type in named notation",
+                          "declare o pst_prec.t_outer; begin pst_prec.show(s => :r, r => o); end;", "SHOW"},
+        WrongArgumentCase{"a collection where a record is taken",
+                          "declare t pst_prec.t_tab; begin pst_prec.show(t, :r); end;", "SHOW"},
+        WrongArgumentCase{"a record where a collection is taken",
+                          "declare o pst_prec.t_rec; begin :r := pst_prec.names(o); end;", "NAMES"},
+        WrongArgumentCase{"more arguments than the procedure has", "begin pst_prec.bump(1, 2); :r := 'ran'; end;",
+                          "BUMP"}));
+
+TEST(PackageRecordArguments, AUnitThatGivesARecordOfAnotherTypeIsInvalidWithPls00306)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    oratest::createUnits(std::vector<const char *>{kRecSpec, kRecBody});
+    EXPECT_EQ(answer(session, QStringLiteral("create or replace procedure pst_prec_wrong(s out varchar2) is\n"
+                                             "  type t_x is record (a number);\n  x t_x;\nbegin\n  pst_prec.show(x, s);\nend;")),
+              QStringLiteral("ORA-24344"));
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select line || ',' || position || ' ' || text from user_errors "
+                                                          "where name = 'PST_PREC_WRONG' and text like 'PLS%'")),
+              QStringLiteral("5,3 PLS-00306: wrong number or types of arguments in call to 'SHOW'"));
+}
+
 TEST(PackageStateSessions, ACompileByAnotherSessionDiscardsTheStateOnce)
 {
     TOracleSession user, other;

@@ -1391,6 +1391,65 @@ QString recordInitialValue(const Src &s, int k, const Declarations &d, const QSt
     return values.isEmpty() || !declaration ? QString() : QStringLiteral(" := %1::%2").arg(values, d.types.value(type));
 }
 
+// The type of the record or collection that the whole argument at token k names, without the
+// name of the package (upper case) before it, or empty for another argument.
+QString argumentType(const Src &s, int k, const Declarations &d, const QString &package)
+{
+    if (!isWord(s, k))
+        return QString();
+    const QString name = oracleName(s.in, k);
+    const QString type = d.keptRecords.contains(name) ? d.keptRecords.value(name).first
+                                                      : (d.collection(name) ? d.collections.value(name) : QString());
+    const QString prefix = package + u'$';
+    return type.startsWith(prefix) ? type.mid(prefix.size()) : type;
+}
+
+// Refuses with PLS-00306 the call at token k (package.member(...)) of a package's routine that
+// takes a record or collection of one of the package's types where the argument is a record
+// or collection of another type, which the server would take all the same.
+void checkPackageArguments(const Src &s, int k, const Declarations &d)
+{
+    const int open = k + 3, close = closing(s, open);
+    if (close < 0 || !d.catalog)
+        return;
+    const QString package = oracleName(s.in, k);
+    struct Argument {
+        int position;
+        QString name; // in named notation
+        QString type;
+    };
+    std::vector<Argument> args;
+    for (int from = open + 1, j = open + 1, position = 0, depth = 0; j <= close; ++j) {
+        if (s.sym(j, u'('))
+            ++depth;
+        else if (s.sym(j, u')') && j < close)
+            --depth;
+        if (j < close && !(depth == 0 && s.sym(j, u',')))
+            continue;
+        const bool named = tokenText(s.in, from + 1) == u"=>"_s;
+        const int value = named ? from + 2 : from;
+        if (const QString type = argumentType(s, value, d, package); value == j - 1 && !type.isEmpty())
+            args.push_back({position, named ? oracleName(s.in, from) : QString(), type});
+        ++position;
+        from = j + 1;
+    }
+    if (args.empty() || !d.catalog->isPackage(QString(), package.toLower()))
+        return;
+    const QString member = oracleName(s.in, k + 2);
+    const PackageHeaderNames header = packageHeaderNames(*d.catalog, QString(), package.toLower());
+    const auto params = header.memberParameters.constFind(member);
+    if (params == header.memberParameters.constEnd())
+        return;
+    for (const Argument &a : args) {
+        const auto p = a.name.isEmpty() ? params->begin() + std::ptrdiff_t(std::min(size_t(a.position), params->size()))
+                                         : std::find_if(params->begin(), params->end(),
+                                                        [&](const auto &param) { return param.first == a.name; });
+        if (p != params->end() && !p->second.isEmpty() && p->second != a.type)
+            refuseCompile(s.in.sql, s.pos(k),
+                          QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(member));
+    }
+}
+
 // The names the block declares, as PostgreSQL knows them, in tokens a..b; in the block's
 // own text (outside) not in the declarations that leave it.
 void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vector<Edit> &edits, bool outside)
@@ -1410,6 +1469,8 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         const int len = s.end(k) - s.pos(k);
         if (d.keptRecordTypes.contains(k + 1) || (s.w(k + 1) == u"CONSTANT"_s && d.keptRecordTypes.contains(k + 2)))
             continue; // a record kept as jsonb, where it is declared
+        if (s.sym(k + 1, u'.') && isName(s.in, k + 2) && s.sym(k + 3, u'('))
+            checkPackageArguments(s, k, d);
         if (name == u"FORALL"_s && statementStart(s, k)) {
             if (const int last = forall(s, k, d, edits); last > 0)
                 k = last;

@@ -215,6 +215,9 @@ struct PackageHeaderNames {
     QStringList constants;              // upper-case names
     QString types;                      // its type declarations, as typeDeclarations()
     std::vector<PackageVariable> vars;  // its variables of a record or collection type it declares
+    // The parameters of each routine it declares once (by upper-case name): the upper-case name
+    // of each, and of its type when that is one of the header's record or collection types.
+    QHash<QString, std::vector<std::pair<QString, QString>>> memberParameters;
 };
 
 // The names the header of the package declares, read from its kept source (schema lower case,

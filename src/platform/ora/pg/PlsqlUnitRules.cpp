@@ -426,6 +426,33 @@ HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalo
     return h;
 }
 
+// The parameters of the routines declared once in tokens a..b, as PackageHeaderNames has them;
+// types: the upper-case names of the header's record and collection types.
+QHash<QString, std::vector<std::pair<QString, QString>>> memberParameters(const Src &s, int a, int b,
+                                                                          const QStringList &types)
+{
+    QHash<QString, QString> ownTypes; // as parameterList() names them: the type itself
+    for (const QString &type : types)
+        ownTypes.insert(type, type);
+    QHash<QString, std::vector<std::pair<QString, QString>>> members;
+    QStringList overloaded;
+    for (int k = a; k <= b; ++k) {
+        Routine r;
+        if ((s.w(k) != u"PROCEDURE"_s && s.w(k) != u"FUNCTION"_s) || !isName(s.in, k + 1) || readRoutine(s, k, r))
+            continue;
+        if (members.contains(r.name))
+            overloaded << r.name;
+        std::vector<std::pair<QString, QString>> &params = members[r.name];
+        params.clear();
+        for (const Parameter &p : r.params < 0 ? std::vector<Parameter>() : parameterList(s, r.params, r.paramsEnd, ownTypes))
+            params.emplace_back(p.name.toUpper(), types.contains(p.type) ? p.type : QString());
+        k = std::max(k, r.semi);
+    }
+    for (const QString &name : std::as_const(overloaded))
+        members.remove(name);
+    return members;
+}
+
 } // namespace
 
 PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, const QString &package)
@@ -445,6 +472,8 @@ PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, c
                  [](const PackageVariable &v) { return !v.declaredType.isEmpty(); });
     names.exceptions = declaredExceptions(header, first, end - 1);
     names.constants = declaredConstants(header, first, end - 1);
+    names.memberParameters = memberParameters(header, first, end - 1,
+                                              declarations.collectionTypes + declarations.recordTypes);
     return names;
 }
 
