@@ -314,6 +314,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"declare o pst_prec.t_outer; r pst_prec.t_rec; begin r := pst_prec.make(3); o.base := r; o.n := 8; "
                     ":r := pst_prec.outer_name(o) || o.base.id; end;",
                     "n383"}}},
+        StateCase{"routines a block declares take, give and share records of the header's type",
+                  {kRecSpec, kRecBody},
+                  {{"declare r pst_prec.t_rec; "
+                    "function label(p pst_prec.t_rec) return varchar2 is begin return p.name || '!'; end; "
+                    "function twice(p pst_prec.t_rec) return pst_prec.t_rec is q pst_prec.t_rec := p; "
+                    "begin q.id := q.id * 2; return q; end; "
+                    "procedure up is begin r.id := r.id + 100; end; "
+                    "begin r := pst_prec.make(2); r := twice(r); up; :r := label(r) || r.id; end;",
+                    "n2!104"}}},
         StateCase{"a record of the header's type is a target of SELECT INTO and FETCH",
                   {kRecSpec, kRecBody},
                   // a FETCH that finds no row leaves its target as it was

@@ -1360,9 +1360,10 @@ int writingFunctionCall(const Src &s, int k, int last, const QString &routine, c
     return last;
 }
 
-// The RETURN statements of a function that writes names around it, in tokens a..b outside the
-// routines declared in it: its value is set, and the values of the names come back with it.
-void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits)
+// The RETURN statements of a function in tokens a..b outside the routines declared in it: in
+// one that writes names around it (intoResult) its value is set, and the values of the names
+// come back with it; a record of a package's type comes back as jsonb.
+void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits, bool intoResult, bool record)
 {
     for (int k = a; k <= b; ++k) {
         if ((s.w(k) == u"PROCEDURE"_s || s.w(k) == u"FUNCTION"_s) && isName(s.in, k + 1)) {
@@ -1374,8 +1375,9 @@ void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits)
         const int semi = s.w(k) == u"RETURN"_s && statementStart(s, k) ? declarationEnd(s, k) : -1;
         if (semi < 0)
             continue;
-        edits.push_back({s.pos(k), s.end(k) - s.pos(k), kResultValue + QStringLiteral(" :=")});
-        edits.push_back({s.pos(semi), 1, QStringLiteral("; RETURN;")});
+        const QString open = record ? QStringLiteral(" to_jsonb((") : QString();
+        edits.push_back({s.pos(k), s.end(k) - s.pos(k), (intoResult ? kResultValue + QStringLiteral(" :=") : s.text(k, k)) + open});
+        edits.push_back({s.pos(semi), 1, (record ? QStringLiteral("))") : QString()) + (intoResult ? QStringLiteral("; RETURN;") : QStringLiteral(";"))});
         k = semi;
     }
 }
@@ -1587,16 +1589,20 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
                                        s.pos(k)));
 }
 
-// The parameters of a routine declared in the block whose type is a collection type.
+// The parameters of a routine declared in the block whose type is a collection type or a
+// package's record type.
 void addCollectionParameters(const Src &s, const Routine &r, Declarations &d, Catalog &catalog)
 {
     for (const auto &[name, type] : parameterTypeNames(s, r)) {
         knowSqlType(type, d, catalog);
         d.declareVariable(name, type);
+        if (d.packageRecordTypes.contains(type))
+            d.keptRecords.insert(name, {type, pgVariable(name)});
     }
 }
 
-// The variables of a collection type that a routine declared in the block declares itself.
+// The variables of a collection type, and the records of a package's record type, that a routine
+// declared in the block declares itself.
 void addCollectionLocals(const Src &s, const Routine &r, Declarations &d, Catalog &catalog)
 {
     for (int k = r.is + 1; k < r.end && s.w(k) != u"BEGIN"_s && s.w(k) != u"PROCEDURE"_s && s.w(k) != u"FUNCTION"_s;) {
@@ -1604,8 +1610,10 @@ void addCollectionLocals(const Src &s, const Routine &r, Declarations &d, Catalo
         if (semi < 0)
             return;
         const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
-        if (isName(s.in, k) && isName(s.in, type) && s.w(k) != u"TYPE"_s && s.w(k) != u"CURSOR"_s)
+        if (isName(s.in, k) && isName(s.in, type) && s.w(k) != u"TYPE"_s && s.w(k) != u"CURSOR"_s) {
             d.declareVariable(oracleName(s.in, k), typeAt(s, type, d, catalog));
+            declareKeptRecord(s, k, type, d);
+        }
         k = semi + 1;
     }
 }
@@ -1657,8 +1665,9 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     const Shared used = block.shared.value(r.name);
-    if (r.function && used.writes)
-        returnsIntoResult(s, r.is + 1, r.end - 1, edits);
+    const bool recordResult = d.packageRecordTypes.contains(r.returns.toUpper());
+    if (r.function && (used.writes || recordResult))
+        returnsIntoResult(s, r.is + 1, r.end - 1, edits, used.writes, recordResult);
     if (const int pragma = autonomousPragma(s, r); pragma >= 0)
         edits.push_back({s.pos(pragma), s.end(pragma + 2) - s.pos(pragma), QString()});
     PositionMap map;
@@ -1666,7 +1675,10 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d) + counts,
                                 s.end(r.end), QStringLiteral(";"));
     LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + QStringLiteral("$$"));
-    addEnclosingParameters(scope, s, r, d.types);
+    QHash<QString, QString> types = d.types; // of its parameters and result: a package's records as jsonb
+    for (const QString &type : std::as_const(d.packageRecordTypes))
+        types.insert(type, QStringLiteral("jsonb"));
+    addEnclosingParameters(scope, s, r, types);
     QStringList shared;
     for (const QString &name : used.names) {
         scope.addEnclosing(name, block.visibleTypes.value(name));
@@ -1686,13 +1698,13 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     if (used.writes)
         body = handingBackErrors(body, s.pos(r.is));
     Routine header = r;
-    header.returns = d.types.value(r.returns.toUpper(), r.returns);
+    header.returns = types.value(r.returns.toUpper(), r.returns);
     if (r.function && used.writes) { // its value comes back beside the names it wrote
         shared << QStringLiteral("OUT ") + kResultValue + u' ' + header.returns;
         header.returns = QStringLiteral("record");
     }
     Output o;
-    routineStatement(o, s, header, d.schema, u'"' + d.prefix + r.name.toLower() + u'"', body, d.types, {}, shared);
+    routineStatement(o, s, header, d.schema, u'"' + d.prefix + r.name.toLower() + u'"', body, types, {}, shared);
     o.sql.chop(2); // the ";" and line break after the statement
     prelude.push_back(preludeStatement(o));
 }
