@@ -313,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "n1n5n5"},
                    {"declare o pst_prec.t_outer; r pst_prec.t_rec; begin r := pst_prec.make(3); o.base := r; o.n := 8; "
                     ":r := pst_prec.outer_name(o) || o.base.id; end;",
-                    "n383"}}},
+                    "n383"},
+                   {"declare o pst_prec.t_outer; begin o.base := pst_prec.make(6); :r := o.base.name; end;", "n6"}}},
         StateCase{"routines a block declares take, give and share records of the header's type",
                   {kRecSpec, kRecBody},
                   {{"declare r pst_prec.t_rec; "
@@ -335,7 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "3:q:2019"},
                    {"declare cursor c is select 4, 'w', date '2018-01-01' from dual; begin open c; "
                     "fetch c into pst_prec.g_rec; fetch c into pst_prec.g_rec; close c; pst_prec.show(pst_prec.g_rec, :r); end;",
-                    "4:w:2018"}}},
+                    "4:w:2018"},
+                   {"declare r pst_prec.t_rec; begin r := pst_prec.make(1); select 5, 'five' into r.id, r.name from dual; "
+                    "pst_prec.show(r, :r); end;",
+                    "5:five:2020"},
+                   {"declare cursor c is select 6 from dual where 1 = 0; r pst_prec.t_rec; begin r := pst_prec.make(1); "
+                    "open c; fetch c into r.id; close c; select 'x' into pst_prec.g_rec.name from dual; "
+                    ":r := r.id || pst_prec.g_rec.name || pst_prec.g_rec.id; end;",
+                    "1x4"}}},
         StateCase{"DBMS_SESSION.RESET_PACKAGE forgets the state",
                   {kCounterSpec, kCounterBody},
                   {{"begin :r := pst_counter.next_val || ',' || pst_counter.next_val; end;", "1,2"},

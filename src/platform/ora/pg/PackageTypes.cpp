@@ -3,6 +3,8 @@
 // declares (pkg.g_tab(3), pkg.g_rec.field). The header's type declarations are declared in
 // the block under names of the block's own (pkg$t_tab), each type is named so, and each
 // variable by a name that the block's rule reads as a record or collection the package keeps.
+// The block keeps its records of the package's record types as jsonb, as the package's
+// routines take and give them.
 #include "platform/ora/pg/PlsqlParts.h"
 
 namespace ora::pg {
@@ -89,7 +91,7 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
     auto *outer = dynamic_cast<LocalScopeCatalog *>(&catalog);
     LocalScopeCatalog scope(catalog, outer ? outer->schema() : QStringLiteral("pg_temp."),
                             outer ? outer->prefix() : QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$"));
-    bool scoped = false; // the block names a record or collection the scope knows
+    bool scoped = false; // the block names what the scope makes known: a package's variables or record types
     std::vector<std::pair<int, QString>> names; // token of the package's name -> the name in the block
     for (int k = 0; k + 2 < s.n; ++k) {
         NamedPackage *p = namedPackage(s, k, catalog, packages);
@@ -99,10 +101,6 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
         const QString prefix = s.w(k) + u'$';
         if (p->typeNames.contains(member) && !s.sym(k + 3, u'.')) {
             names.emplace_back(k, prefix + member);
-            if (p->recordTypeNames.contains(member)) { // its records are kept as jsonb, as the package's routines take them
-                scope.addPackageRecordType(prefix + member);
-                scoped = true;
-            }
         } else if (auto v = std::find_if(p->header.vars.begin(), p->header.vars.end(),
                                          [&](const PackageVariable &var) { return var.name.toUpper() == member; });
                    v != p->header.vars.end()) {
@@ -118,9 +116,14 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
     if (names.empty())
         return false;
     QString declarations;
-    for (auto it = packages.constBegin(); it != packages.constEnd(); ++it)
-        if (it->used)
-            declarations += renamedTypes(it->header.types, it->typeNames, it.key() + u'$');
+    for (auto it = packages.constBegin(); it != packages.constEnd(); ++it) {
+        if (!it->used)
+            continue;
+        declarations += renamedTypes(it->header.types, it->typeNames, it.key() + u'$');
+        for (const QString &type : it->recordTypeNames) // its records are kept as jsonb, as its routines take them
+            scope.addPackageRecordType(it.key() + u'$' + type);
+        scoped = scoped || !it->recordTypeNames.isEmpty();
+    }
     TextEdit edit(in.sql);
     if (first == u"DECLARE"_s)
         edit.insert(s.end(0), u' ' + declarations);

@@ -1,7 +1,8 @@
 // What a PL/SQL block declares that PL/pgSQL has no words for: record types (TYPE ... IS
 // RECORD), collection types (TABLE OF ... [INDEX BY ...], VARRAY), variables of a cursor's
 // row type, procedures and functions and exceptions declared inside the block. A record type becomes a
-// composite type, a collection a jsonb object of its elements by key (oracompat.coll_*: its
+// composite type (a record of a package's record type is jsonb, as the package keeps it and
+// its routines take and give it), a collection a jsonb object of its elements by key (oracompat.coll_*: its
 // elements, constructors and methods COUNT, FIRST, LAST, LIMIT, NEXT, PRIOR, EXISTS, DELETE,
 // EXTEND and TRIM, BULK COLLECT INTO it and FORALL over it), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
@@ -568,6 +569,21 @@ bool procedureArgument(const Src &s, int k, int after)
     return true;
 }
 
+// True when the name at token k is one of the targets of an INTO.
+bool intoTargetAt(const Src &s, int k)
+{
+    int before = k - 1; // back over the targets before it to INTO
+    while (s.sym(before, u',')) {
+        int j = before - 1;
+        while (isName(s.in, j) && s.sym(j - 1, u'.'))
+            j -= 2;
+        if (!isName(s.in, j))
+            break;
+        before = j - 1;
+    }
+    return s.w(before) == u"INTO"_s;
+}
+
 // True when the name at token k is written there: assigned (also an element or a field of
 // it), changed by a collection's method, a target of INTO, a cursor variable opened, an OUT
 // bind of dynamic SQL, or an argument that may be an OUT argument.
@@ -592,16 +608,7 @@ bool writtenAt(const Src &s, int k)
     }
     if (tokenText(s.in, after) == u":="_s || s.w(k - 1) == u"OPEN"_s || s.w(k - 1) == u"OUT"_s)
         return true;
-    int before = k - 1; // back over the targets before it to INTO
-    while (s.sym(before, u',')) {
-        int j = before - 1;
-        while (isName(s.in, j) && s.sym(j - 1, u'.'))
-            j -= 2;
-        if (!isName(s.in, j))
-            break;
-        before = j - 1;
-    }
-    return s.w(before) == u"INTO"_s || procedureArgument(s, k, after);
+    return intoTargetAt(s, k) || procedureArgument(s, k, after);
 }
 
 // Fills d.shared: what each routine with a body uses of the names visible to it, also through
@@ -854,16 +861,28 @@ void collectionConstructor(const Src &s, int k, const CollectionType &type, std:
         {s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
 }
 
-// The ";" of the SELECT ... INTO ... FROM or FETCH ... INTO whose only target is the name at
-// token k, or -1.
+// The ";" of the SELECT ... INTO or FETCH ... INTO whose targets hold the name at token k
+// (a record, or a field of it), or -1.
 int intoTarget(const Src &s, int k)
 {
-    if (s.w(k - 1) != u"INTO"_s)
-        return -1;
     const QString &first = s.w(statementOf(s, k));
-    if (first == u"FETCH"_s && s.sym(k + 1, u';'))
-        return k + 1;
-    return first == u"SELECT"_s && s.w(k + 1) == u"FROM"_s ? declarationEnd(s, k) : -1;
+    return (first == u"SELECT"_s || first == u"FETCH"_s) && intoTargetAt(s, k) ? declarationEnd(s, k) : -1;
+}
+
+// The upper-case name of the type of the field of the record type the block declares, as
+// written when it is one name; else empty.
+QString fieldType(const Src &s, const Declarations &d, const QString &recordType, const QString &field)
+{
+    QString type;
+    for (int k : d.records) {
+        if (oracleName(s.in, k + 1) != recordType)
+            continue;
+        forEachField(s, k + 4, closing(s, k + 4), [&](int first, int last) {
+            if (oracleName(s.in, first) == field && first + 1 <= last && isWord(s, first + 1))
+                type = oracleName(s.in, first + 1);
+        });
+    }
+    return type;
 }
 
 // A record a package keeps as jsonb at token k: a field of it, set whole by "r := value;" or
@@ -882,12 +901,12 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
     if (start && s.sym(k + 1, u'.') && tokenText(s.in, k + 3) == u":="_s && declarationEnd(s, k + 4) > 0) {
         const QString scratch = recordScratch(s.text(k, k));
         const int semi = declarationEnd(s, k + 4);
-        // a record kept as jsonb given to a field of a record type
-        const bool record = semi == k + 5 && isWord(s, k + 4) && d.keptRecords.contains(oracleName(s.in, k + 4));
+        // a field of a package's record type takes the record as jsonb, or as a composite
+        const bool record = d.packageRecordTypes.contains(fieldType(s, d, it->first, oracleName(s.in, k + 2)));
         replace(k, QStringLiteral("%1 := %2; %1").arg(scratch, value));
         if (record)
-            replace(k + 3, QStringLiteral(":= jsonb_populate_record(%1.%2, ").arg(scratch, s.text(k + 2, k + 2)));
-        replace(semi, QStringLiteral("%1; %2 := to_jsonb(%3);").arg(record ? QStringLiteral(")") : QString(), ref, scratch));
+            replace(k + 3, QStringLiteral(":= jsonb_populate_record(%1.%2, to_jsonb((").arg(scratch, s.text(k + 2, k + 2)));
+        replace(semi, QStringLiteral("%1; %2 := to_jsonb(%3);").arg(record ? QStringLiteral(")))") : QString(), ref, scratch));
     } else if (start && tokenText(s.in, k + 1) == u":="_s && declarationEnd(s, k + 2) > 0) {
         const int semi = declarationEnd(s, k + 2);
         replace(k, ref);
@@ -896,11 +915,15 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
         replace(k + 1, QStringLiteral(":= to_jsonb(("));
         replace(semi, QStringLiteral("));"));
     } else if (const int semi = intoTarget(s, k); semi > 0) {
+        // the statement fills the record's scratch (set first when it fills fields of it)
         const QString scratch = recordScratch(s.text(k, k));
+        const int statement = statementOf(s, k);
+        if (s.sym(k + 1, u'.'))
+            edits.push_back({s.pos(statement), 0, QStringLiteral("%1 := %2; ").arg(scratch, value)});
         replace(k, scratch);
-        replace(semi, s.w(statementOf(s, k)) == u"FETCH"_s
-                          ? QStringLiteral("; IF FOUND THEN %1 := to_jsonb(%2); END IF;").arg(ref, scratch)
-                          : QStringLiteral("; %1 := to_jsonb(%2);").arg(ref, scratch));
+        const QString kept = s.w(statement) == u"FETCH"_s ? QStringLiteral(" IF FOUND THEN %1 := to_jsonb(%2); END IF;")
+                                                           : QStringLiteral(" %1 := to_jsonb(%2);");
+        edits.push_back({s.end(semi), 0, kept.arg(ref, scratch)});
     } else {
         replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : ref);
     }
@@ -1421,20 +1444,14 @@ void checkPackageArguments(const Src &s, int k, const Declarations &d)
         QString type;
     };
     std::vector<Argument> args;
-    for (int from = open + 1, j = open + 1, position = 0, depth = 0; j <= close; ++j) {
-        if (s.sym(j, u'('))
-            ++depth;
-        else if (s.sym(j, u')') && j < close)
-            --depth;
-        if (j < close && !(depth == 0 && s.sym(j, u',')))
-            continue;
-        const bool named = tokenText(s.in, from + 1) == u"=>"_s;
-        const int value = named ? from + 2 : from;
-        if (const QString type = argumentType(s, value, d, package); value == j - 1 && !type.isEmpty())
-            args.push_back({position, named ? oracleName(s.in, from) : QString(), type});
+    int position = 0;
+    forEachField(s, open, close, [&](int first, int last) { // (the arguments, as a record's fields)
+        const bool named = tokenText(s.in, first + 1) == u"=>"_s;
+        const int value = named ? first + 2 : first;
+        if (const QString type = argumentType(s, value, d, package); value == last && !type.isEmpty())
+            args.push_back({position, named ? oracleName(s.in, first) : QString(), type});
         ++position;
-        from = j + 1;
-    }
+    });
     if (args.empty() || !d.catalog->isPackage(QString(), package.toLower()))
         return;
     const QString member = oracleName(s.in, k + 2);
