@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ":r := pst_prec.outer_name(o) || o.base.id; end;",
                     "n383"},
                    {"declare o pst_prec.t_outer; begin o.base := pst_prec.make(6); :r := o.base.name; end;", "n6"}}},
-        StateCase{"routines a block declares take, give and share records of the header's type",
+        StateCase{"routines and inner blocks of a block take, give and share records of the header's type",
                   {kRecSpec, kRecBody},
                   {{"declare r pst_prec.t_rec; "
                     "function label(p pst_prec.t_rec) return varchar2 is begin return p.name || '!'; end; "
@@ -323,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "begin q.id := q.id * 2; return q; end; "
                     "procedure up is begin r.id := r.id + 100; end; "
                     "begin r := pst_prec.make(2); r := twice(r); up; :r := label(r) || r.id; end;",
-                    "n2!104"}}},
+                    "n2!104"},
+                   {"declare n number := 1; begin declare x pst_prec.t_rec; begin x := pst_prec.make(n + 2); "
+                    "x.name := 'in'; pst_prec.show(x, :r); end; end;",
+                    "3:in:2020"}}},
         StateCase{"a record of the header's type is a target of SELECT INTO and FETCH",
                   {kRecSpec, kRecBody},
                   // a FETCH that finds no row leaves its target as it was

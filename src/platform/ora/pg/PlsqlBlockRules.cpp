@@ -569,6 +569,24 @@ bool procedureArgument(const Src &s, int k, int after)
     return true;
 }
 
+// The records of a package's record type that the blocks inside the block declare (DECLARE
+// ... BEGIN as a statement), kept as jsonb as the block's own are.
+void declareInnerKeptRecords(const Src &s, Declarations &d)
+{
+    for (int k = 1; k < s.n; ++k) {
+        if (s.w(k) != u"DECLARE"_s || !statementStart(s, k))
+            continue;
+        for (int j = k + 1; j < s.n && s.w(j) != u"BEGIN"_s;) {
+            const int semi = declarationEnd(s, j);
+            if (semi < 0)
+                return;
+            if (isName(s.in, j))
+                declareKeptRecord(s, j, s.w(j + 1) == u"CONSTANT"_s ? j + 2 : j + 1, d);
+            j = semi + 1;
+        }
+    }
+}
+
 // True when the name at token k is one of the targets of an INTO.
 bool intoTargetAt(const Src &s, int k)
 {
@@ -1875,6 +1893,7 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     }
     if (!readDeclarations(s, d, catalog) || !d.any())
         return false;
+    declareInnerKeptRecords(s, d);
     findShared(s, d);
     std::vector<Translation> prelude;
     for (int k : d.records)
