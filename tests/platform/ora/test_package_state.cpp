@@ -353,11 +353,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"begin dbms_session.reset_package; end;", ""},
                    {"begin :r := pst_counter.next_val; end;", "1"}}}));
 
-// A call given a record or collection where the routine takes another type: statement, the
-// member Oracle names.
+// A call given a record or collection where the routine takes another type: the block's
+// declarations, the statement of the call (the fourth line of the block, where Oracle shows
+// the error at the package's name), the member Oracle names.
 struct WrongArgumentCase {
     const char *what;
-    const char *statement;
+    const char *declarations;
+    const char *call;
     const char *member;
 };
 
@@ -368,11 +370,12 @@ protected:
     TOracleSession session;
 };
 
-TEST_P(PackageRecordArgumentTest, IsPls00306)
+TEST_P(PackageRecordArgumentTest, IsPls00306AtTheCall)
 {
     const WrongArgumentCase &c = GetParam();
+    const QString call = QString::fromUtf8(c.call);
     TOracleQuery q(&session);
-    q.setSql(QString::fromUtf8(c.statement));
+    q.setSql(QStringLiteral("declare\n  %1\nbegin\n  %2\nend;").arg(QString::fromUtf8(c.declarations), call));
     q.declareVariable(QStringLiteral("r"), otString);
     try {
         q.execute();
@@ -380,7 +383,9 @@ TEST_P(PackageRecordArgumentTest, IsPls00306)
     } catch (const EOracleError &e) {
         EXPECT_EQ(e.errorCode(), 6550) << c.what;
         EXPECT_TRUE(e.message().contains(
-            QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(QString::fromUtf8(c.member))))
+            QStringLiteral("line 4, column %1:\nPLS-00306: wrong number or types of arguments in call to '%2'")
+                .arg(call.indexOf(QStringLiteral("pst_prec.")) + 3)
+                .arg(QString::fromUtf8(c.member))))
             << c.what << ": " << e.message().toStdString();
     }
 }
@@ -388,18 +393,15 @@ TEST_P(PackageRecordArgumentTest, IsPls00306)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackageRecordArgumentTest,
     ::testing::Values(
-        WrongArgumentCase{"a record of a type the block declares",
-                          "declare type t_other is record (id number); o t_other; begin pst_prec.show(o, :r); end;", "SHOW"},
-        WrongArgumentCase{"a record of another record type of the package",
-                          "declare o pst_prec.t_outer; begin pst_prec.show(o, :r); end;", "SHOW"},
-        WrongArgumentCase{"a record of another type in named notation",
-                          "declare o pst_prec.t_outer; begin pst_prec.show(s => :r, r => o); end;", "SHOW"},
-        WrongArgumentCase{"a collection where a record is taken",
-                          "declare t pst_prec.t_tab; begin pst_prec.show(t, :r); end;", "SHOW"},
-        WrongArgumentCase{"a record where a collection is taken",
-                          "declare o pst_prec.t_rec; begin :r := pst_prec.names(o); end;", "NAMES"},
-        WrongArgumentCase{"more arguments than the procedure has", "begin pst_prec.bump(1, 2); :r := 'ran'; end;",
-                          "BUMP"}));
+        WrongArgumentCase{"a record of a type the block declares", "type t_other is record (id number); o t_other;",
+                          "pst_prec.show(o, :r);", "SHOW"},
+        WrongArgumentCase{"a record of another record type of the package", "o pst_prec.t_outer;", "pst_prec.show(o, :r);",
+                          "SHOW"},
+        WrongArgumentCase{"a record of another type in named notation", "o pst_prec.t_outer;",
+                          "pst_prec.show(s => :r, r => o);", "SHOW"},
+        WrongArgumentCase{"a collection where a record is taken", "t pst_prec.t_tab;", "pst_prec.show(t, :r);", "SHOW"},
+        WrongArgumentCase{"a record where a collection is taken", "o pst_prec.t_rec;", ":r := pst_prec.names(o);", "NAMES"},
+        WrongArgumentCase{"more arguments than the procedure has", "n number;", "pst_prec.bump(1, 2);", "BUMP"}));
 
 TEST(PackageRecordArguments, AUnitThatGivesARecordOfAnotherTypeIsInvalidWithPls00306)
 {

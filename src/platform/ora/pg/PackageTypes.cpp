@@ -7,6 +7,8 @@
 // routines take and give them.
 #include "platform/ora/pg/PlsqlParts.h"
 
+#include <QRegularExpression>
+
 namespace ora::pg {
 
 using namespace Qt::StringLiterals;
@@ -74,6 +76,27 @@ NamedPackage *namedPackage(const Src &s, int k, Catalog &catalog, QHash<QString,
     return it->typeNames.isEmpty() ? nullptr : &*it;
 }
 
+// The compile error e, found in text (which map leads to the caller's sql), at its place in sql.
+EOracleError placedInCaller(const EOracleError &e, const QString &text, const PositionMap &map, const QString &sql)
+{
+    if (e.errorCode() != 6550 || e.errorLine() < 1 || e.errorPosition() < 1)
+        return e;
+    qsizetype offset = 0; // the start of its line in text
+    for (int line = 1; line < e.errorLine(); ++line) {
+        offset = text.indexOf(u'\n', offset) + 1;
+        if (offset == 0)
+            return e; // a line the text does not have
+    }
+    int line = 0, column = 0;
+    lineAndColumn(sql, map.sourceOffset(int(offset) + e.errorPosition() - 1), line, column);
+    static const QRegularExpression place(QStringLiteral("line \\d+, column \\d+:"));
+    QString message = e.message();
+    const QRegularExpressionMatch m = place.match(message);
+    if (m.hasMatch())
+        message.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("line %1, column %2:").arg(line).arg(column));
+    return EOracleError(6550, message, line, column);
+}
+
 } // namespace
 
 bool routinePackageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
@@ -131,7 +154,13 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
         edit.insert(s.pos(0), QStringLiteral("DECLARE ") + declarations);
     for (const auto &[k, name] : names)
         edit.replace(s.pos(k), s.end(k + 2) - s.pos(k), name);
-    out = translateEdited(edit, scoped ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
+    PositionMap map;
+    const QString text = edit.apply(map);
+    try {
+        out = translateAgain(text, map, scoped ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
+    } catch (const EOracleError &e) {
+        throw placedInCaller(e, text, map, in.sql);
+    }
     return true;
 }
 
