@@ -1417,8 +1417,9 @@ void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits, boo
         if (semi < 0)
             continue;
         const QString open = record ? QStringLiteral(" to_jsonb((") : QString();
+        const QString close = record ? QStringLiteral("))") : QString();
         edits.push_back({s.pos(k), s.end(k) - s.pos(k), (intoResult ? kResultValue + QStringLiteral(" :=") : s.text(k, k)) + open});
-        edits.push_back({s.pos(semi), 1, (record ? QStringLiteral("))") : QString()) + (intoResult ? QStringLiteral("; RETURN;") : QStringLiteral(";"))});
+        edits.push_back({s.pos(semi), 1, close + (intoResult ? QStringLiteral("; RETURN;") : QStringLiteral(";"))});
         k = semi;
     }
 }

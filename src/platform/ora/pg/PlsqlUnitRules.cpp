@@ -551,7 +551,9 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         // RETURN record; gives the record as jsonb
-        const QString asJsonb = !recordReturns.contains(k) ? QString() : (s.sym(k, u';') ? QStringLiteral("))") : QStringLiteral(" to_jsonb(("));
+        const QString asJsonb = !recordReturns.contains(k) ? QString()
+                                : s.sym(k, u';')           ? QStringLiteral("))")
+                                                           : QStringLiteral(" to_jsonb((");
         if (resultReturns.contains(k)) { // RETURN value; sets the result that comes back beside the OUT values
             edit.replace(t.pos, t.len, s.sym(k, u';') ? asJsonb + QStringLiteral("; RETURN;")
                                                       : u'"' + outFunctionResult.toString() + QStringLiteral("\" :=") + asJsonb);
