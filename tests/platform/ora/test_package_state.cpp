@@ -416,6 +416,24 @@ TEST(PackageRecordArguments, AUnitThatGivesARecordOfAnotherTypeIsInvalidWithPls0
               QStringLiteral("5,3 PLS-00306: wrong number or types of arguments in call to 'SHOW'"));
 }
 
+TEST(PackageRecordArguments, RowsOfATableArePassedToAndReturnedFromThePackagesRoutines)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    answer(session, QStringLiteral("drop table pst_rec_rows"));
+    ASSERT_EQ(answer(session, QStringLiteral("create table pst_rec_rows (id number, name varchar2(30))")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("insert into pst_rec_rows values (1, 'one')")), QString());
+    oratest::createUnits(std::vector<const char *>{
+        "create or replace package pst_rowt as function first_row return pst_rec_rows%rowtype; "
+        "function show(p pst_rec_rows%rowtype) return varchar2; end pst_rowt;",
+        "create or replace package body pst_rowt as function first_row return pst_rec_rows%rowtype is "
+        "r pst_rec_rows%rowtype; begin select * into r from pst_rec_rows where id = 1; return r; end; "
+        "function show(p pst_rec_rows%rowtype) return varchar2 is begin return p.id || p.name; end; end pst_rowt;"});
+    EXPECT_EQ(answer(session, QStringLiteral("declare r pst_rec_rows%rowtype; begin r := pst_rowt.first_row; "
+                                             ":r := pst_rowt.show(r) || r.name; end;")),
+              QStringLiteral("1oneone"));
+}
+
 TEST(PackageStateSessions, ACompileByAnotherSessionDiscardsTheStateOnce)
 {
     TOracleSession user, other;
