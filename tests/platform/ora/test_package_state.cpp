@@ -47,6 +47,88 @@ const char *const kOutBody = R"PLSQL(create or replace package body pst_out as
   end;
 end pst_out;)PLSQL";
 
+// A package whose routines take and give records of its header's record type, also as a
+// field of another record type and as elements of a collection.
+const char *const kRecSpec = R"PLSQL(create or replace package pst_prec as
+  type t_rec is record (id number, name varchar2(30), d date);
+  type t_outer is record (base t_rec, n number);
+  type t_tab is table of t_rec index by pls_integer;
+  g_rec t_rec;
+  function make(p_id number) return t_rec;
+  procedure show(r t_rec, s out varchar2);
+  procedure bump(r in out t_rec);
+  procedure fill(r out t_rec);
+  function inside return varchar2;
+  function names(p_tab t_tab) return varchar2;
+  function outer_name(p_o t_outer) return varchar2;
+  function loaded return varchar2;
+end pst_prec;)PLSQL";
+const char *const kRecBody = R"PLSQL(create or replace package body pst_prec as
+  function make(p_id number) return t_rec is
+    r t_rec;
+  begin
+    r.id := p_id;
+    r.name := 'n' || p_id;
+    r.d := date '2020-01-02';
+    return r;
+  end;
+  procedure show(r t_rec, s out varchar2) is
+  begin
+    s := r.id || ':' || r.name || ':' || to_char(r.d, 'yyyy');
+  end;
+  procedure bump(r in out t_rec) is
+  begin
+    r.id := r.id + 1;
+  end;
+  procedure fill(r out t_rec) is
+  begin
+    r.id := 7;
+    r.name := 'f';
+  end;
+  function inside return varchar2 is
+    r t_rec;
+    s1 varchar2(100);
+    s2 varchar2(100);
+  begin
+    r := make(1);
+    bump(r);
+    show(r, s1);
+    g_rec := make(20);
+    bump(g_rec);
+    show(g_rec, s2);
+    return s1 || ' ' || s2;
+  end;
+  function names(p_tab t_tab) return varchar2 is
+    s varchar2(100);
+    i pls_integer := p_tab.first;
+  begin
+    while i is not null loop
+      s := s || p_tab(i).name;
+      i := p_tab.next(i);
+    end loop;
+    return s;
+  end;
+  function outer_name(p_o t_outer) return varchar2 is
+  begin
+    return p_o.base.name || p_o.n;
+  end;
+  function loaded return varchar2 is
+    cursor c is select 2, 'c', date '2022-03-04' from dual;
+    r t_rec;
+    s1 varchar2(100);
+    s2 varchar2(100);
+  begin
+    select 1, 'x', date '2021-01-01' into g_rec from dual;
+    open c;
+    fetch c into r;
+    fetch c into r;
+    close c;
+    show(g_rec, s1);
+    show(r, s2);
+    return s1 || ' ' || s2;
+  end;
+end pst_prec;)PLSQL";
+
 struct StateCase {
     const char *what;
     std::vector<const char *> units;
@@ -211,11 +293,146 @@ INSTANTIATE_TEST_SUITE_P(
                    {"begin select 7 bulk collect into pst_bulk.g_nums from dual; "
                     ":r := pst_bulk.g_nums.count || ':' || pst_bulk.g_nums(1) || ':' || pst_bulk.total; end;",
                     "1:7:703"}}},
+        StateCase{"records of the header's record type are passed to and returned from the package's routines",
+                  {kRecSpec, kRecBody,
+                   "create or replace procedure pst_prec_user(p_id number, s out varchar2) is r pst_prec.t_rec; "
+                   "begin r := pst_prec.make(p_id); pst_prec.bump(r); pst_prec.show(r, s); end;"},
+                  {{"declare r pst_prec.t_rec; s varchar2(100); begin r := pst_prec.make(4); pst_prec.bump(r); "
+                    "pst_prec.show(r, s); :r := s; end;",
+                    "5:n4:2020"},
+                   {"begin pst_prec.g_rec := pst_prec.make(9); pst_prec.show(pst_prec.g_rec, :r); end;", "9:n9:2020"},
+                   {"declare r pst_prec.t_rec; begin pst_prec.fill(r); :r := r.id || r.name || nvl(to_char(r.d), '-'); end;",
+                    "7f-"},
+                   {"begin :r := pst_prec.inside; end;", "2:n1:2020 21:n20:2020"},
+                   {"begin :r := pst_prec.g_rec.id || pst_prec.g_rec.name; end;", "21n20"},
+                   {"begin pst_prec_user(4, :r); end;", "5:n4:2020"}}},
+        StateCase{"a record of the header's type is a field of another record and an element of a collection",
+                  {kRecSpec, kRecBody},
+                  {{"declare t pst_prec.t_tab; begin t(1) := pst_prec.make(1); t(5) := pst_prec.make(5); "
+                    ":r := pst_prec.names(t) || t(5).name; end;",
+                    "n1n5n5"},
+                   {"declare o pst_prec.t_outer; r pst_prec.t_rec; begin r := pst_prec.make(3); o.base := r; o.n := 8; "
+                    ":r := pst_prec.outer_name(o) || o.base.id; end;",
+                    "n383"},
+                   {"declare o pst_prec.t_outer; begin o.base := pst_prec.make(6); :r := o.base.name; end;", "n6"}}},
+        StateCase{"routines and inner blocks of a block take, give and share records of the header's type",
+                  {kRecSpec, kRecBody},
+                  {{"declare r pst_prec.t_rec; "
+                    "function label(p pst_prec.t_rec) return varchar2 is begin return p.name || '!'; end; "
+                    "function twice(p pst_prec.t_rec) return pst_prec.t_rec is q pst_prec.t_rec := p; "
+                    "begin q.id := q.id * 2; return q; end; "
+                    "procedure up is begin r.id := r.id + 100; end; "
+                    "begin r := pst_prec.make(2); r := twice(r); up; :r := label(r) || r.id; end;",
+                    "n2!104"},
+                   {"declare n number := 1; begin declare x pst_prec.t_rec; begin x := pst_prec.make(n + 2); "
+                    "x.name := 'in'; pst_prec.show(x, :r); end; end;",
+                    "3:in:2020"}}},
+        StateCase{"a record of the header's type is a target of SELECT INTO and FETCH",
+                  {kRecSpec, kRecBody},
+                  // a FETCH that finds no row leaves its target as it was
+                  {{"begin :r := pst_prec.loaded; end;", "1:x:2021 2:c:2022"},
+                   {"begin select 1, 'a', date '2021-05-06' into pst_prec.g_rec from dual; "
+                    "pst_prec.show(pst_prec.g_rec, :r); end;",
+                    "1:a:2021"},
+                   {"declare r pst_prec.t_rec; begin select 3, 'q', date '2019-01-01' into r from dual; "
+                    "pst_prec.show(r, :r); end;",
+                    "3:q:2019"},
+                   {"declare cursor c is select 4, 'w', date '2018-01-01' from dual; begin open c; "
+                    "fetch c into pst_prec.g_rec; fetch c into pst_prec.g_rec; close c; pst_prec.show(pst_prec.g_rec, :r); end;",
+                    "4:w:2018"},
+                   {"declare r pst_prec.t_rec; begin r := pst_prec.make(1); select 5, 'five' into r.id, r.name from dual; "
+                    "pst_prec.show(r, :r); end;",
+                    "5:five:2020"},
+                   {"declare cursor c is select 6 from dual where 1 = 0; r pst_prec.t_rec; begin r := pst_prec.make(1); "
+                    "open c; fetch c into r.id; close c; select 'x' into pst_prec.g_rec.name from dual; "
+                    ":r := r.id || pst_prec.g_rec.name || pst_prec.g_rec.id; end;",
+                    "1x4"}}},
         StateCase{"DBMS_SESSION.RESET_PACKAGE forgets the state",
                   {kCounterSpec, kCounterBody},
                   {{"begin :r := pst_counter.next_val || ',' || pst_counter.next_val; end;", "1,2"},
                    {"begin dbms_session.reset_package; end;", ""},
                    {"begin :r := pst_counter.next_val; end;", "1"}}}));
+
+// A call given a record or collection where the routine takes another type: the block's
+// declarations, the statement of the call (the fourth line of the block, where Oracle shows
+// the error at the package's name), the member Oracle names.
+struct WrongArgumentCase {
+    const char *what;
+    const char *declarations;
+    const char *call;
+    const char *member;
+};
+
+class PackageRecordArgumentTest : public ::testing::TestWithParam<WrongArgumentCase> {
+protected:
+    static void SetUpTestSuite() { oratest::createUnits(std::vector<const char *>{kRecSpec, kRecBody}); }
+    void SetUp() override { oratest::logOn(session); }
+    TOracleSession session;
+};
+
+TEST_P(PackageRecordArgumentTest, IsPls00306AtTheCall)
+{
+    const WrongArgumentCase &c = GetParam();
+    const QString call = QString::fromUtf8(c.call);
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("declare\n  %1\nbegin\n  %2\nend;").arg(QString::fromUtf8(c.declarations), call));
+    q.declareVariable(QStringLiteral("r"), otString);
+    try {
+        q.execute();
+        FAIL() << c.what << ": the block ran";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.errorCode(), 6550) << c.what;
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("line 4, column %1:\nPLS-00306: wrong number or types of arguments in call to '%2'")
+                .arg(call.indexOf(QStringLiteral("pst_prec.")) + 3)
+                .arg(QString::fromUtf8(c.member))))
+            << c.what << ": " << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackageRecordArgumentTest,
+    ::testing::Values(
+        WrongArgumentCase{"a record of a type the block declares", "type t_other is record (id number); o t_other;",
+                          "pst_prec.show(o, :r);", "SHOW"},
+        WrongArgumentCase{"a record of another record type of the package", "o pst_prec.t_outer;", "pst_prec.show(o, :r);",
+                          "SHOW"},
+        WrongArgumentCase{"a record of another type in named notation", "o pst_prec.t_outer;",
+                          "pst_prec.show(s => :r, r => o);", "SHOW"},
+        WrongArgumentCase{"a collection where a record is taken", "t pst_prec.t_tab;", "pst_prec.show(t, :r);", "SHOW"},
+        WrongArgumentCase{"a record where a collection is taken", "o pst_prec.t_rec;", ":r := pst_prec.names(o);", "NAMES"},
+        WrongArgumentCase{"more arguments than the procedure has", "n number;", "pst_prec.bump(1, 2);", "BUMP"}));
+
+TEST(PackageRecordArguments, AUnitThatGivesARecordOfAnotherTypeIsInvalidWithPls00306)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    oratest::createUnits(std::vector<const char *>{kRecSpec, kRecBody});
+    EXPECT_EQ(answer(session, QStringLiteral("create or replace procedure pst_prec_wrong(s out varchar2) is\n"
+                                             "  type t_x is record (a number);\n  x t_x;\nbegin\n  pst_prec.show(x, s);\nend;")),
+              QStringLiteral("ORA-24344"));
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select line || ',' || position || ' ' || text from user_errors "
+                                                          "where name = 'PST_PREC_WRONG' and text like 'PLS%'")),
+              QStringLiteral("5,3 PLS-00306: wrong number or types of arguments in call to 'SHOW'"));
+}
+
+TEST(PackageRecordArguments, RowsOfATableArePassedToAndReturnedFromThePackagesRoutines)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    answer(session, QStringLiteral("drop table pst_rec_rows"));
+    ASSERT_EQ(answer(session, QStringLiteral("create table pst_rec_rows (id number, name varchar2(30))")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("insert into pst_rec_rows values (1, 'one')")), QString());
+    oratest::createUnits(std::vector<const char *>{
+        "create or replace package pst_rowt as function first_row return pst_rec_rows%rowtype; "
+        "function show(p pst_rec_rows%rowtype) return varchar2; end pst_rowt;",
+        "create or replace package body pst_rowt as function first_row return pst_rec_rows%rowtype is "
+        "r pst_rec_rows%rowtype; begin select * into r from pst_rec_rows where id = 1; return r; end; "
+        "function show(p pst_rec_rows%rowtype) return varchar2 is begin return p.id || p.name; end; end pst_rowt;"});
+    EXPECT_EQ(answer(session, QStringLiteral("declare r pst_rec_rows%rowtype; begin r := pst_rowt.first_row; "
+                                             ":r := pst_rowt.show(r) || r.name; end;")),
+              QStringLiteral("1oneone"));
+}
 
 TEST(PackageStateSessions, ACompileByAnotherSessionDiscardsTheStateOnce)
 {

@@ -3,7 +3,11 @@
 // declares (pkg.g_tab(3), pkg.g_rec.field). The header's type declarations are declared in
 // the block under names of the block's own (pkg$t_tab), each type is named so, and each
 // variable by a name that the block's rule reads as a record or collection the package keeps.
+// The block keeps its records of the package's record types as jsonb, as the package's
+// routines take and give them.
 #include "platform/ora/pg/PlsqlParts.h"
+
+#include <QRegularExpression>
 
 namespace ora::pg {
 
@@ -15,14 +19,20 @@ namespace {
 struct NamedPackage {
     PackageHeaderNames header;
     QStringList typeNames; // upper-case names of its types
+    QStringList recordTypeNames; // those of them that are record types
     bool used = false;     // the block names one of its types or variables
 };
 
-// The upper-case names of the types in the text of type declarations.
-QStringList typeNamesOf(const QString &types)
+// The upper-case names of the types in the text of type declarations, or with records only
+// those of the record types.
+QStringList typeNamesOf(const QString &types, bool records = false)
 {
     const TokenizedText tokens(types);
     const RuleInput in = tokens.input();
+    if (records) {
+        const Src s(in);
+        return declaredTypeNames(s, 0, s.n - 1, true);
+    }
     QStringList names;
     for (int k = 0; k + 2 < int(in.significant.size()); ++k)
         if ((in.word(k) == u"TYPE"_s || in.word(k) == u"SUBTYPE"_s) && isName(in, k + 1) && in.word(k + 2) == u"IS"_s)
@@ -59,10 +69,32 @@ NamedPackage *namedPackage(const Src &s, int k, Catalog &catalog, QHash<QString,
         if (!catalog.isSchema(lower) && catalog.isPackage(QString(), lower) && !catalog.insidePackage(QString(), lower)) {
             p.header = packageHeaderNames(catalog, QString(), lower);
             p.typeNames = typeNamesOf(p.header.types);
+            p.recordTypeNames = typeNamesOf(p.header.types, true);
         }
         it = packages.insert(name, p);
     }
     return it->typeNames.isEmpty() ? nullptr : &*it;
+}
+
+// The compile error e, found in text (which map leads to the caller's sql), at its place in sql.
+EOracleError placedInCaller(const EOracleError &e, const QString &text, const PositionMap &map, const QString &sql)
+{
+    if (e.errorCode() != 6550 || e.errorLine() < 1 || e.errorPosition() < 1)
+        return e;
+    qsizetype offset = 0; // the start of its line in text
+    for (int line = 1; line < e.errorLine(); ++line) {
+        offset = text.indexOf(u'\n', offset) + 1;
+        if (offset == 0)
+            return e; // a line the text does not have
+    }
+    int line = 0, column = 0;
+    lineAndColumn(sql, map.sourceOffset(int(offset) + e.errorPosition() - 1), line, column);
+    static const QRegularExpression place(QStringLiteral("line \\d+, column \\d+:"));
+    QString message = e.message();
+    const QRegularExpressionMatch m = place.match(message);
+    if (m.hasMatch())
+        message.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("line %1, column %2:").arg(line).arg(column));
+    return EOracleError(6550, message, line, column);
 }
 
 } // namespace
@@ -82,7 +114,7 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
     auto *outer = dynamic_cast<LocalScopeCatalog *>(&catalog);
     LocalScopeCatalog scope(catalog, outer ? outer->schema() : QStringLiteral("pg_temp."),
                             outer ? outer->prefix() : QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$"));
-    bool variables = false;
+    bool scoped = false; // the block names what the scope makes known: a package's variables or record types
     std::vector<std::pair<int, QString>> names; // token of the package's name -> the name in the block
     for (int k = 0; k + 2 < s.n; ++k) {
         NamedPackage *p = namedPackage(s, k, catalog, packages);
@@ -97,7 +129,7 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
                    v != p->header.vars.end()) {
             names.emplace_back(k, prefix + member);
             scope.addCollection(prefix + member, {prefix + v->declaredType, s.text(k, k + 2), v->record});
-            variables = true;
+            scoped = true;
         } else {
             continue;
         }
@@ -107,9 +139,14 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
     if (names.empty())
         return false;
     QString declarations;
-    for (auto it = packages.constBegin(); it != packages.constEnd(); ++it)
-        if (it->used)
-            declarations += renamedTypes(it->header.types, it->typeNames, it.key() + u'$');
+    for (auto it = packages.constBegin(); it != packages.constEnd(); ++it) {
+        if (!it->used)
+            continue;
+        declarations += renamedTypes(it->header.types, it->typeNames, it.key() + u'$');
+        for (const QString &type : it->recordTypeNames) // its records are kept as jsonb, as its routines take them
+            scope.addPackageRecordType(it.key() + u'$' + type);
+        scoped = scoped || !it->recordTypeNames.isEmpty();
+    }
     TextEdit edit(in.sql);
     if (first == u"DECLARE"_s)
         edit.insert(s.end(0), u' ' + declarations);
@@ -117,7 +154,13 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
         edit.insert(s.pos(0), QStringLiteral("DECLARE ") + declarations);
     for (const auto &[k, name] : names)
         edit.replace(s.pos(k), s.end(k + 2) - s.pos(k), name);
-    out = translateEdited(edit, variables ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
+    PositionMap map;
+    const QString text = edit.apply(map);
+    try {
+        out = translateAgain(text, map, scoped ? static_cast<Catalog &>(scope) : catalog, RewrittenBy::UnitRule);
+    } catch (const EOracleError &e) {
+        throw placedInCaller(e, text, map, in.sql);
+    }
     return true;
 }
 

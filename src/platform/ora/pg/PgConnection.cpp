@@ -579,6 +579,27 @@ QString undeclaredName(const PGresult *res, const QString &line, int &column)
 
 } // namespace
 
+QString PgConnection::wrongArguments(const QString &routine)
+{
+    const QString plain = QString(routine).remove(u'"');
+    const qsizetype dot = plain.lastIndexOf(u'.');
+    const QString name = plain.mid(dot + 1);
+    const QByteArray schema = (dot < 0 ? QString() : plain.left(dot)).toUtf8(), proname = name.toUtf8();
+    const char *values[2] = {schema.constData(), proname.constData()};
+    PGresult *res = PQexecParams(conn_,
+                                 "select 1 from pg_proc p join pg_namespace n on n.oid = p.pronamespace where p.proname = $2 "
+                                 "and (n.nspname = $1 or ($1 = '' and n.nspname = any(current_schemas(true)))) limit 1",
+                                 2, nullptr, values, nullptr, nullptr, 0);
+    const bool exists = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) > 0;
+    PQclear(res);
+    if (!exists)
+        return QString();
+    // a member of a package is the server's package$member
+    const qsizetype member = name.indexOf(u'$');
+    return QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'")
+        .arg((member < 0 ? name : name.mid(member + 1).section(u'$', 0, 0)).toUpper());
+}
+
 void PgConnection::clearDiscardedPackageState(const PGresult *res)
 {
     static const QRegularExpression invalidated(
@@ -637,9 +658,12 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
                 if (state == u"42883") {
                     static const QRegularExpression name(QStringLiteral("^(?:procedure|function) ([^(]+)\\("));
                     const auto n = name.match(QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)));
-                    if (n.hasMatch())
-                        inner = QStringLiteral("PLS-00201: identifier '%1' must be declared")
-                                    .arg(n.captured(1).toUpper().replace(u'$', u'.'));
+                    if (n.hasMatch()) {
+                        inner = wrongArguments(n.captured(1));
+                        if (inner.isEmpty())
+                            inner = QStringLiteral("PLS-00201: identifier '%1' must be declared")
+                                        .arg(n.captured(1).toUpper().replace(u'$', u'.'));
+                    }
                 }
                 // The statement of that line begins at its first non-blank character.
                 const QStringList lines = source.split(u'\n');

@@ -121,6 +121,10 @@ private:
     void restorePackageState(const QByteArray &state);
     // After ORA-04068 the package state it names is cleared: the next call starts it afresh.
     void clearDiscardedPackageState(const PGresult *res);
+    // PLS-00306 for a call of a routine that the server has (name as its message writes it,
+    // with or without the schema), given arguments that none of its forms takes; empty when
+    // the server has no routine of that name.
+    QString wrongArguments(const QString &routine);
     [[noreturn]] void raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength);
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).

@@ -344,8 +344,12 @@ void PgConnection::reportFindings(const Translation &tr, const QString &text, co
         const int at = place.offset;
         if (at < 0)
             continue;
-        const QList<Finding> findings = oracleFindings(state, QString::fromUtf8(PQgetvalue(found, row, 3)),
-                                                       isSqlStatement(text, at), place.declaration);
+        QList<Finding> findings = oracleFindings(state, QString::fromUtf8(PQgetvalue(found, row, 3)),
+                                                 isSqlStatement(text, at), place.declaration);
+        // a routine the server has, called with arguments none of its forms takes
+        if (state == u"42883" && findings.size() == 2 && findings[1].messageNumber == 201)
+            if (const QString wrong = wrongArguments(findings[1].name); !wrong.isEmpty())
+                findings[1] = {wrong, findings[1].name, 306};
         for (const Finding &f : findings) {
             const int nameAt = nameOffset(text, at, f.name);
             add(nameAt >= 0 ? nameAt : at, f.text, f.messageNumber);

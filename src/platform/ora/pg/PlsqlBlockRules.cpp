@@ -1,7 +1,8 @@
 // What a PL/SQL block declares that PL/pgSQL has no words for: record types (TYPE ... IS
 // RECORD), collection types (TABLE OF ... [INDEX BY ...], VARRAY), variables of a cursor's
 // row type, procedures and functions and exceptions declared inside the block. A record type becomes a
-// composite type, a collection a jsonb object of its elements by key (oracompat.coll_*: its
+// composite type (a record of a package's record type is jsonb, as the package keeps it and
+// its routines take and give it), a collection a jsonb object of its elements by key (oracompat.coll_*: its
 // elements, constructors and methods COUNT, FIRST, LAST, LIMIT, NEXT, PRIOR, EXISTS, DELETE,
 // EXTEND and TRIM, BULK COLLECT INTO it and FORALL over it), a cursor's row a record, and each
 // routine a routine of its own, created before the block with the types. An anonymous
@@ -51,6 +52,8 @@ struct Declarations {
     QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
     QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
     QHash<QString, std::pair<QString, QString>> keptRecords; // records a package keeps as jsonb -> type, reference
+    QStringList packageRecordTypes; // record types a package declares, whose records the block keeps as jsonb too
+    QHash<int, QString> keptRecordTypes; // the type token of each declaration of such a record -> the type
     QSet<QString> cursors;
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
     QSet<QString> procedures;         // the routines that are procedures
@@ -457,6 +460,21 @@ int pipelinedFunction(const Src &s, int a, int b)
     return -1;
 }
 
+QString pgVariable(const QString &name);
+
+// The variable declared at token k with its type at token `type`: when the type is a record
+// type of a package, the variable is kept as jsonb, as the package's routines take and give it.
+void declareKeptRecord(const Src &s, int k, int type, Declarations &d)
+{
+    const QString typeName = oracleName(s.in, type);
+    if (!isWord(s, k) || !d.packageRecordTypes.contains(typeName) || s.sym(type + 1, u'.') || s.sym(type + 1, u'%'))
+        return;
+    const QString name = oracleName(s.in, k);
+    d.keptRecords.insert(name, {typeName, pgVariable(name)});
+    d.keptRecordTypes.insert(type, typeName);
+    d.visibleTypes.insert(name, QStringLiteral("jsonb"));
+}
+
 // Reads the declaration section of the block (DECLARE ... BEGIN); false when it cannot be
 // read, or declares a routine under a quoted name (which the routine's own name would lose).
 bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
@@ -508,6 +526,7 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
                 if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE"_s && d.cursors.contains(typeName))
                     d.rowOfCursor = true;
                 d.visibleTypes.insert(oracleName(s.in, k), variableType(s, type, semi, d, catalog));
+                declareKeptRecord(s, k, type, d);
                 if (type == k + 2)
                     d.constants.insert(oracleName(s.in, k));
             }
@@ -553,6 +572,39 @@ bool procedureArgument(const Src &s, int k, int after)
     return true;
 }
 
+// The records of a package's record type that the blocks inside the block declare (DECLARE
+// ... BEGIN as a statement), kept as jsonb as the block's own are.
+void declareInnerKeptRecords(const Src &s, Declarations &d)
+{
+    for (int k = 1; k < s.n; ++k) {
+        if (s.w(k) != u"DECLARE"_s || !statementStart(s, k))
+            continue;
+        for (int j = k + 1; j < s.n && s.w(j) != u"BEGIN"_s;) {
+            const int semi = declarationEnd(s, j);
+            if (semi < 0)
+                return;
+            if (isName(s.in, j))
+                declareKeptRecord(s, j, s.w(j + 1) == u"CONSTANT"_s ? j + 2 : j + 1, d);
+            j = semi + 1;
+        }
+    }
+}
+
+// True when the name at token k is one of the targets of an INTO.
+bool intoTargetAt(const Src &s, int k)
+{
+    int before = k - 1; // back over the targets before it to INTO
+    while (s.sym(before, u',')) {
+        int j = before - 1;
+        while (isName(s.in, j) && s.sym(j - 1, u'.'))
+            j -= 2;
+        if (!isName(s.in, j))
+            break;
+        before = j - 1;
+    }
+    return s.w(before) == u"INTO"_s;
+}
+
 // True when the name at token k is written there: assigned (also an element or a field of
 // it), changed by a collection's method, a target of INTO, a cursor variable opened, an OUT
 // bind of dynamic SQL, or an argument that may be an OUT argument.
@@ -577,16 +629,7 @@ bool writtenAt(const Src &s, int k)
     }
     if (tokenText(s.in, after) == u":="_s || s.w(k - 1) == u"OPEN"_s || s.w(k - 1) == u"OUT"_s)
         return true;
-    int before = k - 1; // back over the targets before it to INTO
-    while (s.sym(before, u',')) {
-        int j = before - 1;
-        while (isName(s.in, j) && s.sym(j - 1, u'.'))
-            j -= 2;
-        if (!isName(s.in, j))
-            break;
-        before = j - 1;
-    }
-    return s.w(before) == u"INTO"_s || procedureArgument(s, k, after);
+    return intoTargetAt(s, k) || procedureArgument(s, k, after);
 }
 
 // Fills d.shared: what each routine with a body uses of the names visible to it, also through
@@ -839,8 +882,33 @@ void collectionConstructor(const Src &s, int k, const CollectionType &type, std:
         {s.pos(close), 1, (empty ? QString() : c.valueClose()) + QStringLiteral("] AS jsonb[]), %1)").arg(type.limit)});
 }
 
-// A record a package keeps as jsonb at token k: its value, a field of it, set whole by
-// "r := value;" or field by field by "r.field := value;"; false for others.
+// The ";" of the SELECT ... INTO or FETCH ... INTO whose targets hold the name at token k
+// (a record, or a field of it), or -1.
+int intoTarget(const Src &s, int k)
+{
+    const QString &first = s.w(statementOf(s, k));
+    return (first == u"SELECT"_s || first == u"FETCH"_s) && intoTargetAt(s, k) ? declarationEnd(s, k) : -1;
+}
+
+// The upper-case name of the type of the field of the record type the block declares, as
+// written when it is one name; else empty.
+QString fieldType(const Src &s, const Declarations &d, const QString &recordType, const QString &field)
+{
+    QString type;
+    for (int k : d.records) {
+        if (oracleName(s.in, k + 1) != recordType)
+            continue;
+        forEachField(s, k + 4, closing(s, k + 4), [&](int first, int last) {
+            if (oracleName(s.in, first) == field && first + 1 <= last && isWord(s, first + 1))
+                type = oracleName(s.in, first + 1);
+        });
+    }
+    return type;
+}
+
+// A record a package keeps as jsonb at token k: a field of it, set whole by "r := value;" or
+// field by field by "r.field := value;", a target of SELECT or FETCH INTO, and else the jsonb
+// itself, as the package's routines take it; false for others.
 bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations &d, std::vector<Edit> &edits)
 {
     const auto it = d.keptRecords.constFind(name);
@@ -853,8 +921,13 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
     const bool start = statementStart(s, k);
     if (start && s.sym(k + 1, u'.') && tokenText(s.in, k + 3) == u":="_s && declarationEnd(s, k + 4) > 0) {
         const QString scratch = recordScratch(s.text(k, k));
+        const int semi = declarationEnd(s, k + 4);
+        // a field of a package's record type takes the record as jsonb, or as a composite
+        const bool record = d.packageRecordTypes.contains(fieldType(s, d, it->first, oracleName(s.in, k + 2)));
         replace(k, QStringLiteral("%1 := %2; %1").arg(scratch, value));
-        replace(declarationEnd(s, k + 4), QStringLiteral("; %1 := to_jsonb(%2);").arg(ref, scratch));
+        if (record)
+            replace(k + 3, QStringLiteral(":= jsonb_populate_record(%1.%2, to_jsonb((").arg(scratch, s.text(k + 2, k + 2)));
+        replace(semi, QStringLiteral("%1; %2 := to_jsonb(%3);").arg(record ? QStringLiteral(")))") : QString(), ref, scratch));
     } else if (start && tokenText(s.in, k + 1) == u":="_s && declarationEnd(s, k + 2) > 0) {
         const int semi = declarationEnd(s, k + 2);
         replace(k, ref);
@@ -862,8 +935,18 @@ bool keptRecordUse(const Src &s, int k, const QString &name, const Declarations 
             return true;
         replace(k + 1, QStringLiteral(":= to_jsonb(("));
         replace(semi, QStringLiteral("));"));
+    } else if (const int semi = intoTarget(s, k); semi > 0) {
+        // the statement fills the record's scratch (set first when it fills fields of it)
+        const QString scratch = recordScratch(s.text(k, k));
+        const int statement = statementOf(s, k);
+        if (s.sym(k + 1, u'.'))
+            edits.push_back({s.pos(statement), 0, QStringLiteral("%1 := %2; ").arg(scratch, value)});
+        replace(k, scratch);
+        const QString kept = s.w(statement) == u"FETCH"_s ? QStringLiteral(" IF FOUND THEN %1 := to_jsonb(%2); END IF;")
+                                                           : QStringLiteral(" %1 := to_jsonb(%2);");
+        edits.push_back({s.end(semi), 0, kept.arg(ref, scratch)});
     } else {
-        replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : value);
+        replace(k, s.sym(k + 1, u'.') ? u'(' + value + u')' : ref);
     }
     return true;
 }
@@ -1321,9 +1404,10 @@ int writingFunctionCall(const Src &s, int k, int last, const QString &routine, c
     return last;
 }
 
-// The RETURN statements of a function that writes names around it, in tokens a..b outside the
-// routines declared in it: its value is set, and the values of the names come back with it.
-void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits)
+// The RETURN statements of a function in tokens a..b outside the routines declared in it: in
+// one that writes names around it (intoResult) its value is set, and the values of the names
+// come back with it; a record of a package's type comes back as jsonb.
+void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits, bool intoResult, bool record)
 {
     for (int k = a; k <= b; ++k) {
         if ((s.w(k) == u"PROCEDURE"_s || s.w(k) == u"FUNCTION"_s) && isName(s.in, k + 1)) {
@@ -1335,8 +1419,10 @@ void returnsIntoResult(const Src &s, int a, int b, std::vector<Edit> &edits)
         const int semi = s.w(k) == u"RETURN"_s && statementStart(s, k) ? declarationEnd(s, k) : -1;
         if (semi < 0)
             continue;
-        edits.push_back({s.pos(k), s.end(k) - s.pos(k), kResultValue + QStringLiteral(" :=")});
-        edits.push_back({s.pos(semi), 1, QStringLiteral("; RETURN;")});
+        const QString open = record ? QStringLiteral(" to_jsonb((") : QString();
+        const QString close = record ? QStringLiteral("))") : QString();
+        edits.push_back({s.pos(k), s.end(k) - s.pos(k), (intoResult ? kResultValue + QStringLiteral(" :=") : s.text(k, k)) + open});
+        edits.push_back({s.pos(semi), 1, close + (intoResult ? QStringLiteral("; RETURN;") : QStringLiteral(";"))});
         k = semi;
     }
 }
@@ -1350,6 +1436,59 @@ QString recordInitialValue(const Src &s, int k, const Declarations &d, const QSt
     const bool declaration = isName(s.in, k - 1) && s.sym(k + 1, u';')
                              && (s.sym(k - 2, u';') || before == u"DECLARE"_s || before == u"IS"_s || before == u"AS"_s);
     return values.isEmpty() || !declaration ? QString() : QStringLiteral(" := %1::%2").arg(values, d.types.value(type));
+}
+
+// The type of the record or collection that the whole argument at token k names, without the
+// name of the package (upper case) before it, or empty for another argument.
+QString argumentType(const Src &s, int k, const Declarations &d, const QString &package)
+{
+    if (!isWord(s, k))
+        return QString();
+    const QString name = oracleName(s.in, k);
+    const QString type = d.keptRecords.contains(name) ? d.keptRecords.value(name).first
+                                                      : (d.collection(name) ? d.collections.value(name) : QString());
+    const QString prefix = package + u'$';
+    return type.startsWith(prefix) ? type.mid(prefix.size()) : type;
+}
+
+// Refuses with PLS-00306 the call at token k (package.member(...)) of a package's routine that
+// takes a record or collection of one of the package's types where the argument is a record
+// or collection of another type, which the server would take all the same.
+void checkPackageArguments(const Src &s, int k, const Declarations &d)
+{
+    const int open = k + 3, close = closing(s, open);
+    if (close < 0 || !d.catalog)
+        return;
+    const QString package = oracleName(s.in, k);
+    struct Argument {
+        int position;
+        QString name; // in named notation
+        QString type;
+    };
+    std::vector<Argument> args;
+    int position = 0;
+    forEachField(s, open, close, [&](int first, int last) { // (the arguments, as a record's fields)
+        const bool named = tokenText(s.in, first + 1) == u"=>"_s;
+        const int value = named ? first + 2 : first;
+        if (const QString type = argumentType(s, value, d, package); value == last && !type.isEmpty())
+            args.push_back({position, named ? oracleName(s.in, first) : QString(), type});
+        ++position;
+    });
+    if (args.empty() || !d.catalog->isPackage(QString(), package.toLower()))
+        return;
+    const QString member = oracleName(s.in, k + 2);
+    const PackageHeaderNames header = packageHeaderNames(*d.catalog, QString(), package.toLower());
+    const auto params = header.memberParameters.constFind(member);
+    if (params == header.memberParameters.constEnd())
+        return;
+    for (const Argument &a : args) {
+        const auto p = a.name.isEmpty() ? params->begin() + std::ptrdiff_t(std::min(size_t(a.position), params->size()))
+                                         : std::find_if(params->begin(), params->end(),
+                                                        [&](const auto &param) { return param.first == a.name; });
+        if (p != params->end() && !p->second.isEmpty() && p->second != a.type)
+            refuseCompile(s.in.sql, s.pos(k),
+                          QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(member));
+    }
 }
 
 // The names the block declares, as PostgreSQL knows them, in tokens a..b; in the block's
@@ -1369,6 +1508,10 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
             continue; // (a quoted name is left as written)
         const QString name = oracleName(s.in, k);
         const int len = s.end(k) - s.pos(k);
+        if (d.keptRecordTypes.contains(k + 1) || (s.w(k + 1) == u"CONSTANT"_s && d.keptRecordTypes.contains(k + 2)))
+            continue; // a record kept as jsonb, where it is declared
+        if (s.sym(k + 1, u'.') && isName(s.in, k + 2) && s.sym(k + 3, u'('))
+            checkPackageArguments(s, k, d);
         if (name == u"FORALL"_s && statementStart(s, k)) {
             if (const int last = forall(s, k, d, edits); last > 0)
                 k = last;
@@ -1389,7 +1532,13 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
                 k = last;
             continue;
         }
-        if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
+        if (const auto kept = d.keptRecordTypes.constFind(k); kept != d.keptRecordTypes.constEnd()) {
+            // its fields' default values, or none
+            const QString initial = recordInitialValue(s, k, d, *kept);
+            edits.push_back({s.pos(k), len,
+                             QStringLiteral("jsonb")
+                                 + (initial.isEmpty() ? QString() : QStringLiteral(" := to_jsonb(%1)").arg(initial.mid(4)))});
+        } else if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
         } else if (collectionUse(s, k, name, d, edits) || keptRecordUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
@@ -1479,16 +1628,20 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
                                        s.pos(k)));
 }
 
-// The parameters of a routine declared in the block whose type is a collection type.
+// The parameters of a routine declared in the block whose type is a collection type or a
+// package's record type.
 void addCollectionParameters(const Src &s, const Routine &r, Declarations &d, Catalog &catalog)
 {
     for (const auto &[name, type] : parameterTypeNames(s, r)) {
         knowSqlType(type, d, catalog);
         d.declareVariable(name, type);
+        if (d.packageRecordTypes.contains(type))
+            d.keptRecords.insert(name, {type, pgVariable(name)});
     }
 }
 
-// The variables of a collection type that a routine declared in the block declares itself.
+// The variables of a collection type, and the records of a package's record type, that a routine
+// declared in the block declares itself.
 void addCollectionLocals(const Src &s, const Routine &r, Declarations &d, Catalog &catalog)
 {
     for (int k = r.is + 1; k < r.end && s.w(k) != u"BEGIN"_s && s.w(k) != u"PROCEDURE"_s && s.w(k) != u"FUNCTION"_s;) {
@@ -1496,8 +1649,10 @@ void addCollectionLocals(const Src &s, const Routine &r, Declarations &d, Catalo
         if (semi < 0)
             return;
         const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
-        if (isName(s.in, k) && isName(s.in, type) && s.w(k) != u"TYPE"_s && s.w(k) != u"CURSOR"_s)
+        if (isName(s.in, k) && isName(s.in, type) && s.w(k) != u"TYPE"_s && s.w(k) != u"CURSOR"_s) {
             d.declareVariable(oracleName(s.in, k), typeAt(s, type, d, catalog));
+            declareKeptRecord(s, k, type, d);
+        }
         k = semi + 1;
     }
 }
@@ -1549,8 +1704,9 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
     const Shared used = block.shared.value(r.name);
-    if (r.function && used.writes)
-        returnsIntoResult(s, r.is + 1, r.end - 1, edits);
+    const bool recordResult = d.packageRecordTypes.contains(r.returns.toUpper());
+    if (r.function && (used.writes || recordResult))
+        returnsIntoResult(s, r.is + 1, r.end - 1, edits, used.writes, recordResult);
     if (const int pragma = autonomousPragma(s, r); pragma >= 0)
         edits.push_back({s.pos(pragma), s.end(pragma + 2) - s.pos(pragma), QString()});
     PositionMap map;
@@ -1558,7 +1714,10 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     const QString text = edited(s, edits, map, s.end(r.is), QStringLiteral("DECLARE ") + scratchDeclarations(d) + counts,
                                 s.end(r.end), QStringLiteral(";"));
     LocalScopeCatalog scope(catalog, d.schema, d.prefix + r.name.toLower() + QStringLiteral("$$"));
-    addEnclosingParameters(scope, s, r, d.types);
+    QHash<QString, QString> types = d.types; // of its parameters and result: a package's records as jsonb
+    for (const QString &type : std::as_const(d.packageRecordTypes))
+        types.insert(type, QStringLiteral("jsonb"));
+    addEnclosingParameters(scope, s, r, types);
     QStringList shared;
     for (const QString &name : used.names) {
         scope.addEnclosing(name, block.visibleTypes.value(name));
@@ -1578,13 +1737,13 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     if (used.writes)
         body = handingBackErrors(body, s.pos(r.is));
     Routine header = r;
-    header.returns = d.types.value(r.returns.toUpper(), r.returns);
+    header.returns = types.value(r.returns.toUpper(), r.returns);
     if (r.function && used.writes) { // its value comes back beside the names it wrote
         shared << QStringLiteral("OUT ") + kResultValue + u' ' + header.returns;
         header.returns = QStringLiteral("record");
     }
     Output o;
-    routineStatement(o, s, header, d.schema, u'"' + d.prefix + r.name.toLower() + u'"', body, d.types, {}, shared);
+    routineStatement(o, s, header, d.schema, u'"' + d.prefix + r.name.toLower() + u'"', body, types, {}, shared);
     o.sql.chop(2); // the ";" and line break after the statement
     prelude.push_back(preludeStatement(o));
 }
@@ -1731,11 +1890,14 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         d.schema = QStringLiteral("pg_temp.");
         d.prefix = QStringLiteral("tavr") + QString::number(qHash(in.sql), 16) + QStringLiteral("$$");
     }
-    if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog))
+    if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog)) {
         for (const LocalScopeCatalog::Enclosing &e : scope->enclosing())
             d.visibleTypes.insert(e.name, e.type);
+        d.packageRecordTypes = scope->packageRecordTypes();
+    }
     if (!readDeclarations(s, d, catalog) || !d.any())
         return false;
+    declareInnerKeptRecords(s, d);
     findShared(s, d);
     std::vector<Translation> prelude;
     for (int k : d.records)

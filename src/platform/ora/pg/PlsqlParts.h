@@ -227,6 +227,9 @@ struct PackageHeaderNames {
     QStringList constants;              // upper-case names
     QString types;                      // its type declarations, as typeDeclarations()
     std::vector<PackageVariable> vars;  // its variables of a record or collection type it declares
+    // The parameters of each routine it declares once (by upper-case name): the upper-case name
+    // of each, and of its type when that is one of the header's record or collection types.
+    QHash<QString, std::vector<std::pair<QString, QString>>> memberParameters;
 };
 
 // The names the header of the package declares, read from its kept source (schema lower case,
@@ -265,8 +268,10 @@ public:
     LocalScopeCatalog(Catalog &base, const QString &schema, const QString &prefix)
         : base_(base), schema_(schema), prefix_(prefix)
     {
-        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base))
+        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base)) {
             collections_ = outer->collections_;
+            packageRecordTypes_ = outer->packageRecordTypes_;
+        }
     }
     // A collection or record the scope sees without declaring it: a parameter or a package variable.
     struct Collection {
@@ -284,6 +289,10 @@ public:
     const std::vector<Enclosing> &enclosing() const { return enclosing_; }
     // By upper-case name.
     const QHash<QString, Collection> &collections() const { return collections_; }
+    // A record type a package declares (upper-case name as the scope names it): its records
+    // are kept as jsonb, as they cross the package's routines and are kept for the session.
+    void addPackageRecordType(const QString &name) { packageRecordTypes_ << name.toUpper(); }
+    const QStringList &packageRecordTypes() const { return packageRecordTypes_; }
     bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
     bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
     char routineKind(const QString &schema, const QString &name) override { return base_.routineKind(schema, name); }
@@ -304,6 +313,7 @@ private:
     Catalog &base_;
     QString schema_, prefix_, handingBack_;
     QHash<QString, Collection> collections_;
+    QStringList packageRecordTypes_;
     std::vector<Enclosing> enclosing_;
 };
 

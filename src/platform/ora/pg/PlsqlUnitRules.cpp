@@ -347,11 +347,11 @@ Declarations keptVariablesApart(const Declarations &decls, const std::vector<Pac
 
 // The records and collections a member of a package body names without declaring them: the
 // package's variables of a record or collection type it declares that the member does not hide
-// (which then stay out of its siblings), and the member's parameters of a collection type of
-// the package.
+// (which then stay out of its siblings), and the member's parameters of a collection or record
+// type of the package.
 void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const std::vector<PackageVariable> &vars,
                           const QString &package, const std::vector<std::pair<QString, QString>> &parameters,
-                          const QStringList &collectionTypes)
+                          const QStringList &collectionTypes, const QStringList &recordTypes = {})
 {
     for (const PackageVariable &v : vars) {
         if (v.declaredType.isEmpty() || !siblings.contains(v.name.toUpper()))
@@ -361,7 +361,7 @@ void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const
     }
     for (const auto &[name, type] : parameters)
         if (collectionTypes.contains(type) || !isScalarType(type)) // a package's type, or a SQL collection type
-            scope.addCollection(name, {type, name});
+            scope.addCollection(name, {type, name, recordTypes.contains(type)});
 }
 
 // What a package header declares that its body needs: its type declarations, and its
@@ -427,6 +427,33 @@ HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalo
     return h;
 }
 
+// The parameters of the routines declared once in tokens a..b, as PackageHeaderNames has them;
+// types: the upper-case names of the header's record and collection types.
+QHash<QString, std::vector<std::pair<QString, QString>>> memberParameters(const Src &s, int a, int b,
+                                                                          const QStringList &types)
+{
+    QHash<QString, QString> ownTypes; // as parameterList() names them: the type itself
+    for (const QString &type : types)
+        ownTypes.insert(type, type);
+    QHash<QString, std::vector<std::pair<QString, QString>>> members;
+    QStringList overloaded;
+    for (int k = a; k <= b; ++k) {
+        Routine r;
+        if ((s.w(k) != u"PROCEDURE"_s && s.w(k) != u"FUNCTION"_s) || !isName(s.in, k + 1) || readRoutine(s, k, r))
+            continue;
+        if (members.contains(r.name))
+            overloaded << r.name;
+        std::vector<std::pair<QString, QString>> &params = members[r.name];
+        params.clear();
+        for (const Parameter &p : r.params < 0 ? std::vector<Parameter>() : parameterList(s, r.params, r.paramsEnd, ownTypes))
+            params.emplace_back(p.name.toUpper(), types.contains(p.type) ? p.type : QString());
+        k = std::max(k, r.semi);
+    }
+    for (const QString &name : std::as_const(overloaded))
+        members.remove(name);
+    return members;
+}
+
 } // namespace
 
 PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, const QString &package)
@@ -446,6 +473,8 @@ PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, c
                  [](const PackageVariable &v) { return !v.declaredType.isEmpty(); });
     names.exceptions = declaredExceptions(header, first, end - 1);
     names.constants = declaredConstants(header, first, end - 1);
+    names.memberParameters = memberParameters(header, first, end - 1,
+                                              declarations.collectionTypes + declarations.recordTypes);
     return names;
 }
 
@@ -501,10 +530,12 @@ QSet<int> ownReturnStatements(const Src &s, const Routine &r)
 }
 
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
-// of its package called without the package's name; trigger: :new, :old and INSERTING etc.
+// of its package called without the package's name; trigger: :new, :old and INSERTING etc.;
+// recordResult: a function whose record comes back as jsonb.
 Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
                         const QStringList &siblings, bool trigger, Catalog &catalog,
-                        const QHash<QString, QString> &rowNames = {}, const QString &headerTypes = QString())
+                        const QHash<QString, QString> &rowNames = {}, const QString &headerTypes = QString(),
+                        bool recordResult = false)
 {
     TextEdit edit(s.in.sql);
     const int from = r.is; // IS / AS, or for a trigger the first token of DECLARE / BEGIN
@@ -517,11 +548,18 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
     const QString rowType = r.pipelined ? pipedRowType(r.returns, catalog) : QString();
     int pipeClose = -1; // the ")" of the PIPE ROW being read
     const QSet<int> resultReturns = hasOutParameters(s, r) ? ownReturnStatements(s, r) : QSet<int>();
+    const QSet<int> recordReturns = recordResult ? ownReturnStatements(s, r) : QSet<int>();
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
+        // RETURN record; gives the record as jsonb
+        const QString asJsonb = !recordReturns.contains(k) ? QString()
+                                : s.sym(k, u';')           ? QStringLiteral("))")
+                                                           : QStringLiteral(" to_jsonb((");
         if (resultReturns.contains(k)) { // RETURN value; sets the result that comes back beside the OUT values
-            edit.replace(t.pos, t.len, s.sym(k, u';') ? QStringLiteral("; RETURN;")
-                                                      : u'"' + outFunctionResult.toString() + QStringLiteral("\" :="));
+            edit.replace(t.pos, t.len, s.sym(k, u';') ? asJsonb + QStringLiteral("; RETURN;")
+                                                      : u'"' + outFunctionResult.toString() + QStringLiteral("\" :=") + asJsonb);
+        } else if (!asJsonb.isEmpty()) {
+            edit.insert(s.sym(k, u';') ? t.pos : t.pos + t.len, asJsonb);
         } else if (k == pipeClose) { // the row joins the function's result
             edit.replace(t.pos, t.len, rowType.isEmpty() ? QStringLiteral(")))") : QStringLiteral(") AS %1)))").arg(rowType));
         } else if (r.pipelined && s.w(k) == u"PIPE"_s && s.w(k + 1) == u"ROW"_s && s.sym(k + 2, u'(')
@@ -782,6 +820,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             collectionPgTypes.insert(type, QStringLiteral("jsonb"));
         for (const QString &type : std::as_const(cursorTypes)) // and its REF CURSOR types, cursor variables
             collectionPgTypes.insert(type, QStringLiteral("refcursor"));
+        for (const QString &type : std::as_const(recordTypes)) // and its record types, as the package keeps them
+            collectionPgTypes.insert(type, QStringLiteral("jsonb"));
         for (auto t = subtypes.constBegin(); t != subtypes.constEnd(); ++t) // its subtypes, their base types
             collectionPgTypes.insert(t.key(), collectionPgTypes.value(t.value().toUpper(), pgType(t.value())));
         for (const QString &type : packageHeader.sqlTypes + sqlTypes) // SQL types are their own types
@@ -795,10 +835,13 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 QStringList memberSiblings = siblings;
                 for (const QString &local : localNames(s, r))
                     memberSiblings.removeAll(local);
-                addMemberCollections(scope, memberSiblings, state.vars, u.name, parameterTypeNames(s, r), collectionTypes);
+                addMemberCollections(scope, memberSiblings, state.vars, u.name, parameterTypeNames(s, r), collectionTypes,
+                                     recordTypes);
                 addMemberCollections(scope, memberSiblings, packageHeader.vars, u.name, {}, {});
-                const Translation body =
-                    routineBody(s, r, decls, u.name, memberSiblings, false, scope, {}, packageHeader.types);
+                for (const QString &type : std::as_const(recordTypes))
+                    scope.addPackageRecordType(type);
+                const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope, {}, packageHeader.types,
+                                                     r.function && recordTypes.contains(r.returns.toUpper()));
                 Routine header = r;
                 header.returns = collectionPgTypes.value(r.returns.toUpper(), r.returns);
                 routineStatement(made, s, header, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body,
