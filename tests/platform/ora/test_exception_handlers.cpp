@@ -298,6 +298,14 @@ const HandlerCase kCases[] = {
      "begin if 1 = 0 then null; elsif eh_f_ins(2) > 0 then insert into t_eh (n) values (8); end if; "
      "exception when others then insert into t_eh (n) values (10); end;",
      "", "2,10"},
+    {"FunctionInCaseSelector",
+     "begin case eh_f_ins(2) when 2 then insert into t_eh (n) values (8); end case; "
+     "exception when others then insert into t_eh values (10, sqlcode); end;",
+     "", "2,10:-20001"},
+    {"FunctionInSearchedCase",
+     "begin case when eh_f_ins(1) = 0 then null; when eh_f_ins(2) > 0 then insert into t_eh (n) values (8); "
+     "else insert into t_eh (n) values (9); end case; exception when others then insert into t_eh (n) values (10); end;",
+     "", "1,2,10"},
     {"FunctionInReturnHandledByCaller", "declare x number; begin x := eh_f_ret; insert into t_eh (n) values (20 + x); end;",
      "", "2,11,20"},
     {"FunctionAsProcedureArgument",

@@ -105,8 +105,8 @@ private:
     // the text pos..end as a subtransaction; a Fallback receives the errors that handlers at pos
     // do not catch; a Condition evaluates the condition between the tokens it replaces (len
     // characters at pos, endLen at end) into the block's scratch variable as a subtransaction,
-    // with head before it and tail (%1: that variable) after it; a Check at pos (after head)
-    // meets the error a routine called by an IF condition handed back.
+    // with head before it and tail (%1: that variable) after it; a Check at pos (between head
+    // and tail) meets the error a routine called by an IF or CASE condition handed back.
     // A cursor FOR loop that an error leaves: the body holding it, and what closes its cursor.
     struct Closing {
         int block;
@@ -266,7 +266,7 @@ private:
                                p.endOrder});
         } else if (p.kind == Pending::Check) {
             inserts.push_back({p.pos, 0, p.head + QStringLiteral(" PERFORM set_config('%1', '', false); ").arg(kAsked)
-                                             + takeHandedBack(target, {}, leave),
+                                             + takeHandedBack(target, {}, leave) + p.tail,
                                p.order});
         } else {
             inserts.push_back({p.pos, 0,
@@ -368,13 +368,23 @@ private:
         } else if (word == u"CASE"_s) {
             int j = w(k + 1) == u"WHEN"_s ? k + 1 : scanTo(k + 1, {u"WHEN"});
             headerCanFail = valueCanFail(k + 1, j);
+            ask = calledNames(k + 1, j);
             while (w(j) == u"WHEN"_s) {
                 const int then = scanTo(j + 1, {u"THEN"});
                 headerCanFail = headerCanFail || valueCanFail(j + 1, then);
+                ask += calledNames(j + 1, then);
+                branchCheck(then, block, ask);
                 j = statements(then + 1, block);
             }
-            if (w(j) == u"ELSE"_s)
+            if (w(j) == u"ELSE"_s) {
+                branchCheck(j, block, ask);
                 j = statements(j + 1, block);
+            } else if (!ask.isEmpty() && block >= 0) { // where a handed-back error leads, else no case is found
+                pend({Pending::Check, block, pos(j), pos(j), order(), 0, 0, 0, QStringLiteral(" ELSE"),
+                      QStringLiteral(" RAISE EXCEPTION USING ERRCODE = 'case_not_found', MESSAGE = 'case not found', "
+                                     "HINT = 'CASE statement is missing ELSE part.';"),
+                      {}});
+            }
             next = closing(j);
         } else if (word == u"WHILE"_s) {
             const int loop = scanTo(k + 1, {u"LOOP"});
@@ -399,8 +409,8 @@ private:
         return next;
     }
 
-    // At the start of the branch after the THEN or ELSE at k of an IF whose conditions call the
-    // routines ask: the error one of them handed back, before the branch runs.
+    // At the start of the branch after the THEN or ELSE at k of an IF or CASE whose conditions
+    // call the routines ask: the error one of them handed back, before the branch runs.
     void branchCheck(int k, int block, const QString &ask)
     {
         if (!ask.isEmpty() && block >= 0)
@@ -459,12 +469,13 @@ private:
     // The RETURN in tokens k..semi of the routine whose body this is: the routines the
     // statement that called it asked, after it, may hand back their errors again. A value
     // that calls routines is kept in a record of the body until they are known to have
-    // handed back no error.
+    // handed back no error; one that runs into an END (a missing ";") is left as written for
+    // the compiler to refuse.
     void ownReturn(int k, int semi, int block)
     {
         const QString again = QStringLiteral(" IF tavr$ask IS NOT NULL THEN PERFORM set_config('%1', tavr$ask, false); END IF; ")
                                   .arg(kAsked);
-        if (!value_ || !valueCanFail(k + 1, semi)) {
+        if (!value_ || !valueCanFail(k + 1, semi) || scanTo(k + 1, {u"END"}) < semi) {
             fixed_.push_back({pos(k), 0, again, order()});
             return;
         }
