@@ -371,6 +371,12 @@ const HandlerCase kCases[] = {
      "end loop; for r in (select n from t_eh_rows) loop if r.n < 250 then continue; end if; "
      "insert into t_eh (n) values (r.n); exit; end loop; exception when others then null; end;",
      "", "51,101,151,250"},
+    {"DeclaredCursorClosedWhenAnErrorLeavesItsLoop",
+     "declare cursor c is select n from t_eh_rows where n <= 3; begin begin for r in c loop "
+     "insert into t_eh (n) values (c%rowcount * 10); insert into t_eh (n) values (10); end loop; "
+     "exception when dup_val_on_index then null; end; for r in c loop insert into t_eh (n) values (r.n); end loop; "
+     "if c%isopen then insert into t_eh (n) values (99); end if; end;",
+     "", "1,2,3,10"},
     {"CursorForLoopLeftByReturnTwice",
      "declare x number; begin x := eh_first(3); insert into t_eh (n) values (x); x := eh_first(205); "
      "insert into t_eh (n) values (x); end;",
