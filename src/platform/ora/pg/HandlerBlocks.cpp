@@ -20,12 +20,12 @@
 // receives an error the handlers do not catch.
 //
 // The body of a stored procedure or function is such a body too, around all of it: a caller
-// whose statement calls it (a CALL, an assignment, a RETURN, an IF, WHILE or EXIT WHEN
+// whose statement calls it (a CALL, an assignment, a RETURN, an IF, CASE, WHILE or EXIT WHEN
 // condition) asks it, by a setting of the session naming the routines the statement calls, to
 // hand back its error instead of raising it; the routine then ends normally after the work it
 // did before the error (a function giving NULL), the routines the statement calls after it
 // do nothing, and the caller raises the error again outside the statement's subtransaction,
-// before an IF's branch runs. The variables given as arguments and the target of an
+// before an IF's or CASE's branch runs. The variables given as arguments and the target of an
 // assignment get back their values from before the call, as OUT parameters are not given
 // back when Oracle's procedure fails. A function's RETURN of a value that calls keeps it
 // until it is known to have no such error.
