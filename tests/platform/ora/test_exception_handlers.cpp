@@ -14,8 +14,11 @@ void createFixtures()
     oratest::adminOnce(R"SQL(
         create table tavn.t_eh (n numeric(10) constraint pk_eh primary key, note varchar(200));
         create table tavn.t_eh_src (n numeric(10));
+        create table tavn.t_eh_rows (n numeric(10));
+        insert into tavn.t_eh_rows select generate_series(1, 300);
         alter table tavn.t_eh owner to "TAVN";
         alter table tavn.t_eh_src owner to "TAVN";
+        alter table tavn.t_eh_rows owner to "TAVN";
     )SQL");
 }
 
@@ -64,6 +67,23 @@ const char *const kUnits[] = {
     "create or replace procedure eh_conv is x number; begin insert into t_eh (n) values (1); x := to_number('abc'); end;",
     "create or replace procedure eh_auto is pragma autonomous_transaction; begin insert into t_eh (n) values (1); "
     "commit; end;",
+    "create or replace function eh_f_ins(n number) return number is begin insert into t_eh (n) values (n); "
+    "if n > 1 then raise_application_error(-20001, 'bad'); end if; return n; end;",
+    "create or replace function eh_f_ret return number is begin return eh_f_ins(2); "
+    "exception when others then insert into t_eh (n) values (11); return 0; end;",
+    "create or replace procedure eh_p_note(n number) is begin insert into t_eh (n) values (n + 100); end;",
+    "create or replace package eh_fpkg is g number := 0; function f(n number) return number; end;",
+    "create or replace package body eh_fpkg is function f(n number) return number is begin g := n; "
+    "insert into t_eh (n) values (n); raise_application_error(-20005, 'pkg'); return n; end; end;",
+    "create or replace function eh_fd3 return number is begin insert into t_eh (n) values (3); return 1 / 0; end;",
+    "create or replace function eh_fd2 return number is begin insert into t_eh (n) values (2); return eh_fd3; end;",
+    "create or replace function eh_fd1 return number is begin insert into t_eh (n) values (1); return eh_fd2 + 1; end;",
+    "create or replace function eh_fout(n number, o out number) return number is begin o := 5; "
+    "insert into t_eh (n) values (n); raise_application_error(-20006, 'out'); return n; end;",
+    "create or replace function eh_fauto return number is pragma autonomous_transaction; begin "
+    "insert into t_eh (n) values (1); commit; return 5; end;",
+    "create or replace function eh_first(p number) return number is cursor c is select n from t_eh_rows; "
+    "begin for r in c loop if r.n >= p then return r.n; end if; end loop; return -1; end;",
 };
 
 struct HandlerCase {
@@ -267,6 +287,100 @@ const HandlerCase kCases[] = {
     {"ProcedureAssignmentErrorNotHandled", "begin eh_conv; exception when zero_divide then null; end;", "ORA-06502", ""},
     {"ProcedureAssignmentErrorWithoutHandler", "begin eh_conv; end;", "ORA-06502", ""},
     {"CallerDoesNotHandle", "begin insert into t_eh (n) values (5); eh_raise; end;", "ORA-20001", ""},
+    {"FunctionInAssignmentKeepsItsWork",
+     "declare x number := 7; begin x := eh_f_ins(2); exception when others then insert into t_eh values (x, sqlcode); end;",
+     "", "2,7:-20001"},
+    {"FunctionInIfCondition",
+     "begin if eh_f_ins(2) > 0 then insert into t_eh (n) values (8); else insert into t_eh (n) values (9); end if; "
+     "exception when others then insert into t_eh (n) values (10); end;",
+     "", "2,10"},
+    {"FunctionInElsifCondition",
+     "begin if 1 = 0 then null; elsif eh_f_ins(2) > 0 then insert into t_eh (n) values (8); end if; "
+     "exception when others then insert into t_eh (n) values (10); end;",
+     "", "2,10"},
+    {"FunctionInCaseSelector",
+     "begin case eh_f_ins(2) when 2 then insert into t_eh (n) values (8); end case; "
+     "exception when others then insert into t_eh values (10, sqlcode); end;",
+     "", "2,10:-20001"},
+    {"FunctionInSearchedCase",
+     "begin case when eh_f_ins(1) = 0 then null; when eh_f_ins(2) > 0 then insert into t_eh (n) values (8); "
+     "else insert into t_eh (n) values (9); end case; exception when others then insert into t_eh (n) values (10); end;",
+     "", "1,2,10"},
+    {"FunctionInReturnHandledByCaller", "declare x number; begin x := eh_f_ret; insert into t_eh (n) values (20 + x); end;",
+     "", "2,11,20"},
+    {"FunctionAsProcedureArgument",
+     "begin eh_p_note(eh_f_ins(2)); exception when others then insert into t_eh (n) values (3); end;", "", "2,3"},
+    {"FunctionsSideBySide",
+     "declare x number; begin x := eh_f_ins(1) + eh_f_ins(2); exception when others then "
+     "insert into t_eh (n) values (10); end;",
+     "", "1,2,10"},
+    {"FunctionInWhileCondition",
+     "declare i number := 0; begin while eh_f_ins(i + 1) > 0 loop i := i + 1; end loop; "
+     "exception when others then insert into t_eh (n) values (10 + i); end;",
+     "", "1,2,11"},
+    {"FunctionInInsertSelectUndone",
+     "begin insert into t_eh (n) select eh_f_ins(3) from dual; exception when others then "
+     "insert into t_eh (n) values (1); end;",
+     "", "1"},
+    {"FunctionInSelectIntoUndone",
+     "declare x number; begin select eh_f_ins(3) into x from dual; exception when others then "
+     "insert into t_eh (n) values (1); end;",
+     "", "1"},
+    {"PackageFunctionKeepsItsState",
+     "declare x number; begin x := eh_fpkg.f(4); exception when others then insert into t_eh (n) values (eh_fpkg.g + 10); end;",
+     "", "4,14"},
+    {"PackageVariableTargetKeepsItsValue",
+     "begin eh_fpkg.g := eh_f_ins(2); exception when others then insert into t_eh (n) values (eh_fpkg.g + 20); end;", "",
+     "2,20"},
+    {"FunctionsThreeDeep",
+     "declare x number; begin x := eh_fd1; exception when zero_divide then insert into t_eh (n) values (10); end;", "",
+     "1,2,3,10"},
+    {"FunctionWithOutParameter",
+     "declare a number := 7; x number := 8; begin x := eh_fout(2, a); exception when others then "
+     "insert into t_eh values (a * 10 + x, sqlcode); end;",
+     "", "2,78:-20006"},
+    {"AutonomousFunction",
+     "declare x number; begin x := eh_fauto; insert into t_eh (n) values (x); raise_application_error(-20007, 'x'); "
+     "exception when others then insert into t_eh (n) values (x + 1); end;",
+     "", "1,5,6"},
+    {"FunctionErrorNotHandled", "declare x number; begin insert into t_eh (n) values (5); x := eh_f_ins(2); end;",
+     "ORA-20001", ""},
+    {"CursorForLoopKeepsFetchedHundreds",
+     "begin for r in (select n, 1 / (150 - n) x from t_eh_rows) loop "
+     "if mod(r.n, 50) = 0 then insert into t_eh (n) values (r.n); end if; end loop; "
+     "exception when zero_divide then insert into t_eh (n) values (1000); end;",
+     "", "50,100,1000"},
+    {"CursorForLoopFailsInFirstHundred",
+     "begin insert into t_eh (n) values (1); for r in (select n, 1 / (25 - n) x from t_eh_rows) "
+     "loop if mod(r.n, 10) = 0 then insert into t_eh (n) values (r.n); end if; end loop; "
+     "exception when zero_divide then insert into t_eh (n) values (1000); end;",
+     "", "1,1000"},
+    {"DeclaredCursorForLoopWithArgument",
+     "declare cursor c (p number) is select n, 1 / (p - n) x from t_eh_rows; "
+     "begin for r in c (150) loop if mod(r.n, 50) = 0 then insert into t_eh (n) values (r.n); end if; end loop; "
+     "exception when zero_divide then insert into t_eh (n) values (1000); end;",
+     "", "50,100,1000"},
+    {"ExplicitFetchLoopKeepsEveryRound",
+     "declare cursor c is select n, 1 / (25 - n) x from t_eh_rows; v number; d number; begin open c; "
+     "loop fetch c into v, d; exit when c%notfound; if mod(v, 10) = 0 then insert into t_eh (n) values (v); end if; "
+     "end loop; close c; exception when zero_divide then insert into t_eh (n) values (1000); end;",
+     "", "10,20,1000"},
+    {"CursorForLoopExitAndContinue",
+     "begin for r in (select n from t_eh_rows) loop continue when mod(r.n, 50) <> 0; "
+     "for i in 1 .. 3 loop exit when i = 2; insert into t_eh (n) values (r.n + i); end loop; exit when r.n = 150; "
+     "end loop; for r in (select n from t_eh_rows) loop if r.n < 250 then continue; end if; "
+     "insert into t_eh (n) values (r.n); exit; end loop; exception when others then null; end;",
+     "", "51,101,151,250"},
+    {"DeclaredCursorClosedWhenAnErrorLeavesItsLoop",
+     "declare cursor c is select n from t_eh_rows where n <= 3; begin begin for r in c loop "
+     "insert into t_eh (n) values (c%rowcount * 10); insert into t_eh (n) values (10); end loop; "
+     "exception when dup_val_on_index then null; end; for r in c loop insert into t_eh (n) values (r.n); end loop; "
+     "if c%isopen then insert into t_eh (n) values (99); end if; end;",
+     "", "1,2,3,10"},
+    {"CursorForLoopLeftByReturnTwice",
+     "declare x number; begin x := eh_first(3); insert into t_eh (n) values (x); x := eh_first(205); "
+     "insert into t_eh (n) values (x); end;",
+     "", "3,205"},
     {"BlockInHandlerPassesItOn",
      "begin insert into t_eh (n) values (1); begin insert into t_eh (n) values (1); "
      "exception when dup_val_on_index then begin insert into t_eh (n) values (2); insert into t_eh (n) values (2); "

@@ -285,7 +285,7 @@ public:
         tr_.sql = std::move(out_);
         if (block_) {
             const auto *scope = dynamic_cast<const LocalScopeCatalog *>(&cat_);
-            keepWorkBeforeErrors(tr_, scope ? scope->handingBack() : QString());
+            keepWorkBeforeErrors(tr_, scope ? scope->handingBack() : QString(), scope && scope->handingBackValue());
         }
     }
 

@@ -19,13 +19,18 @@
 // body that holds them; those of a handler to the body around the handler's block, which also
 // receives an error the handlers do not catch.
 //
-// The body of a procedure is such a body too, around all of it: a caller whose call of it is
-// such a statement asks it (by a setting of the session naming it) to hand back its error
-// instead of raising it; the procedure then ends normally after the work it did before the
-// error, and the caller raises the error again outside the call's subtransaction. The
-// variables given as arguments get back their values from before the call, as OUT
-// parameters are not given back when Oracle's procedure fails.
+// The body of a stored procedure or function is such a body too, around all of it: a caller
+// whose statement calls it (a CALL, an assignment, a RETURN, an IF, CASE, WHILE or EXIT WHEN
+// condition) asks it, by a setting of the session naming the routines the statement calls, to
+// hand back its error instead of raising it; the routine then ends normally after the work it
+// did before the error (a function giving NULL), the routines the statement calls after it
+// do nothing, and the caller raises the error again outside the statement's subtransaction,
+// before an IF's or CASE's branch runs. The variables given as arguments and the target of an
+// assignment get back their values from before the call, as OUT parameters are not given
+// back when Oracle's procedure fails. A function's RETURN of a value that calls keeps it
+// until it is known to have no such error.
 #include "platform/ora/pg/OracleRules.h"
+#include "platform/ora/pg/PlsqlParts.h"
 
 #include <QSet>
 
@@ -40,7 +45,8 @@ namespace {
 
 class HandlerBlocks {
 public:
-    HandlerBlocks(const QString &sql, const QString &routine) : sql_(sql), routine_(routine), tokens_(tokenize(sql))
+    HandlerBlocks(const QString &sql, const QString &routine, bool value)
+        : sql_(sql), routine_(routine), value_(value), tokens_(tokenize(sql))
     {
         for (int i = 0; i < int(tokens_.size()); ++i)
             if (isSignificant(tokens_[size_t(i)])) {
@@ -49,9 +55,12 @@ public:
                                      ? tokens_[size_t(i)].text(sql_).toString().toUpper()
                                      : QString());
             }
-        for (int k = 0; k < n(); ++k)
+        for (int k = 0; k < n(); ++k) {
             if (w(k) == u"DECLARE"_s)
                 addVariables(k + 1, scanTo(k + 1, {u"BEGIN"}, false));
+            if (w(k + 1) == u"CURSOR"_s && (w(k + 2) == u"FOR"_s || sym(k + 2, u"(")))
+                cursors_.insert(w(k));
+        }
     }
 
     // Rewrites the translated block tr, which this text is, where it has handlers.
@@ -96,15 +105,23 @@ private:
     // the text pos..end as a subtransaction; a Fallback receives the errors that handlers at pos
     // do not catch; a Condition evaluates the condition between the tokens it replaces (len
     // characters at pos, endLen at end) into the block's scratch variable as a subtransaction,
-    // with head before it and tail (%1: that variable) after it.
+    // with head before it and tail (%1: that variable) after it; a Check at pos (between head
+    // and tail) meets the error a routine called by an IF or CASE condition handed back.
+    // A cursor FOR loop that an error leaves: the body holding it, and what closes its cursor.
+    struct Closing {
+        int block;
+        QString close;
+    };
     struct Pending {
-        enum Kind { Wrap, Fallback, Condition } kind;
+        enum Kind { Wrap, Fallback, Condition, Check } kind;
         int block;
         int pos, end;
         int order, endOrder;
         int len, endLen;
-        QString head, tail; // a Wrap of a CALL: head names the procedure
-        QStringList args;   // and args are its arguments that are variables
+        QString head, tail;
+        QStringList args; // the variables that get back their values when a routine hands back its error
+        QString ask = {}; // the routines asked to hand back their errors, as kAsked holds them
+        std::vector<Closing> cursors = {}; // the cursor FOR loops around it, the innermost first
     };
     struct Insert {
         int pos, len;
@@ -112,29 +129,148 @@ private:
         int order;
     };
 
+    // A loop whose body is being read: its label, for a cursor FOR loop its number and what
+    // closes its cursor.
+    struct Loop {
+        QString label; // upper-case
+        int cursor;    // -1 for another loop
+        int block;     // the body that holds it
+        QString close;
+    };
+
+    // Adds p, to be done once the block that receives its errors is known; the cursor FOR
+    // loops around it join those it names.
+    void pend(Pending p)
+    {
+        for (auto loop = loops_.rbegin(); loop != loops_.rend(); ++loop)
+            if (loop->cursor >= 0)
+                p.cursors.push_back({loop->block, loop->close});
+        pending_.push_back(std::move(p));
+    }
+
+    // What ends the body of the block target after an error of p: the cursors of the loops
+    // inside that body that p is in close, then EXIT.
+    QString leaving(const Pending &p, int target) const
+    {
+        QString text;
+        for (const Closing &c : p.cursors) {
+            int b = c.block;
+            while (b >= 0 && b != target)
+                b = blocks_[size_t(b)].parent;
+            if (b == target)
+                text += c.close;
+        }
+        return text + QStringLiteral("EXIT %1;").arg(label(target));
+    }
+
+    // The statements of a loop's body, after its LOOP at loop; the token that ends them.
+    int loopBody(int loop, int block, const Loop &l)
+    {
+        loops_.push_back(l);
+        const int end = statements(loop + 1, block);
+        loops_.pop_back();
+        return end;
+    }
+
+    // Whether the FOR at k loops over the rows of a query or of a cursor the text declares.
+    bool queryLoop(int k) const
+    {
+        const int loop = scanTo(k + 1, {u"LOOP"});
+        if (loop >= n() || w(k + 2) != u"IN"_s || tok(k + 1).kind != SqlToken::Word || anyAtTopLevel(k + 1, loop, u".."))
+            return false;
+        if (sym(k + 3, u"(") || w(k + 3) == u"SELECT"_s || w(k + 3) == u"WITH"_s)
+            return true;
+        return cursors_.contains(w(k + 3)) && (loop == k + 4 || (sym(k + 4, u"(") && sym(loop - 1, u")")));
+    }
+
+    // The cursor FOR loop at k (label: its label): its rows come as Oracle's PL/SQL takes them,
+    // a hundred at a time, each hundred fetched as a subtransaction of its own before the
+    // rounds that take them. A failing fetch ends the loop after the rounds of the rows before
+    // its hundred, which keep their work. A declared cursor is opened under a name of its own
+    // and has its name back when it is closed.
+    //
+    //   DECLARE tavr$kN refcursor; r record; BEGIN
+    //     OPEN tavr$kN FOR query;                          -- a subtransaction
+    //     <<tavr$oN>> LOOP
+    //       <<tavr$iN>> FOR r IN EXECUTE 'FETCH 100 FROM ...' LOOP body END LOOP;   -- one
+    //       EXIT tavr$oN WHEN NOT FOUND;
+    //     END LOOP; CLOSE tavr$kN;
+    //   END;
+    int cursorLoop(int k, int block, const QString &labelled)
+    {
+        const int loop = scanTo(k + 1, {u"LOOP"});
+        const QString id = QString::number(++cursorLoops_);
+        const QString cursor = QStringLiteral("tavr$k") + id, record = tok(k + 1).text(sql_).toString();
+        const bool declared = !(sym(k + 3, u"(") || w(k + 3) == u"SELECT"_s || w(k + 3) == u"WITH"_s);
+        const QString name = declared ? tok(k + 3).text(sql_).toString() : QString();
+        const QString close = declared ? QStringLiteral("CLOSE %1; %2 := tavr$n%3; ").arg(cursor, name, id)
+                                       : QStringLiteral("CLOSE %1; ").arg(cursor);
+        fixed_.push_back({pos(k), pos(k + 3) - pos(k),
+                          QStringLiteral(" DECLARE %1 refcursor; %2 record;").arg(cursor, record)
+                              + (declared ? QStringLiteral(" tavr$n%1 refcursor := %2; BEGIN %2 := NULL; ").arg(id, name)
+                                          : QStringLiteral(" BEGIN ")),
+                          order()});
+        const int opening = order();
+        fixed_.push_back({pos(k), 0, declared ? QStringLiteral("OPEN ") : QStringLiteral("OPEN %1 FOR ").arg(cursor), order()});
+        fixed_.push_back({pos(loop), 0, declared ? QStringLiteral("; %1 := %2;").arg(cursor, name) : QStringLiteral(";"), order()});
+        pend({Pending::Wrap, block, pos(k), pos(loop), opening, order(), 0, 0, QString(), QString(), {}});
+        fixed_.push_back({pos(loop), tok(loop).len, QStringLiteral(" <<tavr$o%1>> LOOP ").arg(id), order()});
+        const int batch = order();
+        fixed_.push_back({pos(loop), 0,
+                          QStringLiteral(" <<tavr$i%1>> FOR %2 IN EXECUTE 'FETCH 100 FROM ' || quote_ident(%3::text) LOOP ")
+                              .arg(id, record, cursor),
+                          order()});
+        const int end = loopBody(loop, block, {labelled, cursorLoops_, block, close});
+        const int semi = closing(end) - 1;
+        fixed_.push_back({pos(end), this->end(semi) - pos(end), QStringLiteral(" END LOOP;"), order()});
+        pend({Pending::Wrap, block, pos(loop), this->end(semi), batch, order(), 0, 0, QString(), QString(), {}, QString(),
+              {{block, close}}});
+        fixed_.push_back({this->end(semi), 0,
+                          QStringLiteral(" EXIT tavr$o%1 WHEN NOT FOUND; END LOOP; %2END;").arg(id, close), order()});
+        return semi + 1;
+    }
+
+    // The EXIT or CONTINUE in tokens k..last-1 (a label or none after it) when it leaves a
+    // cursor FOR loop or takes its next row: as the loops cursorLoop makes say it; else empty.
+    QString cursorLoopJump(int k, int last) const
+    {
+        const QString target = last > k + 1 ? w(k + 1) : QString();
+        for (auto loop = loops_.rbegin(); loop != loops_.rend(); ++loop) {
+            if (target.isEmpty() || loop->label == target) {
+                if (loop->cursor < 0)
+                    return QString();
+                return w(k) + (w(k) == u"EXIT"_s ? QStringLiteral(" tavr$o") : QStringLiteral(" tavr$i"))
+                       + QString::number(loop->cursor);
+            }
+        }
+        return QString();
+    }
+
     // The inserts that give the errors of p to the block target.
     void addInserts(const Pending &p, int target, std::vector<Insert> &inserts) const
     {
-        const QString keep = QStringLiteral(" EXCEPTION WHEN OTHERS THEN %1 EXIT %2; END; ").arg(capture(target), label(target));
-        if (p.kind == Pending::Wrap && !p.head.isEmpty()) {
+        const QString leave = leaving(p, target);
+        const QString keep = QStringLiteral(" EXCEPTION WHEN OTHERS THEN %1 %2 END; ").arg(capture(target), leave);
+        const QString ask =
+            p.ask.isEmpty() ? QString() : QStringLiteral("PERFORM set_config('%1', %2, false); ").arg(kAsked, sqlLiteral(u' ' + p.ask));
+        const QString done = p.ask.isEmpty() ? QString() : QStringLiteral(" PERFORM set_config('%1', '', false);").arg(kAsked);
+        const QString handedBack = p.ask.isEmpty() ? QString() : takeHandedBack(target, p.args, leave);
+        if (p.kind == Pending::Wrap) {
             const QString save =
                 p.args.isEmpty() ? QString() : QStringLiteral("%1 := ROW(%2); ").arg(saved(target), p.args.join(u','));
-            inserts.push_back({p.pos, 0,
-                               QStringLiteral(" BEGIN %1PERFORM set_config('%2', %3, false); ").arg(save, kAsked, sqlLiteral(p.head)),
-                               p.order});
-            inserts.push_back({p.end, 0,
-                               QStringLiteral(" PERFORM set_config('%1', '', false);").arg(kAsked) + keep
-                                   + takeHandedBack(target, p.args),
-                               p.endOrder});
-        } else if (p.kind == Pending::Wrap) {
-            inserts.push_back({p.pos, 0, QStringLiteral(" BEGIN "), p.order});
-            inserts.push_back({p.end, 0, keep, p.endOrder});
+            inserts.push_back({p.pos, 0, QStringLiteral(" BEGIN ") + save + ask, p.order});
+            inserts.push_back({p.end, 0, done + keep + handedBack, p.endOrder});
         } else if (p.kind == Pending::Condition) {
-            inserts.push_back({p.pos, p.len, p.head + QStringLiteral(" BEGIN %1 := (").arg(scratch(target)), p.order});
-            inserts.push_back({p.end, p.endLen, QStringLiteral(");") + keep + p.tail.arg(scratch(target)), p.endOrder});
+            inserts.push_back({p.pos, p.len, p.head + QStringLiteral(" BEGIN %1%2 := (").arg(ask, scratch(target)), p.order});
+            inserts.push_back({p.end, p.endLen, QStringLiteral(");") + done + keep + handedBack + p.tail.arg(scratch(target)),
+                               p.endOrder});
+        } else if (p.kind == Pending::Check) {
+            inserts.push_back({p.pos, 0, p.head + QStringLiteral(" PERFORM set_config('%1', '', false); ").arg(kAsked)
+                                             + takeHandedBack(target, {}, leave) + p.tail,
+                               p.order});
         } else {
             inserts.push_back({p.pos, 0,
-                               QStringLiteral(" WHEN OTHERS THEN %1 EXIT %2; ").arg(capture(target), label(target)),
+                               QStringLiteral(" WHEN OTHERS THEN %1 %2 ").arg(capture(target), leave),
                                p.order});
         }
     }
@@ -191,8 +327,10 @@ private:
     // WHEN condition, evaluated again and again, are evaluated each time on their own.
     int statement(int k, int block)
     {
+        QString labelled;
         while (sym(k, u"<") && sym(k + 1, u"<")) { // a label
             int j = k + 2;
+            labelled = w(j);
             while (j < n() && !(sym(j, u">") && sym(j + 1, u">")))
                 ++j;
             k = j + 2;
@@ -201,44 +339,65 @@ private:
         const int open = order();
         int next = 0;
         bool headerCanFail = false;
+        QString ask;
         if (word == u"DECLARE"_s || word == u"BEGIN"_s) {
             headerCanFail = word == u"DECLARE"_s && defaultsCanFail(k + 1, scanTo(k + 1, {u"BEGIN"}, false));
             next = this->block(k, block);
         } else if (word == u"IF"_s) {
             int j = scanTo(k + 1, {u"THEN"});
             headerCanFail = valueCanFail(k + 1, j);
+            ask = calledNames(k + 1, j);
+            bool otherwise = false;
             for (;;) {
+                branchCheck(j, block, ask);
                 j = statements(j + 1, block);
                 if (w(j) == u"ELSIF"_s) {
                     const int then = scanTo(j + 1, {u"THEN"});
                     headerCanFail = headerCanFail || valueCanFail(j + 1, then);
+                    ask += calledNames(j + 1, then);
                     j = then;
-                } else if (w(j) != u"ELSE"_s) {
+                } else if (w(j) == u"ELSE"_s) {
+                    otherwise = true;
+                } else {
                     break;
                 }
             }
+            if (!ask.isEmpty() && block >= 0 && !otherwise) // the last branch a handed-back error reaches
+                pend({Pending::Check, block, pos(j), pos(j), order(), 0, 0, 0, QStringLiteral(" ELSE"), QString(), {}});
             next = closing(j);
         } else if (word == u"CASE"_s) {
             int j = w(k + 1) == u"WHEN"_s ? k + 1 : scanTo(k + 1, {u"WHEN"});
             headerCanFail = valueCanFail(k + 1, j);
+            ask = calledNames(k + 1, j);
             while (w(j) == u"WHEN"_s) {
                 const int then = scanTo(j + 1, {u"THEN"});
                 headerCanFail = headerCanFail || valueCanFail(j + 1, then);
+                ask += calledNames(j + 1, then);
+                branchCheck(then, block, ask);
                 j = statements(then + 1, block);
             }
-            if (w(j) == u"ELSE"_s)
+            if (w(j) == u"ELSE"_s) {
+                branchCheck(j, block, ask);
                 j = statements(j + 1, block);
+            } else if (!ask.isEmpty() && block >= 0) { // where a handed-back error leads, else no case is found
+                pend({Pending::Check, block, pos(j), pos(j), order(), 0, 0, 0, QStringLiteral(" ELSE"),
+                      QStringLiteral(" RAISE EXCEPTION USING ERRCODE = 'case_not_found', MESSAGE = 'case not found', "
+                                     "HINT = 'CASE statement is missing ELSE part.';"),
+                      {}});
+            }
             next = closing(j);
         } else if (word == u"WHILE"_s) {
             const int loop = scanTo(k + 1, {u"LOOP"});
             if (valueCanFail(k + 1, loop))
-                pending_.push_back({Pending::Condition, block, pos(k), pos(loop), open, order(), tok(k).len, tok(loop).len,
-                                    QStringLiteral("LOOP"), QStringLiteral("EXIT WHEN %1 IS NOT TRUE;"), {}});
-            return closing(statements(loop + 1, block));
+                pend({Pending::Condition, block, pos(k), pos(loop), open, order(), tok(k).len, tok(loop).len,
+                      QStringLiteral("LOOP"), QStringLiteral("EXIT WHEN %1 IS NOT TRUE;"), {}, calledNames(k + 1, loop)});
+            return closing(loopBody(loop, block, {labelled, -1, block, QString()}));
+        } else if (word == u"FOR"_s && block >= 0 && queryLoop(k)) {
+            return cursorLoop(k, block, labelled);
         } else if (word == u"LOOP"_s || word == u"FOR"_s || word == u"FOREACH"_s) {
             const int loop = word == u"LOOP"_s ? k : scanTo(k + 1, {u"LOOP"});
             headerCanFail = loop > k && (valueCanFail(k + 1, loop) || !anyAtTopLevel(k + 1, loop, u".."));
-            next = closing(statements(loop + 1, block));
+            next = closing(loopBody(loop, block, {labelled, -1, block, QString()}));
         } else {
             const int semi = scanTo(k, {});
             if (block >= 0 && semi < n())
@@ -246,48 +405,134 @@ private:
             return semi + 1;
         }
         if (headerCanFail && block >= 0)
-            pending_.push_back({Pending::Wrap, block, pos(k), end(next - 1), open, order(), 0, 0, QString(), QString(), {}});
+            pend({Pending::Wrap, block, pos(k), end(next - 1), open, order(), 0, 0, QString(), QString(), {}, ask});
         return next;
+    }
+
+    // At the start of the branch after the THEN or ELSE at k of an IF or CASE whose conditions
+    // call the routines ask: the error one of them handed back, before the branch runs.
+    void branchCheck(int k, int block, const QString &ask)
+    {
+        if (!ask.isEmpty() && block >= 0)
+            pend({Pending::Check, block, end(k), end(k), order(), 0, 0, 0, QString(), QString(), {}});
     }
 
     // The simple statement in tokens k..semi of a body whose errors go to block's capture.
     void simple(int k, int semi, int block)
     {
+        if (w(k) == u"RETURN"_s) // the cursors of the loops it leaves close
+            for (auto loop = loops_.rbegin(); loop != loops_.rend(); ++loop)
+                fixed_.push_back({pos(k), 0, loop->close, order()});
         if (w(k) == u"EXIT"_s || w(k) == u"CONTINUE"_s) {
             const int when = scanTo(k + 1, {u"WHEN"}, false);
+            const QString jump = cursorLoopJump(k, std::min(when, semi));
+            if (!jump.isEmpty() && !(when < semi && valueCanFail(when + 1, semi)))
+                fixed_.push_back({pos(k), end(std::min(when, semi) - 1) - pos(k), jump, order()});
             if (when < semi && valueCanFail(when + 1, semi)) {
                 QStringList leave;
-                for (int j = k; j <= when; ++j)
+                for (int j = k; j < when && jump.isEmpty(); ++j)
                     leave << tok(j).text(sql_).toString();
-                pending_.push_back({Pending::Condition, block, pos(k), pos(semi), order(), order(), end(when) - pos(k), 0,
-                                    QString(), leave.join(u' ') + QStringLiteral(" %1"), {}});
+                leave << (jump.isEmpty() ? tok(when).text(sql_).toString() : jump + QStringLiteral(" WHEN"));
+                pend({Pending::Condition, block, pos(k), pos(semi), order(), order(), end(when) - pos(k), 0, QString(),
+                      leave.join(u' ') + QStringLiteral(" %1"), {}, calledNames(when + 1, semi)});
             }
+        } else if (w(k) == u"RETURN"_s && !routine_.isEmpty()) {
+            ownReturn(k, semi, block);
         } else if (canFail(k, semi)) {
-            pending_.push_back({Pending::Wrap, block, pos(k), end(semi), order(), order(), 0, 0, callee(k, semi), QString(),
-                                variableArguments(k, semi)});
+            const int assign = assignment(k, semi);
+            QStringList restored;
+            QString ask = outFunction(k, semi, restored);
+            if (w(k) == u"CALL"_s) {
+                ask = calledNames(k + 1, semi);
+                restored = variableArguments(k, semi);
+            } else if (assign > k) {
+                ask = calledNames(assign + 1, semi);
+                restored = QStringList{sql_.mid(pos(k), end(assign - 1) - pos(k))};
+            }
+            pend({Pending::Wrap, block, pos(k), end(semi), order(), order(), 0, 0, QString(), QString(),
+                  ask.isEmpty() ? QStringList() : restored, ask});
         }
     }
 
-    // The routine the statement in tokens k..semi calls when it is a CALL of a stored
-    // procedure: its name without schema or quotes, in lower case; else empty (also for the
-    // routines the stand-in makes, "$$" in their names: a package variable's setter, a
-    // routine declared in a block).
-    QString callee(int k, int semi) const
+    // The ":=" of the assignment in tokens k..semi to a variable, a parameter or a field of a
+    // record; -1 when it is none.
+    int assignment(int k, int semi) const
     {
-        if (w(k) != u"CALL"_s)
+        int j = k;
+        while (j + 2 < semi && (tok(j).kind == SqlToken::Word || tok(j).kind == SqlToken::QuotedIdent) && sym(j + 1, u"."))
+            j += 2;
+        return j + 1 < semi && (tok(j).kind == SqlToken::Word || tok(j).kind == SqlToken::QuotedIdent) && sym(j + 1, u":=")
+                   ? j + 1
+                   : -1;
+    }
+
+    // The RETURN in tokens k..semi of the routine whose body this is: the routines the
+    // statement that called it asked, after it, may hand back their errors again. A value
+    // that calls routines is kept in a record of the body until they are known to have
+    // handed back no error; one that runs into an END (a missing ";") is left as written for
+    // the compiler to refuse.
+    void ownReturn(int k, int semi, int block)
+    {
+        const QString again = QStringLiteral(" IF tavr$ask IS NOT NULL THEN PERFORM set_config('%1', tavr$ask, false); END IF; ")
+                                  .arg(kAsked);
+        if (!value_ || !valueCanFail(k + 1, semi) || scanTo(k + 1, {u"END"}) < semi) {
+            fixed_.push_back({pos(k), 0, again, order()});
+            return;
+        }
+        const int open = order();
+        fixed_.push_back({pos(k), tok(k).len, QStringLiteral("tavr$r := ROW("), order()});
+        fixed_.push_back({pos(semi), 0, QStringLiteral(")"), order()});
+        pend({Pending::Wrap, block, pos(k), end(semi), open, order(), 0, 0, QString(), QString(), {}, calledNames(k + 1, semi)});
+        fixed_.push_back({end(semi), 0, again + QStringLiteral("RETURN tavr$r.f1;"), order()});
+    }
+
+    // The routines called in tokens a..b-1 that may hand back their errors, as kAsked names
+    // them: each name (without schema, in lower case unless quoted) followed by a blank, not
+    // those the stand-in makes ("$$" in their names, the compatibility schema's).
+    QString calledNames(int a, int b) const
+    {
+        QString names;
+        for (int j = a; j + 1 < b; ++j) {
+            if (!sym(j + 1, u"(") || (tok(j).kind != SqlToken::Word && tok(j).kind != SqlToken::QuotedIdent))
+                continue;
+            int start = j;
+            while (sym(start - 1, u".") && start - 2 >= a)
+                start -= 2;
+            const QString name = routineName(j);
+            if (!name.contains(u"$$") && !(start < j && (w(start) == u"ORACOMPAT"_s || w(start) == u"PG_CATALOG"_s)))
+                names += name + u' ';
+        }
+        return names;
+    }
+
+    // The name of the routine at token k as the routine's own body knows it.
+    QString routineName(int k) const
+    {
+        const QString text = tok(k).text(sql_).toString();
+        return tok(k).kind == SqlToken::QuotedIdent ? text.mid(1, text.size() - 2) : text.toLower();
+    }
+
+    // The function with OUT parameters that the statement in tokens k..semi calls as the
+    // stand-in gives such a call, "SELECT * INTO targets FROM name$$out(...)": its name as
+    // kAsked holds it, and the targets, which keep their values when it hands back its error
+    // (not the stand-in's own records); else empty.
+    QString outFunction(int k, int semi, QStringList &targets) const
+    {
+        if (w(k) != u"SELECT"_s || !sym(k + 1, u"*") || w(k + 2) != u"INTO"_s)
             return QString();
-        int name = k + 1;
+        const int from = scanTo(k + 3, {u"FROM"}, false);
+        int name = from + 1;
         while (name + 2 < semi && sym(name + 1, u"."))
             name += 2;
-        if (name >= semi || (tok(name).kind != SqlToken::Word && tok(name).kind != SqlToken::QuotedIdent)
-            || (name > k + 1 && w(k + 1) == u"ORACOMPAT"_s))
+        if (name + 1 >= semi || !sym(name + 1, u"(") || !routineName(name).endsWith(outFunctionSuffix))
             return QString();
-        QString text = tok(name).text(sql_).toString();
-        if (text.contains(u"$$"))
-            return QString();
-        if (tok(name).kind == SqlToken::QuotedIdent)
-            return text.mid(1, text.size() - 2);
-        return text.toLower();
+        for (int j = k + 3; j < from; j += 2) {
+            if (j + 1 != from && !sym(j + 1, u","))
+                return QString();
+            if (!tok(j).text(sql_).startsWith(u"\"tavr$"))
+                targets << tok(j).text(sql_).toString();
+        }
+        return routineName(name).chopped(outFunctionSuffix.size()) + u' ';
     }
 
     // Adds the variables declared in tokens a..b-1 (declarations each ended by ";"), not the
@@ -361,28 +606,39 @@ private:
         return names;
     }
 
-    // The block around the body of a procedure whose error a caller that asks for it is
-    // handed back: the procedure ends normally with the error kept for that caller (in a
-    // setting of the session), after the work it did before the error.
+    // The block around the body of a routine whose error a caller that asks for it is
+    // handed back: the routine ends normally with the error kept for that caller (in a
+    // setting of the session), after the work it did before the error. A routine called while
+    // such an error waits for its caller does nothing. tavr$ask: what the caller asked of
+    // the routines its statement calls after this one, while this one runs none.
     int routineBlock()
     {
+        const QString name = sqlLiteral(u' ' + routine_ + u' ');
+        const QString none = value_ ? QStringLiteral(" NULL") : QString();
         blocks_.push_back({-1, true, 0, 0,
-                           QStringLiteral("tavr$asked boolean := current_setting('%1', true) IS NOT DISTINCT FROM %2; BEGIN "
-                                          "IF tavr$asked THEN PERFORM set_config('%1', '', false); END IF; <<%3>> BEGIN ")
-                               .arg(kAsked, sqlLiteral(routine_), label(0)),
+                           QStringLiteral("tavr$ask text := current_setting('%1', true); "
+                                          "tavr$asked boolean := coalesce(position(%2 in tavr$ask) > 0, false);%6 BEGIN "
+                                          "IF current_setting('%5', true) <> '' THEN RETURN%3; END IF; "
+                                          "IF tavr$asked THEN PERFORM set_config('%1', '', false); "
+                                          "tavr$ask := overlay(tavr$ask placing ' ' from position(%2 in tavr$ask) for %7); "
+                                          "ELSE tavr$ask := NULL; END IF; <<%4>> BEGIN ")
+                               .arg(kAsked, name, none, label(0), kHandedBack,
+                                    value_ ? QStringLiteral(" tavr$r record;") : QString())
+                               .arg(routine_.size() + 2),
                            false, false});
         fixed_.push_back({int(sql_.size()), 0,
                           QStringLiteral(" EXCEPTION WHEN OTHERS THEN %1 END; IF %2 IS NOT NULL THEN IF tavr$asked THEN "
-                                         "PERFORM set_config('%3', ARRAY[%4]::text, false); RETURN; END IF; %5 END IF; END;")
-                              .arg(capture(0), variables(0).front(), kHandedBack, variables(0).join(QStringLiteral(", ")), raise(0)),
+                                         "PERFORM set_config('%3', ARRAY[%4]::text, false); RETURN%6; END IF; %5 END IF; END;")
+                              .arg(capture(0), variables(0).front(), kHandedBack, variables(0).join(QStringLiteral(", ")), raise(0),
+                                   none),
                           std::numeric_limits<int>::max()});
         return 0;
     }
 
     // After a call that asked for its error: the error the procedure handed back, which ends
-    // the body as its own error would.
+    // the body as its own error would (leave: the statements that end it).
     // The variables given as arguments get back the values they had before the call.
-    static QString takeHandedBack(int block, const QStringList &args)
+    static QString takeHandedBack(int block, const QStringList &args, const QString &leave)
     {
         QStringList items;
         for (int i = 1; i <= int(fields().size()); ++i)
@@ -391,10 +647,9 @@ private:
         for (int i = 0; i < int(args.size()); ++i)
             restore += QStringLiteral("%1 := %2.f%3; ").arg(args[i], saved(block)).arg(i + 1);
         return QStringLiteral("IF current_setting('%1', true) <> '' THEN SELECT %2 INTO %3 FROM (SELECT "
-                              "current_setting('%1')::text[] AS tavr$h) tavr$h; PERFORM set_config('%1', '', false); %4EXIT %5; "
+                              "current_setting('%1')::text[] AS tavr$h) tavr$h; PERFORM set_config('%1', '', false); %4%5 "
                               "END IF; ")
-            .arg(kHandedBack, items.join(QStringLiteral(", ")), variables(block).join(QStringLiteral(", ")), restore,
-                 label(block));
+            .arg(kHandedBack, items.join(QStringLiteral(", ")), variables(block).join(QStringLiteral(", ")), restore, leave);
     }
 
     // Whether the simple statement in tokens k..semi can change data or fail: any but those
@@ -460,7 +715,7 @@ private:
             j = statements(then + 1, enclosing);
         }
         if (!others)
-            pending_.push_back({Pending::Fallback, enclosing, pos(j), pos(j), order(), 0, 0, 0, QString(), QString(), {}});
+            pend({Pending::Fallback, enclosing, pos(j), pos(j), order(), 0, 0, 0, QString(), QString(), {}});
         fixed_.push_back({pos(j), 0, QStringLiteral(" END; END IF; END; "), order()});
         return closing(j);
     }
@@ -561,7 +816,8 @@ private:
     static constexpr QLatin1StringView kHandedBack{"tavr.handed_back"};
 
     const QString &sql_;
-    const QString routine_; // the procedure whose body this is, when it hands back its error
+    const QString routine_; // the routine whose body this is, when it hands back its error
+    const bool value_;      // whether it is a function that returns a value
     std::vector<SqlToken> tokens_;
     std::vector<int> sig_;
     std::vector<QString> upper_;
@@ -570,14 +826,17 @@ private:
     std::vector<Pending> pending_;
     std::vector<Insert> fixed_;
     int order_ = 0;
+    QSet<QString> cursors_;   // the cursors the text declares, in upper case
+    std::vector<Loop> loops_; // the loops around the statement being read, the outermost first
+    int cursorLoops_ = 0;
 };
 
 } // namespace
 
-void keepWorkBeforeErrors(Translation &tr, const QString &routine)
+void keepWorkBeforeErrors(Translation &tr, const QString &routine, bool value)
 {
     const QString sql = tr.sql;
-    HandlerBlocks(sql, routine).rewrite(tr);
+    HandlerBlocks(sql, routine, value).rewrite(tr);
 }
 
 } // namespace ora::pg

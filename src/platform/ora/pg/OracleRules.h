@@ -33,8 +33,9 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out);
 bool routinePackageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out);
 // Gives the exception handlers of a translated block Oracle's meaning: an error undoes only
 // the statement that failed, not what the block did before it (HandlerBlocks.cpp). routine:
-// the procedure whose body the block is, which hands back its error to a caller that asks.
-void keepWorkBeforeErrors(Translation &tr, const QString &routine = QString());
+// the procedure or function whose body the block is, which hands back its error to a caller
+// that asks (value: a function that returns a value, which then gives NULL).
+void keepWorkBeforeErrors(Translation &tr, const QString &routine = QString(), bool value = false);
 
 // Edits of a text: ranges replaced in increasing order, the rest kept. The result remembers
 // where each piece came from; a blank goes between a piece and its neighbour wherever the

@@ -203,6 +203,8 @@ void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catal
                                "PERFORM %3();\nRETURN %6;\nEND\n$tavr$;\n"
                                "COMMENT ON FUNCTION %1\"() IS '%5';\n"
                                "CREATE OR REPLACE PROCEDURE %1$$set\"(v %2) LANGUAGE plpgsql AS $tavr$\nBEGIN\n"
+                               // not while an error a function of its value handed back waits for the caller
+                               "IF current_setting('tavr.handed_back', true) <> '' THEN RETURN; END IF;\n"
                                "PERFORM %3();\nPERFORM set_config('%4', %7, false);\nEND\n$tavr$;\n"
                                "COMMENT ON PROCEDURE %1$$set\"(%2) IS '%5';\n")
                     .arg(fn, v.type, stateFn, key, comment, read, written),

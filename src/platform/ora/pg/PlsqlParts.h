@@ -300,10 +300,16 @@ public:
     bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
     Parameters routineParameters(const QString &schema, const QString &name) override { return base_.routineParameters(schema, name); }
     QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
-    // The procedure (its name on the server, without schema) whose body is translated in the
-    // scope, when it hands back its error to a caller that asks for it; else empty.
-    void handBackErrorsOf(const QString &routine) { handingBack_ = routine; }
+    // The procedure or function (its name on the server, without schema) whose body is
+    // translated in the scope, when it hands back its error to a caller that asks for it;
+    // else empty. value: a function that returns a value (not by OUT parameters).
+    void handBackErrorsOf(const QString &routine, bool value = false)
+    {
+        handingBack_ = routine;
+        handingBackValue_ = value;
+    }
     const QString &handingBack() const { return handingBack_; }
+    bool handingBackValue() const { return handingBackValue_; }
     // As written before a name: "owner". or empty.
     const QString &schema() const { return schema_; }
     // Lower-case start of the names: the routine's own name and "$$".
@@ -312,6 +318,7 @@ public:
 private:
     Catalog &base_;
     QString schema_, prefix_, handingBack_;
+    bool handingBackValue_ = false;
     QHash<QString, Collection> collections_;
     QStringList packageRecordTypes_;
     std::vector<Enclosing> enclosing_;

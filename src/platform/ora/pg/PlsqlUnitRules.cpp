@@ -498,11 +498,12 @@ void refuseRowInDeclaredRoutines(const Src &s, const Routine &r, const QHash<QSt
     }
 }
 
-// Whether the routine is a procedure that hands back its error to a caller that handles it,
-// keeping the work it did before the error (an autonomous one's work is its own transaction's).
+// Whether the routine hands back its error to a caller that handles it, keeping the work it did
+// before the error (an autonomous one's work is its own transaction's; a pipelined function's
+// rows are called for by a query, whose work goes with its error).
 bool handsBackErrors(const Src &s, const Routine &r)
 {
-    return !r.function && autonomousPragma(s, r) < 0;
+    return !r.pipelined && autonomousPragma(s, r) < 0;
 }
 
 // The RETURN statements of the routine's own body (not those of routines declared in it): the
@@ -592,7 +593,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
     PositionMap map;
     const QString text = edit.apply(map);
     if (auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog); scope && !trigger && handsBackErrors(s, r))
-        scope->handBackErrorsOf(scope->prefix().chopped(2));
+        scope->handBackErrorsOf(scope->prefix().chopped(2), r.function && !hasOutParameters(s, r));
     return translateAgain(text, map, catalog, RewrittenBy::UnitRule);
 }
 
