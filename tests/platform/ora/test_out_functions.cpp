@@ -146,6 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "declare s varchar2(10) := 'none'; x number := 0;\n"
                         "begin if x > 0 or of_concat(3, s) > 5 then :r := 'yes ' || s; end if; end;",
                         "yes x3"},
+        OutFunctionCase{"in parentheses after OR",
+                        "declare s varchar2(10) := 'none'; x number := 1;\n"
+                        "begin if not (x > 0) or (of_concat(3, s) > 5) then :r := 'yes ' || s; end if; end;",
+                        "yes x3"},
         OutFunctionCase{"three operands: the evaluation stops at the first FALSE",
                         "declare s varchar2(10); t varchar2(10) := 'none';\n"
                         "begin if of_concat(1, s) > 0 and of_sign(-1, t) > 0 and of_concat(2, s) > 0 then :r := 'all';\n"

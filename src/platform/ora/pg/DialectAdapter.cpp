@@ -966,7 +966,7 @@ private:
                 ++depth;
             else if (isSym(k, u'(') || isWordEq(k, QLatin1StringView("CASE")))
                 --depth;
-            if (depth == 0 && statementAt(k))
+            if (depth <= 0 && statementAt(k)) // (below 0: k was inside parentheses)
                 break;
         }
         return k;
