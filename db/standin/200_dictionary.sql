@@ -29,22 +29,26 @@ SELECT r.owner, r.name
 -- Routines of the Oracle users' schemas: a routine owner.package$member is a member of a
 -- package; trigger functions belong to their triggers, routines declared inside a routine
 -- (routine$$name) to it, those of a synonym to the synonym and the constructor of a type
--- (of its name, returning it) to the type, and are not objects of their own.
+-- (of its name, returning it) to the type, and are not objects of their own. A function with
+-- OUT parameters (name$$out, out_values) is the function of its name: its value is its last
+-- OUT parameter, "tavr$result".
 -- The users are gathered once: joined row by row to the thousands of routines of the
 -- catalogue they made a query over all objects take a fifth of a second.
 CREATE OR REPLACE VIEW oracompat.ora_routines AS
 WITH u AS MATERIALIZED (SELECT username, nsp FROM oracompat.ora_users)
 SELECT p.oid AS proc, u.username AS owner,
-       CASE WHEN strpos(p.proname, '$') > 0 THEN upper(split_part(p.proname, '$', 1)) END AS package_name,
-       upper(CASE WHEN strpos(p.proname, '$') > 0 THEN substr(p.proname, strpos(p.proname, '$') + 1)
-                  ELSE p.proname END) AS object_name,
+       CASE WHEN strpos(b.name, '$') > 0 THEN upper(split_part(b.name, '$', 1)) END AS package_name,
+       upper(CASE WHEN strpos(b.name, '$') > 0 THEN substr(b.name, strpos(b.name, '$') + 1)
+                  ELSE b.name END) AS object_name,
        CASE WHEN p.prokind = 'p' OR p.prorettype = 'void'::regtype THEN 'PROCEDURE' ELSE 'FUNCTION' END AS kind,
-       p.prokind, p.prorettype
+       p.prokind, p.prorettype, b.name <> p.proname AS out_values
   FROM pg_proc p
   JOIN u ON u.nsp = p.pronamespace
+ CROSS JOIN LATERAL (SELECT CASE WHEN p.proname ~ '^[^$]+(\$[^$]+)?\$\$out$' AND p.prokind = 'f'
+                                 THEN left(p.proname, -5) ELSE p.proname END AS name) b
  WHERE p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype)
    AND p.prokind IN ('f', 'p')
-   AND strpos(p.proname, '$$') = 0
+   AND strpos(b.name, '$$') = 0
    AND p.oid NOT IN (SELECT s.objid FROM oracompat.synonym_objects s WHERE s.classid = 'pg_proc'::regclass)
    AND NOT EXISTS (SELECT 1 FROM pg_type t
                     WHERE t.oid = p.prorettype AND t.typname = p.proname AND t.typnamespace = p.pronamespace);
@@ -415,11 +419,12 @@ WITH procs AS (
      CROSS JOIN LATERAL unnest(coalesce(pr.proallargtypes, pr.proargtypes::oid[])) WITH ORDINALITY AS a(typ, pos)
 ), listed AS (
     -- the arguments, numbered from 1 in the order declared; OUT arguments of a function
-    -- are not arguments in Oracle's sense when the function returns a record
+    -- are not arguments in Oracle's sense when the function returns a record, but those of a
+    -- function with OUT parameters are, all but its value
     SELECT a.*, row_number() OVER (PARTITION BY a.proc ORDER BY a.pos) AS position,
            count(*) FILTER (WHERE a.mode IN ('i', 'b')) OVER (PARTITION BY a.proc ORDER BY a.pos) AS in_no
       FROM args a
-     WHERE a.mode IN ('i', 'b') OR a.kind = 'PROCEDURE'
+     WHERE a.mode IN ('i', 'b') OR a.kind = 'PROCEDURE' OR (a.out_values AND a.argname <> 'tavr$result')
 )
 SELECT l.owner, l.object_name, l.package_name, l.proc::bigint AS object_id,
        CASE WHEN l.overloads > 1 THEN l.overload_no::text END AS overload,
@@ -443,11 +448,13 @@ SELECT pr.owner, pr.object_name, pr.package_name, pr.proc::bigint,
        CASE WHEN pr.overloads > 1 THEN pr.overload_no::text END, 1, NULL, 0, 1, 0,
        t.data_type, 'N', NULL, NULL, 'OUT', t.data_length, t.data_precision, t.data_scale, 10,
        CASE WHEN t.data_type IN ('VARCHAR2', 'CHAR', 'CLOB') THEN 'CHAR_CS' END, NULL, NULL, NULL,
-       CASE WHEN pr.prorettype IN ('int4'::regtype, 'int2'::regtype, 'int8'::regtype) THEN 'BINARY_INTEGER'
+       CASE WHEN r.typ IN ('int4'::regtype, 'int2'::regtype, 'int8'::regtype) THEN 'BINARY_INTEGER'
             WHEN t.data_type = 'PL/SQL BOOLEAN' THEN 'BOOLEAN' ELSE t.data_type END, 0, NULL
   FROM procs pr
- CROSS JOIN LATERAL oracompat.ora_type(pr.prorettype, -1, true) t
- WHERE pr.kind = 'FUNCTION' AND pr.prorettype <> 'record'::regtype
+ CROSS JOIN LATERAL (SELECT CASE WHEN pr.out_values THEN pr.proallargtypes[cardinality(pr.proallargtypes)]
+                                 ELSE pr.prorettype END AS typ) r
+ CROSS JOIN LATERAL oracompat.ora_type(r.typ, -1, true) t
+ WHERE pr.kind = 'FUNCTION' AND (pr.prorettype <> 'record'::regtype OR pr.out_values)
 UNION ALL
 -- a procedure without arguments has one row with no name
 SELECT pr.owner, pr.object_name, pr.package_name, pr.proc::bigint,

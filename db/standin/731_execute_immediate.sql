@@ -29,7 +29,8 @@ LANGUAGE sql STRICT VOLATILE AS 'SELECT p_text, false, NULL::integer, NULL::inte
 -- p_prelude as translate_dynamic gives them) with its binds bound in order to values of the
 -- types p_types and the modes p_modes (one letter a value: i IN, o OUT, b IN OUT): the IN and
 -- IN OUT values are its $1.., the OUT and IN OUT ones its row. An IN value is a constant of
--- the block (Oracle's ORA-06536 where the block assigns it).
+-- the block (Oracle's ORA-06536 where the block assigns it), of its type; one of type unknown
+-- (a literal or an expression whose type the translation does not tell) is text.
 CREATE OR REPLACE FUNCTION oracompat.dynamic_block(p_body text, p_binds text[], p_prelude text[], p_types regtype[],
                                                    p_modes text) RETURNS text
 LANGUAGE plpgsql VOLATILE AS $$
@@ -60,7 +61,7 @@ BEGIN
             params := params || format('%I %s', 'i$' || i, type_name);
             constants := constants || format('%s CONSTANT %s := %I; ', bind, type_name, 'i$' || i);
             given := given + 1;
-            arguments := arguments || ('$' || given);
+            arguments := arguments || format('$%s::%s', given, type_name);
         ELSIF substr(p_modes, i, 1) = 'o' THEN
             params := params || format('OUT %s %s', bind, type_name);
             arguments := arguments || format('NULL::%s', type_name);

@@ -266,6 +266,20 @@ const ScriptCase kScripts[] = {
      "declare s varchar2(100) := 'begin insert into sc_dy10 values (3); end;'; begin execute immediate s; "
      "execute immediate 'begin insert into sc_dy10 values (4); end;'; end;",
      0, "select a from sc_dy10 order by a", "3\n4"},
+    {"DynamicBlockTakesInExpressions",
+     {"create table sc_dy11_out (s varchar2(60))"},
+     "declare s varchar2(20); n number; d date; k number := 4; begin "
+     "execute immediate 'begin :a := :b || ''!''; end;' using out s, in 'x' || 'y'; "
+     "execute immediate 'begin :a := :b + 1; end;' using out n, k * 2; "
+     "execute immediate 'begin :a := :b + 1; end;' using out d, to_date('2020-02-01', 'YYYY-MM-DD'); "
+     "insert into sc_dy11_out values (s || ' ' || n || ' ' || to_char(d, 'YYYY-MM-DD')); end;",
+     0, "select s from sc_dy11_out", "xy! 9 2020-02-02"},
+    {"DynamicBlockOfATextTakesAnInExpressionOfAnyType",
+     {"create table sc_dy12_out (s varchar2(60))"},
+     "declare s varchar2(20); t varchar2(100) := 'begin :a := :b || ''/'' || :c; end;'; v varchar2(5) := 'v'; begin "
+     "execute immediate t using out s, in nvl(v, 'w'), greatest(2, 3) + 0.5; "
+     "insert into sc_dy12_out values (s); end;",
+     0, "select s from sc_dy12_out", "v/3.5"},
     {"DynamicBlockWithTooFewValues",
      {},
      "declare n number; begin execute immediate 'begin :a := :b; end;' using out n; end;", 1008, "select 1 from dual", "1"},

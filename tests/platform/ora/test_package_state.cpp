@@ -227,6 +227,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {"begin pst_out.fill(p_s => pst_out.g_s, p_n => pst_out.g_n); :r := pst_out.g_s; end;", "a++"},
                    {"begin pst_out.fail(pst_out.g_n); exception when others then :r := pst_out.g_n || ' ' || sqlcode; end;",
                     "42 -20001"}}},
+        StateCase{"a header's variables are OUT and IN OUT arguments of procedures the block declares",
+                  {kOutSpec, kOutBody},
+                  {{"declare procedure p(x out number) is begin x := 5; end; begin p(pst_out.g_n); :r := pst_out.g_n; end;",
+                    "5"},
+                   {"declare procedure p(n number, x in out varchar2) is begin x := x || n; end; "
+                    "begin pst_out.g_s := 'a'; p(x => pst_out.g_s, n => 1); p(2, pst_out.g_s); :r := pst_out.g_s; end;",
+                    "a12"},
+                   // a call that fails copies nothing back; what the procedure wrote around it stays
+                   {"declare v number := 0; procedure p(x out number) is begin x := 9; v := 1; "
+                    "raise_application_error(-20002, 'no'); end; "
+                    "begin pst_out.g_n := 1; p(pst_out.g_n); exception when others then :r := pst_out.g_n || ' ' || v || ' ' || sqlcode; end;",
+                    "1 1 -20002"}}},
+        StateCase{"a body's routine gives its body variable to a procedure declared inside it",
+                  {"create or replace package pst_local as function run return varchar2; end pst_local;",
+                   "create or replace package body pst_local as g_n number := 1; "
+                   "function run return varchar2 is procedure twice(x in out number) is begin x := x * 2; end; "
+                   "begin twice(g_n); twice(g_n); return g_n; end; end pst_local;"},
+                  {{"begin :r := pst_local.run || ',' || pst_local.run; end;", "4,16"}}},
         StateCase{"a header's variables are targets of SELECT INTO and EXECUTE IMMEDIATE INTO",
                   {kOutSpec, kOutBody},
                   {{"begin select 'sel', 3 into pst_out.g_s, pst_out.g_n from dual; :r := pst_out.g_s || pst_out.g_n; end;",
@@ -272,7 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "function cnt return number is begin return g_priv.count * 10 + g_tab.count; end; end pst_coll;"},
                   {{"begin pst_coll.add_own('a'); pst_coll.add_own('b'); :r := pst_coll.cnt; end;", "22"},
                    {"begin pst_coll.add(pst_coll.g_tab, 'x'); :r := pst_coll.g_tab.count || pst_coll.g_tab(3) || pst_coll.cnt; end;",
-                    "3x23"}}},
+                    "3x23"},
+                   {"declare procedure add2(p_t in out pst_coll.t_tab, p_v varchar2) is begin p_t(nvl(p_t.last, 0) + 1) := p_v; end; "
+                    "begin add2(pst_coll.g_tab, 'y'); :r := pst_coll.g_tab.count || pst_coll.g_tab(4); end;",
+                    "4y"}}},
         StateCase{"a body gives another package's variable to its own IN OUT parameter",
                   {kOutSpec, kOutBody,
                    "create or replace package pst_other as procedure bump; end pst_other;",

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -533,7 +534,8 @@ private:
     // True when significant token k starts a statement of the block.
     bool statementAt(int k) const
     {
-        return k == 0 || isSym(k - 1, u';') || isSym(k - 1, u'>') || up(k - 1) == u"BEGIN"_s || up(k - 1) == u"THEN"_s
+        return k == 0 || isSym(k - 1, u';') || (isSym(k - 1, u'>') && isSym(k - 2, u'>')) || up(k - 1) == u"BEGIN"_s
+               || up(k - 1) == u"THEN"_s
                || up(k - 1) == u"ELSE"_s || up(k - 1) == u"LOOP"_s;
     }
 
@@ -657,10 +659,10 @@ private:
     void prepareOutFunctionCalls()
     {
         for (int k = 1; k + 2 < int(sig_.size()); ++k) {
-            if (!isWord(k) || isSym(k - 1, u'.'))
+            if (!isNameToken(k) || isSym(k - 1, u'.'))
                 continue;
             int open = k + 1;
-            while (isSym(open, u'.') && isWord(open + 1))
+            while (isSym(open, u'.') && isNameToken(open + 1))
                 open += 2;
             if (!isSym(open, u'(') || match_[open] < 0)
                 continue;
@@ -677,6 +679,8 @@ private:
                 hoistOutFunctionCall(k, open, schema, routine);
             k = match_[open];
         }
+        for (const auto &[start, condition] : guarded_)
+            guardOperands(start, condition);
     }
 
     // An argument of a call of a function with OUT parameters.
@@ -757,12 +761,17 @@ private:
     // a RETURN or an assignment: it runs before the statement into a record of its own, its OUT
     // values go to their arguments and the record's value stands for the call. Only where it
     // runs once and surely (no AND, OR, CASE, COALESCE, DECODE, NVL2 or query in the statement,
-    // no other such call) with arguments of one name, number or text each; else it is left to
+    // no other such call) with arguments of one name, number or text each, or in its operand of
+    // an IF condition that AND or OR join (see guardedCondition); else it is left to
     // refuseOutFunction.
     void hoistOutFunctionCall(int k, int open, const QString &schema, const QString &routine)
     {
         static const QStringList conditional{u"AND"_s, u"OR"_s, u"CASE"_s, u"COALESCE"_s, u"DECODE"_s, u"NVL2"_s, u"SELECT"_s};
         const int start = statementStartOf(k);
+        if (GuardedCondition *condition = statementAt(start) ? guardedCondition(start) : nullptr) {
+            runInOperand(*condition, k, open, schema, routine);
+            return;
+        }
         int assign = start;
         while (isNameToken(assign) && isSym(assign + 1, u'.'))
             assign += 2;
@@ -773,16 +782,29 @@ private:
         for (int j = start; valid(j) && !isSym(j, u';') && !isWordEq(j, QLatin1StringView("THEN")); ++j)
             if (isWord(j) && conditional.contains(up(j)))
                 return;
+        const QString run = outCallRun(k, open, schema, routine);
+        if (run.isEmpty())
+            return;
+        hoistedStatements_.insert(start);
+        beforeStatement(start, run);
+    }
+
+    // The statements that run the call at k (its "(" at open) of a function with OUT
+    // parameters before its place: SELECT * INTO a record of its own, then its OUT values to
+    // their arguments; the record's value stands for the call. Empty, and the call left as it
+    // is, unless each argument is one name, (signed) number or text.
+    QString outCallRun(int k, int open, const QString &schema, const QString &routine)
+    {
         Catalog::Parameters params;
         const std::vector<OutFunctionArgument> args = outFunctionArguments(open, schema, routine, params);
         for (const OutFunctionArgument &arg : args) {
-            const SqlToken::Kind kind = tok_[sig_[arg.first]].kind;
-            const bool variable = kind == SqlToken::Word && (declaredNames_.contains(up(arg.first)) || up(arg.first) == u"NULL"_s);
-            if (arg.first != arg.last || arg.at < 0 || arg.at >= params.names.size()
+            const SqlToken::Kind kind = tok_[sig_[arg.last]].kind;
+            const bool variable = kind == SqlToken::Word && (declaredNames_.contains(up(arg.last)) || up(arg.last) == u"NULL"_s);
+            const bool negative = arg.last == arg.first + 1 && isSym(arg.first, u'-') && kind == SqlToken::Number;
+            if ((arg.first != arg.last && !negative) || arg.at < 0 || arg.at >= params.names.size()
                 || !(variable || kind == SqlToken::Number || kind == SqlToken::String))
-                return;
+                return QString();
         }
-        hoistedStatements_.insert(start);
         const QString record = QStringLiteral("\"tavr$of%1\"").arg(++outCallCount_);
         outCallRecords_ += u' ' + record + QStringLiteral(" record;");
         QStringList given;
@@ -794,11 +816,107 @@ private:
             if (arg.mode != u'i')
                 back += QStringLiteral(" %1 := %2.%3;").arg(value, record, pgIdentifier(params.names.value(arg.at)));
         }
-        beforeStatement(start, QStringLiteral(" SELECT * INTO %1 FROM %2(%3);%4 ")
-                                   .arg(record, outFunctionName(schema, routine), given.join(QStringLiteral(", ")), back));
         for (int j = k; j <= match_[open]; ++j)
             skip_[sig_[j]] = true;
         suffix_[size_t(match_[open])] = record + u'.' + u'"' + outFunctionResult.toString() + u'"';
+        return QStringLiteral(" SELECT * INTO %1 FROM %2(%3);%4 ")
+            .arg(record, outFunctionName(schema, routine), given.join(QStringLiteral(", ")), back);
+    }
+
+    // --- IF and ELSIF conditions -------------------------------------------------------------
+    // In IF a AND b AND c THEN, Oracle evaluates b only when a is not FALSE (with OR, not
+    // TRUE): a function with OUT parameters in b runs only then. Such a condition becomes a
+    // boolean of the block built operand by operand, each after the first under the guard of
+    // the value so far, with the calls of an operand run first; the IF then asks the boolean.
+    // ELSIF c THEN becomes ELSIF true THEN, the boolean built, IF boolean THEN, the rest of the
+    // chain its branches, and one more END IF after the chain's.
+    struct GuardedCondition {
+        QString flag;            // the boolean
+        bool orJoined = false;   // joined by OR, else by AND
+        bool elsif = false;      // the condition of an ELSIF
+        std::vector<int> joins;  // the AND or OR tokens between the operands
+        int then = -1;           // the THEN
+        std::vector<QString> runs; // the calls each operand runs first
+    };
+
+    // The condition of the IF at start when AND or OR join its operands, or of the ELSIF at
+    // start, when no CASE, COALESCE, DECODE, NVL2, BETWEEN, query or AND and OR both are in
+    // it; null for any other.
+    GuardedCondition *guardedCondition(int start)
+    {
+        if (auto it = guarded_.find(start); it != guarded_.end())
+            return &it->second;
+        static const QStringList refused{u"CASE"_s, u"COALESCE"_s, u"DECODE"_s, u"NVL2"_s, u"SELECT"_s, u"BETWEEN"_s};
+        if (!isWordEq(start, QLatin1StringView("IF")) && !isWordEq(start, QLatin1StringView("ELSIF")))
+            return nullptr;
+        GuardedCondition c;
+        c.elsif = isWordEq(start, QLatin1StringView("ELSIF"));
+        int depth = 0, j = start + 1;
+        for (; valid(j) && !isSym(j, u';') && !(depth == 0 && isWordEq(j, QLatin1StringView("THEN"))); ++j) {
+            depth += isSym(j, u'(') ? 1 : (isSym(j, u')') ? -1 : 0);
+            if (isWord(j) && refused.contains(up(j)))
+                return nullptr;
+            const bool orWord = isWordEq(j, QLatin1StringView("OR"));
+            if (depth != 0 || !(orWord || isWordEq(j, QLatin1StringView("AND"))))
+                continue;
+            if (!c.joins.empty() && orWord != c.orJoined)
+                return nullptr; // AND and OR mixed
+            c.orJoined = orWord;
+            c.joins.push_back(j);
+        }
+        if ((c.joins.empty() && !c.elsif) || !isWordEq(j, QLatin1StringView("THEN")))
+            return nullptr;
+        c.then = j;
+        c.flag = QStringLiteral("\"tavr$if%1\"").arg(++outCallCount_);
+        c.runs.resize(c.joins.size() + 1);
+        outCallRecords_ += u' ' + c.flag + QStringLiteral(" boolean;");
+        return &guarded_.emplace(start, std::move(c)).first->second;
+    }
+
+    // The call at k of a function with OUT parameters runs first in its operand of the
+    // condition, which must hold no AND or OR of its own; else it is left to refuseOutFunction.
+    void runInOperand(GuardedCondition &c, int k, int open, const QString &schema, const QString &routine)
+    {
+        const size_t operand = size_t(std::count_if(c.joins.begin(), c.joins.end(), [k](int join) { return join < k; }));
+        const int first = operand == 0 ? statementStartOf(k) + 1 : c.joins[operand - 1] + 1;
+        const int last = operand == c.joins.size() ? c.then - 1 : c.joins[operand] - 1;
+        for (int j = first; j <= last; ++j)
+            if (isWordEq(j, QLatin1StringView("AND")) || isWordEq(j, QLatin1StringView("OR")))
+                return;
+        c.runs[operand] += outCallRun(k, open, schema, routine);
+    }
+
+    // The IF at start asks the boolean its guarded operands build.
+    void guardOperands(int start, const GuardedCondition &c)
+    {
+        const QString join = c.orJoined ? QStringLiteral("OR") : QStringLiteral("AND");
+        const QString guard = c.orJoined ? QStringLiteral("IS NOT TRUE") : QStringLiteral("IS NOT FALSE");
+        suffix_[size_t(start)] += QStringLiteral(" true THEN%1 %2 :=").arg(c.runs[0], c.flag);
+        for (size_t i = 0; i < c.joins.size(); ++i) {
+            skip_[sig_[c.joins[i]]] = true;
+            suffix_[size_t(c.joins[i])] += QStringLiteral("; IF %1 %2 THEN%3 %1 := %1 %4")
+                                               .arg(c.flag, guard, c.runs[i + 1], join);
+        }
+        suffix_[size_t(c.then - 1)] += u';' + QStringLiteral(" END IF;").repeated(qsizetype(c.joins.size() + (c.elsif ? 0 : 1)))
+                                        + QStringLiteral(" IF ") + c.flag;
+        if (const int end = c.elsif ? ifChainEnd(start) : -1; end >= 0)
+            suffix_[size_t(end)] += QStringLiteral(" END IF;");
+    }
+
+    // The ";" after the END IF of the IF statement whose ELSIF is at elsif; -1 when none.
+    int ifChainEnd(int elsif) const
+    {
+        for (int j = elsif + 1, depth = 0; valid(j + 2); ++j) {
+            if (isWordEq(j, QLatin1StringView("END")) && isWordEq(j + 1, QLatin1StringView("IF"))) {
+                if (depth == 0)
+                    return isSym(j + 2, u';') ? j + 2 : -1;
+                --depth;
+                ++j;
+            } else if (isWordEq(j, QLatin1StringView("IF")) && statementAt(j)) {
+                ++depth;
+            }
+        }
+        return -1;
     }
 
     // True inside an expression of a PL/SQL statement (not of its SQL).
@@ -848,7 +966,7 @@ private:
                 ++depth;
             else if (isSym(k, u'(') || isWordEq(k, QLatin1StringView("CASE")))
                 --depth;
-            if (depth == 0 && statementAt(k))
+            if (depth <= 0 && statementAt(k)) // (below 0: k was inside parentheses)
                 break;
         }
         return k;
@@ -864,12 +982,15 @@ private:
                 && !isWordEq(k - 1, QLatin1StringView("INSERT")) && !isWordEq(k - 1, QLatin1StringView("MERGE"))) {
                 start = statementStartOf(k);
                 writtenTargets(k, found);
-            } else if (statementAt(k) && isWord(k) && !plsqlStatementWords().contains(up(k))) {
-                int open = k + 1;
+            } else if (statementAt(k) && isWord(k)
+                       && (!plsqlStatementWords().contains(up(k)) || (up(k) == u"CALL"_s && isNameToken(k + 1)))) {
+                // (CALL: a routine the block declares, as its rules write the call)
+                const int chain = up(k) == u"CALL"_s ? k + 1 : k;
+                int open = chain + 1;
                 while (isSym(open, u'.') && valid(open + 1))
                     open += 2;
                 if (isSym(open, u'(') && match_[open] > open && isSym(match_[open] + 1, u';'))
-                    writtenArguments(k, open, found);
+                    writtenArguments(chain, open, found);
             }
             if (!found.empty())
                 writeBackAfter(start, found);
@@ -884,6 +1005,12 @@ private:
             depth += isSym(semi, u'(') ? 1 : (isSym(semi, u')') ? -1 : 0);
         if (!valid(semi))
             return;
+        // a routine of the block that hands back its error has it raised again first, as
+        // Oracle copies no OUT value back from a call that failed
+        if (isWordEq(semi + 1, QLatin1StringView("IF")) && valid(semi + 2) && text(semi + 2) == u"\"tavr$err\""_s)
+            for (int j = semi + 3; valid(j + 2) && semi < j; ++j)
+                if (isWordEq(j, QLatin1StringView("END")) && isWordEq(j + 1, QLatin1StringView("IF")) && isSym(j + 2, u';'))
+                    semi = j + 2;
         QString declarations, back;
         for (const WrittenVariable &v : found) {
             const QString name = QStringLiteral("\"tavr$pv%1\"").arg(++writtenCount_);
@@ -1735,23 +1862,73 @@ private:
         return QString();
     }
 
+    // The Oracle type the block declares the variable name (upper case) of, empty when none.
+    QString declaredTypeOf(const QString &name) const
+    {
+        for (int k = 1; k + 1 < int(sig_.size()); ++k) {
+            const bool declarationStart = isSym(k - 1, u';') || isSym(k - 1, u'(') || isSym(k - 1, u',')
+                                          || up(k - 1) == u"DECLARE"_s || up(k - 1) == u"IS"_s || up(k - 1) == u"AS"_s;
+            if (declarationStart && up(k) == name && isWord(k + 1))
+                return up(isWordEq(k + 1, QLatin1StringView("CONSTANT")) ? k + 2 : k + 1);
+        }
+        return QString();
+    }
+
+    // The type of the value of an IN expression of USING (tokens first..last), as far as its
+    // words tell it: a concatenation, text or a text function is text, a number or arithmetic
+    // on one numeric, a variable its declared type; "unknown" (the value passed as text) when
+    // they do not tell.
+    QString usingExpressionType(int first, int last) const
+    {
+        static const QSet<QString> textFunctions{u"TO_CHAR"_s, u"SUBSTR"_s, u"UPPER"_s,  u"LOWER"_s,   u"TRIM"_s,
+                                                 u"LTRIM"_s,   u"RTRIM"_s,  u"LPAD"_s,   u"RPAD"_s,    u"REPLACE"_s,
+                                                 u"CHR"_s,     u"INITCAP"_s, u"CONCAT"_s, u"TRANSLATE"_s};
+        static const QSet<QString> numberFunctions{u"TO_NUMBER"_s, u"LENGTH"_s, u"INSTR"_s, u"ABS"_s,  u"ROUND"_s,
+                                                   u"MOD"_s,       u"FLOOR"_s,  u"CEIL"_s,  u"POWER"_s, u"SQRT"_s,
+                                                   u"SIGN"_s,      u"ASCII"_s};
+        for (int j = first, depth = 0; j <= last; ++j) {
+            depth += isSym(j, u'(') ? 1 : (isSym(j, u')') ? -1 : 0);
+            if (depth == 0 && isSym(j, u"||"))
+                return QStringLiteral("text");
+        }
+        int k = first;
+        while (k < last && (isSym(k, u'(') || isSym(k, u'-') || isSym(k, u'+')))
+            ++k;
+        const SqlToken::Kind kind = tok_[sig_[k]].kind;
+        if (kind == SqlToken::String)
+            return QStringLiteral("text");
+        if (kind == SqlToken::Number)
+            return QStringLiteral("numeric");
+        if (kind != SqlToken::Word || isSym(k + 1, u'.'))
+            return QStringLiteral("unknown");
+        if (isSym(k + 1, u'('))
+            return textFunctions.contains(up(k))     ? QStringLiteral("text")
+                   : numberFunctions.contains(up(k)) ? QStringLiteral("numeric")
+                   : up(k) == u"TO_DATE"_s           ? QStringLiteral("oracle.date")
+                                                     : QStringLiteral("unknown");
+        if (up(k) == u"SYSDATE"_s && !declaredNames_.contains(up(k)))
+            return QStringLiteral("oracle.date");
+        const QString declared = declaredTypeOf(up(k));
+        return isScalarType(declared) ? pgType(declared) : QStringLiteral("unknown");
+    }
+
     // EXECUTE IMMEDIATE with USING whose text the server translates when it runs (a PL/SQL
     // block is run as a procedure of the session), or whose binds are OUT or IN OUT: the
     // server's statement for the text, its binds' modes and the types of their values
     // (oracompat.dynamic_call), run with the IN and IN OUT values; the OUT and IN OUT ones
-    // take its row. Refused with ORA-03001 where an argument is more than one variable, bind
-    // or literal and a bind is OUT. True when handled.
+    // take its row. An IN value that is an expression is given with the type its words tell
+    // (usingExpressionType). Refused with ORA-03001 where an OUT or IN OUT argument is more
+    // than one variable or bind. True when handled.
     bool dynamicCall(int k, int end, int usingAt, const std::vector<UsingArgument> &arguments)
     {
         QStringList types, targets;
         QString modes;
         for (const UsingArgument &a : arguments) {
             const QString value = usingValue(a);
-            if (value.isEmpty() && a.mode == u'i')
-                return false;
-            if (value.isEmpty())
+            if (value.isEmpty() && a.mode != u'i')
                 refuseAt(sql_, tok_[sig_[a.first]].pos, 3001);
-            types << QStringLiteral("pg_typeof(%1)").arg(value);
+            types << (value.isEmpty() ? QStringLiteral("'%1'::regtype").arg(usingExpressionType(a.first, a.last))
+                                      : QStringLiteral("pg_typeof(%1)").arg(value));
             modes += a.mode;
             if (a.mode != u'i')
                 targets << value;
@@ -2175,6 +2352,7 @@ private:
     int outCallCount_ = 0; // records of calls of functions with OUT parameters run before their statement
     QString outCallRecords_; // their declarations
     QSet<int> hoistedStatements_; // the statements they run before
+    std::map<int, GuardedCondition> guarded_; // IF conditions built operand by operand, by their IF
 };
 
 StatementKind classify(const RuleInput &in)

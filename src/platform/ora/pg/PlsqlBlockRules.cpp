@@ -15,6 +15,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace ora::pg {
 
@@ -1692,21 +1693,78 @@ Translation handingBackErrors(const Translation &body, int at)
                     at);
 }
 
+// The catalogue of an anonymous block's statements: it knows the routines the block declares
+// in the session's temporary schema, which the server has only once the block runs.
+class BlockRoutinesCatalog : public Catalog {
+public:
+    explicit BlockRoutinesCatalog(Catalog &base) : base_(base) {}
+    bool isSchema(const QString &schema) override { return schema == u"pg_temp"_s || base_.isSchema(schema); }
+    bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
+    char routineKind(const QString &schema, const QString &name) override { return routines_.kind(base_, schema, name); }
+    QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
+    bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
+    QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
+    Parameters routineParameters(const QString &schema, const QString &name) override
+    {
+        return routines_.parameters(base_, schema, name);
+    }
+    BlockRoutines &routines() { return routines_; }
+
+private:
+    Catalog &base_;
+    BlockRoutines routines_;
+};
+
+// The kind and parameters of the routine r of the block as the server will have it: a
+// function with OUT parameters under its name$$out, with its value last; the names around it
+// that it uses are IN parameters after its own.
+void knowBlockRoutine(const Src &s, const Routine &r, const Declarations &d, BlockRoutines &known)
+{
+    Catalog::Parameters parameters = parametersOf(s, r);
+    const Shared used = d.shared.value(r.name);
+    for (const QString &name : used.names) {
+        parameters.modes += used.writes && !d.constants.contains(name) ? u'b' : u'i';
+        parameters.names << name.toLower();
+    }
+    const QString name = d.prefix + r.name.toLower();
+    if (!hasOutParameters(s, r)) {
+        known.know(name, r.function ? 'f' : 'p', parameters);
+        return;
+    }
+    parameters.modes += u'o';
+    parameters.names << outFunctionResult.toString();
+    known.know(name + outFunctionSuffix.toString(), 'f', parameters);
+}
+
+// Makes the block's routines known to the catalogue of its statements: catalog itself when it
+// is a routine's scope, else known (the catalogue returned).
+Catalog &knowingBlockRoutines(const Src &s, const Declarations &d, Catalog &catalog, std::optional<BlockRoutinesCatalog> &known)
+{
+    auto *scope = dynamic_cast<LocalScopeCatalog *>(&catalog);
+    if (!scope)
+        known.emplace(catalog);
+    BlockRoutines &routines = scope ? scope->routines() : known->routines();
+    for (const Routine &r : d.bodies)
+        knowBlockRoutine(s, r, d, routines);
+    return scope ? catalog : static_cast<Catalog &>(*known);
+}
+
 // The routine declared in the block, created as a routine of its own after what its body needs.
 void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Catalog &catalog,
                    std::vector<Translation> &prelude)
 {
-    if (hasOutParameters(s, r))
-        refuse(3001); // its OUT values would not come back to the block's calls
+    const Shared used = block.shared.value(r.name);
+    const bool outValues = hasOutParameters(s, r);
+    if (outValues && used.writes)
+        refuse(3001); // its OUT values and the names it writes around it would not both come back
     Declarations d = block;
     addCollectionParameters(s, r, d, catalog);
     addCollectionLocals(s, r, d, catalog);
     std::vector<Edit> edits;
     renameDeclared(s, r.is + 1, r.end - 1, d, edits, false);
-    const Shared used = block.shared.value(r.name);
     const bool recordResult = d.packageRecordTypes.contains(r.returns.toUpper());
-    if (r.function && (used.writes || recordResult))
-        returnsIntoResult(s, r.is + 1, r.end - 1, edits, used.writes, recordResult);
+    if (r.function && (used.writes || outValues || recordResult))
+        returnsIntoResult(s, r.is + 1, r.end - 1, edits, used.writes || outValues, recordResult);
     if (const int pragma = autonomousPragma(s, r); pragma >= 0)
         edits.push_back({s.pos(pragma), s.end(pragma + 2) - s.pos(pragma), QString()});
     PositionMap map;
@@ -1899,11 +1957,13 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         return false;
     declareInnerKeptRecords(s, d);
     findShared(s, d);
+    std::optional<BlockRoutinesCatalog> known;
+    Catalog &statements = knowingBlockRoutines(s, d, catalog, known);
     std::vector<Translation> prelude;
     for (int k : d.records)
         recordType(s, k, d, catalog, prelude);
     for (const Routine &r : d.bodies)
-        nestedRoutine(s, r, d, catalog, prelude);
+        nestedRoutine(s, r, d, statements, prelude);
     std::vector<Edit> edits;
     const QString counts = bulkDeclarations(s, 0, s.n - 1);
     if (const QString scratch = scratchDeclarations(d) + counts + handedBackDeclarations(d); !scratch.isEmpty())
@@ -1913,7 +1973,7 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
     renameDeclared(s, 0, s.n - 1, d, edits, true);
     PositionMap map;
     const QString text = edited(s, edits, map);
-    out = translateAgain(text, map, catalog, RewrittenBy::BlockRule);
+    out = translateAgain(text, map, statements, RewrittenBy::BlockRule);
     for (Translation &piece : out.prelude)
         prelude.push_back(std::move(piece));
     out.prelude = std::move(prelude);

@@ -109,6 +109,8 @@ bool hasOutParameters(const Src &s, const Routine &r);
 // Adds to types (upper-case Oracle name -> PostgreSQL's) the SQL types that synonyms name as
 // the types of the routine's parameters and result, but for names types already has.
 void addTypeSynonyms(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog);
+// The modes and names of the routine's parameters, as the catalogue gives them.
+Catalog::Parameters parametersOf(const Src &s, const Routine &r);
 inline constexpr QStringView outFunctionSuffix = u"$$out";
 inline constexpr QStringView outFunctionResult = u"tavr$result";
 
@@ -261,6 +263,26 @@ struct PackageStateUnit {
 // Adds the routines that keep the unit's variables for the session and set them at first use.
 void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catalog &catalog);
 
+// The routines a block declares, known before the server has them: their kinds and
+// parameters by their names on the server, without schema; a catalogue asks them first.
+class BlockRoutines {
+public:
+    void know(const QString &name, char kind, const Catalog::Parameters &parameters) { routines_.insert(name, {kind, parameters}); }
+    char kind(Catalog &base, const QString &schema, const QString &name) const
+    {
+        const auto it = routines_.constFind(name);
+        return it != routines_.constEnd() ? it->first : base.routineKind(schema, name);
+    }
+    Catalog::Parameters parameters(Catalog &base, const QString &schema, const QString &name) const
+    {
+        const auto it = routines_.constFind(name);
+        return it != routines_.constEnd() ? it->second : base.routineParameters(schema, name);
+    }
+
+private:
+    QHash<QString, std::pair<char, Catalog::Parameters>> routines_;
+};
+
 // The catalogue of the rules inside a stored routine: routines and types declared in its
 // body are made as schema + prefix + their name.
 class LocalScopeCatalog : public Catalog {
@@ -295,11 +317,16 @@ public:
     const QStringList &packageRecordTypes() const { return packageRecordTypes_; }
     bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
     bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
-    char routineKind(const QString &schema, const QString &name) override { return base_.routineKind(schema, name); }
+    char routineKind(const QString &schema, const QString &name) override { return routines_.kind(base_, schema, name); }
     QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
     bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
-    Parameters routineParameters(const QString &schema, const QString &name) override { return base_.routineParameters(schema, name); }
+    Parameters routineParameters(const QString &schema, const QString &name) override
+    {
+        return routines_.parameters(base_, schema, name);
+    }
     QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
+    // The routines declared in the scope's block.
+    BlockRoutines &routines() { return routines_; }
     // The procedure or function (its name on the server, without schema) whose body is
     // translated in the scope, when it hands back its error to a caller that asks for it;
     // else empty. value: a function that returns a value (not by OUT parameters).
@@ -322,6 +349,7 @@ private:
     QHash<QString, Collection> collections_;
     QStringList packageRecordTypes_;
     std::vector<Enclosing> enclosing_;
+    BlockRoutines routines_;
 };
 
 // Makes the parameters of the routine known to the routines declared in its body; types as

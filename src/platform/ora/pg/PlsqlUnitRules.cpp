@@ -236,6 +236,16 @@ bool hasOutParameters(const Src &s, const Routine &r)
     return std::any_of(params.begin(), params.end(), [](const Parameter &p) { return p.out; });
 }
 
+Catalog::Parameters parametersOf(const Src &s, const Routine &r)
+{
+    Catalog::Parameters p;
+    for (const Parameter &param : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
+        p.modes += param.out ? (param.in ? u'b' : u'o') : u'i';
+        p.names << param.name.toLower();
+    }
+    return p;
+}
+
 namespace {
 
 // Catalogue of the rules while a unit is compiled: the package of the unit is known with the
@@ -283,14 +293,8 @@ public:
     // The package's members and variables as the body declares them, before the server has them.
     void knowMembers(const Src &s, const std::vector<Routine> &members, const std::vector<PackageVariable> &vars)
     {
-        for (const Routine &r : members) {
-            Parameters &p = parameters_[package_ + u'$' + r.name.toLower()];
-            p = {};
-            for (const Parameter &param : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
-                p.modes += param.out ? (param.in ? u'b' : u'o') : u'i';
-                p.names << param.name.toLower();
-            }
-        }
+        for (const Routine &r : members)
+            parameters_[package_ + u'$' + r.name.toLower()] = parametersOf(s, r);
         for (const PackageVariable &v : vars)
             types_.insert(package_ + u'$' + v.name.toLower(), v.type);
     }
