@@ -29,6 +29,9 @@ struct Src {
 // PostgreSQL's name of an Oracle parameter or result type.
 QString pgType(const QString &oracle);
 
+// The letter of a type (PostgreSQL's name) as Catalog::Overload writes it.
+QChar argumentTypeLetter(const QString &pgType);
+
 // Whether the type is one of Oracle's scalar types (VARCHAR2(n), NUMBER, DATE, BOOLEAN...).
 bool isScalarType(const QString &oracle);
 
@@ -46,6 +49,7 @@ struct Parameter {
     bool out = false;
     QString text;
     QString type; // PostgreSQL's
+    bool defaulted = false; // has a default value
 };
 
 // The parameters of the list, as for parameters().
@@ -278,6 +282,10 @@ public:
     QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
     bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
     Parameters routineParameters(const QString &schema, const QString &name) override { return base_.routineParameters(schema, name); }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        return base_.routineOverloads(schema, name);
+    }
     QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
     // The procedure (its name on the server, without schema) whose body is translated in the
     // scope, when it hands back its error to a caller that asks for it; else empty.

@@ -73,6 +73,15 @@ QString baseType(const QString &oracle)
 
 } // namespace
 
+QChar argumentTypeLetter(const QString &pgType)
+{
+    static const QHash<QString, QChar> letters{{QStringLiteral("text"), u't'},
+                                               {QStringLiteral("numeric"), u'n'},
+                                               {QStringLiteral("integer"), u'i'},
+                                               {QStringLiteral("oracle.date"), u'd'}};
+    return letters.value(pgType, u'-');
+}
+
 bool isScalarType(const QString &oracle)
 {
     return scalarTypes().contains(baseType(oracle));
@@ -141,6 +150,7 @@ std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QSt
             if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
+            param.defaulted = true;
         }
         out.push_back(std::move(param));
         start = k + 1;
@@ -273,6 +283,13 @@ public:
             return *it;
         return base_.routineParameters(schema, name);
     }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        auto it = overloads_.constFind(name);
+        if (it != overloads_.constEnd() && (schema.isEmpty() || schema == schema_))
+            return *it;
+        return base_.routineOverloads(schema, name);
+    }
     QString resultType(const QString &schema, const QString &name) override
     {
         auto it = types_.constFind(name);
@@ -286,10 +303,17 @@ public:
         for (const Routine &r : members) {
             Parameters &p = parameters_[package_ + u'$' + r.name.toLower()];
             p = {};
+            Overload &o = overloads_[package_ + u'$' + r.name.toLower()].emplace_back();
+            o.schema = schema_;
+            o.function = r.function;
             for (const Parameter &param : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
                 p.modes += param.out ? (param.in ? u'b' : u'o') : u'i';
                 p.names << param.name.toLower();
+                o.types += argumentTypeLetter(param.type);
+                o.defaults = param.defaulted ? o.defaults + 1 : 0;
             }
+            o.modes = p.modes;
+            o.names = p.names;
         }
         for (const PackageVariable &v : vars)
             types_.insert(package_ + u'$' + v.name.toLower(), v.type);
@@ -300,6 +324,7 @@ private:
     QString schema_, package_;
     QHash<QString, char> members_;
     QHash<QString, Parameters> parameters_;
+    QHash<QString, std::vector<Overload>> overloads_;
     QHash<QString, QString> types_;
 };
 
