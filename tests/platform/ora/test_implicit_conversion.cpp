@@ -19,6 +19,7 @@ const char *const units[] = {
     "create or replace function ic_fi(n pls_integer) return pls_integer is begin return n + 1; end;",
     "create or replace procedure ic_po(v varchar2, o out varchar2) is begin o := v; end;",
     "create or replace procedure ic_pio(o in out varchar2) is begin o := o || '1'; end;",
+    "create or replace procedure ic_wrap(n number, o out varchar2) is begin ic_pv(n, o); end;",
     "create or replace package ic_pkg is "
     "procedure put(s varchar2, o out varchar2); "
     "function twice(n number, m number default 1) return number; "
@@ -93,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"a date by Oracle's default NLS_DATE_FORMAT", "alter session set nls_date_format = 'DD-MON-RR'",
                        "declare d date := date '2020-01-02'; begin ic_pv(d, :r); end;", "[02-JAN-20]"},
         ConversionCase{"by name", nullptr, "begin ic_pv(o => :r, s => 5); end;", "[5]"},
+        ConversionCase{"NULL", nullptr, "begin ic_pv(null, :r); end;", "[]"},
+        ConversionCase{"a parameter of a stored routine given on", nullptr, "begin ic_wrap(7, :r); end;", "[7]"},
         ConversionCase{"a text to a NUMBER parameter in PL/SQL", nullptr, "begin :r := ic_fn('21'); end;", "42"},
         ConversionCase{"a text that is no number, in PL/SQL", nullptr, "begin :r := ic_fn('x'); end;",
                        "ORA-06502: PL/SQL: numeric or value error: character to number conversion error"},

@@ -1219,6 +1219,7 @@ private:
         return {sql ? u"oracompat.text_number("_s : u"oracompat.argument_number("_s, type == u'i' ? u")::integer"_s : u")"_s};
     }
 
+    // The value converted to the type in PL/SQL.
     static QString converted(QChar type, const QString &value)
     {
         const auto [before, after] = conversion(type);
@@ -1229,7 +1230,7 @@ private:
     void convertArgument(const CallArgument &a, QChar type)
     {
         const QChar kind = argumentKind(a);
-        if (type == u'-' || kind == type || (type == u'n' && kind == u'i'))
+        if (type == u'-' || kind == type || (type == u'n' && kind == u'i') || kind == u'0')
             return;
         const auto [before, after] = conversion(type, !inPlsqlExpression());
         suffix_[size_t(a.first - 1)].prepend(before);
@@ -1237,7 +1238,7 @@ private:
     }
 
     // The type of an argument as Catalog::Overload writes it, where its one token tells it: a
-    // string, a number, or a scalar variable the block declares; '-' for another.
+    // string, a number, or a scalar variable the block declares; '0' for NULL, '-' for another.
     QChar argumentKind(const CallArgument &a) const
     {
         if (a.first != a.last)
@@ -1247,7 +1248,9 @@ private:
             return u't';
         if (t.kind == SqlToken::Number)
             return t.text(sql_).contains(u'.') || t.text(sql_).contains(u'e', Qt::CaseInsensitive) ? u'n' : u'i';
-        return t.kind == SqlToken::Word ? scalarKinds_.value(up(a.first), u'-') : u'-';
+        if (t.kind != SqlToken::Word)
+            return u'-';
+        return up(a.first) == u"NULL"_s ? u'0' : scalarKinds_.value(up(a.first), u'-');
     }
 
     // The translation's reference to the bind of that name: a parameter of the statement or
