@@ -37,11 +37,15 @@ END
 $$;
 
 -- DBMS_OUTPUT --------------------------------------------------------------------------
--- Oracle converts a number to text for PUT and PUT_LINE.
+-- Oracle converts a number to text for PUT and PUT_LINE, and a date by NLS_DATE_FORMAT.
 CREATE OR REPLACE FUNCTION dbms_output.put_line(a numeric) RETURNS void
 LANGUAGE sql AS $$ SELECT dbms_output.put_line(a::text) $$;
 CREATE OR REPLACE FUNCTION dbms_output.put(a numeric) RETURNS void
 LANGUAGE sql AS $$ SELECT dbms_output.put(a::text) $$;
+CREATE OR REPLACE FUNCTION dbms_output.put_line(a oracle.date) RETURNS void
+LANGUAGE sql AS $$ SELECT dbms_output.put_line(oracompat.argument_text(a)) $$;
+CREATE OR REPLACE FUNCTION dbms_output.put(a oracle.date) RETURNS void
+LANGUAGE sql AS $$ SELECT dbms_output.put(oracompat.argument_text(a)) $$;
 
 -- DBMS_PIPE ----------------------------------------------------------------------------
 -- orafce's area of pipe and alert messages hands out its last bytes past its own end, over

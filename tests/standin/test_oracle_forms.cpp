@@ -58,8 +58,10 @@ const FormCase kForms[] = {
      "RAISE')",
      "ORA-06512: at \"TAVN.FORM_PK\", line 7\n"},
     {"CallStackHeader", "select split_part(dbms_utility.format_call_stack(), E'\\n', 1)", "----- PL/SQL Call Stack -----"},
-    // the NUMBER parameters a routine takes in
-    {"NumberParameters", "select oracompat.number_parameters('tavn', 'form_pk$p')", "1"},
+    // the routines of a name with their parameters' modes, names and types, as calls convert arguments
+    {"RoutineOverloads", "select oracompat.routine_overloads('tavn', 'form_pk$p')",
+     "[{\"schema\" : \"tavn\", \"kind\" : \"p\", \"modes\" : \"iib\", \"names\" : \"n,s,r\", \"types\" : \"ntn\", "
+     "\"defaults\" : 0}]"},
     // Oracle's built-in functions and server packages
     {"SysContextOfTheUser", "select sys_context('USERENV', 'CURRENT_USER')", "TAVN"},
     {"SysContextCut", "select sys_context('USERENV', 'LANGUAGE', 3)", "AME"},

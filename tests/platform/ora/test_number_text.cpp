@@ -133,9 +133,11 @@ TEST(NumberTextOutput, DbmsOutputPrintsOraclesText)
     session.dbmsOutput().enable(100000);
     TOracleQuery q(&session);
     q.setSql(QStringLiteral("begin dbms_output.put_line(0.5); dbms_output.put_line(-2.50); dbms_output.put(10.0); "
-                            "dbms_output.new_line; end;"));
+                            "dbms_output.new_line; dbms_output.put(5); dbms_output.put_line(date '2020-01-02'); end;"));
     q.execute();
-    EXPECT_EQ(session.dbmsOutput().getLines(10), QStringList({QStringLiteral(".5"), QStringLiteral("-2.5"), QStringLiteral("10")}));
+    // a date as NLS_DATE_FORMAT writes it
+    EXPECT_EQ(session.dbmsOutput().getLines(10), QStringList({QStringLiteral(".5"), QStringLiteral("-2.5"), QStringLiteral("10"),
+                                                              QStringLiteral("502.01.2020")}));
 }
 
 } // namespace

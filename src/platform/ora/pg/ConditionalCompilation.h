@@ -22,6 +22,10 @@ public:
     QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
     bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
     Parameters routineParameters(const QString &schema, const QString &name) override { return base_.routineParameters(schema, name); }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        return base_.routineOverloads(schema, name);
+    }
     QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
     // The flags (null: the session's).
     const QString &flags() const { return flags_; }

@@ -6,6 +6,9 @@
 #include "platform/ora/pg/PlsqlParts.h"
 #include "platform/ora/pg/SqlOperands.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QSet>
 #include <QVarLengthArray>
@@ -13,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 
 namespace ora::pg {
 
@@ -497,8 +499,10 @@ private:
         }
         // and the parameters of the routine whose body it is
         if (const auto *scope = dynamic_cast<const LocalScopeCatalog *>(&cat_))
-            for (const LocalScopeCatalog::Enclosing &e : scope->enclosing())
+            for (const LocalScopeCatalog::Enclosing &e : scope->enclosing()) {
                 declaredNames_.insert(e.name);
+                scalarKinds_.insert(e.name, argumentTypeLetter(e.type));
+            }
         // Oracle declares the record of a FOR loop over a query by itself.
         QStringList records;
         for (int k = 0; k + 3 < int(sig_.size()); ++k) {
@@ -515,6 +519,7 @@ private:
         preparePackageTargets();
         prepareOutFunctionCalls();
         const QString counters = prepareCursors() + outCallRecords_;
+        prepareOutConversions();
         if (records.isEmpty() && !rowCount_ && counters.isEmpty())
             return;
         QString decl = counters;
@@ -1100,8 +1105,11 @@ private:
             const bool declarationStart = isSym(k - 1, u';') || up(k - 1) == u"DECLARE"_s || up(k - 1) == u"IS"_s
                                           || up(k - 1) == u"AS"_s;
             const bool typed = isWord(k + 1) || (valid(k + 1) && tok_[sig_[k + 1]].kind == SqlToken::QuotedIdent);
-            if (declarationStart && isWord(k) && typed)
+            if (declarationStart && isWord(k) && typed) {
                 (declaresRow(k) ? recordNames_ : scalarNames_).insert(up(k));
+                if (!declaresRow(k))
+                    scalarKinds_.insert(up(k), argumentTypeLetter(pgType(up(k + 1))));
+            }
         }
         for (int k = 0; k + 1 < int(sig_.size()); ++k) {
             if (!isWord(k) || !statementAt(k))
@@ -1190,36 +1198,186 @@ private:
     {
         if (!bindsAllowed_)
             refuseAt(sql_, t.pos, 1027); // bind variables not allowed for data definition
-        const QString reference = bindReference(bindName(t.text(sql_)));
-        put(numberBinds_.count(int(&t - tok_.data())) ? QStringLiteral("oracompat.text_number(") + reference + u')' : reference,
-            t.pos);
+        put(bindReference(bindName(t.text(sql_))), t.pos);
     }
 
-    // The binds passed alone to parameters of type NUMBER of the routine called with the
-    // parenthesis at significant token open: Oracle converts a text there to a number.
-    void markNumberArguments(const QString &schema, const QString &routine, int open)
+    // --- arguments of stored routines ---------------------------------------------------
+    // An argument of a call (the value's tokens) and the parameter name it is given to, if any.
+    struct CallArgument {
+        int first, last;
+        QString name;
+    };
+
+    // The arguments of the call whose "(" is at open.
+    std::vector<CallArgument> callArguments(int open) const
     {
+        std::vector<CallArgument> args;
         const int close = match_[open];
-        bool binds = false;
-        for (int j = open + 1; j < close && !binds; ++j)
-            binds = tok_[sig_[j]].kind == SqlToken::Bind;
-        if (!binds)
-            return;
-        const QStringList numbers = cat_.lookup(QStringLiteral("select oracompat.number_parameters($1, $2)"), {schema, routine})
-                                        .split(u',', Qt::SkipEmptyParts);
-        int argument = 1, from = open + 1;
-        for (int j = open + 1; j <= close; ++j) {
+        for (int from = open + 1, j = open + 1; j <= close && from < close; ++j) {
             if (isSym(j, u'(') && match_[j] > j) {
                 j = match_[j];
                 continue;
             }
             if (j != close && !isSym(j, u','))
                 continue;
-            if (j == from + 1 && tok_[sig_[from]].kind == SqlToken::Bind && numbers.contains(QString::number(argument)))
-                numberBinds_.insert(sig_[from]);
-            ++argument;
+            const bool named = isSym(from + 1, u"=>");
+            args.push_back({named ? from + 2 : from, j - 1, named ? nameOf(from) : QString()});
             from = j + 1;
         }
+        return args;
+    }
+
+    // The parameter of the routine each argument is given to; empty when the arguments do not
+    // fit the routine (too many or too few, an unknown or repeated name, a variadic list, a
+    // function whose OUT parameters the call does not give).
+    static std::vector<qsizetype> parameterPlaces(const Catalog::Overload &o, const std::vector<CallArgument> &args)
+    {
+        if (o.modes.contains(u'v') || (o.function && (o.modes.contains(u'o') || o.modes.contains(u't'))))
+            return {};
+        const qsizetype count = o.modes.size();
+        std::vector<bool> given(size_t(count), false);
+        std::vector<qsizetype> places;
+        for (const CallArgument &a : args) {
+            const qsizetype at = a.name.isEmpty() ? qsizetype(places.size()) : o.names.indexOf(a.name);
+            if (at < 0 || at >= count || given[size_t(at)] || a.first > a.last)
+                return {};
+            given[size_t(at)] = true;
+            places.push_back(at);
+        }
+        for (qsizetype p = 0; p < count - o.defaults; ++p)
+            if (!given[size_t(p)])
+                return {};
+        return places;
+    }
+
+    // The routine of that name whose parameters the arguments fit, when exactly one does, with
+    // the parameter each argument is given to; a function of the server's own named without a
+    // schema (bare) is left to the server.
+    const Catalog::Overload *calledOverload(const std::vector<Catalog::Overload> &overloads,
+                                            const std::vector<CallArgument> &args, bool bare, std::vector<qsizetype> &places)
+    {
+        static const QStringList serverSchemas{u"pg_catalog"_s, u"oracle"_s, u"oracompat"_s, u"public"_s,
+                                               u"information_schema"_s};
+        const Catalog::Overload *called = nullptr;
+        for (const Catalog::Overload &o : overloads) {
+            std::vector<qsizetype> fitting = parameterPlaces(o, args);
+            if (fitting.empty())
+                continue;
+            if (called)
+                return nullptr; // overloads: the server chooses by the arguments' types
+            called = &o;
+            places = std::move(fitting);
+        }
+        return called && !(bare && serverSchemas.contains(called->schema)) ? called : nullptr;
+    }
+
+    // The arguments given to IN parameters of another scalar type of the stored routine called
+    // with the parenthesis at significant token open are converted as Oracle converts them
+    // (a number or a date to text, a text to a number or a date).
+    void convertArguments(const QString &schema, const QString &routine, int open, bool bare)
+    {
+        const std::vector<CallArgument> args = callArguments(open);
+        if (args.empty())
+            return;
+        std::vector<qsizetype> places;
+        const std::vector<Catalog::Overload> overloads = cat_.routineOverloads(schema, routine);
+        const Catalog::Overload *called = calledOverload(overloads, args, bare, places);
+        for (size_t a = 0; called && a < args.size(); ++a)
+            if (called->modes[places[a]] == u'i')
+                convertArgument(args[a], called->types[places[a]]);
+    }
+
+    // The call statements of the block that give a variable of one scalar type to an OUT or IN
+    // OUT parameter of another: the call works on a variable of the parameter's type, set from
+    // the variable's value for IN OUT, whose value goes back to the variable converted when
+    // the call has returned.
+    void prepareOutConversions()
+    {
+        for (int k = 0; k + 1 < int(sig_.size()); ++k) {
+            if (!statementAt(k) || !isWord(k) || plsqlStatementWords().contains(up(k)) || declaredNames_.contains(up(k)))
+                continue;
+            int open = k + 1;
+            while (isSym(open, u'.') && valid(open + 1))
+                open += 2;
+            if (!isSym(open, u'(') || match_[open] <= open || !isSym(match_[open] + 1, u';'))
+                continue;
+            QString schema, routine;
+            routineOfChain(k, open, schema, routine);
+            const std::vector<CallArgument> args = callArguments(open);
+            std::vector<qsizetype> places;
+            const std::vector<Catalog::Overload> overloads = cat_.routineOverloads(schema, routine);
+            const Catalog::Overload *called = calledOverload(overloads, args, open == k + 1, places);
+            QString declarations, back;
+            for (size_t a = 0; called && a < args.size(); ++a) {
+                const QChar mode = called->modes[places[a]], type = called->types[places[a]];
+                const QChar own = args[a].first == args[a].last ? scalarKinds_.value(up(args[a].first), u'-') : u'-';
+                if (mode == u'i' || type == u'-' || own == u'-' || own == type)
+                    continue;
+                const QString name = QStringLiteral("\"tavr$cv%1\"").arg(++writtenCount_);
+                const QString variable = pgName(tok_[sig_[args[a].first]]);
+                declarations += QStringLiteral(" %1 %2%3;").arg(name, typeOfLetter(type),
+                                                               mode == u'b' ? u" := "_s + converted(type, variable) : QString());
+                back += QStringLiteral(" %1 := %2;").arg(variable, converted(own, name));
+                skip_[sig_[args[a].first]] = true;
+                suffix_[size_t(args[a].first)] += name;
+            }
+            if (declarations.isEmpty())
+                continue;
+            beforeStatement(k, QStringLiteral(" DECLARE") + declarations + QStringLiteral(" BEGIN"));
+            suffix_[size_t(match_[open] + 1)].prepend(back + QStringLiteral(" END;"));
+        }
+    }
+
+    // PostgreSQL's name of a type as Catalog::Overload writes it.
+    static QString typeOfLetter(QChar type)
+    {
+        return type == u't' ? u"text"_s : type == u'n' ? u"numeric"_s : type == u'i' ? u"integer"_s : u"oracle.date"_s;
+    }
+
+    // What goes before and after a value to convert it to the type (a letter as
+    // Catalog::Overload writes it). A text that is no number fails as in PL/SQL (ORA-06502),
+    // or with sql as in SQL (ORA-01722).
+    static std::pair<QString, QString> conversion(QChar type, bool sql = false)
+    {
+        if (type == u't')
+            return {u"oracompat.argument_text("_s, u")"_s};
+        if (type == u'd')
+            return {u"oracompat.argument_date("_s, u")"_s};
+        return {sql ? u"oracompat.text_number("_s : u"oracompat.argument_number("_s, type == u'i' ? u")::integer"_s : u")"_s};
+    }
+
+    // The value converted to the type in PL/SQL.
+    static QString converted(QChar type, const QString &value)
+    {
+        const auto [before, after] = conversion(type);
+        return before + value + after;
+    }
+
+    // The argument passed through the conversion of its parameter's type.
+    void convertArgument(const CallArgument &a, QChar type)
+    {
+        const QChar kind = argumentKind(a);
+        if (type == u'-' || kind == type || (type == u'n' && kind == u'i') || kind == u'0')
+            return;
+        const auto [before, after] = conversion(type, !inPlsqlExpression());
+        suffix_[size_t(a.first - 1)].prepend(before);
+        suffix_[size_t(a.last)] += after;
+    }
+
+    // The type of an argument as Catalog::Overload writes it, where its one token tells it: a
+    // string, a number, or a scalar variable the block declares; '0' for NULL, '-' for another.
+    QChar argumentKind(const CallArgument &a) const
+    {
+        if (a.first != a.last)
+            return u'-';
+        const SqlToken &t = tok_[sig_[a.first]];
+        if (t.kind == SqlToken::String)
+            return u't';
+        if (t.kind == SqlToken::Number)
+            return t.text(sql_).contains(u'.') || t.text(sql_).contains(u'e', Qt::CaseInsensitive) ? u'n' : u'i';
+        if (t.kind != SqlToken::Word)
+            return u'-';
+        return up(a.first) == u"NULL"_s ? u'0' : scalarKinds_.value(up(a.first), u'-');
     }
 
     // The translation's reference to the bind of that name: a parameter of the statement or
@@ -2205,8 +2363,14 @@ private:
         const int n = int(parts.size());
         const int next = parts.back() + 1;
         const QString &lastUp = up(parts.back());
-        if (isSym(next, u'('))
+        if (isSym(next, u'(')) {
             refuseOutFunction(k, next);
+            if (n <= 3 && !(n == 1 && declaredNames_.contains(lastUp))) {
+                QString schema, routine;
+                routineOfChain(k, next, schema, routine);
+                convertArguments(schema, routine, next, n == 1);
+            }
+        }
 
         auto skipChain = [&] {
             for (int p = sig_[k]; p <= sig_[parts.back()]; ++p)
@@ -2285,8 +2449,6 @@ private:
             const char kind = cat_.routineKind(schema, routine);
             if (kind == 0 && !member && n == 2 && !dynamic_cast<LocalScopeCatalog *>(&cat_) && cat_.isSchema(schema))
                 refuseUndeclared(sql_, tok_[i].pos, up(parts[0]) + u'.' + up(parts[1]));
-            if (isSym(next, u'('))
-                markNumberArguments(schema, routine, next);
             {
                 put(kind == 'f' ? u"PERFORM " : u"CALL ", tok_[i].pos);
                 if (member) {
@@ -2343,7 +2505,7 @@ private:
     bool rowCount_ = false;    // the block reads SQL%ROWCOUNT
     QSet<QString> countedCursors_; // upper-case names of the cursors whose %ROWCOUNT the block reads
     QSet<QString> scalarNames_, recordNames_; // upper-case names the block declares of a scalar, a row type
-    std::set<int> numberBinds_; // tokens of binds that a called routine takes as a NUMBER
+    QHash<QString, QChar> scalarKinds_; // of those of a scalar: its type's letter as Catalog::Overload writes it
     QSet<QString> declaredNames_; // upper-case names the block declares
     bool fromDualOnly_ = false;   // a query of DUAL alone
     QString statementWord_;    // first word of the current PL/SQL statement
@@ -2406,6 +2568,21 @@ Catalog::Parameters Catalog::routineParameters(const QString &schema, const QStr
     if (colon < 0)
         return {};
     return {answer.left(colon), answer.mid(colon + 1).split(u',')};
+}
+
+std::vector<Catalog::Overload> Catalog::routineOverloads(const QString &schema, const QString &name)
+{
+    std::vector<Overload> overloads;
+    const QJsonArray found =
+        QJsonDocument::fromJson(lookup(QStringLiteral("select oracompat.routine_overloads($1, $2)"), {schema, name}).toUtf8()).array();
+    for (const QJsonValue &v : found) {
+        const QJsonObject o = v.toObject();
+        const QString names = o.value(u"names"_s).toString();
+        overloads.push_back({o.value(u"schema"_s).toString(), o.value(u"kind"_s).toString() == u"f"_s,
+                             o.value(u"modes"_s).toString(), names.isEmpty() ? QStringList() : names.split(u','),
+                             o.value(u"types"_s).toString(), o.value(u"defaults"_s).toInt()});
+    }
+    return overloads;
 }
 
 QString Catalog::resultType(const QString &schema, const QString &name)

@@ -46,6 +46,18 @@ public:
         QStringList names;
     };
     virtual Parameters routineParameters(const QString &schema, const QString &name);
+    // A routine of that name (schema as for routineKind; without one, those of the first schema
+    // of the search path that has one), as the conversion of its arguments reads it.
+    struct Overload {
+        QString schema;     // where it is
+        bool function = false;
+        QString modes;      // as Parameters
+        QStringList names;  // as Parameters
+        QString types;      // one letter each: 't' text, 'n' number, 'i' integer, 'd' date, '-' another
+        int defaults = 0;   // how many of the last parameters have a default
+    };
+    // The routines of that name; none when there is none. The default asks the server.
+    virtual std::vector<Overload> routineOverloads(const QString &schema, const QString &name);
     // The type of the value a function without arguments returns (that of a package's
     // variable), empty when it is not known. The default asks the server.
     virtual QString resultType(const QString &schema, const QString &name);

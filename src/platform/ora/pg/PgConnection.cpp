@@ -153,6 +153,15 @@ QString PgCatalog::lookup(const QString &sql, const QStringList &args)
     return QString::fromUtf8(PQgetvalue(res.get(), 0, 0));
 }
 
+std::vector<Catalog::Overload> PgCatalog::routineOverloads(const QString &schema, const QString &name)
+{
+    const QString key = schema + u'.' + name;
+    auto it = overloads_.constFind(key);
+    if (it == overloads_.constEnd())
+        it = overloads_.insert(key, Catalog::routineOverloads(schema, name));
+    return *it;
+}
+
 void PgCatalog::invalidate()
 {
     loaded_ = false;
@@ -160,6 +169,7 @@ void PgCatalog::invalidate()
     packages_.clear();
     searchPath_.clear();
     routines_.clear();
+    overloads_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,6 +21,7 @@ public:
     bool isPackage(const QString &schema, const QString &package) override;
     char routineKind(const QString &schema, const QString &name) override;
     QString lookup(const QString &sql, const QStringList &args) override;
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override;
     void invalidate();
 
 private:
@@ -31,6 +32,7 @@ private:
     QSet<QString> packages_; // "schema.package"
     QStringList searchPath_;
     QHash<QString, char> routines_;
+    QHash<QString, std::vector<Overload>> overloads_;
 };
 
 // The connection to a PostgreSQL server with orafce that stands in for an Oracle server.

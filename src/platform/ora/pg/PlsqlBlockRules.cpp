@@ -1708,6 +1708,10 @@ public:
     {
         return routines_.parameters(base_, schema, name);
     }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        return base_.routineOverloads(schema, name);
+    }
     BlockRoutines &routines() { return routines_; }
 
 private:

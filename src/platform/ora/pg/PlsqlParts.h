@@ -29,6 +29,9 @@ struct Src {
 // PostgreSQL's name of an Oracle parameter or result type.
 QString pgType(const QString &oracle);
 
+// The letter of a type (PostgreSQL's name) as Catalog::Overload writes it.
+QChar argumentTypeLetter(const QString &pgType);
+
 // Whether the type is one of Oracle's scalar types (VARCHAR2(n), NUMBER, DATE, BOOLEAN...).
 bool isScalarType(const QString &oracle);
 
@@ -46,6 +49,7 @@ struct Parameter {
     bool out = false;
     QString text;
     QString type; // PostgreSQL's
+    bool defaulted = false; // has a default value
 };
 
 // The parameters of the list, as for parameters().
@@ -323,6 +327,10 @@ public:
     Parameters routineParameters(const QString &schema, const QString &name) override
     {
         return routines_.parameters(base_, schema, name);
+    }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        return base_.routineOverloads(schema, name);
     }
     QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
     // The routines declared in the scope's block.

@@ -73,6 +73,15 @@ QString baseType(const QString &oracle)
 
 } // namespace
 
+QChar argumentTypeLetter(const QString &pgType)
+{
+    static const QHash<QString, QChar> letters{{QStringLiteral("text"), u't'},
+                                               {QStringLiteral("numeric"), u'n'},
+                                               {QStringLiteral("integer"), u'i'},
+                                               {QStringLiteral("oracle.date"), u'd'}};
+    return letters.value(pgType, u'-');
+}
+
 bool isScalarType(const QString &oracle)
 {
     return scalarTypes().contains(baseType(oracle));
@@ -141,6 +150,7 @@ std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QSt
             if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
+            param.defaulted = true;
         }
         out.push_back(std::move(param));
         start = k + 1;
@@ -283,6 +293,13 @@ public:
             return *it;
         return base_.routineParameters(schema, name);
     }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        auto it = overloads_.constFind(name);
+        if (it != overloads_.constEnd() && (schema.isEmpty() || schema == schema_))
+            return *it;
+        return base_.routineOverloads(schema, name);
+    }
     QString resultType(const QString &schema, const QString &name) override
     {
         auto it = types_.constFind(name);
@@ -293,8 +310,20 @@ public:
     // The package's members and variables as the body declares them, before the server has them.
     void knowMembers(const Src &s, const std::vector<Routine> &members, const std::vector<PackageVariable> &vars)
     {
-        for (const Routine &r : members)
-            parameters_[package_ + u'$' + r.name.toLower()] = parametersOf(s, r);
+        for (const Routine &r : members) {
+            const QString key = package_ + u'$' + r.name.toLower();
+            const Parameters p = parametersOf(s, r);
+            parameters_[key] = p;
+            Overload &o = overloads_[key].emplace_back();
+            o.schema = schema_;
+            o.function = r.function;
+            for (const Parameter &param : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
+                o.types += argumentTypeLetter(param.type);
+                o.defaults = param.defaulted ? o.defaults + 1 : 0;
+            }
+            o.modes = p.modes;
+            o.names = p.names;
+        }
         for (const PackageVariable &v : vars)
             types_.insert(package_ + u'$' + v.name.toLower(), v.type);
     }
@@ -304,6 +333,7 @@ private:
     QString schema_, package_;
     QHash<QString, char> members_;
     QHash<QString, Parameters> parameters_;
+    QHash<QString, std::vector<Overload>> overloads_;
     QHash<QString, QString> types_;
 };
 
