@@ -98,13 +98,18 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
             names.emplace_back(k, prefix + member);
             scope.addCollection(prefix + member, {prefix + v->declaredType, s.text(k, k + 2), v->record});
             variables = true;
+        } else if (const QString result = p->header.functionResults.value(member);
+                   !result.isEmpty() && !scope.functionResults().contains(s.w(k) + u'.' + member) && s.sym(k + 3, u'(')
+                   && closingParen(s.in, k + 3) > 0 && s.sym(closingParen(s.in, k + 3) + 1, u'.')) {
+            scope.addFunctionResult(s.w(k) + u'.' + member, prefix + result); // the call stays as written
+            variables = true;
         } else {
             continue;
         }
         p->used = true;
         k += 2;
     }
-    if (names.empty())
+    if (names.empty() && !variables)
         return false;
     QString declarations;
     for (auto it = packages.constBegin(); it != packages.constEnd(); ++it)

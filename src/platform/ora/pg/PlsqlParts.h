@@ -215,6 +215,7 @@ struct PackageHeaderNames {
     QStringList constants;              // upper-case names
     QString types;                      // its type declarations, as typeDeclarations()
     std::vector<PackageVariable> vars;  // its variables of a record or collection type it declares
+    QHash<QString, QString> functionResults; // its functions that return a collection type it declares -> the type
 };
 
 // The names the header of the package declares, read from its kept source (schema lower case,
@@ -253,8 +254,10 @@ public:
     LocalScopeCatalog(Catalog &base, const QString &schema, const QString &prefix)
         : base_(base), schema_(schema), prefix_(prefix)
     {
-        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base))
+        if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base)) {
             collections_ = outer->collections_;
+            functionResults_ = outer->functionResults_;
+        }
     }
     // A collection or record the scope sees without declaring it: a parameter or a package variable.
     struct Collection {
@@ -263,6 +266,10 @@ public:
         bool record = false; // a record the package keeps as jsonb
     };
     void addCollection(const QString &name, const Collection &c) { collections_.insert(name.toUpper(), c); }
+    // A function the scope calls whose result is a collection of a type it knows: its name as
+    // calls name it (upper-case; PACKAGE.NAME for a package's) -> the type's upper-case name.
+    void addFunctionResult(const QString &function, const QString &type) { functionResults_.insert(function, type); }
+    const QHash<QString, QString> &functionResults() const { return functionResults_; }
     // A parameter of the routine whose body the scope is: routines declared in it may use it.
     struct Enclosing {
         QString name; // upper-case
@@ -292,6 +299,7 @@ private:
     Catalog &base_;
     QString schema_, prefix_, handingBack_;
     QHash<QString, Collection> collections_;
+    QHash<QString, QString> functionResults_;
     std::vector<Enclosing> enclosing_;
 };
 

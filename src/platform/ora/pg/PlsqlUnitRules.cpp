@@ -426,6 +426,21 @@ HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalo
     return h;
 }
 
+// The functions declared or defined in tokens a..b (not those inside their bodies) that
+// return one of the collection types: upper-case name -> the type's.
+void addFunctionResults(const Src &s, int a, int b, const QStringList &collectionTypes, QHash<QString, QString> &results)
+{
+    for (int k = a; k <= b && k < s.n; ++k) {
+        if ((s.w(k) != u"FUNCTION"_s && s.w(k) != u"PROCEDURE"_s) || !isName(s.in, k + 1))
+            continue;
+        Routine r;
+        readRoutine(s, k, r);
+        if (r.function && collectionTypes.contains(r.returns.toUpper()))
+            results.insert(r.name, r.returns.toUpper());
+        k = std::max(k, r.semi);
+    }
+}
+
 } // namespace
 
 PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, const QString &package)
@@ -445,6 +460,7 @@ PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, c
                  [](const PackageVariable &v) { return !v.declaredType.isEmpty(); });
     names.exceptions = declaredExceptions(header, first, end - 1);
     names.constants = declaredConstants(header, first, end - 1);
+    addFunctionResults(header, first, end - 1, declarations.collectionTypes, names.functionResults);
     return names;
 }
 
@@ -779,6 +795,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             collectionPgTypes.insert(type, QStringLiteral("refcursor"));
         for (auto t = subtypes.constBegin(); t != subtypes.constEnd(); ++t) // its subtypes, their base types
             collectionPgTypes.insert(t.key(), collectionPgTypes.value(t.value().toUpper(), pgType(t.value())));
+        QHash<QString, QString> functionResults;
+        addFunctionResults(s, is + 1, s.n - 1, collectionTypes, functionResults);
         for (const Routine &r : members) {
             routineOrUnimplemented(out, s.pos(r.is), [&](Output &made) {
                 LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
@@ -788,6 +806,9 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     memberSiblings.removeAll(local);
                 addMemberCollections(scope, memberSiblings, state.vars, u.name, parameterTypeNames(s, r), collectionTypes);
                 addMemberCollections(scope, memberSiblings, packageHeader.vars, u.name, {}, {});
+                for (auto f = functionResults.constBegin(); f != functionResults.constEnd(); ++f)
+                    if (memberSiblings.contains(f.key()))
+                        scope.addFunctionResult(u.name.toUpper() + u'.' + f.key(), f.value());
                 const Translation body =
                     routineBody(s, r, decls, u.name, memberSiblings, false, scope, {}, packageHeader.types);
                 Routine header = r;
