@@ -314,6 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "execute immediate 'select name from pcl_rows where id = :1' into v('two') using 2; "
                        ":r := v.first || '=' || v('two') || sql%rowcount; end;",
                        "two=two1"},
+        CollectionCase{"RETURNING INTO elements",
+                       "declare type tn is table of number index by pls_integer; type ts is table of varchar2(20) index by varchar2(10); "
+                       "n tn; s ts; begin update pcl_rows set name = name where id = 2 returning id, name into n(5), s('k'); "
+                       ":r := n.count || n(5) || s('k'); end;",
+                       "12two"},
         CollectionCase{"SELECT INTO an element beyond a nested table's count",
                        "declare type t is table of number; v t := t(1); begin select 5 into v(2) from dual; end;", "ORA-06533"},
         CollectionCase{"elements as OUT and IN OUT arguments, by position and by name",
@@ -350,6 +355,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "v t_out := t_out(t_in(1, 2, 3), t_in(4, 5, 6)); begin v(2)(3) := 7; v(1)(1) := v(2)(3) * 2; "
                        ":r := v(1)(1) || v(2)(1) || v(2)(3) || v.count; end;",
                        "14472"},
+        CollectionCase{"methods of the inner collections",
+                       "declare type t_in is table of number index by pls_integer; type t_out is table of t_in index by varchar2(5); "
+                       "m t_out; k varchar2(5) := 'b'; begin m('a')(3) := 1; m('b')(7) := 2; m('b')(5) := 3; "
+                       ":r := m('a').count || m(k).count || m(k).first || m(k).next(5) || case when m('a').exists(3) then 'Y' end "
+                       "|| m(m.last).count; end;",
+                       "1257Y2"},
+        CollectionCase{"a method of a missing inner collection",
+                       "declare type t_in is table of number; type t_out is table of t_in index by pls_integer; m t_out; "
+                       "begin :r := m(1).count; end;",
+                       "ORA-01403"},
         CollectionCase{"an inner element beyond the inner nested table's count",
                        "declare type t_in is table of number; type t_out is table of t_in; v t_out := t_out(t_in(1)); "
                        "begin v(1)(2) := 7; end;",

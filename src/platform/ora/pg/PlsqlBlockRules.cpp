@@ -879,6 +879,27 @@ bool nestedElement(const Src &s, int k, int close, const QString &ref, const Col
     return true;
 }
 
+// A method of an element v(i) of a collection of collections at token k (the ")" of i at
+// close) that reads the inner collection, v(i).COUNT or v(i).EXISTS(j), which ref names: the
+// method's text around the element. ORA-03001 for a method that changes it, and for LIMIT.
+bool elementMethod(const Src &s, int k, int close, const QString &ref, const CollectionType &outer,
+                   const CollectionType &inner, std::vector<Edit> &edits)
+{
+    const QString mark(QChar(1)); // where the method's text names the collection
+    std::vector<Edit> method;
+    const qsizetype at = collectionMethod(s, close, mark, inner, method) ? method.front().text.indexOf(mark) : -1;
+    if (at < 0)
+        unimplementedAt(s.in, close + 2);
+    const CollectionCall o(outer);
+    edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k),
+                     method.front().text.left(at) + QStringLiteral("nullif(oracompat.coll_get(%1, ").arg(ref)
+                         + CollectionCall::keyOpen()});
+    edits.push_back({method.front().pos, method.front().len,
+                     o.keyClose() + QStringLiteral(", %1), 'null')").arg(o.kindArgs()) + method.front().text.mid(at + 1)});
+    edits.insert(edits.end(), method.begin() + 1, method.end());
+    return true;
+}
+
 // A constructor t(a, b, ...) of the nested table or varray type at token k.
 void collectionConstructor(const Src &s, int k, const CollectionType &type, std::vector<Edit> &edits)
 {
@@ -1108,15 +1129,30 @@ int intoEnd(const Src &s, int into, int semi)
     return semi;
 }
 
-// SELECT, FETCH or EXECUTE IMMEDIATE ... INTO at token start (its ";" at semi) with element
-// targets: each target's variable in its place, and the elements set from them after the
-// statement (after FETCH when it fetched a row). ORA-03001 for two targets of one variable.
+// The INTO of the statement at token start (its ";" at semi) that sets its targets: of SELECT,
+// FETCH and EXECUTE IMMEDIATE, or of the RETURNING clause of INSERT, UPDATE and DELETE; -1
+// when it has none.
+int targetsInto(const Src &s, int start, int semi)
+{
+    const QString &word = s.w(start);
+    if (word == u"SELECT"_s || word == u"WITH"_s || word == u"FETCH"_s || word == u"EXECUTE"_s)
+        return topLevelWord(s, start, semi, u"INTO");
+    if (word != u"INSERT"_s && word != u"UPDATE"_s && word != u"DELETE"_s)
+        return -1;
+    int returning = topLevelWord(s, start, semi, u"RETURNING");
+    if (returning < 0)
+        returning = topLevelWord(s, start, semi, u"RETURN");
+    return returning < 0 ? -1 : topLevelWord(s, returning + 1, semi, u"INTO");
+}
+
+// SELECT, FETCH, EXECUTE IMMEDIATE or DML's RETURNING ... INTO at token start (its ";" at
+// semi) with element targets: each target's variable in its place, and the elements set from
+// them after the statement (after FETCH when it fetched a row, after DML when it changed
+// one). ORA-03001 for two targets of one variable.
 void intoElements(const Src &s, int start, int semi, const Declarations &d, std::vector<Edit> &edits)
 {
     const QString &word = s.w(start);
-    const int into = word == u"SELECT"_s || word == u"WITH"_s || word == u"FETCH"_s || word == u"EXECUTE"_s
-                         ? topLevelWord(s, start, semi, u"INTO")
-                         : -1;
+    const int into = targetsInto(s, start, semi);
     if (into < 0 || s.w(into - 1) == u"COLLECT"_s)
         return;
     QStringList taken;
@@ -1135,6 +1171,8 @@ void intoElements(const Src &s, int start, int semi, const Declarations &d, std:
         return;
     if (word == u"FETCH"_s) // a FETCH past the last row leaves its targets as they were
         writes = QStringLiteral(" IF %1%FOUND THEN%2 END IF;").arg(s.text(start + 1, into - 1), writes);
+    else if (word != u"SELECT"_s && word != u"WITH"_s && word != u"EXECUTE"_s) // and so does DML that changed no row
+        writes = QStringLiteral(" IF SQL%ROWCOUNT > 0 THEN%1 END IF;").arg(writes);
     edits.push_back({s.end(semi), 0, writes});
 }
 
@@ -1466,7 +1504,7 @@ bool collectionUse(const Src &s, int k, const QString &name, const Declarations 
         if (inner == d.collectionTypes.constEnd() || close < 0)
             return collectionElement(s, k, ref, *type, edits);
         if (s.sym(close + 1, u'.'))
-            unimplementedAt(s.in, close + 2); // a method of an element
+            return elementMethod(s, k, close, ref, *type, *inner, edits);
         if (s.sym(close + 1, u'('))
             return nestedElement(s, k, close, ref, *type, *inner, edits);
         return collectionElement(s, k, ref, *type, edits);
