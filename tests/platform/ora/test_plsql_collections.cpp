@@ -19,7 +19,8 @@ struct CollectionCase {
 };
 
 // The rows the BULK COLLECT and FORALL cases read, made once: pcl_jobs as Oracle's example of
-// SAVE EXCEPTIONS has them, pcl_keys with a primary key.
+// SAVE EXCEPTIONS has them, pcl_keys with a primary key; and the routines the cases call with
+// elements as OUT arguments (pcl_out) and for a SQL collection (pcl_list).
 void createRows(TOracleSession &session)
 {
     static bool done = false;
@@ -39,6 +40,11 @@ void createRows(TOracleSession &session)
                                              "insert into pcl_jobs values (10, 'Clerk'); insert into pcl_jobs values (20, 'Bookkeeper'); "
                                              "insert into pcl_jobs values (30, 'Analyst'); "
                                              "for i in 1 .. 3 loop insert into pcl_keys values (i); end loop; commit; end;")),
+              QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace type pcl_strs as table of varchar2(10)")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace function pcl_list(n number) return pcl_strs is "
+                                             "v pcl_strs := pcl_strs(); begin for i in 1 .. n loop v.extend; v(i) := 'e' || i; "
+                                             "end loop; return v; end;")),
               QString());
 }
 
@@ -384,7 +390,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "declare type t is table of number index by varchar2(5); "
                        "function f return t is v t; begin v('b') := 1; v('a') := 2; return v; end; begin "
                        ":r := f().first || f().next('a') || f().count; end;",
-                       "ab2"}));
+                       "ab2"},
+        CollectionCase{"methods of the SQL collection a stored function returns",
+                       "begin :r := pcl_list(3).count || pcl_list(2).last || pcl_list(3).next(1) "
+                       "|| case when pcl_list(1).exists(2) then 'Y' else 'N' end; end;",
+                       "322N"}));
 
 // A package whose body keeps collections for the session, as a cache and a list.
 const char *const kCacheSpec = R"PLSQL(create or replace package pcl_cache as

@@ -2096,7 +2096,10 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
             d.visibleTypes.insert(e.name, e.type);
         d.functionResults = scope->functionResults();
     }
-    if (!readDeclarations(s, d, catalog) || !d.any())
+    const bool read = readDeclarations(s, d, catalog);
+    for (const QString &type : std::as_const(d.functionResults)) // a stored function's SQL collection type
+        knowSqlType(type, d, catalog);
+    if (!read || !d.any())
         return false;
     if (const std::vector<Edit> targets = elementTargets(s, d, catalog); !targets.empty()) {
         PositionMap map;
