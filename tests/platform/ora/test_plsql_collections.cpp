@@ -367,6 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
                        ":r := m('a').count || m(k).count || m(k).first || m(k).next(5) || case when m('a').exists(3) then 'Y' end "
                        "|| m(m.last).count; end;",
                        "1257Y2"},
+        CollectionCase{"EXTEND, TRIM and DELETE of the inner collections",
+                       "declare type t_in is table of number; type t_out is table of t_in; v t_out := t_out(t_in(1), t_in()); "
+                       "begin v(2).extend(2); v(2)(2) := 5; v(1).extend; v(1)(v(1).last) := 9; v(1).trim; v(1).extend; "
+                       "v(2).delete(1); :r := v(1).count || v(2).count || v(2)(2) || nvl(to_char(v(1)(2)), '-'); end;",
+                       "215-"},
         CollectionCase{"a method of a missing inner collection",
                        "declare type t_in is table of number; type t_out is table of t_in index by pls_integer; m t_out; "
                        "begin :r := m(1).count; end;",

@@ -780,7 +780,7 @@ bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionT
     } else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && args) {
         replaceTo(k + 3, QStringLiteral("oracompat.coll_%1(%2, ").arg(method.toLower(), ref) + c.argOpen());
         edits.push_back({s.pos(close), 1, c.argClose() + QStringLiteral(", ") + c.kind() + u')'});
-    } else if (method == u"DELETE"_s && statementStart(s, k)) {
+    } else if (method == u"DELETE"_s && statementStart(s, first < 0 ? k : first)) {
         if (!args) {
             replaceTo(k + 2, ref + QStringLiteral(" := ") + call(QStringLiteral("delete")));
             return true;
@@ -788,7 +788,7 @@ bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionT
         replaceTo(k + 3, ref + QStringLiteral(" := oracompat.coll_delete(%1, %2, ").arg(ref, c.kind()) + c.argOpen());
         replaceArgumentCommas(s, k + 3, close, c.argClose() + QStringLiteral(", ") + c.argOpen(), edits);
         edits.push_back({s.pos(close), 1, c.argClose() + u')'});
-    } else if ((method == u"EXTEND"_s || method == u"TRIM"_s) && statementStart(s, k)) {
+    } else if ((method == u"EXTEND"_s || method == u"TRIM"_s) && statementStart(s, first < 0 ? k : first)) {
         const QString fn = QStringLiteral("oracompat.coll_%1(%2, %3").arg(method.toLower(), ref, c.kind())
                            + (method == u"EXTEND"_s ? QStringLiteral(", ") + type.limit : QString());
         if (args)
@@ -879,14 +879,41 @@ bool nestedElement(const Src &s, int k, int close, const QString &ref, const Col
     return true;
 }
 
+// The statement "v(i).EXTEND(n);", TRIM or DELETE at token k (the ")" of i at close) that
+// changes an inner collection: it changes a copy (the variable of v's elements), which goes
+// back in its place. method: the edits of the method on the copy, from token k.
+void elementChange(const Src &s, int k, int close, const QString &ref, const CollectionType &outer,
+                   const std::vector<Edit> &method, std::vector<Edit> &edits)
+{
+    const CollectionCall o(outer);
+    const QString copy = elementScratch(oracleName(s.in, k));
+    edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k), QStringLiteral("\"tavr$k\" := ") + CollectionCall::keyOpen()});
+    const int from = s.pos(close);
+    edits.push_back({from, method.front().pos + method.front().len - from,
+                     o.keyClose()
+                         + QStringLiteral("; %1 := nullif(oracompat.coll_get(%2, \"tavr$k\", %3), 'null'); ").arg(copy, ref, o.kindArgs())
+                         + method.front().text});
+    edits.insert(edits.end(), method.begin() + 1, method.end());
+    edits.push_back({s.end(declarationEnd(s, close + 1)), 0,
+                     QStringLiteral(" %1 := oracompat.coll_put(%1, \"tavr$k\", %2, %3);").arg(ref, copy, o.kindArgs())});
+}
+
 // A method of an element v(i) of a collection of collections at token k (the ")" of i at
-// close) that reads the inner collection, v(i).COUNT or v(i).EXISTS(j), which ref names: the
-// method's text around the element. ORA-03001 for a method that changes it, and for LIMIT.
+// close), which ref names: one that reads the inner collection, v(i).COUNT or v(i).EXISTS(j),
+// as the method's text around the element; one that changes it as elementChange() has it.
+// ORA-03001 for LIMIT.
 bool elementMethod(const Src &s, int k, int close, const QString &ref, const CollectionType &outer,
                    const CollectionType &inner, std::vector<Edit> &edits)
 {
-    const QString mark(QChar(1)); // where the method's text names the collection
     std::vector<Edit> method;
+    const QString &word = s.w(close + 2);
+    if (statementStart(s, k) && (word == u"EXTEND"_s || word == u"TRIM"_s || word == u"DELETE"_s)
+        && collectionMethod(s, close, elementScratch(oracleName(s.in, k)), inner, method, k) && declarationEnd(s, close + 1) > 0) {
+        elementChange(s, k, close, ref, outer, method, edits);
+        return true;
+    }
+    const QString mark(QChar(1)); // where the method's text names the collection
+    method.clear();
     const qsizetype at = collectionMethod(s, close, mark, inner, method) ? method.front().text.indexOf(mark) : -1;
     if (at < 0)
         unimplementedAt(s.in, close + 2);
@@ -1656,7 +1683,7 @@ bool functionResultMethod(const Src &s, int k, const Declarations &d, std::vecto
     const auto c = close > 0 ? d.collectionTypes.constFind(*type) : d.collectionTypes.constEnd();
     if (c == d.collectionTypes.constEnd() || !s.sym(close + 1, u'.') || !isWord(s, close + 2))
         return false;
-    if (rewrittenOrConditional(s, nameEnd + 2, close - 1, d) || !d.shared.value(function).names.isEmpty())
+    if (statementStart(s, k) || rewrittenOrConditional(s, nameEnd + 2, close - 1, d) || !d.shared.value(function).names.isEmpty())
         unimplementedAt(s.in, k);
     const auto routine = d.routines.constFind(function);
     const QString call = routine == d.routines.constEnd() ? s.text(k, close)
