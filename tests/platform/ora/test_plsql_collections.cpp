@@ -48,6 +48,19 @@ void createRows(TOracleSession &session)
               QString());
 }
 
+// The answers of the statements, in turn, in a session where the package (header and body) has
+// just been made over the rows of createRows().
+void expectAnswers(const char *spec, const char *body, std::initializer_list<std::pair<const char *, const char *>> steps)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    createRows(session);
+    ASSERT_EQ(answer(session, QString::fromUtf8(spec)), QString());
+    ASSERT_EQ(answer(session, QString::fromUtf8(body)), QString());
+    for (const auto &[statement, expected] : steps)
+        EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
+}
+
 class PlsqlCollections : public ::testing::TestWithParam<CollectionCase> {
 protected:
     void SetUp() override
@@ -573,19 +586,13 @@ end pcl_bulk;)PLSQL";
 
 TEST(PackageCollections, AreBoundInBulkByTheMembers)
 {
-    TOracleSession session;
-    oratest::logOn(session);
-    createRows(session);
-    ASSERT_EQ(answer(session, QString::fromUtf8(kBulkSpec)), QString());
-    ASSERT_EQ(answer(session, QString::fromUtf8(kBulkBody)), QString());
-    const std::pair<const char *, const char *> steps[] = {
-        {"begin :r := pcl_bulk.load(11, 13); end;", "all 3"},
-        {"begin :r := pcl_bulk.loaded; end;", "11,12,13,"},
-        {"begin :r := pcl_bulk.load(3, 5); end;", "1=1;"},
-        {"begin :r := pcl_bulk.names_from(2); end;", "two,three,2"},
-    };
-    for (const auto &[statement, expected] : steps)
-        EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
+    expectAnswers(kBulkSpec, kBulkBody,
+                  {
+                      {"begin :r := pcl_bulk.load(11, 13); end;", "all 3"},
+                      {"begin :r := pcl_bulk.loaded; end;", "11,12,13,"},
+                      {"begin :r := pcl_bulk.load(3, 5); end;", "1=1;"},
+                      {"begin :r := pcl_bulk.names_from(2); end;", "two,three,2"},
+                  });
 }
 
 // A package whose collections are written element by element by FETCH, SELECT INTO and OUT
@@ -637,40 +644,28 @@ end pcl_targets;)PLSQL";
 
 TEST(PackageCollections, AreWrittenByIntoAndOutArguments)
 {
-    TOracleSession session;
-    oratest::logOn(session);
-    createRows(session);
-    ASSERT_EQ(answer(session, QString::fromUtf8(kTargetsSpec)), QString());
-    ASSERT_EQ(answer(session, QString::fromUtf8(kTargetsBody)), QString());
-    const std::pair<const char *, const char *> steps[] = {
-        {"begin pcl_targets.load; :r := pcl_targets.shown; end;", "0=3,1=1,2=2,3=3,10=10,|one+,two,three,,"},
-        {"declare s varchar2(10) := 'q'; begin pcl_out(7, pcl_targets.g_nums(20), s); "
-         "select 99 into pcl_targets.g_nums(21) from dual; :r := pcl_targets.shown || s; end;",
-         "0=3,1=1,2=2,3=3,10=10,20=70,21=99,|one+,two,three,,q+"},
-        {"begin pcl_targets.load_dynamic(3); :r := pcl_targets.shown; end;", "1=2,2=4,3=6,|one+,two,three,,"},
-        {"begin execute immediate 'select level from dual connect by level <= 4' bulk collect into pcl_targets.g_nums; "
-         ":r := pcl_targets.g_nums.count || pcl_targets.g_nums(4); end;",
-         "44"},
-    };
-    for (const auto &[statement, expected] : steps)
-        EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
+    expectAnswers(kTargetsSpec, kTargetsBody,
+                  {
+                      {"begin pcl_targets.load; :r := pcl_targets.shown; end;", "0=3,1=1,2=2,3=3,10=10,|one+,two,three,,"},
+                      {"declare s varchar2(10) := 'q'; begin pcl_out(7, pcl_targets.g_nums(20), s); "
+                       "select 99 into pcl_targets.g_nums(21) from dual; :r := pcl_targets.shown || s; end;",
+                       "0=3,1=1,2=2,3=3,10=10,20=70,21=99,|one+,two,three,,q+"},
+                      {"begin pcl_targets.load_dynamic(3); :r := pcl_targets.shown; end;", "1=2,2=4,3=6,|one+,two,three,,"},
+                      {"begin execute immediate 'select level from dual connect by level <= 4' "
+                       "bulk collect into pcl_targets.g_nums; :r := pcl_targets.g_nums.count || pcl_targets.g_nums(4); end;",
+                       "44"},
+                  });
 }
 
 TEST(PackageCollections, GiveMethodsOfTheirFunctionsResults)
 {
-    TOracleSession session;
-    oratest::logOn(session);
-    ASSERT_EQ(answer(session, QStringLiteral("create or replace package pcl_lists as type t_list is table of varchar2(10); "
-                                             "function get_list return t_list; function counted return number; end pcl_lists;")),
-              QString());
-    ASSERT_EQ(answer(session, QStringLiteral("create or replace package body pcl_lists as "
-                                             "function get_list return t_list is begin return t_list('a', 'b', 'c'); end; "
-                                             "function counted return number is begin "
-                                             "return pcl_lists.get_list().count + get_list().last; end; end pcl_lists;")),
-              QString());
-    EXPECT_EQ(answer(session, QStringLiteral("begin :r := pcl_lists.get_list().first || pcl_lists.get_list().count "
-                                             "|| pcl_lists.counted; end;")),
-              QStringLiteral("136"));
+    expectAnswers("create or replace package pcl_lists as type t_list is table of varchar2(10); "
+                  "function get_list return t_list; function counted return number; end pcl_lists;",
+                  "create or replace package body pcl_lists as "
+                  "function get_list return t_list is begin return t_list('a', 'b', 'c'); end; "
+                  "function counted return number is begin return pcl_lists.get_list().count + get_list().last; end; "
+                  "end pcl_lists;",
+                  {{"begin :r := pcl_lists.get_list().first || pcl_lists.get_list().count || pcl_lists.counted; end;", "136"}});
 }
 
 TEST(PackageCollections, AreDiscardedByACompileOfAnotherSession)

@@ -1144,16 +1144,11 @@ bool targetVariable(const Src &s, const ElementTarget &t, QStringList &taken, QS
 // The token that ends the targets of the INTO at token into: FROM, USING or the ";" at semi.
 int intoEnd(const Src &s, int into, int semi)
 {
-    int depth = 0;
-    for (int j = into + 1; j < semi; ++j) {
-        if (s.sym(j, u'('))
-            ++depth;
-        else if (s.sym(j, u')'))
-            --depth;
-        else if (depth == 0 && (s.w(j) == u"FROM"_s || s.w(j) == u"USING"_s))
-            return j;
-    }
-    return semi;
+    int end = semi;
+    for (const char16_t *word : {u"FROM", u"USING"})
+        if (const int j = topLevelWord(s, into + 1, semi, word); j > 0 && j < end)
+            end = j;
+    return end;
 }
 
 // The INTO of the statement at token start (its ";" at semi) that sets its targets: of SELECT,
