@@ -668,6 +668,19 @@ TEST(PackageCollections, GiveMethodsOfTheirFunctionsResults)
                   {{"begin :r := pcl_lists.get_list().first || pcl_lists.get_list().count || pcl_lists.counted; end;", "136"}});
 }
 
+TEST(PackageCollections, OfACursorsRowsKeepTheRows)
+{
+    expectAnswers("create or replace package pcl_rowsof as function loaded return varchar2; function counted return number; "
+                  "end pcl_rowsof;",
+                  "create or replace package body pcl_rowsof as cursor c_rows is select id, name from pcl_rows order by id; "
+                  "type t_rows is table of c_rows%rowtype index by pls_integer; g_rows t_rows; "
+                  "function loaded return varchar2 is begin open c_rows; fetch c_rows bulk collect into g_rows; close c_rows; "
+                  "return g_rows.count || g_rows(3).name; end; "
+                  "function counted return number is s number := 0; begin "
+                  "for i in 1 .. g_rows.count loop s := s + g_rows(i).id; end loop; return s; end; end pcl_rowsof;",
+                  {{"begin :r := pcl_rowsof.loaded; end;", "3three"}, {"begin :r := pcl_rowsof.counted; end;", "6"}});
+}
+
 TEST(PackageCollections, AreDiscardedByACompileOfAnotherSession)
 {
     TOracleSession user, other;

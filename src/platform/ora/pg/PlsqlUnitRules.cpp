@@ -426,6 +426,21 @@ HeaderDeclarations headerOf(const QString &owner, const QString &package, Catalo
     return h;
 }
 
+// The declarations of the cursors in tokens a..b whose row is the element of a collection
+// type declared there (TABLE OF c%ROWTYPE): the package's variables of that type need them.
+QString rowTypeCursors(const Src &s, int a, int b)
+{
+    QStringList rows;
+    for (int k = a; k + 3 <= b; ++k)
+        if (s.w(k) == u"OF"_s && isName(s.in, k + 1) && s.sym(k + 2, u'%') && s.w(k + 3) == u"ROWTYPE"_s)
+            rows << oracleName(s.in, k + 1);
+    QString text;
+    for (const auto &[first, semi] : declarationsIn(s, a, b))
+        if (s.w(first) == u"CURSOR"_s && isName(s.in, first + 1) && rows.contains(oracleName(s.in, first + 1)))
+            text += s.text(first, semi) + u' ';
+    return text;
+}
+
 // The functions declared or defined in tokens a..b (not those inside their bodies) that
 // return one of the collection types: upper-case name -> the type's.
 void addFunctionResults(const Src &s, int a, int b, const QStringList &collectionTypes, QHash<QString, QString> &results)
@@ -766,7 +781,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             recordTypes << declaredTypeNames(s, first, last, true);
             cursorTypes << refCursorTypeNames(s, first, last);
             subtypes.insert(declaredSubtypes(s, first, last));
-            state.types += typeDeclarations(s, first, last);
+            state.types += rowTypeCursors(s, first, last) + typeDeclarations(s, first, last);
             sqlTypes << sqlCollectionTypeNames(s, first, last, catalog);
         }
         collectionTypes << sqlTypes;
