@@ -328,6 +328,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "select id, name into v(5).id, v(5).name from pcl_rows where id = 3; select 'x' into v(1).name from dual; "
                        ":r := v.count || v(1).id || v(1).name || v(5).id || v(5).name; end;",
                        "22x3three"},
+        CollectionCase{"elements of one collection as targets of one statement",
+                       "declare type t is table of number index by pls_integer; type r is record (a number, b varchar2(10)); "
+                       "type tr is table of r index by pls_integer; v t; w tr; begin "
+                       "select min(id), max(id), 'x', 'y' into v(1), v(2), w(1).b, w(2).b from pcl_rows; "
+                       ":r := v.count || v(1) || v(2) || w(1).b || w(2).b || w.count; end;",
+                       "213xy2"},
         CollectionCase{"EXECUTE IMMEDIATE INTO an element keyed by a string",
                        "declare type t is table of varchar2(20) index by varchar2(10); v t; begin "
                        "execute immediate 'select name from pcl_rows where id = :1' into v('two') using 2; "

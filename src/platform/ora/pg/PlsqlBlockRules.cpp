@@ -50,6 +50,7 @@ struct Declarations {
     QHash<QString, QString> types;    // Oracle name -> PostgreSQL's type
     QHash<QString, CollectionType> collectionTypes; // by Oracle name
     QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
+    QHash<QString, int> targetVariables; // collections -> the variables of elements a statement writes, where more than one
     QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
     QHash<QString, std::pair<QString, QString>> keptRecords; // records a package keeps as jsonb -> type, reference
     QSet<QString> cursors;
@@ -720,10 +721,12 @@ QString recordScratch(const QString &collection)
     return QStringLiteral("\"tavr$r_%1\"").arg(collection.toLower());
 }
 
-// The variable that holds an element of a collection of scalars while a FETCH adds it.
-QString elementScratch(const QString &collection)
+// The variable that holds an element of a collection of scalars while a FETCH adds it; with
+// n from 2 the n-th of those a statement writes in place of its targets.
+QString elementScratch(const QString &collection, int n = 1)
 {
-    return QStringLiteral("\"tavr$v_%1\"").arg(collection.toLower());
+    return n > 1 ? QStringLiteral("\"tavr$v_%1$%2\"").arg(collection.toLower()).arg(n)
+                 : QStringLiteral("\"tavr$v_%1\"").arg(collection.toLower());
 }
 
 // The variables of the block's own that its statements on collections need.
@@ -735,6 +738,8 @@ QString scratchDeclarations(const Declarations &d)
             text += QStringLiteral("%1 %2; ").arg(c->record ? recordScratch(it.key()) : elementScratch(it.key()), c->element);
             if (c->record) // (what a statement writes into a record element or a field of one)
                 text += QStringLiteral("%1 %2; ").arg(elementScratch(it.key()), c->element);
+            for (int n = 2; n <= d.targetVariables.value(it.key()); ++n)
+                text += QStringLiteral("%1 %2; ").arg(elementScratch(it.key(), n), c->element);
         }
     for (auto it = d.keptRecords.constBegin(); it != d.keptRecords.constEnd(); ++it)
         if (const QString type = d.types.value(it->first); !type.isEmpty())
@@ -1126,19 +1131,22 @@ bool elementTarget(const Src &s, int a, int b, const Declarations &d, ElementTar
     return true;
 }
 
-// The variable of the block's own that a statement writes in place of the target: one for the
-// elements of each collection, a field of it for a field of a record element. False when the
-// statement writes it for another of its targets already (taken: those it writes).
-bool targetVariable(const Src &s, const ElementTarget &t, QStringList &taken, QString &variable)
+// The variable of the block's own that a statement writes in place of the target: one of the
+// elements of its collection (a field of it for a field of a record element), the first that
+// the statement does not write for another target yet (taken: what it writes).
+QString targetVariable(const Src &s, const ElementTarget &t, QStringList &taken)
 {
-    const QString whole = t.collection + u'.';
-    const QString key = t.field() ? whole + s.w(t.last) : whole;
-    for (const QString &other : std::as_const(taken))
-        if (other == key || (t.field() ? other == whole : other.startsWith(whole)))
-            return false;
-    taken << key;
-    variable = elementScratch(t.collection) + (t.field() ? u'.' + s.text(t.last, t.last) : QString());
-    return true;
+    for (int n = 1;; ++n) {
+        const QString whole = t.collection + u'.' + QString::number(n) + u'.';
+        const QString key = t.field() ? whole + s.w(t.last) : whole;
+        const bool free = std::none_of(taken.begin(), taken.end(), [&](const QString &other) {
+            return other == key || (t.field() ? other == whole : other.startsWith(whole));
+        });
+        if (!free)
+            continue;
+        taken << key;
+        return elementScratch(t.collection, n) + (t.field() ? u'.' + s.text(t.last, t.last) : QString());
+    }
 }
 
 // The token that ends the targets of the INTO at token into: FROM, USING or the ";" at semi.
@@ -1170,7 +1178,7 @@ int targetsInto(const Src &s, int start, int semi)
 // SELECT, FETCH, EXECUTE IMMEDIATE or DML's RETURNING ... INTO at token start (its ";" at
 // semi) with element targets: each target's variable in its place, and the elements set from
 // them after the statement (after FETCH when it fetched a row, after DML when it changed
-// one). ORA-03001 for two targets of one variable.
+// one).
 void intoElements(const Src &s, int start, int semi, const Declarations &d, std::vector<Edit> &edits)
 {
     const QString &word = s.w(start);
@@ -1181,11 +1189,9 @@ void intoElements(const Src &s, int start, int semi, const Declarations &d, std:
     QString writes;
     forEachField(s, into, intoEnd(s, into, semi), [&](int a, int b) {
         ElementTarget t;
-        QString variable;
         if (!elementTarget(s, a, b, d, t))
             return;
-        if (!targetVariable(s, t, taken, variable))
-            unimplementedAt(s.in, a);
+        const QString variable = targetVariable(s, t, taken);
         edits.push_back({s.pos(a), s.end(b) - s.pos(a), variable});
         writes += QStringLiteral(" %1 := %2;").arg(s.text(a, b), variable);
     });
@@ -1220,7 +1226,7 @@ bool calledRoutine(const Src &s, int first, int last, Catalog &catalog, QString 
 // A procedure called at token start (its ";" at semi) with elements as OUT or IN OUT
 // arguments: each argument's variable in its place, set first from the element for IN OUT
 // (for OUT: NULL, after a check that a nested table or varray has the place), and the
-// elements set from them after the call. ORA-03001 for two arguments of one variable.
+// elements set from them after the call.
 void outArgumentElements(const Src &s, int start, int semi, const Declarations &d, Catalog &catalog,
                          std::vector<Edit> &edits)
 {
@@ -1248,11 +1254,9 @@ void outArgumentElements(const Src &s, int start, int semi, const Declarations &
         const int a = argumentValue(args[size_t(i)]), b = args[size_t(i)].second;
         const qsizetype at = a == args[size_t(i)].first ? i : parameters.names.indexOf(s.w(a - 2).toLower());
         const QChar mode = at >= 0 && at < parameters.modes.size() ? parameters.modes[at] : u'i';
-        QString variable;
         if ((mode != u'o' && mode != u'b') || !elementTarget(s, a, b, d, t))
             continue;
-        if (!targetVariable(s, t, taken, variable))
-            unimplementedAt(s.in, a);
+        const QString variable = targetVariable(s, t, taken);
         const CollectionType &c = *d.collection(t.collection);
         const QString element = s.text(a, b);
         if (mode == u'b')
@@ -1269,6 +1273,23 @@ void outArgumentElements(const Src &s, int start, int semi, const Declarations &
         return;
     edits.push_back({s.pos(start), 0, before});
     edits.push_back({s.end(semi), 0, after});
+}
+
+// The variables of elements that statements write in place of their targets, numbered from 2
+// (elementScratch()), counted by collection in d.targetVariables.
+void countTargetVariables(const Src &s, Declarations &d)
+{
+    for (int k = 0; k < s.n; ++k) {
+        const QStringView text = tokenText(s.in, k);
+        const qsizetype number = text.lastIndexOf(u'$');
+        bool ok = false;
+        const int n = isLiteral(s, k) && text.startsWith(u"\"tavr$v_") ? int(text.mid(number + 1).chopped(1).toInt(&ok)) : 0;
+        if (!ok || n < 2)
+            continue;
+        for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
+            if (elementScratch(it.key(), n) == text)
+                d.targetVariables[it.key()] = std::max(n, d.targetVariables.value(it.key()));
+    }
 }
 
 // The statements of the block that write elements of collections as targets of INTO or as
@@ -2123,6 +2144,7 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         knowSqlType(type, d, catalog);
     if (!read || !d.any())
         return false;
+    countTargetVariables(s, d);
     if (const std::vector<Edit> targets = elementTargets(s, d, catalog); !targets.empty()) {
         PositionMap map;
         const QString text = edited(s, targets, map);
