@@ -1687,14 +1687,15 @@ QString recordInitialValue(const Src &s, int k, const Declarations &d, const QSt
 }
 
 // A method of the collection a function returns at token k, f(...).COUNT or pkg.f(...).FIRST:
-// true with last the last token done; false for other forms. ORA-03001 for a method that
-// changes the collection, arguments the block's rules rewrite, and a function of the block's
-// own that uses the names around it.
+// true with last the last token done; false for other forms and where a collection of the
+// block's has the function's name. ORA-03001 for a method that changes the collection,
+// arguments the block's rules rewrite, and a function of the block's own that uses the names
+// around it.
 bool functionResultMethod(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits, int &last)
 {
     const int nameEnd = s.sym(k + 1, u'.') && isWord(s, k + 2) ? k + 2 : k;
     const QString function = oracleName(s.in, k) + (nameEnd > k ? u'.' + oracleName(s.in, nameEnd) : QString());
-    const auto type = d.functionResults.constFind(function);
+    const auto type = d.collection(function) ? d.functionResults.constEnd() : d.functionResults.constFind(function);
     const int close = type != d.functionResults.constEnd() && s.sym(nameEnd + 1, u'(') ? closing(s, nameEnd + 1) : -1;
     const auto c = close > 0 ? d.collectionTypes.constFind(*type) : d.collectionTypes.constEnd();
     if (c == d.collectionTypes.constEnd() || !s.sym(close + 1, u'.') || !isWord(s, close + 2))
