@@ -290,3 +290,22 @@ CREATE OR REPLACE FUNCTION oracompat.bulk_error_field(errors jsonb, i numeric, f
 LANGUAGE sql IMMUTABLE AS $$ SELECT (errors -> (round(i)::integer - 1) ->> field)::integer $$;
 GRANT EXECUTE ON FUNCTION oracompat.bulk_error(jsonb, integer, integer), oracompat.bulk_errors_raise(jsonb),
     oracompat.bulk_error_count(jsonb), oracompat.bulk_error_field(jsonb, numeric, text) TO PUBLIC;
+
+-- The columns of the rows of a query as a composite type lists them ("name type, ..."), or NULL
+-- when the server cannot describe the query: a collection of a cursor's rows takes them as the
+-- type of its elements. The query is described, not run.
+CREATE OR REPLACE FUNCTION oracompat.query_fields(query text) RETURNS text
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    fields text;
+BEGIN
+    EXECUTE 'CREATE TEMPORARY VIEW "tavr$query_fields" AS ' || query;
+    SELECT string_agg(quote_ident(attname) || ' ' || format_type(atttypid, atttypmod), ', ' ORDER BY attnum) INTO fields
+      FROM pg_attribute WHERE attrelid = 'pg_temp."tavr$query_fields"'::regclass AND attnum > 0 AND NOT attisdropped;
+    DROP VIEW pg_temp."tavr$query_fields";
+    RETURN fields;
+EXCEPTION WHEN OTHERS THEN
+    RETURN NULL;
+END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.query_fields(text) TO PUBLIC;

@@ -19,7 +19,8 @@ struct CollectionCase {
 };
 
 // The rows the BULK COLLECT and FORALL cases read, made once: pcl_jobs as Oracle's example of
-// SAVE EXCEPTIONS has them, pcl_keys with a primary key.
+// SAVE EXCEPTIONS has them, pcl_keys with a primary key; and the routines the cases call with
+// elements as OUT arguments (pcl_out) and for a SQL collection (pcl_list).
 void createRows(TOracleSession &session)
 {
     static bool done = false;
@@ -31,12 +32,33 @@ void createRows(TOracleSession &session)
     ASSERT_EQ(answer(session, QStringLiteral("create table pcl_rows (id number, name varchar2(20))")), QString());
     ASSERT_EQ(answer(session, QStringLiteral("create table pcl_jobs (deptno number(2), job varchar2(18))")), QString());
     ASSERT_EQ(answer(session, QStringLiteral("create table pcl_keys (id number primary key)")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace procedure pcl_out(p_in number, p_out out number, "
+                                             "p_io in out varchar2) is begin p_out := p_in * 10; p_io := p_io || '+'; end;")),
+              QString());
     ASSERT_EQ(answer(session, QStringLiteral("begin insert into pcl_rows values (1, 'one'); insert into pcl_rows values (2, 'two'); "
                                              "insert into pcl_rows values (3, 'three'); "
                                              "insert into pcl_jobs values (10, 'Clerk'); insert into pcl_jobs values (20, 'Bookkeeper'); "
                                              "insert into pcl_jobs values (30, 'Analyst'); "
                                              "for i in 1 .. 3 loop insert into pcl_keys values (i); end loop; commit; end;")),
               QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace type pcl_strs as table of varchar2(10)")), QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace function pcl_list(n number) return pcl_strs is "
+                                             "v pcl_strs := pcl_strs(); begin for i in 1 .. n loop v.extend; v(i) := 'e' || i; "
+                                             "end loop; return v; end;")),
+              QString());
+}
+
+// The answers of the statements, in turn, in a session where the package (header and body) has
+// just been made over the rows of createRows().
+void expectAnswers(const char *spec, const char *body, std::initializer_list<std::pair<const char *, const char *>> steps)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    createRows(session);
+    ASSERT_EQ(answer(session, QString::fromUtf8(spec)), QString());
+    ASSERT_EQ(answer(session, QString::fromUtf8(body)), QString());
+    for (const auto &[statement, expected] : steps)
+        EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
 }
 
 class PlsqlCollections : public ::testing::TestWithParam<CollectionCase> {
@@ -289,7 +311,114 @@ INSTANTIATE_TEST_SUITE_P(
         CollectionCase{"EXECUTE IMMEDIATE BULK COLLECT of whole rows into records",
                        "declare type t is table of pcl_rows%rowtype; v t; begin "
                        "execute immediate 'select * from pcl_rows order by id' bulk collect into v; :r := v.count || v(3).name; end;",
-                       "3three"}));
+                       "3three"},
+        CollectionCase{"SELECT INTO an element of an associative array adds it",
+                       "declare type t is table of number index by pls_integer; v t; begin select 5 into v(3) from dual; "
+                       ":r := v.count || ':' || v(3); end;",
+                       "1:5"},
+        CollectionCase{"FETCH INTO elements, a FETCH past the last row sets none",
+                       "declare cursor c is select id, name from pcl_rows order by id; type tn is table of number index by pls_integer; "
+                       "type ts is table of varchar2(20) index by varchar2(10); n tn; s ts; i pls_integer := 0; begin open c; "
+                       "loop i := i + 1; fetch c into n(i), s('k' || i); exit when c%notfound; end loop; close c; "
+                       ":r := n.count || s.count || ':' || n(1) || n(3) || s('k2') || ':' || i; end;",
+                       "33:13two:4"},
+        CollectionCase{"a record element and fields of record elements as targets",
+                       "declare type r is record (id number, name varchar2(20)); type t is table of r index by pls_integer; v t; "
+                       "cursor c is select id, name from pcl_rows where id = 2; begin open c; fetch c into v(1); close c; "
+                       "select id, name into v(5).id, v(5).name from pcl_rows where id = 3; select 'x' into v(1).name from dual; "
+                       ":r := v.count || v(1).id || v(1).name || v(5).id || v(5).name; end;",
+                       "22x3three"},
+        CollectionCase{"elements of one collection as targets of one statement",
+                       "declare type t is table of number index by pls_integer; type r is record (a number, b varchar2(10)); "
+                       "type tr is table of r index by pls_integer; v t; w tr; begin "
+                       "select min(id), max(id), 'x', 'y' into v(1), v(2), w(1).b, w(2).b from pcl_rows; "
+                       ":r := v.count || v(1) || v(2) || w(1).b || w(2).b || w.count; end;",
+                       "213xy2"},
+        CollectionCase{"EXECUTE IMMEDIATE INTO an element keyed by a string",
+                       "declare type t is table of varchar2(20) index by varchar2(10); v t; begin "
+                       "execute immediate 'select name from pcl_rows where id = :1' into v('two') using 2; "
+                       ":r := v.first || '=' || v('two') || sql%rowcount; end;",
+                       "two=two1"},
+        CollectionCase{"RETURNING INTO elements",
+                       "declare type tn is table of number index by pls_integer; type ts is table of varchar2(20) index by varchar2(10); "
+                       "n tn; s ts; begin update pcl_rows set name = name where id = 2 returning id, name into n(5), s('k'); "
+                       ":r := n.count || n(5) || s('k'); end;",
+                       "12two"},
+        CollectionCase{"SELECT INTO an element beyond a nested table's count",
+                       "declare type t is table of number; v t := t(1); begin select 5 into v(2) from dual; end;", "ORA-06533"},
+        CollectionCase{"elements as OUT and IN OUT arguments, by position and by name",
+                       "declare type tn is table of number index by pls_integer; type ts is table of varchar2(20) index by varchar2(10); "
+                       "n tn; s ts; begin s('k') := 'a'; pcl_out(4, n(7), s('k')); pcl_out(p_io => s('k'), p_out => n(8), p_in => 1); "
+                       ":r := n.count || ':' || n(7) || ':' || n(8) || ':' || s('k'); end;",
+                       "2:40:10:a++"},
+        CollectionCase{"an IN OUT argument reads its element first",
+                       "declare type tn is table of number index by pls_integer; type ts is table of varchar2(20) index by varchar2(10); "
+                       "n tn; s ts; begin pcl_out(1, n(1), s('missing')); end;",
+                       "ORA-01403"},
+        CollectionCase{"elements of a nested table and a varray as OUT and IN OUT arguments",
+                       "declare type nt is table of number; type va is varray(3) of varchar2(10); n nt := nt(1, 2); a va := va('x'); "
+                       "begin pcl_out(3, n(2), a(1)); :r := n.count || n(2) || a(1); end;",
+                       "230x+"},
+        CollectionCase{"an OUT argument beyond a nested table's count, the procedure not called",
+                       "declare type nt is table of number; type ts is table of varchar2(10) index by pls_integer; n nt := nt(1); "
+                       "s ts; begin s(1) := 'a'; begin pcl_out(p_io => s(1), p_in => 3, p_out => n(2)); exception when subscript_beyond_count then "
+                       ":r := 'beyond ' || s(1); end; end;",
+                       "beyond a"},
+        CollectionCase{"FETCH BULK COLLECT into a nested table of a cursor's rows",
+                       "declare cursor c is select level n, 'x' || level s from dual connect by level <= 3; "
+                       "type t is table of c%rowtype; v t; begin open c; fetch c bulk collect into v; close c; "
+                       ":r := v.count || v(2).s; end;",
+                       "3x2"},
+        CollectionCase{"an associative array of the rows of a cursor with a parameter, read in a loop",
+                       "declare m number := 2; cursor c(p_max number) is select id, name from pcl_rows "
+                       "where id >= m and id <= p_max order by id; type t is table of c%rowtype index by pls_integer; "
+                       "v t; s number := 0; begin open c(3); fetch c bulk collect into v; close c; "
+                       "for i in 1 .. v.count loop s := s + v(i).id; :r := :r || v(i).name; end loop; :r := :r || s; end;",
+                       "twothree5"},
+        CollectionCase{"an element of a nested table of nested tables, read and set",
+                       "declare type t_in is table of number; type t_out is table of t_in; "
+                       "v t_out := t_out(t_in(1, 2, 3), t_in(4, 5, 6)); begin v(2)(3) := 7; v(1)(1) := v(2)(3) * 2; "
+                       ":r := v(1)(1) || v(2)(1) || v(2)(3) || v.count; end;",
+                       "14472"},
+        CollectionCase{"methods of the inner collections",
+                       "declare type t_in is table of number index by pls_integer; type t_out is table of t_in index by varchar2(5); "
+                       "m t_out; k varchar2(5) := 'b'; begin m('a')(3) := 1; m('b')(7) := 2; m('b')(5) := 3; "
+                       ":r := m('a').count || m(k).count || m(k).first || m(k).next(5) || case when m('a').exists(3) then 'Y' end "
+                       "|| m(m.last).count; end;",
+                       "1257Y2"},
+        CollectionCase{"EXTEND, TRIM and DELETE of the inner collections",
+                       "declare type t_in is table of number; type t_out is table of t_in; v t_out := t_out(t_in(1), t_in()); "
+                       "begin v(2).extend(2); v(2)(2) := 5; v(1).extend; v(1)(v(1).last) := 9; v(1).trim; v(1).extend; "
+                       "v(2).delete(1); :r := v(1).count || v(2).count || v(2)(2) || nvl(to_char(v(1)(2)), '-'); end;",
+                       "215-"},
+        CollectionCase{"a method of a missing inner collection",
+                       "declare type t_in is table of number; type t_out is table of t_in index by pls_integer; m t_out; "
+                       "begin :r := m(1).count; end;",
+                       "ORA-01403"},
+        CollectionCase{"an inner element beyond the inner nested table's count",
+                       "declare type t_in is table of number; type t_out is table of t_in; v t_out := t_out(t_in(1)); "
+                       "begin v(1)(2) := 7; end;",
+                       "ORA-06533"},
+        CollectionCase{"an associative array of associative arrays gets its inner arrays when set",
+                       "declare type t_in is table of varchar2(10) index by varchar2(10); type t_out is table of t_in "
+                       "index by pls_integer; m t_out; begin m(1)('a') := 'x'; m(1)('b') := 'y'; m(5)('a') := 'z'; "
+                       ":r := m.count || m(1)('a') || m(1)('b') || m(5)('a'); end;",
+                       "2xyz"},
+        CollectionCase{"methods of the nested tables functions return",
+                       "declare type t is table of number; function f return t is begin return t(5, 6, 7); end; "
+                       "function g(n number) return t is v t := t(); begin v.extend(n); return v; end; begin "
+                       ":r := f().count || ':' || f().last || ':' || case when g(2).exists(2) then 'Y' else 'N' end "
+                       "|| case when g(2).exists(3) then 'Y' else 'N' end; end;",
+                       "3:3:YN"},
+        CollectionCase{"methods of an associative array a function returns run in key order",
+                       "declare type t is table of number index by varchar2(5); "
+                       "function f return t is v t; begin v('b') := 1; v('a') := 2; return v; end; begin "
+                       ":r := f().first || f().next('a') || f().count; end;",
+                       "ab2"},
+        CollectionCase{"methods of the SQL collection a stored function returns",
+                       "begin :r := pcl_list(3).count || pcl_list(2).last || pcl_list(3).next(1) "
+                       "|| case when pcl_list(1).exists(2) then 'Y' else 'N' end; end;",
+                       "322N"}));
 
 // A package whose body keeps collections for the session, as a cache and a list.
 const char *const kCacheSpec = R"PLSQL(create or replace package pcl_cache as
@@ -463,19 +592,99 @@ end pcl_bulk;)PLSQL";
 
 TEST(PackageCollections, AreBoundInBulkByTheMembers)
 {
-    TOracleSession session;
-    oratest::logOn(session);
-    createRows(session);
-    ASSERT_EQ(answer(session, QString::fromUtf8(kBulkSpec)), QString());
-    ASSERT_EQ(answer(session, QString::fromUtf8(kBulkBody)), QString());
-    const std::pair<const char *, const char *> steps[] = {
-        {"begin :r := pcl_bulk.load(11, 13); end;", "all 3"},
-        {"begin :r := pcl_bulk.loaded; end;", "11,12,13,"},
-        {"begin :r := pcl_bulk.load(3, 5); end;", "1=1;"},
-        {"begin :r := pcl_bulk.names_from(2); end;", "two,three,2"},
-    };
-    for (const auto &[statement, expected] : steps)
-        EXPECT_EQ(answer(session, QString::fromUtf8(statement)).toStdString(), expected) << statement;
+    expectAnswers(kBulkSpec, kBulkBody,
+                  {
+                      {"begin :r := pcl_bulk.load(11, 13); end;", "all 3"},
+                      {"begin :r := pcl_bulk.loaded; end;", "11,12,13,"},
+                      {"begin :r := pcl_bulk.load(3, 5); end;", "1=1;"},
+                      {"begin :r := pcl_bulk.names_from(2); end;", "two,three,2"},
+                  });
+}
+
+// A package whose collections are written element by element by FETCH, SELECT INTO and OUT
+// arguments, and whole by EXECUTE IMMEDIATE ... BULK COLLECT INTO.
+const char *const kTargetsSpec = R"PLSQL(create or replace package pcl_targets as
+  type t_nums is table of number index by pls_integer;
+  g_nums t_nums;
+  procedure load;
+  procedure load_dynamic(p_count number);
+  function shown return varchar2;
+end pcl_targets;)PLSQL";
+const char *const kTargetsBody = R"PLSQL(create or replace package body pcl_targets as
+  type t_names is table of varchar2(20);
+  g_names t_names := t_names(null, null, null, null);
+  procedure load is
+    cursor c is select id, name from pcl_rows order by id;
+    i pls_integer := 0;
+  begin
+    g_nums.delete;
+    open c;
+    loop
+      i := i + 1;
+      fetch c into g_nums(i), g_names(i);
+      exit when c%notfound;
+    end loop;
+    close c;
+    select count(*) into g_nums(0) from pcl_rows;
+    pcl_out(g_nums(1), g_nums(10), g_names(1));
+  end;
+  procedure load_dynamic(p_count number) is
+  begin
+    execute immediate 'select level * 2 from dual connect by level <= :n' bulk collect into g_nums using p_count;
+  end;
+  function shown return varchar2 is
+    k pls_integer := g_nums.first;
+    r varchar2(400);
+  begin
+    while k is not null loop
+      r := r || k || '=' || g_nums(k) || ',';
+      k := g_nums.next(k);
+    end loop;
+    r := r || '|';
+    for i in 1 .. g_names.count loop
+      r := r || g_names(i) || ',';
+    end loop;
+    return r;
+  end;
+end pcl_targets;)PLSQL";
+
+TEST(PackageCollections, AreWrittenByIntoAndOutArguments)
+{
+    expectAnswers(kTargetsSpec, kTargetsBody,
+                  {
+                      {"begin pcl_targets.load; :r := pcl_targets.shown; end;", "0=3,1=1,2=2,3=3,10=10,|one+,two,three,,"},
+                      {"declare s varchar2(10) := 'q'; begin pcl_out(7, pcl_targets.g_nums(20), s); "
+                       "select 99 into pcl_targets.g_nums(21) from dual; :r := pcl_targets.shown || s; end;",
+                       "0=3,1=1,2=2,3=3,10=10,20=70,21=99,|one+,two,three,,q+"},
+                      {"begin pcl_targets.load_dynamic(3); :r := pcl_targets.shown; end;", "1=2,2=4,3=6,|one+,two,three,,"},
+                      {"begin execute immediate 'select level from dual connect by level <= 4' "
+                       "bulk collect into pcl_targets.g_nums; :r := pcl_targets.g_nums.count || pcl_targets.g_nums(4); end;",
+                       "44"},
+                  });
+}
+
+TEST(PackageCollections, GiveMethodsOfTheirFunctionsResults)
+{
+    expectAnswers("create or replace package pcl_lists as type t_list is table of varchar2(10); "
+                  "function get_list return t_list; function counted return number; end pcl_lists;",
+                  "create or replace package body pcl_lists as "
+                  "function get_list return t_list is begin return t_list('a', 'b', 'c'); end; "
+                  "function counted return number is begin return pcl_lists.get_list().count + get_list().last; end; "
+                  "end pcl_lists;",
+                  {{"begin :r := pcl_lists.get_list().first || pcl_lists.get_list().count || pcl_lists.counted; end;", "136"}});
+}
+
+TEST(PackageCollections, OfACursorsRowsKeepTheRows)
+{
+    expectAnswers("create or replace package pcl_rowsof as function loaded return varchar2; function counted return number; "
+                  "end pcl_rowsof;",
+                  "create or replace package body pcl_rowsof as cursor c_rows is select id, name from pcl_rows order by id; "
+                  "type t_rows is table of c_rows%rowtype index by pls_integer; g_rows t_rows; "
+                  "function loaded return varchar2 is begin open c_rows; fetch c_rows bulk collect into g_rows; close c_rows; "
+                  "return g_rows.count || g_rows(3).name; end; "
+                  "function counted return number is s number := 0; begin "
+                  "for i in 1 .. g_rows.count loop s := s + g_rows(i).id; end loop; return s; end; end pcl_rowsof;",
+                  {{"begin :r := pcl_rowsof.loaded; end;", "3three"}, {"begin :r := pcl_rowsof.counted; end;", "6"}});
 }
 
 TEST(PackageCollections, AreDiscardedByACompileOfAnotherSession)

@@ -5,6 +5,8 @@
 // variable by a name that the block's rule reads as a record or collection the package keeps.
 // The block keeps its records of the package's record types as jsonb, as the package's
 // routines take and give them.
+// A stored function whose result is a SQL collection type is made known the same way when a
+// block calls a method of its result (f(...).COUNT).
 #include "platform/ora/pg/PlsqlParts.h"
 
 #include <QRegularExpression>
@@ -97,6 +99,28 @@ EOracleError placedInCaller(const EOracleError &e, const QString &text, const Po
     return EOracleError(6550, message, line, column);
 }
 
+// A method of the collection a stored function returns at token k, f(...).COUNT: the
+// function's result made known to the scope when it is a SQL collection type; false else.
+bool storedFunctionResult(const Src &s, int k, Catalog &catalog, LocalScopeCatalog &scope)
+{
+    static const QStringList methods{u"COUNT"_s, u"FIRST"_s, u"LAST"_s, u"LIMIT"_s, u"EXISTS"_s, u"NEXT"_s, u"PRIOR"_s};
+    const bool word = s.in.tokens[size_t(s.in.significant[size_t(k)])].kind == SqlToken::Word;
+    const int close = word && !s.sym(k - 1, u'.') && s.sym(k + 1, u'(') ? closingParen(s.in, k + 1) : -1;
+    if (close < 0 || !s.sym(close + 1, u'.') || !methods.contains(s.w(close + 2)) || scope.functionResults().contains(s.w(k)))
+        return false;
+    const QString type = catalog.lookup(
+        QStringLiteral("select upper(format_type(p.prorettype, null)) from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                       "where p.proname = $1 and n.nspname = any(current_schemas(false)) "
+                       "order by array_position(current_schemas(false), n.nspname) limit 1"),
+        {s.w(k).toLower()});
+    const qsizetype dot = type.indexOf(u'.');
+    SqlCollectionType sql;
+    if (type.isEmpty() || !sqlCollectionType(dot < 0 ? QString() : type.left(dot), type.mid(dot + 1), catalog, sql))
+        return false;
+    scope.addFunctionResult(s.w(k), type);
+    return true;
+}
+
 } // namespace
 
 bool routinePackageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
@@ -117,6 +141,10 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
     bool scoped = false; // the block names what the scope makes known: a package's variables or record types
     std::vector<std::pair<int, QString>> names; // token of the package's name -> the name in the block
     for (int k = 0; k + 2 < s.n; ++k) {
+        if (storedFunctionResult(s, k, catalog, scope)) {
+            scoped = true;
+            continue;
+        }
         NamedPackage *p = namedPackage(s, k, catalog, packages);
         if (!p)
             continue;
@@ -130,13 +158,18 @@ bool packageTypesRule(const RuleInput &in, Catalog &catalog, Translation &out)
             names.emplace_back(k, prefix + member);
             scope.addCollection(prefix + member, {prefix + v->declaredType, s.text(k, k + 2), v->record});
             scoped = true;
+        } else if (const QString result = p->header.functionResults.value(member);
+                   !result.isEmpty() && !scope.functionResults().contains(s.w(k) + u'.' + member) && s.sym(k + 3, u'(')
+                   && closingParen(s.in, k + 3) > 0 && s.sym(closingParen(s.in, k + 3) + 1, u'.')) {
+            scope.addFunctionResult(s.w(k) + u'.' + member, prefix + result); // the call stays as written
+            scoped = true;
         } else {
             continue;
         }
         p->used = true;
         k += 2;
     }
-    if (names.empty())
+    if (names.empty() && !scoped)
         return false;
     QString declarations;
     for (auto it = packages.constBegin(); it != packages.constEnd(); ++it) {

@@ -35,6 +35,7 @@ struct CollectionType {
     QString element; // PostgreSQL's type of an element
     bool record = false; // an element is a composite, whose fields are set one by one
     QString limit = QStringLiteral("NULL"); // a varray's limit
+    QString inner; // of a collection of collections: the upper-case name of the elements' type
 };
 
 // What a routine declared in the block uses of the variables and parameters around it: they
@@ -51,12 +52,16 @@ struct Declarations {
     QHash<QString, QString> types;    // Oracle name -> PostgreSQL's type
     QHash<QString, CollectionType> collectionTypes; // by Oracle name
     QHash<QString, QString> collections; // variables of a collection type -> the type's Oracle name
+    QHash<QString, int> targetVariables; // collections -> the variables of elements a statement writes, where more than one
     QHash<QString, QString> references;  // collections the block sees from outside -> how it names them
     QHash<QString, std::pair<QString, QString>> keptRecords; // records a package keeps as jsonb -> type, reference
     QStringList packageRecordTypes; // record types a package declares, whose records the block keeps as jsonb too
     QHash<int, QString> keptRecordTypes; // the type token of each declaration of such a record -> the type
     QSet<QString> cursors;
+    QHash<QString, int> cursorDeclarations; // cursors -> the token of their CURSOR
+    QHash<QString, int> cursorRows;         // those whose row is a collection's element, the same
     QHash<QString, QString> routines; // Oracle name -> the routine's PostgreSQL name
+    QHash<QString, QString> functionResults; // functions that return a collection (PACKAGE.NAME for a package's) -> its type
     QSet<QString> procedures;         // the routines that are procedures
     std::vector<int> records;         // the TYPE token of each record type, in order
     QHash<QString, QString> recordDefaults; // record types with default values of fields -> ROW(values) in Oracle's words
@@ -320,7 +325,14 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     const QString element = s.text(of + 1, stop - 1).simplified().toUpper();
     CollectionType c;
     c.element = declaredType(s.text(of + 1, stop - 1), d, catalog);
+    if (const QString cursor = oracleName(s.in, of + 1);
+        stop == of + 4 && s.sym(of + 2, u'%') && s.w(of + 3) == u"ROWTYPE"_s && d.cursors.contains(cursor)) {
+        c.element = d.name(cursor + QStringLiteral("%ROWTYPE")); // a type of the cursor's columns
+        d.cursorRows.insert(cursor, d.cursorDeclarations.value(cursor));
+    }
     c.record = element.endsWith(u"%ROWTYPE"_s) || (d.types.contains(element) && !d.collectionTypes.contains(element));
+    if (d.collectionTypes.contains(element))
+        c.inner = element;
     if (s.w(k + 3) != u"TABLE"_s) {
         c.kind = 'v';
         if (s.sym(of - 3, u'(') && s.sym(of - 1, u')'))
@@ -499,6 +511,8 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             d.routines.insert(r.name, d.name(r.name));
             if (!r.function)
                 d.procedures.insert(r.name);
+            else if (d.collectionTypes.contains(r.returns.toUpper()))
+                d.functionResults.insert(r.name, r.returns.toUpper());
             if (body)
                 d.bodies.push_back(r);
             d.removed.emplace_back(k, r.semi);
@@ -517,8 +531,10 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
         } else if (readException(s, k, semi, d)) {
             d.removed.emplace_back(k, semi);
         } else if (w == u"CURSOR"_s) {
-            if (isName(s.in, k + 1))
+            if (isName(s.in, k + 1)) {
                 d.cursors.insert(oracleName(s.in, k + 1));
+                d.cursorDeclarations.insert(oracleName(s.in, k + 1), k);
+            }
         } else if (isName(s.in, k)) {
             const int type = s.w(k + 1) == u"CONSTANT"_s ? k + 2 : k + 1;
             if (isName(s.in, type)) {
@@ -752,10 +768,12 @@ QString recordScratch(const QString &collection)
     return QStringLiteral("\"tavr$r_%1\"").arg(collection.toLower());
 }
 
-// The variable that holds an element of a collection of scalars while a FETCH adds it.
-QString elementScratch(const QString &collection)
+// The variable that holds an element of a collection of scalars while a FETCH adds it; with
+// n from 2 the n-th of those a statement writes in place of its targets.
+QString elementScratch(const QString &collection, int n = 1)
 {
-    return QStringLiteral("\"tavr$v_%1\"").arg(collection.toLower());
+    return n > 1 ? QStringLiteral("\"tavr$v_%1$%2\"").arg(collection.toLower()).arg(n)
+                 : QStringLiteral("\"tavr$v_%1\"").arg(collection.toLower());
 }
 
 // The variables of the block's own that its statements on collections need.
@@ -763,8 +781,13 @@ QString scratchDeclarations(const Declarations &d)
 {
     QString text;
     for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
-        if (const CollectionType *c = d.collection(it.key()))
+        if (const CollectionType *c = d.collection(it.key())) {
             text += QStringLiteral("%1 %2; ").arg(c->record ? recordScratch(it.key()) : elementScratch(it.key()), c->element);
+            if (c->record) // (what a statement writes into a record element or a field of one)
+                text += QStringLiteral("%1 %2; ").arg(elementScratch(it.key()), c->element);
+            for (int n = 2; n <= d.targetVariables.value(it.key()); ++n)
+                text += QStringLiteral("%1 %2; ").arg(elementScratch(it.key(), n), c->element);
+        }
     for (auto it = d.keptRecords.constBegin(); it != d.keptRecords.constEnd(); ++it)
         if (const QString type = d.types.value(it->first); !type.isEmpty())
             text += QStringLiteral("%1 %2; ").arg(recordScratch(it.key()), type);
@@ -785,9 +808,11 @@ void replaceArgumentCommas(const Src &s, int open, int close, const QString &tex
     }
 }
 
-// A collection's method (v.COUNT, v.NEXT(i), v.DELETE(m, n), ...) at token k (the variable),
-// which ref names; false for others.
-bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionType &type, std::vector<Edit> &edits)
+// A collection's method (v.COUNT, v.NEXT(i), v.DELETE(m, n), ...) at token k (the variable,
+// or the last token of what gives the collection, which starts at token first), which ref
+// names; false for others.
+bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionType &type, std::vector<Edit> &edits,
+                      int first = -1)
 {
     const CollectionCall c(type);
     const QString &method = s.w(k + 2);
@@ -795,7 +820,7 @@ bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionT
     const int close = args ? closing(s, k + 3) : -1;
     if (args && close < 0)
         return false;
-    const int from = s.pos(k);
+    const int from = s.pos(first < 0 ? k : first);
     auto replaceTo = [&](int last, const QString &text) { edits.push_back({from, s.end(last) - from, text}); };
     auto call = [&](const QString &fn) { return QStringLiteral("oracompat.coll_%1(%2, %3)").arg(fn, ref, c.kind()); };
     if (method == u"COUNT"_s) {
@@ -807,7 +832,7 @@ bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionT
     } else if ((method == u"NEXT"_s || method == u"PRIOR"_s || method == u"EXISTS"_s) && args) {
         replaceTo(k + 3, QStringLiteral("oracompat.coll_%1(%2, ").arg(method.toLower(), ref) + c.argOpen());
         edits.push_back({s.pos(close), 1, c.argClose() + QStringLiteral(", ") + c.kind() + u')'});
-    } else if (method == u"DELETE"_s && statementStart(s, k)) {
+    } else if (method == u"DELETE"_s && statementStart(s, first < 0 ? k : first)) {
         if (!args) {
             replaceTo(k + 2, ref + QStringLiteral(" := ") + call(QStringLiteral("delete")));
             return true;
@@ -815,7 +840,7 @@ bool collectionMethod(const Src &s, int k, const QString &ref, const CollectionT
         replaceTo(k + 3, ref + QStringLiteral(" := oracompat.coll_delete(%1, %2, ").arg(ref, c.kind()) + c.argOpen());
         replaceArgumentCommas(s, k + 3, close, c.argClose() + QStringLiteral(", ") + c.argOpen(), edits);
         edits.push_back({s.pos(close), 1, c.argClose() + u')'});
-    } else if ((method == u"EXTEND"_s || method == u"TRIM"_s) && statementStart(s, k)) {
+    } else if ((method == u"EXTEND"_s || method == u"TRIM"_s) && statementStart(s, first < 0 ? k : first)) {
         const QString fn = QStringLiteral("oracompat.coll_%1(%2, %3").arg(method.toLower(), ref, c.kind())
                            + (method == u"EXTEND"_s ? QStringLiteral(", ") + type.limit : QString());
         if (args)
@@ -867,6 +892,90 @@ bool collectionElement(const Src &s, int k, const QString &ref, const Collection
     } else {
         return false;
     }
+    return true;
+}
+
+// An element v(i)(j) of a collection of collections at token k (the ")" of i at close), which
+// ref names: read, or set by "v(i)(j) := value;", which puts the inner collection back in
+// its place (an associative array's new element an empty one). ORA-03001 for a record of
+// the inner collection and a method of an element.
+bool nestedElement(const Src &s, int k, int close, const QString &ref, const CollectionType &outer,
+                   const CollectionType &inner, std::vector<Edit> &edits)
+{
+    const int innerClose = closing(s, close + 1);
+    if (innerClose < 0)
+        return false;
+    if (inner.record || s.sym(innerClose + 1, u'.') || s.sym(innerClose + 1, u'('))
+        unimplementedAt(s.in, innerClose + 1);
+    const CollectionCall o(outer), i(inner);
+    auto replace = [&](int token, const QString &text) { edits.push_back({s.pos(token), s.end(token) - s.pos(token), text}); };
+    const int assign = statementStart(s, k) && tokenText(s.in, innerClose + 1) == u":="_s ? innerClose + 1 : -1;
+    const int semi = assign > 0 ? declarationEnd(s, assign + 1) : -1;
+    replace(k + 1, QString());
+    replace(close + 1, QString());
+    if (semi > 0) {
+        replace(k, QStringLiteral("\"tavr$k\" := ") + CollectionCall::keyOpen());
+        replace(close, o.keyClose()
+                           + QStringLiteral("; %1 := oracompat.coll_put(%1, \"tavr$k\", oracompat.coll_put("
+                                            "nullif(oracompat.coll_slot(%1, \"tavr$k\", %2), 'null'), ")
+                                 .arg(ref, o.kindArgs())
+                           + CollectionCall::keyOpen());
+        replace(innerClose, i.keyClose() + QStringLiteral(", "));
+        replace(assign, i.valueOpen());
+        replace(semi, i.valueClose() + QStringLiteral(", %1), %2);").arg(i.kindArgs(), o.kindArgs()));
+        return true;
+    }
+    replace(k, QStringLiteral("CAST(oracompat.coll_text(nullif(oracompat.coll_get(%1, ").arg(ref) + CollectionCall::keyOpen());
+    replace(close, o.keyClose() + QStringLiteral(", %1), 'null'), ").arg(o.kindArgs()) + CollectionCall::keyOpen());
+    replace(innerClose, i.keyClose() + QStringLiteral(", %1) AS %2)").arg(i.kindArgs(), inner.element));
+    return true;
+}
+
+// The statement "v(i).EXTEND(n);", TRIM or DELETE at token k (the ")" of i at close) that
+// changes an inner collection: it changes a copy (the variable of v's elements), which goes
+// back in its place. method: the edits of the method on the copy, from token k.
+void elementChange(const Src &s, int k, int close, const QString &ref, const CollectionType &outer,
+                   const std::vector<Edit> &method, std::vector<Edit> &edits)
+{
+    const CollectionCall o(outer);
+    const QString copy = elementScratch(oracleName(s.in, k));
+    edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k), QStringLiteral("\"tavr$k\" := ") + CollectionCall::keyOpen()});
+    const int from = s.pos(close);
+    edits.push_back({from, method.front().pos + method.front().len - from,
+                     o.keyClose()
+                         + QStringLiteral("; %1 := nullif(oracompat.coll_get(%2, \"tavr$k\", %3), 'null'); ").arg(copy, ref, o.kindArgs())
+                         + method.front().text});
+    edits.insert(edits.end(), method.begin() + 1, method.end());
+    edits.push_back({s.end(declarationEnd(s, close + 1)), 0,
+                     QStringLiteral(" %1 := oracompat.coll_put(%1, \"tavr$k\", %2, %3);").arg(ref, copy, o.kindArgs())});
+}
+
+// A method of an element v(i) of a collection of collections at token k (the ")" of i at
+// close), which ref names: one that reads the inner collection, v(i).COUNT or v(i).EXISTS(j),
+// as the method's text around the element; one that changes it as elementChange() has it.
+// ORA-03001 for LIMIT.
+bool elementMethod(const Src &s, int k, int close, const QString &ref, const CollectionType &outer,
+                   const CollectionType &inner, std::vector<Edit> &edits)
+{
+    std::vector<Edit> method;
+    const QString &word = s.w(close + 2);
+    if (statementStart(s, k) && (word == u"EXTEND"_s || word == u"TRIM"_s || word == u"DELETE"_s)
+        && collectionMethod(s, close, elementScratch(oracleName(s.in, k)), inner, method, k) && declarationEnd(s, close + 1) > 0) {
+        elementChange(s, k, close, ref, outer, method, edits);
+        return true;
+    }
+    const QString mark(QChar(1)); // where the method's text names the collection
+    method.clear();
+    const qsizetype at = collectionMethod(s, close, mark, inner, method) ? method.front().text.indexOf(mark) : -1;
+    if (at < 0)
+        unimplementedAt(s.in, close + 2);
+    const CollectionCall o(outer);
+    edits.push_back({s.pos(k), s.end(k + 1) - s.pos(k),
+                     method.front().text.left(at) + QStringLiteral("nullif(oracompat.coll_get(%1, ").arg(ref)
+                         + CollectionCall::keyOpen()});
+    edits.push_back({method.front().pos, method.front().len,
+                     o.keyClose() + QStringLiteral(", %1), 'null')").arg(o.kindArgs()) + method.front().text.mid(at + 1)});
+    edits.insert(edits.end(), method.begin() + 1, method.end());
     return true;
 }
 
@@ -1081,17 +1190,235 @@ int returningBulk(const Src &s, int first, int semi)
     return bulk > 0 && s.w(bulk + 1) == u"COLLECT"_s && s.w(bulk + 2) == u"INTO"_s ? bulk : -1;
 }
 
+// An element of a collection that a statement writes, v(i) or a field of a record element
+// v(i).f: its tokens first..last, the ")" of its index at close.
+struct ElementTarget {
+    QString collection; // upper-case name
+    int first = -1, close = -1, last = -1;
+    bool field() const { return last > close; }
+};
+
+// Whether the tokens from a start with an element of a collection.
+bool startsWithElement(const Src &s, int a, const Declarations &d)
+{
+    return isWord(s, a) && s.sym(a + 1, u'(') && d.collection(oracleName(s.in, a));
+}
+
+// Whether tokens a..b are one element target as a whole; ORA-03001 for another form that
+// starts with an element (an element of an element, a method).
+bool elementTarget(const Src &s, int a, int b, const Declarations &d, ElementTarget &t)
+{
+    if (!startsWithElement(s, a, d))
+        return false;
+    const int close = closing(s, a + 1);
+    const bool field = d.collection(oracleName(s.in, a))->record && close + 2 == b && s.sym(close + 1, u'.') && isWord(s, b);
+    if (close != b && !field)
+        unimplementedAt(s.in, a);
+    t = {oracleName(s.in, a), a, close, b};
+    return true;
+}
+
+// The variable of the block's own that a statement writes in place of the target: one of the
+// elements of its collection (a field of it for a field of a record element), the first that
+// the statement does not write for another target yet (taken: what it writes).
+QString targetVariable(const Src &s, const ElementTarget &t, QStringList &taken)
+{
+    for (int n = 1;; ++n) {
+        const QString whole = t.collection + u'.' + QString::number(n) + u'.';
+        const QString key = t.field() ? whole + s.w(t.last) : whole;
+        const bool free = std::none_of(taken.begin(), taken.end(), [&](const QString &other) {
+            return other == key || (t.field() ? other == whole : other.startsWith(whole));
+        });
+        if (!free)
+            continue;
+        taken << key;
+        return elementScratch(t.collection, n) + (t.field() ? u'.' + s.text(t.last, t.last) : QString());
+    }
+}
+
+// The token that ends the targets of the INTO at token into: FROM, USING or the ";" at semi.
+int intoEnd(const Src &s, int into, int semi)
+{
+    int end = semi;
+    for (const char16_t *word : {u"FROM", u"USING"})
+        if (const int j = topLevelWord(s, into + 1, semi, word); j > 0 && j < end)
+            end = j;
+    return end;
+}
+
+// The INTO of the statement at token start (its ";" at semi) that sets its targets: of SELECT,
+// FETCH and EXECUTE IMMEDIATE, or of the RETURNING clause of INSERT, UPDATE and DELETE; -1
+// when it has none.
+int targetsInto(const Src &s, int start, int semi)
+{
+    const QString &word = s.w(start);
+    if (word == u"SELECT"_s || word == u"WITH"_s || word == u"FETCH"_s || word == u"EXECUTE"_s)
+        return topLevelWord(s, start, semi, u"INTO");
+    if (word != u"INSERT"_s && word != u"UPDATE"_s && word != u"DELETE"_s)
+        return -1;
+    int returning = topLevelWord(s, start, semi, u"RETURNING");
+    if (returning < 0)
+        returning = topLevelWord(s, start, semi, u"RETURN");
+    return returning < 0 ? -1 : topLevelWord(s, returning + 1, semi, u"INTO");
+}
+
+// SELECT, FETCH, EXECUTE IMMEDIATE or DML's RETURNING ... INTO at token start (its ";" at
+// semi) with element targets: each target's variable in its place, and the elements set from
+// them after the statement (after FETCH when it fetched a row, after DML when it changed
+// one).
+void intoElements(const Src &s, int start, int semi, const Declarations &d, std::vector<Edit> &edits)
+{
+    const QString &word = s.w(start);
+    const int into = targetsInto(s, start, semi);
+    if (into < 0 || s.w(into - 1) == u"COLLECT"_s)
+        return;
+    QStringList taken;
+    QString writes;
+    forEachField(s, into, intoEnd(s, into, semi), [&](int a, int b) {
+        ElementTarget t;
+        if (!elementTarget(s, a, b, d, t))
+            return;
+        const QString variable = targetVariable(s, t, taken);
+        edits.push_back({s.pos(a), s.end(b) - s.pos(a), variable});
+        writes += QStringLiteral(" %1 := %2;").arg(s.text(a, b), variable);
+    });
+    if (writes.isEmpty())
+        return;
+    if (word == u"FETCH"_s) // a FETCH past the last row leaves its targets as they were
+        writes = QStringLiteral(" IF %1%FOUND THEN%2 END IF;").arg(s.text(start + 1, into - 1), writes);
+    else if (word != u"SELECT"_s && word != u"WITH"_s && word != u"EXECUTE"_s) // and so does DML that changed no row
+        writes = QStringLiteral(" IF SQL%ROWCOUNT > 0 THEN%1 END IF;").arg(writes);
+    edits.push_back({s.end(semi), 0, writes});
+}
+
+// The routine a call statement names by the words first..last (name, package.name,
+// schema.name or schema.package.name): its schema (empty for the search path) and its name
+// on the server, lower case; false for a name of another form.
+bool calledRoutine(const Src &s, int first, int last, Catalog &catalog, QString &schema, QString &routine)
+{
+    QStringList names;
+    for (int j = first; j <= last; j += 2) {
+        if (!isWord(s, j) || (j < last && !s.sym(j + 1, u'.')))
+            return false;
+        names << s.w(j).toLower();
+    }
+    if (names.size() > 3)
+        return false;
+    schema = names.size() == 3 || (names.size() == 2 && !catalog.isPackage(QString(), names[0])) ? names[0] : QString();
+    routine = names.size() > 1 && catalog.isPackage(schema, names[names.size() - 2]) ? names[names.size() - 2] + u'$' + names.back()
+                                                                                      : names.back();
+    return true;
+}
+
+// A procedure called at token start (its ";" at semi) with elements as OUT or IN OUT
+// arguments: each argument's variable in its place, set first from the element for IN OUT
+// (for OUT: NULL, after a check that a nested table or varray has the place), and the
+// elements set from them after the call.
+void outArgumentElements(const Src &s, int start, int semi, const Declarations &d, Catalog &catalog,
+                         std::vector<Edit> &edits)
+{
+    int open = start;
+    while (isWord(s, open) && s.sym(open + 1, u'.'))
+        open += 2;
+    open += 1;
+    if (!isWord(s, start) || !s.sym(open, u'(') || closing(s, open) != semi - 1 || d.routines.contains(s.w(start)))
+        return;
+    std::vector<std::pair<int, int>> args;
+    forEachField(s, open, semi - 1, [&](int a, int b) { args.emplace_back(a, b); });
+    ElementTarget t;
+    auto argumentValue = [&](const std::pair<int, int> &arg) {
+        return tokenText(s.in, arg.first + 1) == u"=>"_s ? arg.first + 2 : arg.first;
+    };
+    if (std::none_of(args.begin(), args.end(), [&](const auto &arg) { return startsWithElement(s, argumentValue(arg), d); }))
+        return;
+    QString schema, routine;
+    if (!calledRoutine(s, start, open - 1, catalog, schema, routine))
+        return;
+    const Catalog::Parameters parameters = catalog.routineParameters(schema, routine);
+    QStringList taken;
+    QString before, after;
+    for (qsizetype i = 0; i < qsizetype(args.size()); ++i) {
+        const int a = argumentValue(args[size_t(i)]), b = args[size_t(i)].second;
+        const qsizetype at = a == args[size_t(i)].first ? i : parameters.names.indexOf(s.w(a - 2).toLower());
+        const QChar mode = at >= 0 && at < parameters.modes.size() ? parameters.modes[at] : u'i';
+        if ((mode != u'o' && mode != u'b') || !elementTarget(s, a, b, d, t))
+            continue;
+        const QString variable = targetVariable(s, t, taken);
+        const CollectionType &c = *d.collection(t.collection);
+        const QString element = s.text(a, b);
+        if (mode == u'b')
+            before += QStringLiteral("%1 := %2; ").arg(variable, element);
+        else
+            before += variable + QStringLiteral(" := NULL; ");
+        if (mode == u'o' && (c.kind == 'n' || c.kind == 'v'))
+            before += QStringLiteral("%1 := oracompat.coll_slot_checked(%1, ").arg(s.text(a, a)) + CollectionCall::keyOpen()
+                      + s.text(a + 2, t.close - 1) + CollectionCall(c).keyClose() + QStringLiteral(", %1); ").arg(CollectionCall(c).kindArgs());
+        edits.push_back({s.pos(a), s.end(b) - s.pos(a), variable});
+        after += QStringLiteral(" %1 := %2;").arg(element, variable);
+    }
+    if (after.isEmpty())
+        return;
+    edits.push_back({s.pos(start), 0, before});
+    edits.push_back({s.end(semi), 0, after});
+}
+
+// The variables of elements that statements write in place of their targets, numbered from 2
+// (elementScratch()), counted by collection in d.targetVariables.
+void countTargetVariables(const Src &s, Declarations &d)
+{
+    for (int k = 0; k < s.n; ++k) {
+        const QStringView text = tokenText(s.in, k);
+        const qsizetype number = text.lastIndexOf(u'$');
+        bool ok = false;
+        const int n = isLiteral(s, k) && text.startsWith(u"\"tavr$v_") ? int(text.mid(number + 1).chopped(1).toInt(&ok)) : 0;
+        if (!ok || n < 2)
+            continue;
+        for (auto it = d.collections.constBegin(); it != d.collections.constEnd(); ++it)
+            if (elementScratch(it.key(), n) == text)
+                d.targetVariables[it.key()] = std::max(n, d.targetVariables.value(it.key()));
+    }
+}
+
+// The statements of the block that write elements of collections as targets of INTO or as
+// OUT arguments, rewritten to write variables of the block's own (see intoElements and
+// outArgumentElements): the edits of the caller's text.
+std::vector<Edit> elementTargets(const Src &s, const Declarations &d, Catalog &catalog)
+{
+    std::vector<Edit> edits;
+    for (int k = 1; k < s.n; ++k) {
+        if (!isWord(s, k) || !statementStart(s, k))
+            continue;
+        const int semi = declarationEnd(s, k);
+        if (semi < 0)
+            break;
+        intoElements(s, k, semi, d, edits);
+        outArgumentElements(s, k, semi, d, catalog, edits);
+    }
+    return edits;
+}
+
 // EXECUTE IMMEDIATE text BULK COLLECT INTO v [, w ...] [USING ...]; from token start: the rows
 // of the text's query gathered in one query that EXECUTE runs. A text written as one string
-// is translated now, any other when it runs. False when a target is a package's variable.
-bool bulkExecute(const Src &s, int start, int b, int last, int semi, const QStringList &targets, const Declarations &d,
+// is translated now, any other when it runs. A package's collection is set from a variable of
+// the statement's own.
+void bulkExecute(const Src &s, int start, int b, int last, int semi, const QStringList &targets, const Declarations &d,
                  std::vector<Edit> &edits)
 {
-    if (std::any_of(targets.begin(), targets.end(), [&](const QString &t) { return d.references.contains(t); }))
-        return false;
+    QStringList variables;
+    QString declared, back;
+    for (const QString &target : targets) {
+        if (!d.references.contains(target)) {
+            variables << target;
+            continue;
+        }
+        variables << QStringLiteral("\"tavr$b%1\"").arg(variables.size() + 1);
+        declared += variables.back() + QStringLiteral(" jsonb; ");
+        back += QStringLiteral(" %1 := %2;").arg(d.references.value(target), variables.back());
+    }
+    const QString block = declared.isEmpty() ? QString() : QStringLiteral("DECLARE %1BEGIN ").arg(declared);
     const QString open = sqlLiteral(QStringLiteral("SELECT %1 FROM (").arg(bulkAggregates(targets, d).join(QStringLiteral(", "))));
     const QString close = sqlLiteral(bulkRows(targets, d));
-    const QString into = QStringLiteral(" INTO ") + targets.join(QStringLiteral(", "));
+    const QString into = QStringLiteral(" INTO ") + variables.join(QStringLiteral(", "));
     DynamicText dynamic;
     bool now = false;
     if (b == start + 3 && d.catalog && s.in.tokens[size_t(s.in.significant[size_t(start + 2)])].kind == SqlToken::String) {
@@ -1104,16 +1431,16 @@ bool bulkExecute(const Src &s, int start, int b, int last, int semi, const QStri
     }
     if (now) {
         edits.push_back({s.pos(start), s.end(last) - s.pos(start),
-                         QStringLiteral("EXECUTE %1 || %2 || %3").arg(open, sqlLiteral(dynamic.sql), close) + into});
+                         block + QStringLiteral("EXECUTE %1 || %2 || %3").arg(open, sqlLiteral(dynamic.sql), close) + into});
     } else {
         edits.push_back({s.pos(start), s.end(start + 1) - s.pos(start),
-                         QStringLiteral("EXECUTE %1 || oracompat.dynamic_sql(").arg(open)});
+                         block + QStringLiteral("EXECUTE %1 || oracompat.dynamic_sql(").arg(open)});
         edits.push_back({s.pos(b), s.end(last) - s.pos(b), QStringLiteral(") || %1").arg(close) + into});
     }
     edits.push_back({s.pos(semi), 1,
                      QStringLiteral("; SQL%ROWCOUNT := oracompat.coll_count(%1, %2);")
-                         .arg(targets.front(), CollectionCall(*d.collection(targets.front())).kind())});
-    return true;
+                             .arg(variables.front(), CollectionCall(*d.collection(targets.front())).kind())
+                         + back + (block.isEmpty() ? QString() : QStringLiteral(" END;"))});
 }
 
 // INSERT, UPDATE or DELETE ... RETURNING ... BULK COLLECT INTO v [, w ...]; with its first token
@@ -1165,9 +1492,10 @@ int bulkCollect(const Src &s, int b, const Declarations &d, std::vector<Edit> &e
         return last;
     }
     if (s.w(start) == u"EXECUTE"_s && s.w(start + 1) == u"IMMEDIATE"_s && b > start + 2
-        && (last + 1 == semi || s.w(last + 1) == u"USING"_s) && (targets.size() == 1 || !record)
-        && bulkExecute(s, start, b, last, semi, targets, d, edits))
+        && (last + 1 == semi || s.w(last + 1) == u"USING"_s) && (targets.size() == 1 || !record)) {
+        bulkExecute(s, start, b, last, semi, targets, d, edits);
         return last;
+    }
     const bool inForall = s.w(start) == u"FORALL"_s;
     const int dml = inForall ? forallStatement(s, start, semi) : start;
     const QString word = dml < 0 ? QString() : s.w(dml);
@@ -1300,8 +1628,17 @@ bool collectionUse(const Src &s, int k, const QString &name, const Declarations 
     const QString ref = d.references.value(name, s.text(k, k));
     if (s.sym(k + 1, u'.') && isWord(s, k + 2))
         return collectionMethod(s, k, ref, *type, edits);
-    if (s.sym(k + 1, u'('))
+    if (s.sym(k + 1, u'(')) {
+        const auto inner = d.collectionTypes.constFind(type->inner);
+        const int close = closing(s, k + 1);
+        if (inner == d.collectionTypes.constEnd() || close < 0)
+            return collectionElement(s, k, ref, *type, edits);
+        if (s.sym(close + 1, u'.'))
+            return elementMethod(s, k, close, ref, *type, *inner, edits);
+        if (s.sym(close + 1, u'('))
+            return nestedElement(s, k, close, ref, *type, *inner, edits);
         return collectionElement(s, k, ref, *type, edits);
+    }
     const QStringView op = tokenText(s.in, k + 1);
     if ((op == u"="_s || op == u"<>"_s || op == u"!="_s) && isWord(s, k + 2) && d.collection(oracleName(s.in, k + 2))
         && !s.sym(k + 3, u'(') && !s.sym(k + 3, u'.')) {
@@ -1492,6 +1829,31 @@ void checkPackageArguments(const Src &s, int k, const Declarations &d)
     }
 }
 
+// A method of the collection a function returns at token k, f(...).COUNT or pkg.f(...).FIRST:
+// true with last the last token done; false for other forms and where a collection of the
+// block's has the function's name. ORA-03001 for a method that changes the collection,
+// arguments the block's rules rewrite, and a function of the block's own that uses the names
+// around it.
+bool functionResultMethod(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits, int &last)
+{
+    const int nameEnd = s.sym(k + 1, u'.') && isWord(s, k + 2) ? k + 2 : k;
+    const QString function = oracleName(s.in, k) + (nameEnd > k ? u'.' + oracleName(s.in, nameEnd) : QString());
+    const auto type = d.collection(function) ? d.functionResults.constEnd() : d.functionResults.constFind(function);
+    const int close = type != d.functionResults.constEnd() && s.sym(nameEnd + 1, u'(') ? closing(s, nameEnd + 1) : -1;
+    const auto c = close > 0 ? d.collectionTypes.constFind(*type) : d.collectionTypes.constEnd();
+    if (c == d.collectionTypes.constEnd() || !s.sym(close + 1, u'.') || !isWord(s, close + 2))
+        return false;
+    if (statementStart(s, k) || rewrittenOrConditional(s, nameEnd + 2, close - 1, d) || !d.shared.value(function).names.isEmpty())
+        unimplementedAt(s.in, k);
+    const auto routine = d.routines.constFind(function);
+    const QString call = routine == d.routines.constEnd() ? s.text(k, close)
+                                                          : *routine + u'(' + s.text(nameEnd + 2, close - 1) + u')';
+    if (!collectionMethod(s, close, u'(' + call + u')', *c, edits, k))
+        unimplementedAt(s.in, close + 2);
+    last = s.sym(close + 3, u'(') ? close + 3 : close + 2;
+    return true;
+}
+
 // The names the block declares, as PostgreSQL knows them, in tokens a..b; in the block's
 // own text (outside) not in the declarations that leave it.
 void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vector<Edit> &edits, bool outside)
@@ -1531,6 +1893,10 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         if (name == u"BULK"_s && s.w(k + 1) == u"COLLECT"_s && s.w(k + 2) == u"INTO"_s) {
             if (const int last = bulkCollect(s, k, d, edits); last > 0)
                 k = last;
+            continue;
+        }
+        if (int last = -1; functionResultMethod(s, k, d, edits, last)) {
+            k = last;
             continue;
         }
         if (const auto kept = d.keptRecordTypes.constFind(k); kept != d.keptRecordTypes.constEnd()) {
@@ -1627,6 +1993,47 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
     prelude.push_back(preludeStatement(QStringLiteral("DROP TYPE IF EXISTS %1 CASCADE").arg(name), s.pos(k)));
     prelude.push_back(preludeStatement(QStringLiteral("CREATE TYPE %1 AS (%2)").arg(name, fields.join(QStringLiteral(", "))),
                                        s.pos(k)));
+}
+
+// The query of the cursor declared at token k as a text of its own, with NULL for the
+// cursor's parameters and the block's variables it names.
+QString cursorQueryAlone(const Src &s, int k, const Declarations &d)
+{
+    const int semi = declarationEnd(s, k);
+    const int is = semi < 0 ? -1 : topLevelWord(s, k + 2, semi, u"IS");
+    if (is < 0)
+        unimplementedAt(s.in, k);
+    QStringList parameters;
+    if (s.sym(k + 2, u'('))
+        forEachField(s, k + 2, closing(s, k + 2), [&](int first, int) { parameters << oracleName(s.in, first); });
+    QString text;
+    for (int j = is + 1; j < semi; ++j) {
+        const QString name = isWord(s, j) && !s.sym(j - 1, u'.') && !s.sym(j + 1, u'.') && !s.sym(j + 1, u'(')
+                                 ? oracleName(s.in, j)
+                                 : QString();
+        const bool variable = parameters.contains(name) || d.visibleTypes.contains(name);
+        text += (j > is + 1 ? s.in.sql.mid(s.end(j - 1), s.pos(j) - s.end(j - 1)) : QString())
+                + (variable ? QStringLiteral("NULL") : s.text(j, j));
+    }
+    return text;
+}
+
+// CREATE TYPE of the row of the cursor (declared at token k) that a collection's elements
+// are: the columns of its query as the server describes them. ORA-03001 when it cannot.
+void cursorRowType(const Src &s, const QString &cursor, int k, const Declarations &d, Catalog &catalog,
+                   std::vector<Translation> &prelude)
+{
+    PositionMap map;
+    map.add(0, s.pos(k));
+    const Translation query = translateAgain(cursorQueryAlone(s, k, d), map, catalog, RewrittenBy::BlockRule);
+    const QString fields = query.prelude.empty() && query.kind == StatementKind::Query
+                               ? catalog.lookup(QStringLiteral("select oracompat.query_fields($1)"), {query.sql})
+                               : QString();
+    if (fields.isEmpty())
+        unimplementedAt(s.in, k);
+    const QString name = d.name(cursor + QStringLiteral("%ROWTYPE"));
+    prelude.push_back(preludeStatement(QStringLiteral("DROP TYPE IF EXISTS %1 CASCADE").arg(name), s.pos(k)));
+    prelude.push_back(preludeStatement(QStringLiteral("CREATE TYPE %1 AS (%2)").arg(name, fields), s.pos(k)));
 }
 
 // The parameters of a routine declared in the block whose type is a collection type or a
@@ -1956,16 +2363,29 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         for (const LocalScopeCatalog::Enclosing &e : scope->enclosing())
             d.visibleTypes.insert(e.name, e.type);
         d.packageRecordTypes = scope->packageRecordTypes();
+        d.functionResults = scope->functionResults();
     }
-    if (!readDeclarations(s, d, catalog) || !d.any())
+    const bool read = readDeclarations(s, d, catalog);
+    for (const QString &type : std::as_const(d.functionResults)) // a stored function's SQL collection type
+        knowSqlType(type, d, catalog);
+    if (!read || !d.any())
         return false;
     declareInnerKeptRecords(s, d);
+    countTargetVariables(s, d);
+    if (const std::vector<Edit> targets = elementTargets(s, d, catalog); !targets.empty()) {
+        PositionMap map;
+        const QString text = edited(s, targets, map);
+        out = translateAgain(text, map, catalog, RewrittenBy::UnitRule);
+        return true;
+    }
     findShared(s, d);
     std::optional<BlockRoutinesCatalog> known;
     Catalog &statements = knowingBlockRoutines(s, d, catalog, known);
     std::vector<Translation> prelude;
     for (int k : d.records)
         recordType(s, k, d, catalog, prelude);
+    for (auto it = d.cursorRows.constBegin(); it != d.cursorRows.constEnd(); ++it)
+        cursorRowType(s, it.key(), it.value(), d, catalog, prelude);
     for (const Routine &r : d.bodies)
         nestedRoutine(s, r, d, statements, prelude);
     std::vector<Edit> edits;

@@ -236,6 +236,7 @@ struct PackageHeaderNames {
     // The parameters of each routine it declares once (by upper-case name): the upper-case name
     // of each, and of its type when that is one of the header's record or collection types.
     QHash<QString, std::vector<std::pair<QString, QString>>> memberParameters;
+    QHash<QString, QString> functionResults; // its functions that return a collection type it declares -> the type
 };
 
 // The names the header of the package declares, read from its kept source (schema lower case,
@@ -297,6 +298,7 @@ public:
         if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base)) {
             collections_ = outer->collections_;
             packageRecordTypes_ = outer->packageRecordTypes_;
+            functionResults_ = outer->functionResults_;
         }
     }
     // A collection or record the scope sees without declaring it: a parameter or a package variable.
@@ -306,6 +308,10 @@ public:
         bool record = false; // a record the package keeps as jsonb
     };
     void addCollection(const QString &name, const Collection &c) { collections_.insert(name.toUpper(), c); }
+    // A function the scope calls whose result is a collection of a type it knows: its name as
+    // calls name it (upper-case; PACKAGE.NAME for a package's) -> the type's upper-case name.
+    void addFunctionResult(const QString &function, const QString &type) { functionResults_.insert(function, type); }
+    const QHash<QString, QString> &functionResults() const { return functionResults_; }
     // A parameter of the routine whose body the scope is: routines declared in it may use it.
     struct Enclosing {
         QString name; // upper-case
@@ -356,6 +362,7 @@ private:
     bool handingBackValue_ = false;
     QHash<QString, Collection> collections_;
     QStringList packageRecordTypes_;
+    QHash<QString, QString> functionResults_;
     std::vector<Enclosing> enclosing_;
     BlockRoutines routines_;
 };

@@ -488,6 +488,36 @@ QHash<QString, std::vector<std::pair<QString, QString>>> memberParameters(const 
     return members;
 }
 
+// The declarations of the cursors in tokens a..b whose row is the element of a collection
+// type declared there (TABLE OF c%ROWTYPE): the package's variables of that type need them.
+QString rowTypeCursors(const Src &s, int a, int b)
+{
+    QStringList rows;
+    for (int k = a; k + 3 <= b; ++k)
+        if (s.w(k) == u"OF"_s && isName(s.in, k + 1) && s.sym(k + 2, u'%') && s.w(k + 3) == u"ROWTYPE"_s)
+            rows << oracleName(s.in, k + 1);
+    QString text;
+    for (const auto &[first, semi] : declarationsIn(s, a, b))
+        if (s.w(first) == u"CURSOR"_s && isName(s.in, first + 1) && rows.contains(oracleName(s.in, first + 1)))
+            text += s.text(first, semi) + u' ';
+    return text;
+}
+
+// The functions declared or defined in tokens a..b (not those inside their bodies) that
+// return one of the collection types: upper-case name -> the type's.
+void addFunctionResults(const Src &s, int a, int b, const QStringList &collectionTypes, QHash<QString, QString> &results)
+{
+    for (int k = a; k <= b && k < s.n; ++k) {
+        if ((s.w(k) != u"FUNCTION"_s && s.w(k) != u"PROCEDURE"_s) || !isName(s.in, k + 1))
+            continue;
+        Routine r;
+        readRoutine(s, k, r);
+        if (r.function && collectionTypes.contains(r.returns.toUpper()))
+            results.insert(r.name, r.returns.toUpper());
+        k = std::max(k, r.semi);
+    }
+}
+
 } // namespace
 
 PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, const QString &package)
@@ -509,6 +539,7 @@ PackageHeaderNames packageHeaderNames(Catalog &catalog, const QString &schema, c
     names.constants = declaredConstants(header, first, end - 1);
     names.memberParameters = memberParameters(header, first, end - 1,
                                               declarations.collectionTypes + declarations.recordTypes);
+    addFunctionResults(header, first, end - 1, declarations.collectionTypes, names.functionResults);
     return names;
 }
 
@@ -828,7 +859,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             recordTypes << declaredTypeNames(s, first, last, true);
             cursorTypes << refCursorTypeNames(s, first, last);
             subtypes.insert(declaredSubtypes(s, first, last));
-            state.types += typeDeclarations(s, first, last);
+            state.types += rowTypeCursors(s, first, last) + typeDeclarations(s, first, last);
             sqlTypes << sqlCollectionTypeNames(s, first, last, catalog);
         }
         collectionTypes << sqlTypes;
@@ -863,6 +894,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             collectionPgTypes.insert(type, sqlTypePgName(type, catalog));
         for (const Routine &r : members) // the SQL types that synonyms name
             addTypeSynonyms(collectionPgTypes, s, r, catalog);
+        QHash<QString, QString> functionResults;
+        addFunctionResults(s, is + 1, s.n - 1, collectionTypes, functionResults);
         for (const Routine &r : members) {
             routineOrUnimplemented(out, s.pos(r.is), [&](Output &made) {
                 LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
@@ -875,6 +908,9 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 addMemberCollections(scope, memberSiblings, packageHeader.vars, u.name, {}, {});
                 for (const QString &type : std::as_const(recordTypes))
                     scope.addPackageRecordType(type);
+                for (auto f = functionResults.constBegin(); f != functionResults.constEnd(); ++f)
+                    if (memberSiblings.contains(f.key()))
+                        scope.addFunctionResult(u.name.toUpper() + u'.' + f.key(), f.value());
                 const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope, {}, packageHeader.types,
                                                      r.function && recordTypes.contains(r.returns.toUpper()));
                 Routine header = r;
