@@ -50,7 +50,8 @@ $$;
 
 -- The statement a read belongs to, from the context stack of the reading check (its own
 -- frame first): the SQL statement a routine runs, the query of a routine's FOR loop (from
--- the routine's source, up to LOOP), else the statement the client sent.
+-- the routine's source, up to LOOP; for a loop that fetches a cursor in batches, from the
+-- cursor's OPEN before it), else the statement the client sent.
 CREATE OR REPLACE FUNCTION oracompat.reading_statement(p_stack text) RETURNS text
 LANGUAGE plpgsql STABLE AS $$
 DECLARE
@@ -62,11 +63,14 @@ BEGIN
     IF caller LIKE 'SQL statement "%' THEN
         RETURN substring(caller from '^SQL statement "(.*?)"(\n|$)');
     END IF;
-    IF caller ~ '^PL/pgSQL function \S+\(.*?\) line \d+ at FOR over SELECT rows' THEN
+    IF caller ~ '^PL/pgSQL function \S+\(.*?\) line \d+ at FOR over (SELECT rows|EXECUTE statement)' THEN
         routine := to_regprocedure(substring(caller from '^PL/pgSQL function (\S+\(.*?\)) line'));
         loop_line := substring(caller from '^PL/pgSQL function \S+\(.*?\) line (\d+)')::integer;
         SELECT p.prosrc INTO source FROM pg_proc p WHERE p.oid = routine;
-        IF source IS NOT NULL THEN
+        IF source IS NOT NULL AND caller ~ '^[^\n]* at FOR over EXECUTE statement' THEN
+            source := array_to_string((string_to_array(source, E'\n'))[:loop_line], E'\n');
+            RETURN coalesce(substring(source from '(?i)^.*\mOPEN\s+\S+\s+FOR\s+(.*)$'), current_query());
+        ELSIF source IS NOT NULL THEN
             source := array_to_string((string_to_array(source, E'\n'))[loop_line:], E'\n');
             RETURN coalesce(substring(source from '(?i)^(.*?\mLOOP\M)'), source);
         END IF;
