@@ -31,6 +31,7 @@ struct Edit {
 struct CollectionType {
     char kind = 'i'; // 'i' index-by integer, 's' index-by VARCHAR2, 'n' nested table, 'v' varray
     QString element; // PostgreSQL's type of an element
+    QString textSize; // the size of an element of a VARCHAR2(n), as textSize(), or empty
     bool record = false; // an element is a composite, whose fields are set one by one
     QString limit = QStringLiteral("NULL"); // a varray's limit
 };
@@ -316,6 +317,9 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     const QString element = s.text(of + 1, stop - 1).simplified().toUpper();
     CollectionType c;
     c.element = declaredType(s.text(of + 1, stop - 1), d, catalog);
+    c.textSize = textSize(s.text(of + 1, stop - 1));
+    if (const QString sized = sizedType(s.text(of + 1, stop - 1)); sized.startsWith(u"numeric"_s))
+        c.element = sized; // a number of a size: its value rounded and checked as it is set
     c.record = element.endsWith(u"%ROWTYPE"_s) || (d.types.contains(element) && !d.collectionTypes.contains(element));
     if (s.w(k + 3) != u"TABLE"_s) {
         c.kind = 'v';
@@ -798,8 +802,13 @@ bool collectionElement(const Src &s, int k, const QString &ref, const Collection
         replace(k, ref + QStringLiteral(" := oracompat.coll_put(%1, ").arg(ref) + c.keyOpen());
         replace(k + 1, QString());
         replace(close, c.keyClose() + QStringLiteral(", "));
-        replace(assign, c.valueOpen());
-        replace(semi, c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+        if (type.textSize.isEmpty()) {
+            replace(assign, c.valueOpen());
+            replace(semi, c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+        } else { // a text of a size: the value as it fits
+            replace(assign, c.valueOpen() + fittedTextBefore());
+            replace(semi, fittedTextAfter(type.textSize) + c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+        }
     } else if (start && semi > 0 && field > 0 && type.record) {
         const QString scratch = recordScratch(s.text(k, k));
         replace(k, QStringLiteral("\"tavr$k\" := ") + c.keyOpen());
