@@ -3,8 +3,8 @@
 // characters, CHAR(n) is padded with blanks, NUMBER(p, s) rounds to its scale and refuses
 // more digits, PLS_INTEGER overflows past 2147483647. The checks hold for every way a value
 // reaches a variable (assignment, initial value, SELECT INTO, FETCH, OUT arguments, a routine
-// declared inside), for %TYPE of a column, collection elements and the variables a package
-// keeps; VALUE_ERROR catches what they refuse.
+// declared inside), for the fields of records, %TYPE of a column, collection elements and the
+// variables a package keeps; VALUE_ERROR catches what they refuse.
 #include "platform/ora/OracleError.h"
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
@@ -105,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"declare s varchar2(4); begin vsz_fill(s); :r := s; end;", "abcd"},
         std::pair{"declare s varchar2(3) := 'x'; begin vsz_fill(s); exception when value_error then :r := s; end;", "x"},
         std::pair{"declare c char(5) := 'ab'; begin :r := '[' || c || ']'; end;", "[ab   ]"},
+        std::pair{"declare type r_t is record (f varchar2(3), n number(3)); r r_t; begin r.f := 'abcd'; end;",
+                  kBufferTooSmall},
+        std::pair{"declare type r_t is record (f varchar2(3 char), n number(5,2)); r r_t; begin r.f := 'abč'; "
+                  "r.n := 3.14159; :r := r.f || r.n; end;",
+                  "abč3.14"},
+        std::pair{"declare type r_t is record (n number(3)); r r_t; begin select 1234 into r from dual; end;",
+                  kPrecisionTooLarge},
+        std::pair{"declare type r_t is record (f varchar2(3)); r r_t; procedure p is begin r.f := 'abcd'; end; begin p; end;",
+                  kBufferTooSmall},
         std::pair{"declare type t is table of number(3) index by pls_integer; a t; begin a(1) := 12.5; :r := a(1); "
                   "a(2) := 1234; end;",
                   kPrecisionTooLarge},
