@@ -17,6 +17,7 @@ SELECT CASE code
         WHEN 1400 THEN 'cannot insert NULL into ()'
         WHEN 1403 THEN 'no data found'
         WHEN 1422 THEN 'exact fetch returns more than requested number of rows'
+        WHEN 1426 THEN 'numeric overflow'
         WHEN 1427 THEN 'single-row subquery returns more than one row'
         WHEN 1438 THEN 'value larger than specified precision allowed for this column'
         WHEN 1476 THEN 'divisor is equal to zero'
@@ -60,6 +61,7 @@ BEGIN
         WHEN state = '22012' THEN -1476
         WHEN state = '22P02' THEN -1722
         WHEN state = '22001' THEN -12899
+        WHEN state = '22003' AND message ~ '^(smallint|integer|bigint) out of range' THEN -1426
         WHEN state = '22003' THEN -1438
         WHEN state IN ('22007', '22008') THEN -1861
         WHEN state = '55P03' THEN -54

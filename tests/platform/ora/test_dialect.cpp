@@ -140,7 +140,8 @@ const Case kBlocks[] = {
     {"begin dbms_output.put_line('x'); dbms_output.new_line; p_local; end;",
      "begin PERFORM dbms_output.put_line('x'); PERFORM dbms_output.new_line(); CALL p_local(); end;", ""},
     {"declare rez VARCHAR2(100); begin rez:=tavn.pckTavrLog.logOut(:stevec,:status); commit; end;",
-     "declare rez text; begin rez:=tavn.pcktavrlog$logout(b$stevec,b$status); tavr$tx := 1; end;", "STEVEC,STATUS"},
+     "declare rez text; begin rez:= oracompat.fit_text(CAST((tavn.pcktavrlog$logout(b$stevec,b$status)) AS text), 100, "
+     "true); tavr$tx := 1; end;", "STEVEC,STATUS"},
     {"declare vred VARCHAR2(30000):=''; cursor c is select script_cont from tavr_util.tavr_exs where script_name =:skripta; "
      "begin open c; fetch c into :vred; close c; end;",
      "declare vred text:=NULL; c CURSOR  FOR select script_cont from tavr_util.tavr_exs where script_name =b$skripta; "

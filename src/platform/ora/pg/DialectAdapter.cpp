@@ -520,6 +520,7 @@ private:
         prepareOutFunctionCalls();
         const QString counters = prepareCursors() + outCallRecords_;
         prepareOutConversions();
+        prepareTextSizes();
         if (records.isEmpty() && !rowCount_ && counters.isEmpty())
             return;
         QString decl = counters;
@@ -545,16 +546,165 @@ private:
     }
 
     // Text put before the statement at significant token k: after the token before it, or
-    // before the label <<name>> that names it.
-    void beforeStatement(int k, const QString &text)
+    // before the label <<name>> that names it; outermost: before the text put there already.
+    void beforeStatement(int k, const QString &text, bool outermost = false)
     {
         int at = k - 1;
         if (isSym(at, u'>') && isSym(at - 1, u'>') && isSym(at - 3, u'<') && isSym(at - 4, u'<'))
             at -= 5;
-        if (at < 0)
-            prefix_ += text;
+        QString &before = at < 0 ? prefix_ : suffix_[size_t(at)];
+        if (outermost)
+            before.prepend(text);
         else
-            suffix_[size_t(at)] += text;
+            before += text;
+    }
+
+    // --- texts of a size ---------------------------------------------------------------------
+    // A VARCHAR2(n) variable of the block is PostgreSQL's text, the type of the routines' text
+    // parameters (only a variable of exactly that type receives an OUT parameter). The value
+    // given to it by its declaration or an assignment is checked against its size before it is
+    // set; one that a SELECT, FETCH or EXECUTE IMMEDIATE INTO gives it is checked after the
+    // statement. A call (its OUT arguments, or what a routine declared in the block wrote)
+    // works on a text variable of its own, which goes back to the variable when it fits.
+    void prepareTextSizes()
+    {
+        for (int k = 1; k + 3 < int(sig_.size()); ++k) {
+            const bool declarationStart = isSym(k - 1, u';') || up(k - 1) == u"DECLARE"_s || up(k - 1) == u"IS"_s
+                                          || up(k - 1) == u"AS"_s;
+            const int type = isWordEq(k + 1, QLatin1StringView("CONSTANT")) ? k + 2 : k + 1;
+            if (!declarationStart || !isWord(k) || !isSym(type + 1, u'(') || match_[type + 1] < 0)
+                continue;
+            const int close = match_[type + 1];
+            const QString size = textSize(sql_.mid(tok_[sig_[type]].pos, tok_[sig_[close]].pos + 1 - tok_[sig_[type]].pos));
+            if (size.isEmpty())
+                continue;
+            if (type == k + 1) // a constant has only its initial value
+                textSizes_.insert(up(k), size);
+            int value = close + 1;
+            while (valid(value) && !isSym(value, u';') && !isSym(value, u":=") && !isWordEq(value, QLatin1StringView("DEFAULT")))
+                ++value;
+            if (!valid(value + 1) || isSym(value, u';'))
+                continue;
+            const bool null = isWordEq(value + 1, QLatin1StringView("NULL"))
+                              || (tok_[sig_[value + 1]].kind == SqlToken::String && tok_[sig_[value + 1]].len == 2);
+            if (!(null && isSym(value + 2, u';'))) // NULL fits any size
+                fitValue(value, size);
+        }
+        if (textSizes_.isEmpty())
+            return;
+        for (int k = 1; k + 1 < int(sig_.size()); ++k) {
+            if (!isWord(k) || isSym(k - 1, u'.'))
+                continue;
+            if (statementAt(k) && isSym(k + 1, u":=") && textSizes_.contains(up(k))) {
+                fitValue(k + 1, textSizes_.value(up(k)));
+            } else if (isWordEq(k, QLatin1StringView("INTO")) && !isWordEq(k - 1, QLatin1StringView("COLLECT"))
+                       && !isWordEq(k - 1, QLatin1StringView("INSERT")) && !isWordEq(k - 1, QLatin1StringView("MERGE"))) {
+                QStringList targets;
+                for (int j = k + 1; isWord(j) && !isSym(j + 1, u'.') && !isSym(j + 1, u'('); j += 2) {
+                    targets << up(j);
+                    if (!isSym(j + 1, u','))
+                        break;
+                }
+                fitAfter(k, targets);
+            } else if (statementAt(k) && (!plsqlStatementWords().contains(up(k)) || up(k) == u"CALL"_s)) {
+                const int name = up(k) == u"CALL"_s ? k + 1 : k;
+                int open = name + 1;
+                while (isSym(open, u'.') && valid(open + 1))
+                    open += 2;
+                if (isSym(open, u'(') && match_[open] > open)
+                    fitArguments(k, writtenSizedArguments(name, open));
+            }
+        }
+    }
+
+    // The ";" that ends the statement or declaration from token k on, outside parentheses.
+    int semicolonAfter(int k) const
+    {
+        for (int depth = 0; valid(k) && !(depth == 0 && isSym(k, u';')); ++k)
+            depth += isSym(k, u'(') ? 1 : (isSym(k, u')') ? -1 : 0);
+        return k;
+    }
+
+    // The value after the ":=" or DEFAULT at token at, up to the ";", as it fits the size.
+    void fitValue(int at, const QString &size)
+    {
+        const int semi = semicolonAfter(at + 1);
+        bool rewritten = !valid(semi) || semi == at + 1;
+        for (int j = at; j < semi && !rewritten; ++j)
+            rewritten = skip_[sig_[j]];
+        if (rewritten) { // another rule writes the statement: its variable is checked after it
+            if (!isSym(at, u":=") || !valid(semi))
+                return;
+            fitAfter(at - 1, {up(at - 1)});
+            return;
+        }
+        suffix_[size_t(at)].prepend(u' ' + fittedTextBefore());
+        suffix_[size_t(semi - 1)] += fittedTextAfter(size);
+    }
+
+    // The tokens of the whole arguments of the call whose "(" is at open (of the routine the
+    // chain at k names) that are variables of a size given to OUT or IN OUT parameters, or to
+    // any parameter of a routine the catalogue does not know (one the block declares).
+    std::vector<int> writtenSizedArguments(int k, int open)
+    {
+        std::vector<int> arguments;
+        std::optional<Catalog::Parameters> parameters;
+        for (int j = open + 1, position = 0; j < match_[open]; ++j) {
+            if (isSym(j, u'(') && match_[j] > j)
+                j = match_[j];
+            else if (isSym(j, u','))
+                ++position;
+            const bool whole = (isSym(j - 1, u'(') || isSym(j - 1, u',') || isSym(j - 1, u"=>"))
+                               && (isSym(j + 1, u')') || isSym(j + 1, u','));
+            if (!isWord(j) || !whole || !textSizes_.contains(up(j)))
+                continue;
+            if (!parameters) {
+                QString schema, routine;
+                routineOfChain(k, open, schema, routine);
+                parameters = cat_.routineParameters(schema, routine);
+            }
+            const qsizetype at = isSym(j - 1, u"=>") ? parameters->names.indexOf(nameOf(j - 2)) : position;
+            if (parameters->modes.isEmpty() || (at >= 0 && at < parameters->modes.size() && parameters->modes[at] != u'i'))
+                arguments.push_back(j);
+        }
+        return arguments;
+    }
+
+    // The call statement at token k works on text variables of its own for the variables of a
+    // size given as the arguments at those tokens, which go back to them after it when they fit.
+    void fitArguments(int k, const std::vector<int> &arguments)
+    {
+        const int semi = semicolonAfter(k);
+        if (arguments.empty() || !valid(semi))
+            return;
+        QHash<QString, QString> own; // upper-case name -> the call's variable for it
+        QString declarations, back;
+        for (int j : arguments) {
+            const QString &name = up(j);
+            if (!own.contains(name)) {
+                own.insert(name, QStringLiteral("\"tavr$ts%1\"").arg(++fittedCount_));
+                declarations += QStringLiteral(" %1 text := %2;").arg(own.value(name), name);
+                back += QStringLiteral(" %1 := %2;").arg(name, fittedText(own.value(name), textSizes_.value(name)));
+            }
+            skip_[sig_[j]] = true;
+            suffix_[size_t(j)] += own.value(name);
+        }
+        beforeStatement(k, QStringLiteral(" DECLARE") + declarations + QStringLiteral(" BEGIN"), true);
+        suffix_[size_t(semi)] += back + QStringLiteral(" END;");
+    }
+
+    // The variables of a size among names (upper case), which the statement that holds token k
+    // may have given values, are checked after it.
+    void fitAfter(int k, const QStringList &names)
+    {
+        QString checks;
+        for (const QString &name : names)
+            if (const auto size = textSizes_.constFind(name); size != textSizes_.constEnd())
+                checks += QStringLiteral(" %1 := %2;").arg(name, fittedText(name, *size));
+        if (checks.isEmpty())
+            return;
+        if (const int semi = semicolonAfter(k); valid(semi))
+            suffix_[size_t(semi)] += checks;
     }
 
     // --- package variables written by a statement ----------------------------------------
@@ -2507,6 +2657,8 @@ private:
     QSet<QString> scalarNames_, recordNames_; // upper-case names the block declares of a scalar, a row type
     QHash<QString, QChar> scalarKinds_; // of those of a scalar: its type's letter as Catalog::Overload writes it
     QSet<QString> declaredNames_; // upper-case names the block declares
+    QHash<QString, QString> textSizes_; // those of them of a VARCHAR2(n): upper-case name -> its size (textSize())
+    int fittedCount_ = 0; // text variables of calls that give values to variables of a size
     bool fromDualOnly_ = false;   // a query of DUAL alone
     QString statementWord_;    // first word of the current PL/SQL statement
     int aliasCount_ = 0;

@@ -48,6 +48,21 @@ void qualifyMembers(TextEdit &edit, const Src &s, int a, int b, const QString &p
             edit.insert(s.pos(k), packageRef + u'.');
 }
 
+// The statements of a variable's procedure that make its new value v fit the variable's size:
+// a text of a size refuses a longer value; a number or a CHAR is first assigned to a variable
+// of its size, which refuses a larger value, rounds a number to its scale and pads a CHAR with
+// blanks (which the CHAR's text keeps).
+QString sizeCheck(const PackageVariable &v)
+{
+    if (!v.textSize.isEmpty())
+        return QStringLiteral("v := %1;\n").arg(fittedText(QStringLiteral("v"), v.textSize));
+    if (v.sized.isEmpty())
+        return QString();
+    const QString fitted = v.sized.startsWith(u"character"_s) ? QStringLiteral("nullif(concat(\"tavr$sized\"), '')")
+                                                               : QStringLiteral("\"tavr$sized\"");
+    return QStringLiteral("DECLARE \"tavr$sized\" %1;\nBEGIN\n\"tavr$sized\" := v;\nv := %2;\nEND;\n").arg(v.sized, fitted);
+}
+
 } // namespace
 
 QString packageReference(const QString &package)
@@ -102,6 +117,8 @@ std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const 
             v.type = QStringLiteral("jsonb");
         } else if (keepsAsText(type)) {
             v.type = pgType(type);
+            v.sized = sizedType(type);
+            v.textSize = textSize(type);
             v.lob = type.compare(u"CLOB"_s, Qt::CaseInsensitive) == 0 || type.compare(u"NCLOB"_s, Qt::CaseInsensitive) == 0;
         } else {
             continue; // a variable of a type the package declares otherwise stays a variable of each call
@@ -199,15 +216,16 @@ void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catal
         const QString read = v.lob ? QStringLiteral("pg_catalog.substr(nullif(current_setting('%1', true), ''), 2)").arg(key)
                                    : QStringLiteral("nullif(current_setting('%1', true), '')::%2").arg(key, v.type);
         const QString written = v.lob ? QStringLiteral("CASE WHEN v IS NULL THEN '' ELSE pg_catalog.textcat('v', v) END") : QStringLiteral("v::text");
+        const QString sized = sizeCheck(v);
         out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1\"() RETURNS %2 LANGUAGE plpgsql AS $tavr$\nBEGIN\n"
                                "PERFORM %3();\nRETURN %6;\nEND\n$tavr$;\n"
                                "COMMENT ON FUNCTION %1\"() IS '%5';\n"
                                "CREATE OR REPLACE PROCEDURE %1$$set\"(v %2) LANGUAGE plpgsql AS $tavr$\nBEGIN\n"
                                // not while an error a function of its value handed back waits for the caller
                                "IF current_setting('tavr.handed_back', true) <> '' THEN RETURN; END IF;\n"
-                               "PERFORM %3();\nPERFORM set_config('%4', %7, false);\nEND\n$tavr$;\n"
+                               "PERFORM %3();\n%8PERFORM set_config('%4', %7, false);\nEND\n$tavr$;\n"
                                "COMMENT ON PROCEDURE %1$$set\"(%2) IS '%5';\n")
-                    .arg(fn, v.type, stateFn, key, comment, read, written),
+                    .arg(fn, v.type, stateFn, key, comment, read, written, sized),
                 s.pos(v.first));
     }
     // The initial values, then the initialisation part, as a PL/SQL block of the package. A

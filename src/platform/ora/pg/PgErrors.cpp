@@ -198,14 +198,18 @@ QString notANumber(const Diagnostics &)
     return QStringLiteral("PL/SQL: numeric or value error: character to number conversion error");
 }
 
-// A procedural statement of PL/SQL (an assignment, a condition), where Oracle's errors are
+// A procedural statement of PL/SQL (an assignment, a condition, a variable's initial value,
+// the values of a row or of OUT parameters given to variables), where Oracle's errors are
 // PL/SQL's own; in its SQL statements they are SQL's. An error of one that a routine declared
 // inside another handed back is raised again by oracompat.raise_again_procedural.
 const char *const assignment = "^PL/pgSQL assignment | at (?:assignment|IF|CASE|WHILE|EXIT|RETURN)$"
+                               "|^PL/pgSQL function .* at (?:SQL statement|FETCH|CALL)$"
+                               "|during statement block local variable initialization$"
                                "|^PL/pgSQL function (?:oracompat\\.)?raise_again_procedural\\(";
 
 // Oracle's answers to the server's errors, the first that fits.
 const Mapping mappings[] = {
+    {"22003", "^(?:smallint|integer|bigint) out of range", 1426, nullptr},
     {"22001", nullptr, 6502, bufferTooSmall, Statement::Any, assignment},
     {"22003", nullptr, 6502, precisionTooLarge, Statement::Any, assignment},
     {"22P02", nullptr, 6502, notANumber, Statement::Any, assignment},
@@ -445,6 +449,7 @@ QString standardMessage(int code)
         {1418, QStringLiteral("specified index does not exist")},
         {1430, QStringLiteral("column being added already exists in table")},
         {1438, QStringLiteral("value larger than specified precision allowed for this column")},
+        {1426, QStringLiteral("numeric overflow")},
         {1428, QStringLiteral("argument is out of range")},
         {1476, QStringLiteral("divisor is equal to zero")},
         {1719, QStringLiteral("outer join operator (+) not allowed in operand of OR or IN")},

@@ -33,6 +33,7 @@ struct Edit {
 struct CollectionType {
     char kind = 'i'; // 'i' index-by integer, 's' index-by VARCHAR2, 'n' nested table, 'v' varray
     QString element; // PostgreSQL's type of an element
+    QString textSize; // the size of an element of a VARCHAR2(n), as textSize(), or empty
     bool record = false; // an element is a composite, whose fields are set one by one
     QString limit = QStringLiteral("NULL"); // a varray's limit
     QString inner; // of a collection of collections: the upper-case name of the elements' type
@@ -65,6 +66,8 @@ struct Declarations {
     QSet<QString> procedures;         // the routines that are procedures
     std::vector<int> records;         // the TYPE token of each record type, in order
     QHash<QString, QString> recordDefaults; // record types with default values of fields -> ROW(values) in Oracle's words
+    QHash<QString, QHash<QString, QString>> fieldSizes; // record types -> their VARCHAR2(n) fields -> size (textSize())
+    QHash<QString, QString> recordVariables; // variables of those record types -> the type
     std::vector<Routine> bodies;      // routines with a body, in order
     QHash<QString, QString> exceptions; // Oracle name -> the SQLSTATE it is raised and caught by
     std::vector<std::pair<int, int>> removed; // token ranges of declarations that leave the block
@@ -275,6 +278,22 @@ QString recordDefaultValues(const Src &s, int open, int close)
     return any ? QStringLiteral("ROW(%1)").arg(values.join(QStringLiteral(", "))) : QString();
 }
 
+// The VARCHAR2(n) fields of the record type whose fields are inside the parentheses
+// open..close: upper-case name -> size (as textSize()).
+QHash<QString, QString> recordFieldSizes(const Src &s, int open, int close)
+{
+    QHash<QString, QString> sizes;
+    forEachField(s, open, close, [&](int first, int last) {
+        const int value = fieldDefault(s, first, last);
+        int typeEnd = first + 1;
+        while (typeEnd <= last && s.w(typeEnd) != u"NOT"_s && typeEnd != value)
+            ++typeEnd;
+        if (const QString size = textSize(s.text(first + 1, typeEnd - 1)); !size.isEmpty())
+            sizes.insert(oracleName(s.in, first), size);
+    });
+    return sizes;
+}
+
 // True when the type declaration from token k to semi holds a string or quoted name that its
 // translation would lose: any but those of the default values of a record's fields.
 bool losesLiteral(const Src &s, int k, int semi)
@@ -305,6 +324,8 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     if (s.w(k + 3) == u"RECORD"_s && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
         if (const QString values = recordDefaultValues(s, k + 4, semi - 1); !values.isEmpty())
             d.recordDefaults.insert(name, values);
+        if (const QHash<QString, QString> sizes = recordFieldSizes(s, k + 4, semi - 1); !sizes.isEmpty())
+            d.fieldSizes.insert(name, sizes);
         d.types.insert(name, d.name(name));
         d.records.push_back(k);
         d.removed.emplace_back(k, semi);
@@ -325,6 +346,9 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     const QString element = s.text(of + 1, stop - 1).simplified().toUpper();
     CollectionType c;
     c.element = declaredType(s.text(of + 1, stop - 1), d, catalog);
+    c.textSize = textSize(s.text(of + 1, stop - 1));
+    if (const QString sized = sizedType(s.text(of + 1, stop - 1)); sized.startsWith(u"numeric"_s))
+        c.element = sized; // a number of a size: its value rounded and checked as it is set
     if (const QString cursor = oracleName(s.in, of + 1);
         stop == of + 4 && s.sym(of + 2, u'%') && s.w(of + 3) == u"ROWTYPE"_s && d.cursors.contains(cursor)) {
         c.element = d.name(cursor + QStringLiteral("%ROWTYPE")); // a type of the cursor's columns
@@ -540,6 +564,10 @@ bool readDeclarations(const Src &s, Declarations &d, Catalog &catalog)
             if (isName(s.in, type)) {
                 const QString typeName = typeAt(s, type, d, catalog);
                 d.declareVariable(oracleName(s.in, k), typeName);
+                if (d.fieldSizes.contains(typeName))
+                    d.recordVariables.insert(oracleName(s.in, k), typeName);
+                else
+                    d.recordVariables.remove(oracleName(s.in, k));
                 if (s.sym(type + 1, u'%') && s.w(type + 2) == u"ROWTYPE"_s && d.cursors.contains(typeName))
                     d.rowOfCursor = true;
                 d.visibleTypes.insert(oracleName(s.in, k), variableType(s, type, semi, d, catalog));
@@ -794,6 +822,21 @@ QString scratchDeclarations(const Declarations &d)
     return text.isEmpty() ? text : text + QStringLiteral("\"tavr$k\" text; ");
 }
 
+// "r.field := value;" at token k, of a field of a size of a record the block declares: the
+// value as it fits the field.
+void fittedField(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
+{
+    const auto type = d.recordVariables.constFind(oracleName(s.in, k));
+    if (type == d.recordVariables.constEnd() || !statementStart(s, k) || !isWord(s, k + 2) || tokenText(s.in, k + 3) != u":="_s)
+        return;
+    const QString size = d.fieldSizes.value(*type).value(oracleName(s.in, k + 2));
+    const int semi = declarationEnd(s, k + 4);
+    if (size.isEmpty() || semi < 0)
+        return;
+    edits.push_back({s.pos(k + 3), 2, QStringLiteral(":= ") + fittedTextBefore()});
+    edits.push_back({s.pos(semi), 1, fittedTextAfter(size) + u';'});
+}
+
 // Replaces the commas between the arguments inside the parentheses open..close by text.
 void replaceArgumentCommas(const Src &s, int open, int close, const QString &text, std::vector<Edit> &edits)
 {
@@ -870,8 +913,13 @@ bool collectionElement(const Src &s, int k, const QString &ref, const Collection
         replace(k, ref + QStringLiteral(" := oracompat.coll_put(%1, ").arg(ref) + c.keyOpen());
         replace(k + 1, QString());
         replace(close, c.keyClose() + QStringLiteral(", "));
-        replace(assign, c.valueOpen());
-        replace(semi, c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+        if (type.textSize.isEmpty()) {
+            replace(assign, c.valueOpen());
+            replace(semi, c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+        } else { // a text of a size: the value as it fits
+            replace(assign, c.valueOpen() + fittedTextBefore());
+            replace(semi, fittedTextAfter(type.textSize) + c.valueClose() + QStringLiteral(", ") + c.kindArgs() + QStringLiteral(");"));
+        }
     } else if (start && semi > 0 && field > 0 && type.record) {
         const QString scratch = recordScratch(s.text(k, k));
         replace(k, QStringLiteral("\"tavr$k\" := ") + c.keyOpen());
@@ -1908,7 +1956,10 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         } else if (s.sym(k + 1, u'%') && s.w(k + 2) == u"ROWTYPE"_s && d.cursors.contains(name)) {
             edits.push_back({s.pos(k), s.end(k + 2) - s.pos(k), QStringLiteral("record")});
             k += 2;
-        } else if (collectionUse(s, k, name, d, edits) || keptRecordUse(s, k, name, d, edits) || s.sym(k + 1, u'.')) {
+        } else if (collectionUse(s, k, name, d, edits) || keptRecordUse(s, k, name, d, edits)) {
+            continue;
+        } else if (s.sym(k + 1, u'.')) {
+            fittedField(s, k, d, edits);
             continue;
         } else if (auto c = d.collectionTypes.constFind(name);
                    c != d.collectionTypes.constEnd() && (c->kind == 'n' || c->kind == 'v') && !d.sqlTypes.contains(name)
@@ -1988,7 +2039,9 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
         int typeEnd = first + 1;
         while (typeEnd <= last && s.w(typeEnd) != u"NOT"_s && typeEnd != value)
             ++typeEnd;
-        fields << plainText(s.in, first, first) + u' ' + declaredType(s.text(first + 1, typeEnd - 1), d, catalog);
+        const QString sized = sizedType(s.text(first + 1, typeEnd - 1)); // a number of a size rounds and refuses
+        fields << plainText(s.in, first, first) + u' '
+                      + (sized.startsWith(u"numeric"_s) ? sized : declaredType(s.text(first + 1, typeEnd - 1), d, catalog));
     });
     prelude.push_back(preludeStatement(QStringLiteral("DROP TYPE IF EXISTS %1 CASCADE").arg(name), s.pos(k)));
     prelude.push_back(preludeStatement(QStringLiteral("CREATE TYPE %1 AS (%2)").arg(name, fields.join(QStringLiteral(", "))),

@@ -35,6 +35,24 @@ QChar argumentTypeLetter(const QString &pgType);
 // Whether the type is one of Oracle's scalar types (VARCHAR2(n), NUMBER, DATE, BOOLEAN...).
 bool isScalarType(const QString &oracle);
 
+// PostgreSQL's type of a PL/SQL variable of the Oracle type that holds only values of the
+// type's size: NUMBER(p[, s]) rounds to its scale and refuses more digits, CHAR(n) pads with
+// blanks and refuses a longer value. Empty for another type.
+QString sizedType(const QString &oracle);
+
+// The size of a text of the Oracle type VARCHAR2(n [BYTE | CHAR]), VARCHAR(n) or NVARCHAR2(n),
+// as the arguments after the value of oracompat.fit_text (", n, bytes"); empty for another type.
+QString textSize(const QString &oracle);
+
+// The text before and after an expression that gives its value as text, refused with
+// ORA-06502 when it does not fit the text size (as textSize()); and that of an expression.
+QString fittedTextBefore();
+QString fittedTextAfter(const QString &size);
+inline QString fittedText(const QString &expression, const QString &size)
+{
+    return fittedTextBefore() + expression + fittedTextAfter(size);
+}
+
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
 // holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name),
 // values what names in a default value stand for (upper-case Oracle name -> expression).
@@ -176,6 +194,8 @@ struct PackageVariable {
     bool record = false;  // of a record type the package declares
     bool constant = false;
     bool lob = false; // a CLOB, whose empty value is not NULL
+    QString sized;    // PostgreSQL's type of a value of its size (NUMBER(p, s), CHAR(n)), or empty
+    QString textSize; // the size of a VARCHAR2(n), as textSize(), or empty
     int first = -1, value = -1, semi = -1;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/ora/OracleError.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -95,6 +96,56 @@ QString pgType(const QString &oracle)
     if (t.contains(u'%'))
         return oracle.simplified().toLower();
     return scalarTypes().value(baseType(oracle), oracle.simplified().toLower());
+}
+
+namespace {
+
+// The parts of an Oracle type with a size: its name, its size, CHAR or BYTE, and its scale.
+struct TypeSize {
+    QString base, size, unit, scale;
+};
+
+bool readTypeSize(const QString &oracle, TypeSize &t)
+{
+    static const QRegularExpression sized(
+        QStringLiteral("^(N?VARCHAR2?|N?CHAR|NUMBER|DECIMAL)\\s*\\(\\s*(\\d+)\\s*(?:(CHAR|BYTE)|,\\s*(-?\\d+))?\\s*\\)$"));
+    const QRegularExpressionMatch m = sized.match(oracle.simplified().toUpper());
+    if (!m.hasMatch())
+        return false;
+    t = {m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
+    const bool number = t.base == u"NUMBER"_s || t.base == u"DECIMAL"_s;
+    return number ? t.unit.isEmpty() : t.scale.isEmpty();
+}
+
+} // namespace
+
+QString sizedType(const QString &oracle)
+{
+    TypeSize t;
+    if (!readTypeSize(oracle, t) || t.base.contains(u"VARCHAR"_s))
+        return QString();
+    if (t.base.endsWith(u"CHAR"_s))
+        return QStringLiteral("character(%1)").arg(t.size);
+    return QStringLiteral("numeric(%1)").arg(t.scale.isEmpty() ? t.size : t.size + u',' + t.scale);
+}
+
+QString textSize(const QString &oracle)
+{
+    TypeSize t;
+    if (!readTypeSize(oracle, t) || !t.base.contains(u"VARCHAR"_s))
+        return QString();
+    const bool bytes = !t.base.startsWith(u'N') && t.unit != u"CHAR"_s;
+    return QStringLiteral(", %1, %2").arg(t.size, bytes ? u"true"_s : u"false"_s);
+}
+
+QString fittedTextBefore()
+{
+    return QStringLiteral("oracompat.fit_text(CAST((");
+}
+
+QString fittedTextAfter(const QString &size)
+{
+    return QStringLiteral(") AS text)") + size + u')';
 }
 
 QString userExceptionState(const QString &name)
