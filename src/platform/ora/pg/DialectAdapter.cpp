@@ -216,6 +216,7 @@ public:
         }
         skip_.assign(tok_.size(), false);
         suffix_.resize(sig_.size());
+        heads_.resize(sig_.size());
         nextKind_.assign(tok_.size() + 1, SqlToken::Space);
         for (int i = int(tok_.size()) - 1; i >= 0; --i)
             nextKind_[i] = isSignificant(tok_[i]) ? tok_[i].kind : nextKind_[i + 1];
@@ -243,8 +244,8 @@ public:
         atStart_ = block_;
         for (int i = 0; i < int(tok_.size()); ++i) {
             if (skip_[i]) {
-                if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty())
-                    put(suffix_[sigOf_[i]], tok_[i].pos + tok_[i].len);
+                if (sigOf_[i] >= 0)
+                    put(suffix_[sigOf_[i]] + heads_[sigOf_[i]], tok_[i].pos + tok_[i].len);
                 continue;
             }
             const SqlToken &t = tok_[i];
@@ -280,8 +281,8 @@ public:
             }
             if (isSignificant(t))
                 lastKind_ = t.kind;
-            if (sigOf_[i] >= 0 && !suffix_[sigOf_[i]].isEmpty()) {
-                put(suffix_[sigOf_[i]], t.pos + t.len);
+            if (sigOf_[i] >= 0 && !(suffix_[sigOf_[i]].isEmpty() && heads_[sigOf_[i]].isEmpty())) {
+                put(suffix_[sigOf_[i]] + heads_[sigOf_[i]], t.pos + t.len);
                 lastKind_ = SqlToken::Symbol;
             }
         }
@@ -552,7 +553,8 @@ private:
         int at = k - 1;
         if (isSym(at, u'>') && isSym(at - 1, u'>') && isSym(at - 3, u'<') && isSym(at - 4, u'<'))
             at -= 5;
-        QString &before = at < 0 ? prefix_ : suffix_[size_t(at)];
+        // after what the statement before put after its end
+        QString &before = at < 0 ? prefix_ : heads_[size_t(at)];
         if (outermost)
             before.prepend(text);
         else
@@ -2638,6 +2640,7 @@ private:
     std::vector<int> match_;
     std::vector<bool> skip_;
     std::vector<QString> suffix_;
+    std::vector<QString> heads_; // after a token's suffix: the texts put before the statement after it
     std::vector<SqlToken::Kind> nextKind_; // kind of the first significant token from each token on
     SqlToken::Kind lastKind_ = SqlToken::Space; // kind of the last significant token written
     std::vector<QString> clause_;

@@ -246,14 +246,20 @@ private:
         return QString();
     }
 
+    // Sets which routines the statement asks to hand back their errors: in an IF, as PERFORM
+    // would change FOUND as the statement before left it (a FETCH its loop's EXIT reads).
+    static QString setAsked(const QString &value)
+    {
+        return QStringLiteral("IF set_config('%1', %2, false) IS NULL THEN END IF; ").arg(kAsked, value);
+    }
+
     // The inserts that give the errors of p to the block target.
     void addInserts(const Pending &p, int target, std::vector<Insert> &inserts) const
     {
         const QString leave = leaving(p, target);
         const QString keep = QStringLiteral(" EXCEPTION WHEN OTHERS THEN %1 %2 END; ").arg(capture(target), leave);
-        const QString ask =
-            p.ask.isEmpty() ? QString() : QStringLiteral("PERFORM set_config('%1', %2, false); ").arg(kAsked, sqlLiteral(u' ' + p.ask));
-        const QString done = p.ask.isEmpty() ? QString() : QStringLiteral(" PERFORM set_config('%1', '', false);").arg(kAsked);
+        const QString ask = p.ask.isEmpty() ? QString() : setAsked(sqlLiteral(u' ' + p.ask));
+        const QString done = p.ask.isEmpty() ? QString() : u' ' + setAsked(QStringLiteral("''"));
         const QString handedBack = p.ask.isEmpty() ? QString() : takeHandedBack(target, p.args, leave);
         if (p.kind == Pending::Wrap) {
             const QString save =
@@ -265,7 +271,7 @@ private:
             inserts.push_back({p.end, p.endLen, QStringLiteral(");") + done + keep + handedBack + p.tail.arg(scratch(target)),
                                p.endOrder});
         } else if (p.kind == Pending::Check) {
-            inserts.push_back({p.pos, 0, p.head + QStringLiteral(" PERFORM set_config('%1', '', false); ").arg(kAsked)
+            inserts.push_back({p.pos, 0, p.head + u' ' + setAsked(QStringLiteral("''"))
                                              + takeHandedBack(target, {}, leave) + p.tail,
                                p.order});
         } else {
