@@ -550,6 +550,18 @@ const BlockCase kBlocks[] = {
      "o=", 0, "O=100 0 ORA-0000: normal, successful completion"},
     {"SqlerrmOfCode", "begin :o := sqlerrm(-1476) || ',' || sqlerrm(100); end;", "o=", 0,
      "O=ORA-01476: divisor is equal to zero,ORA-01403: no data found"},
+    // labels of loops and blocks
+    {"LoopLabelLeftByExit", "begin <<o1>> for i in 1..3 loop :o := i; exit o1 when i = 2; end loop o1; end;", "o=", 0, "O=2"},
+    {"OuterLoopContinuedFromInnerOne",
+     "declare s number := 0; begin <<rows>> for i in 1..3 loop for j in 1..3 loop s := s + 1; continue rows when j = 2; "
+     "end loop; end loop rows; :o := s; end;",
+     "o=", 0, "O=6"},
+    {"BlockLabelNamesItsVariable",
+     "declare x number := 1; begin <<blk>> declare x number := 2; begin :o := blk.x || x; end blk; end;", "o=", 0, "O=22"},
+    {"LabelledLoopWithAHandler",
+     "declare n number := 0; begin <<l1>> loop n := n + 1; begin exit l1 when n = 3; n := n / 0; exception when zero_divide "
+     "then null; end; end loop l1; :o := n; end;",
+     "o=", 0, "O=3"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PlsqlBlocks, ::testing::ValuesIn(kBlocks),
                          [](const auto &param) { return std::string(param.param.name); });

@@ -543,7 +543,7 @@ private:
     {
         return k == 0 || isSym(k - 1, u';') || (isSym(k - 1, u'>') && isSym(k - 2, u'>')) || up(k - 1) == u"BEGIN"_s
                || up(k - 1) == u"THEN"_s
-               || up(k - 1) == u"ELSE"_s || up(k - 1) == u"LOOP"_s;
+               || up(k - 1) == u"ELSE"_s || (up(k - 1) == u"LOOP"_s && up(k - 2) != u"END"_s);
     }
 
     // Text put before the statement at significant token k: after the token before it, or
@@ -2303,7 +2303,7 @@ private:
             if (w == u"BEGIN"_s)
                 handlerStack_.push_back(false);
             put(t.text(sql_), t.pos);
-            atStart_ = true;
+            atStart_ = !(w == u"LOOP"_s && up(k - 1) == u"END"_s); // END LOOP [label]
             return true;
         }
         if (w == u"EXCEPTION"_s && start && isWordEq(k + 1, QLatin1StringView("WHEN")) && !handlerStack_.empty())

@@ -586,7 +586,7 @@ bool statementStart(const Src &s, int k)
 {
     const QString &before = s.w(k - 1);
     return k == 0 || s.sym(k - 1, u';') || (s.sym(k - 1, u'>') && s.sym(k - 2, u'>')) || before == u"BEGIN"_s
-           || before == u"THEN"_s || before == u"ELSE"_s || before == u"LOOP"_s;
+           || before == u"THEN"_s || before == u"ELSE"_s || (before == u"LOOP"_s && s.w(k - 2) != u"END"_s);
 }
 
 // The first token of the statement that holds token k.

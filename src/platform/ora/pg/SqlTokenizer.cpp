@@ -178,6 +178,9 @@ bool wouldJoin(QChar before, QChar after)
         return nameChar(after) || after == u'\'' || after == u'"';
     if (before == u'\'' || before == u'"' || before == u'&')
         return after == u'\'' || after == u'"' || nameChar(after);
+    // A label's << and >> are the server's own.
+    if (before == after && (before == u'<' || before == u'>'))
+        return false;
     if (operatorChar(before))
         return operatorChar(after);
     if (before == u'.')
