@@ -879,6 +879,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                 if (w == u"BEGIN"_s) {
                     state.initBegin = k;
                     state.initEnd = blockEnd(s, k);
+                    if (state.initEnd < 0)
+                        return false; // an initialisation part without its end
                 }
                 break; // the initialisation part, or the end of the package
             } else {
