@@ -857,18 +857,10 @@ private:
             params = cat_.routineParameters(schema, routine + outFunctionSuffix.toString());
         std::vector<OutFunctionArgument> args;
         const int close = match_[open];
-        for (int from = open + 1, j = open + 1; j <= close && from < close; ++j) {
-            if (isSym(j, u'(') && match_[j] > j) {
-                j = match_[j];
-                continue;
-            }
-            if (j != close && !isSym(j, u','))
-                continue;
-            const bool named = isSym(from + 1, u"=>");
-            const qsizetype at = named ? params.names.indexOf(nameOf(from)) : qsizetype(args.size());
+        for (const CallArgument &a : callArguments(open)) {
+            const qsizetype at = a.name.isEmpty() ? qsizetype(args.size()) : params.names.indexOf(a.name);
             const QChar mode = at >= 0 && at < params.modes.size() ? params.modes[at] : u'i';
-            args.push_back({named ? from + 2 : from, j - 1, j == close ? -1 : j, at, mode});
-            from = j + 1;
+            args.push_back({a.first, a.last, a.last + 1 == close ? -1 : a.last + 1, at, mode});
         }
         return args;
     }
