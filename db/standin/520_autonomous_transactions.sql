@@ -19,31 +19,28 @@ BEGIN
 END
 $$;
 
--- The rows the current transaction has inserted, updated and deleted so far.
-CREATE OR REPLACE FUNCTION oracompat.autonomous_changes() RETURNS bigint
-LANGUAGE sql VOLATILE AS $$
-    SELECT coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0)::bigint FROM pg_stat_xact_all_tables
-$$;
-
--- COMMIT (1) or ROLLBACK (2) of the routine: how its transaction ends, and the changes made
--- until then. The routine's work is one transaction of the second session, so one ending
--- decides for all of it: a COMMIT after changes a ROLLBACK undid, or a ROLLBACK after
--- changes a COMMIT kept, cannot be given and is refused rather than lose or keep work
+-- COMMIT (1) or ROLLBACK (2) of the routine: how its transaction ends, the count of changes
+-- at it and whether the transaction had changed anything before it (before the first ending:
+-- whether it has written at all; the server's counts hold changes of earlier transactions
+-- until it reports them). The routine's work is one transaction of the second session, so
+-- one ending decides for all of it: a COMMIT after changes a ROLLBACK undid, or a ROLLBACK
+-- after changes a COMMIT kept, cannot be given and is refused rather than lose or keep work
 -- against the routine's word. An ending with no change since the last one changes nothing.
 CREATE OR REPLACE FUNCTION oracompat.autonomous_mark(p_end integer) RETURNS boolean
 LANGUAGE plpgsql VOLATILE STRICT AS $$
 DECLARE
-    previous text := nullif(current_setting('tavr.autonomous_end', true), '');
-    changes bigint := oracompat.autonomous_changes();
+    previous text[] := string_to_array(nullif(current_setting('tavr.autonomous_end', true), ''), ':');
+    changes bigint := oracompat.transaction_changes();
+    changed boolean := true;
 BEGIN
-    IF previous IS NOT NULL AND changes = split_part(previous, ':', 2)::bigint THEN
+    IF previous IS NULL THEN
+        changed := pg_current_xact_id_if_assigned() IS NOT NULL;
+    ELSIF changes = previous[2]::bigint THEN
         RETURN true;
-    END IF;
-    IF previous IS NOT NULL AND split_part(previous, ':', 1)::integer <> p_end
-       AND split_part(previous, ':', 2)::bigint > 0 THEN
+    ELSIF previous[1]::integer <> p_end AND previous[3]::boolean THEN
         RAISE EXCEPTION 'ORA-03001: unimplemented feature' USING ERRCODE = '0A000';
     END IF;
-    RETURN set_config('tavr.autonomous_end', p_end::text || ':' || changes, true) IS NOT NULL;
+    RETURN set_config('tavr.autonomous_end', format('%s:%s:%s', p_end, changes, changed), true) IS NOT NULL;
 END
 $$;
 
@@ -64,9 +61,10 @@ GRANT USAGE ON DOMAIN oracompat.autonomous_transaction TO PUBLIC;
 CREATE OR REPLACE FUNCTION oracompat.autonomous_outcome() RETURNS text
 LANGUAGE plpgsql VOLATILE AS $$
 DECLARE
-    mark text := coalesce(nullif(current_setting('tavr.autonomous_end', true), ''), '0:0');
+    mark text := nullif(current_setting('tavr.autonomous_end', true), '');
 BEGIN
-    IF oracompat.autonomous_changes() > split_part(mark, ':', 2)::bigint THEN
+    IF (mark IS NULL AND pg_current_xact_id_if_assigned() IS NOT NULL)
+       OR oracompat.transaction_changes() > split_part(mark, ':', 2)::bigint THEN
         RETURN 'OPEN';
     END IF;
     RETURN CASE split_part(mark, ':', 1) WHEN '2' THEN 'ROLLBACK' ELSE 'COMMIT' END;
@@ -118,8 +116,9 @@ DECLARE
     outcome text;
 BEGIN
     PERFORM oracompat.dblink_exec(conn, pg_catalog.format('SET SESSION AUTHORIZATION %I', session_user));
-    PERFORM * FROM oracompat.dblink(conn, pg_catalog.format('SELECT pg_catalog.set_config(''search_path'', %L, false)', path))
-        AS r(v text);
+    PERFORM * FROM oracompat.dblink(conn, pg_catalog.format('SELECT pg_catalog.set_config(''search_path'', %L, false), '
+                                                        'pg_catalog.set_config(''tavr.autonomous_session'', ''on'', false)', path))
+        AS r(v text, a text);
     PERFORM oracompat.dblink_exec(conn, 'BEGIN');
     BEGIN
         PERFORM oracompat.dblink_send_query(conn, p_call);
@@ -157,5 +156,5 @@ BEGIN
 END
 $$;
 REVOKE ALL ON FUNCTION oracompat.autonomous_connection(), oracompat.autonomous_abandon(text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION oracompat.autonomous_call(text, integer), oracompat.autonomous_changes(),
+GRANT EXECUTE ON FUNCTION oracompat.autonomous_call(text, integer),
     oracompat.autonomous_mark(integer), oracompat.autonomous_outcome() TO PUBLIC;

@@ -77,7 +77,7 @@ BEGIN
         END LOOP;
         BEGIN
             EXECUTE format('CREATE PROCEDURE pg_temp.%I(%s) LANGUAGE plpgsql AS %L', proc, array_to_string(params, ', '),
-                           'DECLARE tavr$tx integer; ' || constants || E'\nBEGIN\n' || p_body || E'\nEND');
+                           'DECLARE tavr$tx oracompat.transaction_end; ' || constants || E'\nBEGIN\n' || p_body || E'\nEND');
         EXCEPTION WHEN others THEN
             IF SQLERRM LIKE '%is declared CONSTANT' THEN
                 RAISE EXCEPTION 'ORA-06536: IN bind variable bound to an OUT position' USING ERRCODE = '07006';

@@ -84,6 +84,17 @@ TEST_F(JobRunner, SubmittedJobRunsAsItsUserAndMovesOnByItsInterval)
     EXPECT_EQ(tavn.value("select count(*) from tavn.runs where what = 'daily'"), "1");
 }
 
+// COMMIT in a job's block, its own or that of a routine it calls, ends the job's work as the
+// job's end does.
+TEST_F(JobRunner, CommitsInTheJobKeepItsWork)
+{
+    const std::string job = submit("insert into tavn.runs (what, who) values ('first', user); commit; "
+                                   "insert into tavn.runs (what, who) values ('second', user); commit;",
+                                   "sysdate+1");
+    EXPECT_EQ(waitFor(tavn, "select count(*) from tavn.runs where what in ('first', 'second')", "2"), "2");
+    EXPECT_EQ(waitFor(tavn, "select failures || broken from dba_jobs where job = " + job, "0N"), "0N");
+}
+
 TEST_F(JobRunner, RunningJobShowsInTheRunningViewWithItsSession)
 {
     const std::string job = submit("dbms_lock.sleep(2);");

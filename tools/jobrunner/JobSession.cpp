@@ -3,6 +3,7 @@
 #include "platform/ora/OracleError.h"
 #include "platform/ora/pg/DialectAdapter.h"
 #include "platform/ora/pg/PgConnection.h"
+#include "platform/ora/pg/PgErrors.h"
 
 #include <cstdio>
 #include <libpq-fe.h>
@@ -41,6 +42,16 @@ bool exec(PGconn *conn, const QByteArray &sql, const std::vector<QByteArray> &pa
         *firstValue = status == PGRES_TUPLES_OK && PQntuples(res.get()) > 0 ? QByteArray(PQgetvalue(res.get(), 0, 0))
                                                                             : QByteArray();
     return true;
+}
+
+// Notes a COMMIT of the job's PL/SQL that came after changed rows (the server's notice
+// "tavr$end 1:1"); the server's other notices go to the log as they would without it.
+void noteCommit(void *committed, const PGresult *notice)
+{
+    if (qstrcmp(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY), "tavr$end 1:1") == 0)
+        *static_cast<bool *>(committed) = true;
+    else if (qstrncmp(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY), "tavr$end ", 9) != 0)
+        std::fputs(PQresultErrorMessage(notice), stderr);
 }
 
 QByteArray identifier(PGconn *conn, const QString &name)
@@ -90,7 +101,8 @@ bool runBlock(PGconn *conn, const ClaimedJob &job, QString *error)
     const QString tag = ora::pg::DialectAdapter::dollarTag(tr.sql);
     const QString create = QStringLiteral("CREATE PROCEDURE pg_temp.tavr_job(INOUT ")
                            + ora::pg::DialectAdapter::blockTransactionParameter()
-                           + QStringLiteral(" integer) LANGUAGE plpgsql AS ") + tag + tr.sql + u'\n' + tag;
+                           + u' ' + ora::pg::DialectAdapter::blockTransactionType()
+                           + QStringLiteral(") LANGUAGE plpgsql AS ") + tag + tr.sql + u'\n' + tag;
     return exec(conn, create.toUtf8(), {}, error) && exec(conn, "CALL pg_temp.tavr_job(NULL::integer)", {}, error);
 }
 
@@ -116,9 +128,14 @@ void runJob(const QByteArray &adminConninfo, const ClaimedJob &job)
                       {jobNumber(job), job.owner.toUtf8(), job.name.toUtf8()}, &error);
     if (ok)
         session = QByteArray::number(PQbackendPID(conn));
+    // The job runs in one transaction of the server: what a COMMIT in it kept goes with its error.
+    bool committed = false;
+    PQsetNoticeReceiver(conn, &noteCommit, &committed);
     ok = ok && becomeUser(conn, job, &error) && runBlock(conn, job, &error);
     if (PQstatus(conn) != CONNECTION_OK && error.isEmpty())
         error = QString::fromUtf8(PQerrorMessage(conn));
+    if (!ok && committed)
+        error = error.trimmed() + u'\n' + EOracleError::format(3001, ora::pg::standardMessage(3001));
     if (!ok)
         report(job, error);
     // A session that a forced stop ended cannot record the end: a new one does.

@@ -36,6 +36,8 @@ const char *const kUnits[] = {
     "begin insert into at_log values ('first'); rollback; insert into at_log values ('second'); commit; end;",
     "create or replace procedure at_commit_twice is pragma autonomous_transaction; "
     "begin insert into at_log values ('first'); commit; rollback; insert into at_log values ('second'); commit; end;",
+    "create or replace function at_logged return number is pragma autonomous_transaction; v number; "
+    "begin select count(*) into v from at_log; return v; end;",
     "create or replace package at_logger as procedure log(p_msg varchar2); end at_logger;",
     "create or replace package body at_logger as "
     "procedure log(p_msg varchar2) is pragma autonomous_transaction; "
@@ -107,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         AutonomousCase{"the autonomous part does not see the caller's uncommitted row", "begin :r := at_rows; end;", "0",
                        "-", "0"},
         AutonomousCase{"a routine that ends with its transaction open", "begin at_left_open; end;", "ORA-06519", "-", "0"},
+        AutonomousCase{"one that changes nothing needs no COMMIT, also right after one that did",
+                       "begin at_log_it('kept'); :r := at_logged; end;", "1", "kept", "0"},
         AutonomousCase{"its ROLLBACK undoes its own work", "begin at_undone; end;", "", "-", "0"},
         // Its work is one transaction of the second session: what Oracle would keep of two
         // transactions that end apart is refused rather than lost or kept against its word.

@@ -2811,6 +2811,11 @@ QString DialectAdapter::blockTransactionParameter()
     return QStringLiteral("tavr$tx");
 }
 
+QString DialectAdapter::blockTransactionType()
+{
+    return QStringLiteral("oracompat.transaction_end");
+}
+
 QString DialectAdapter::dollarTag(QStringView body)
 {
     // Of the tags $tavr$, $tavr1$, ... one of the first (occurrences of "$tavr" + 1) is free.

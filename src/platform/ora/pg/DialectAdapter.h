@@ -168,8 +168,11 @@ public:
 
     // Parameter name of a bind inside a block procedure (quoted when the bind's name holds "#").
     static QString blockParameter(const QString &bind);
-    // Name of the procedure parameter that carries COMMIT (1) or ROLLBACK (2) out of a block.
+    // Name of the transaction marker of PL/SQL, a parameter of a block's procedure and a variable
+    // of a routine: a COMMIT assigns it 1, a ROLLBACK 2.
     static QString blockTransactionParameter();
+    // Its type, which marks how the transaction ends when it is assigned.
+    static QString blockTransactionType();
     // The tag of a dollar quote around body: $tavr$, or $tavrN$ when the body holds that.
     static QString dollarTag(QStringView body);
 

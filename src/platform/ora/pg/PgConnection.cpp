@@ -25,10 +25,6 @@ bool succeeded(const PGresult *res)
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
 }
 
-void ignoreNotice(void *, const char *)
-{
-}
-
 // The SQL type of a variable inside a block procedure.
 QString blockTypeOf(TOracleType t)
 {
@@ -265,7 +261,7 @@ void PgConnection::logon(const QString &user, const QString &password, const QSt
         const int code = logonErrorCode(msg);
         throw EOracleError(code, standardMessage(code));
     }
-    PQsetNoticeProcessor(conn, &ignoreNotice, nullptr);
+    PQsetNoticeReceiver(conn, &PgConnection::receiveNotice, this);
     if (mode == TConnectAs::Normal && user.compare(QStringLiteral("SYS"), Qt::CaseInsensitive) == 0) {
         PQfinish(conn);
         throw EOracleError(28009, standardMessage(28009));
@@ -391,6 +387,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     collectReadAhead();
     const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     const int n = int(params.values.size());
+    transactionEnds_.clear();
     startedTransaction_ = false;
     definitionRan_ = false;
     // Statements with binds run again and again (a refresh's lookup and insert per row): the
@@ -424,10 +421,13 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         }
         return res;
     }
-    // One round trip: open the transaction or a savepoint, the statement, release, and whether
-    // the transaction has written anything (a statement prepared once).
+    // One round trip: open the transaction or a savepoint, the statement, whether the
+    // transaction has written anything and how PL/SQL in it ended it (a statement prepared
+    // once; a refused ending fails the statement), and release.
     const QByteArray writtenCheck = "select pg_current_xact_id_if_assigned() is not null, "
-                                    "current_setting('tavr.definition', true) is not distinct from 'on'";
+                                    "current_setting('tavr.definition', true) is not distinct from 'on', "
+                                    "case when current_setting('tavr.transaction_end', true) <> '' "
+                                    "then oracompat.transaction_end_check() end";
     const QByteArray writtenCheckName = preparedName(writtenCheck, Params());
     PQenterPipelineMode(conn_);
     const char *open = idle ? "BEGIN" : "SAVEPOINT tavr$s";
@@ -438,13 +438,13 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     else
         PQsendQueryPrepared(conn_, prepared.constData(), n, params.values.data(), params.lengths.data(),
                             params.formats.data(), 0);
-    if (!idle)
-        PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
     // With it, whether a data definition ran, which Oracle commits (DBMS_SQL.PARSE notes one).
     if (writtenCheckName.isEmpty())
         PQsendQueryParams(conn_, writtenCheck.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     else
         PQsendQueryPrepared(conn_, writtenCheckName.constData(), 0, nullptr, nullptr, nullptr, 0);
+    if (!idle)
+        PQsendQueryParams(conn_, "RELEASE SAVEPOINT tavr$s", 0, nullptr, nullptr, nullptr, nullptr, 0);
     PQpipelineSync(conn_);
     const int queries = idle ? 3 : 4;
     std::vector<PGresult *> got(size_t(queries), nullptr);
@@ -461,15 +461,21 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     PQexitPipelineMode(conn_);
 
     // When opening the transaction or savepoint failed, the statement was skipped: its error
-    // is that failure.
-    const size_t failedAt = got[0] && !succeeded(got[0]) ? 0 : 1;
+    // is that failure; when the check failed after the statement, its error is the statement's.
+    const bool opened = got[0] && succeeded(got[0]);
+    const bool ran = opened && got[1] && succeeded(got[1]);
+    const size_t failedAt = !opened ? 0 : ran && got[2] && !succeeded(got[2]) ? 2 : 1;
     PGresult *res = got[failedAt];
     got[failedAt] = nullptr;
-    const PGresult *check = got.back();
+    const PGresult *check = got[2];
     const bool ok = res && succeeded(res);
     const bool checked = ok && check && PQresultStatus(check) == PGRES_TUPLES_OK;
     const bool wrote = checked && *PQgetvalue(check, 0, 0) == 't';
     definitionRan_ = checked && *PQgetvalue(check, 0, 1) == 't';
+    // the ending and how many endings the transaction marked
+    const QList<QByteArray> ending = checked ? QByteArray(PQgetvalue(check, 0, 2)).split(':') : QList<QByteArray>();
+    transactionEnd_ = ending.size() == 2 ? ending[0].toInt() : 0;
+    const qsizetype endingsMarked = ending.size() == 2 ? ending[1].toLongLong() : 0;
     for (PGresult *r : got)
         if (r)
             PQclear(r);
@@ -482,6 +488,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
             afterTransactionEnd(false);
         } else {
             PQclear(exec("ROLLBACK TO SAVEPOINT tavr$s; RELEASE SAVEPOINT tavr$s"));
+            endTransactionEndedInside();
         }
         if (!prepared.isEmpty() && forgetStalePrepared(res, sql, params)) {
             PQclear(res);
@@ -499,6 +506,12 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
     }
     written_ = wrote || (written_ && !idle);
     startedTransaction_ = idle;
+    if (qsizetype(transactionEnds_.size()) > endingsMarked) {
+        // An ending that an error the PL/SQL handled undid: Oracle's ending stands.
+        PQclear(res);
+        rollback();
+        throw EOracleError(3001, EOracleError::format(3001, standardMessage(3001)));
+    }
     return res;
 }
 
@@ -695,6 +708,10 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
     }
     if (t.text.startsWith(QStringLiteral("PLS-")))
         t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(qMax(line, 1)).arg(qMax(column, 1)).arg(t.text));
+    // A COMMIT in PL/SQL kept rows that the error has rolled back with the transaction.
+    if (committedBeforeError() && t.code != 3001)
+        t.text += u'\n' + EOracleError::format(3001, standardMessage(3001));
+    transactionEnds_.clear();
     const QString text = t.text;
     const int code = t.code;
     PQclear(const_cast<PGresult *>(res));
@@ -997,8 +1014,8 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
         proc = QStringLiteral("tavr_blk_") + QString::number(++blockCounter_);
         const QString tag = DialectAdapter::dollarTag(tr.sql);
         const QString header = QStringLiteral("CREATE PROCEDURE pg_temp.") + proc + u'(' + signature + QStringLiteral("INOUT ")
-                               + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS ")
-                               + tag;
+                               + DialectAdapter::blockTransactionParameter() + u' ' + DialectAdapter::blockTransactionType()
+                               + QStringLiteral(") LANGUAGE plpgsql AS ") + tag;
         const bool inTx = PQtransactionStatus(conn_) != PQTRANS_IDLE;
         for (const Translation &piece : tr.prelude)
             runPrelude(piece, source);
@@ -1012,27 +1029,51 @@ ExecResult PgConnection::executeBlock(const Translation &tr, const QString &sour
     PGresult *res = runStatement(call, params, true, &tr, source);
     ExecResult out;
     out.rowsProcessed = 1;
-    int tx = 0;
+    const int end = transactionEnd_;
     if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1) {
         for (int i = 0; i < bound.size(); ++i) {
             Variable *v = bound[i];
             v->value = convertValue(res, 0, i, kindOf(v->type));
             v->cursor.reset();
         }
-        if (!PQgetisnull(res, 0, int(bound.size())))
-            tx = QByteArray(PQgetvalue(res, 0, int(bound.size()))).toInt();
     }
     PQclear(res);
     for (Variable *v : bound)
         if (v->type == otCursor)
             fetchCursor(*v);
-    if (tx == 1 || (tx == 0 && definitionRan_))
+    if (end == 1 || (end == 0 && definitionRan_))
         commit();
-    else if (tx == 2)
+    else if (end == 2)
         rollback();
     else if (startedTransaction_ && !written_)
         endReadOnlyTransaction();
     return out;
+}
+
+void PgConnection::receiveNotice(void *self, const PGresult *notice)
+{
+    // "tavr$end <ending>:<rows changed before it>" of a COMMIT or ROLLBACK in PL/SQL; the
+    // server's other notices are not the user's
+    static const QRegularExpression mark(QStringLiteral("^tavr\\$end ([12]):(\\d+)$"));
+    const auto m = mark.match(QString::fromUtf8(PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY)));
+    if (!m.hasMatch())
+        return;
+    TransactionEnd end;
+    end.commit = m.captured(1) == u"1";
+    end.changedBefore = m.captured(2).toLongLong() > 0;
+    static_cast<PgConnection *>(self)->transactionEnds_.push_back(end);
+}
+
+bool PgConnection::committedBeforeError() const
+{
+    return std::any_of(transactionEnds_.begin(), transactionEnds_.end(),
+                       [](const TransactionEnd &e) { return e.commit && e.changedBefore; });
+}
+
+void PgConnection::endTransactionEndedInside()
+{
+    if (!transactionEnds_.empty())
+        rollback();
 }
 
 void PgConnection::runPrelude(const Translation &piece, const QString &source)
@@ -1275,7 +1316,8 @@ QString PgConnection::translate(const QString &sql)
         for (const QString &b : tr.binds)
             params += QStringLiteral("INOUT ") + DialectAdapter::blockParameter(b) + QStringLiteral(" ..., ");
         return QStringLiteral("CREATE PROCEDURE pg_temp.tavr_blk_n(") + params + QStringLiteral("INOUT ")
-               + DialectAdapter::blockTransactionParameter() + QStringLiteral(" integer) LANGUAGE plpgsql AS ")
+               + DialectAdapter::blockTransactionParameter() + u' ' + DialectAdapter::blockTransactionType()
+               + QStringLiteral(") LANGUAGE plpgsql AS ")
                + DialectAdapter::dollarTag(tr.sql) + tr.sql + u'\n' + DialectAdapter::dollarTag(tr.sql);
     }
     case StatementKind::Query:

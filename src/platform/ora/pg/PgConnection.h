@@ -128,6 +128,13 @@ private:
     // the server has no routine of that name.
     QString wrongArguments(const QString &routine);
     [[noreturn]] void raise(const PGresult *res, const Translation *tr, const QString &source, int headerLength);
+    // The notice of each COMMIT or ROLLBACK that PL/SQL marked in the statement in hand.
+    static void receiveNotice(void *self, const PGresult *notice);
+    // Whether a COMMIT in the statement that failed came after rows changed in the transaction.
+    bool committedBeforeError() const;
+    // After the statement that failed was undone: the transaction rolled back whole when PL/SQL
+    // in it marked an ending (Oracle's ROLLBACK undid the work before the statement too).
+    void endTransactionEndedInside();
     ExecResult executeBlock(const Translation &tr, const QString &source, QList<Variable> &vars);
     // A PL/SQL unit: created, or kept INVALID with its errors (PgUnitCompile.cpp).
     void executeUnit(const Translation &tr, const QString &source);
@@ -164,6 +171,12 @@ private:
     bool written_ = false;
     bool startedTransaction_ = false; // the last statement opened the transaction
     bool definitionRan_ = false;      // the last statement ran a data definition, to be committed
+    int transactionEnd_ = 0;          // how PL/SQL in the last statement ended the transaction: 1 COMMIT, 2 ROLLBACK
+    struct TransactionEnd {
+        bool commit = false;
+        bool changedBefore = false; // rows of the transaction were changed before it
+    };
+    std::vector<TransactionEnd> transactionEnds_; // those marked in the statement in hand
     QHash<QString, std::shared_ptr<const Translation>> translations_;
     QHash<QByteArray, QByteArray> prepared_; // statement text and bind types -> prepared name, empty: never
     bool unprepared_ = false;                // the statement in hand runs unprepared

@@ -749,7 +749,7 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
     // in its SQL a column wins over a variable of its name that comes from around it, as in Oracle
     const bool piped = r.function && r.pipelined;
     out.add(QStringLiteral(" LANGUAGE plpgsql AS %1\n%3DECLARE tavr$tx %2;%4\nBEGIN\n")
-                .arg(tag, autonomous ? QStringLiteral("oracompat.autonomous_transaction") : QStringLiteral("integer"),
+                .arg(tag, autonomous ? QStringLiteral("oracompat.autonomous_transaction") : DialectAdapter::blockTransactionType(),
                      enclosing.isEmpty() ? QString() : QStringLiteral("#variable_conflict use_column\n"),
                      piped ? QStringLiteral(" \"tavr$pipe\" jsonb := '{\"\": 0}';") : QString()),
             at);
@@ -1080,7 +1080,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         } else {
             const QString tag = DialectAdapter::dollarTag(bodyTr.sql);
             out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS %2\n"
-                                   "DECLARE tavr$tx integer;\nBEGIN\n").arg(fn, tag),
+                                   "DECLARE tavr$tx %3;\nBEGIN\n").arg(fn, tag, DialectAdapter::blockTransactionType()),
                     s.pos(body));
             out.addTranslated(bodyTr);
             out.add(QStringLiteral("\nIF TG_OP = 'DELETE' THEN RETURN OLD; END IF;\nRETURN NEW;\nEND\n%1;\n").arg(tag),
