@@ -78,3 +78,29 @@ $$ SELECT (extract(year FROM a) - extract(year FROM b)) * 12 + extract(month FRO
                  ELSE pg_catalog.trunc((extract(day FROM a) - extract(day FROM b)) * 86400
                                        + extract(epoch FROM a::time) - extract(epoch FROM b::time), 44) / 2678400
             END $$;
+
+-- TO_CHAR of a date: RR and RRRR of the format write the year as YY and YYYY do, as
+-- Oracle's; text in double quotes stays as it is. Without a format it follows
+-- NLS_DATE_FORMAT. (The server's own functions are named: a caller's search path finds
+-- orafce's Oracle forms first.)
+CREATE OR REPLACE FUNCTION oracompat.to_char(d timestamp, fmt text) RETURNS text
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    parts text[];
+BEGIN
+    IF fmt OPERATOR(pg_catalog.!~*) 'rr' THEN
+        RETURN pg_catalog.to_char(d, fmt);
+    END IF;
+    parts := pg_catalog.string_to_array(fmt, '"');
+    FOR i IN 1 .. pg_catalog.array_length(parts, 1) BY 2 LOOP
+        parts[i] := pg_catalog.regexp_replace(parts[i], 'rr', 'YY', 'gi');
+    END LOOP;
+    RETURN pg_catalog.to_char(d, pg_catalog.array_to_string(parts, '"'));
+END
+$$;
+CREATE OR REPLACE FUNCTION oracompat.to_char(d timestamp) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+SELECT CASE WHEN coalesce(current_setting('orafce.nls_date_format', true), '') = '' THEN oracle.to_char(d)
+            ELSE oracompat.to_char(d, current_setting('orafce.nls_date_format', true)) END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.to_char(timestamp, text), oracompat.to_char(timestamp) TO PUBLIC;

@@ -18,12 +18,8 @@ CREATE OR REPLACE FUNCTION oracompat.argument_text(t text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT t $$;
 CREATE OR REPLACE FUNCTION oracompat.argument_text(n numeric) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT oracompat.number_text(n) $$;
--- (RR of the format writes the year as YY does)
 CREATE OR REPLACE FUNCTION oracompat.argument_text(d oracle.date) RETURNS text
-LANGUAGE sql STABLE AS $$
-SELECT CASE WHEN coalesce(current_setting('orafce.nls_date_format', true), '') = '' THEN oracle.to_char(d)
-            ELSE pg_catalog.to_char(d, replace(current_setting('orafce.nls_date_format', true), 'RR', 'YY')) END
-$$;
+LANGUAGE sql STABLE AS $$ SELECT oracompat.to_char(d::timestamp) $$;
 
 CREATE OR REPLACE FUNCTION oracompat.argument_date(t text) RETURNS oracle.date
 LANGUAGE sql STABLE AS $$ SELECT oracle.to_date(t) $$;

@@ -1,7 +1,7 @@
 // Oracle's DATE arithmetic, its numbers' digits and ROWNUM limits with binds, run through the
 // access layer on the stand-in server as the programs run them: differences of dates are exact
 // to the second, a date moved by a fraction of a day lands on the second, a number has no more
-// than 38 digits, and ROWNUM compares with binds as with numbers.
+// than 38 digits, ROWNUM compares with binds as with numbers, and TO_CHAR writes RR as the year.
 #include "platform/ora/OracleQuery.h"
 #include "platform/ora/OracleSession.h"
 #include "support/OraTestSession.h"
@@ -72,6 +72,11 @@ const Case cases[] = {
     {"MonthsBetweenLastDays",
      "select months_between(to_date('31.03.2020 10:00', 'DD.MM.YYYY HH24:MI'), to_date('29.02.2020', 'DD.MM.YYYY')) from dual",
      {}, "1"},
+    // TO_CHAR writes RR and RRRR as the year
+    {"YearOfRR", "select to_char(" D0 ", 'DD-MON-RR') from dual", {}, "01-MAR-24"},
+    {"YearOfRRRRInSmallLetters", "select to_char(" D0 ", 'rrrr.mm') from dual", {}, "2024.03"},
+    {"RRInQuotesIsText", "select to_char(" D0 ", '\"RR\" RR') from dual", {}, "RR 24"},
+    {"WithoutFormatByNlsDateFormat", "select to_char(" D0 ") from dual", {}, "01.03.2024"},
     // numbers of more digits than Oracle keeps read rounded to its 38
     {"NinesRoundUpToTheNextWhole", "select 9.99999999999999999999999999999999999999999 from dual", {}, "10"},
     {"SmallNegativeRoundsAtItsLastDigit", "select -0.000123456789012345678901234567890123456789555 from dual", {},
