@@ -3,7 +3,8 @@
 // characters, CHAR(n) is padded with blanks, NUMBER(p, s) rounds to its scale and refuses
 // more digits, PLS_INTEGER overflows past 2147483647. The checks hold for every way a value
 // reaches a variable (assignment, initial value, SELECT INTO, FETCH, OUT arguments, a routine
-// declared inside), for the fields of records, %TYPE of a column, collection elements and the
+// declared inside), for the fields of records, %TYPE of a column or variable, subtypes,
+// collection elements and the
 // variables a package keeps; VALUE_ERROR catches what they refuse.
 #include "platform/ora/OracleError.h"
 #include "platform/ora/OracleQuery.h"
@@ -112,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "abč3.14"},
         std::pair{"declare type r_t is record (n number(3)); r r_t; begin select 1234 into r from dual; end;",
                   kPrecisionTooLarge},
+        std::pair{"declare type r_t is record (f varchar2(3), n number); r r_t; begin select 'abcd', 1 into r from dual; end;",
+                  kBufferTooSmall},
+        std::pair{"declare type r_t is record (f varchar2(3)); r r_t; cursor c is select 'abcd' from dual; "
+                  "begin open c; fetch c into r; close c; end;",
+                  kBufferTooSmall},
+        std::pair{"declare type r_t is record (f varchar2(3), n number); r r_t; begin select 'abc', 1 into r from dual; "
+                  ":r := r.f || r.n; end;",
+                  "abc1"},
         std::pair{"declare type r_t is record (f varchar2(3)); r r_t; procedure p is begin r.f := 'abcd'; end; begin p; end;",
                   kBufferTooSmall},
         std::pair{"declare type t is table of number(3) index by pls_integer; a t; begin a(1) := 12.5; :r := a(1); "
@@ -120,6 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair{"declare type t is table of number(3) index by pls_integer; a t; begin a(1) := 12.5; :r := a(1); end;",
                   "13"},
         std::pair{"declare v vsz_t.c%type; begin v := 'abcd'; end;", kBufferTooSmall},
+        std::pair{"declare s varchar2(3); t s%type; begin t := 'abcd'; end;", kBufferTooSmall},
+        std::pair{"declare s constant varchar2(3 char) := 'x'; t s%type; begin t := 'abč'; :r := t; end;", "abč"},
+        std::pair{"declare subtype t_code is varchar2(3); c t_code; begin c := 'abcd'; end;", kBufferTooSmall},
+        std::pair{"declare subtype t_code is varchar2(3); c t_code := 'abc'; d c%type; begin "
+                  "select 'abcd' into d from dual; exception when value_error then :r := c; end;",
+                  "abc"},
+        std::pair{"declare subtype t_n is number(3); n t_n; begin n := 12.5; :r := n; n := 1234; end;", kPrecisionTooLarge},
+        std::pair{"declare subtype t_code is varchar2(3); type r_t is record (f t_code); r r_t; begin r.f := 'abcd'; end;",
+                  kBufferTooSmall},
+        std::pair{"declare subtype t_code is varchar2(3); type t is table of t_code index by pls_integer; a t; "
+                  "begin a(1) := 'abc'; :r := a(1); a(2) := 'abcd'; end;",
+                  kBufferTooSmall},
+        std::pair{"declare subtype t_code is varchar2(3); type t is table of t_code index by pls_integer; a t; "
+                  "begin a(1) := 'abc'; :r := a(1); end;",
+                  "abc"},
         std::pair{"declare type t is table of varchar2(3) index by pls_integer; a t; begin a(1) := 'abcd'; end;",
                   kBufferTooSmall},
         std::pair{"declare type t is table of varchar2(3); a t := t(); begin a.extend; a(1) := 'abc'; :r := a(1); end;",

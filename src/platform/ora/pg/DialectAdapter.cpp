@@ -568,18 +568,40 @@ private:
     // set; one that a SELECT, FETCH or EXECUTE IMMEDIATE INTO gives it is checked after the
     // statement. A call (its OUT arguments, or what a routine declared in the block wrote)
     // works on a text variable of its own, which goes back to the variable when it fits.
+    // The size of the type of the declaration whose type starts at token type, as textSize(),
+    // and the last token of the type: VARCHAR2(n), a SUBTYPE of one, or the %TYPE of a
+    // variable or constant declared before with one (sizes: upper-case name -> size).
+    std::pair<QString, int> declaredTextSize(int type, const QHash<QString, QString> &sizes) const
+    {
+        if (isSym(type + 1, u'(') && match_[type + 1] >= 0) {
+            const int close = match_[type + 1];
+            return {textSize(sql_.mid(tok_[sig_[type]].pos, tok_[sig_[close]].pos + 1 - tok_[sig_[type]].pos)), close};
+        }
+        if (!isWord(type))
+            return {};
+        if (isSym(type + 1, u'%') && isWordEq(type + 2, QLatin1StringView("TYPE")))
+            return {sizes.value(up(type)), type + 2};
+        return {sizes.value(QStringLiteral("SUBTYPE ") + up(type)), type};
+    }
+
     void prepareTextSizes()
     {
+        QHash<QString, QString> declared; // variables, constants and "SUBTYPE name" -> size
         for (int k = 1; k + 3 < int(sig_.size()); ++k) {
             const bool declarationStart = isSym(k - 1, u';') || up(k - 1) == u"DECLARE"_s || up(k - 1) == u"IS"_s
                                           || up(k - 1) == u"AS"_s;
-            const int type = isWordEq(k + 1, QLatin1StringView("CONSTANT")) ? k + 2 : k + 1;
-            if (!declarationStart || !isWord(k) || !isSym(type + 1, u'(') || match_[type + 1] < 0)
+            if (!declarationStart || !isWord(k))
                 continue;
-            const int close = match_[type + 1];
-            const QString size = textSize(sql_.mid(tok_[sig_[type]].pos, tok_[sig_[close]].pos + 1 - tok_[sig_[type]].pos));
+            if (up(k) == u"SUBTYPE"_s && isWord(k + 1) && isWordEq(k + 2, QLatin1StringView("IS"))) {
+                if (const QString size = declaredTextSize(k + 3, declared).first; !size.isEmpty())
+                    declared.insert(QStringLiteral("SUBTYPE ") + up(k + 1), size);
+                continue;
+            }
+            const int type = isWordEq(k + 1, QLatin1StringView("CONSTANT")) ? k + 2 : k + 1;
+            const auto [size, close] = declaredTextSize(type, declared);
             if (size.isEmpty())
                 continue;
+            declared.insert(up(k), size);
             if (type == k + 1) // a constant has only its initial value
                 textSizes_.insert(up(k), size);
             int value = close + 1;

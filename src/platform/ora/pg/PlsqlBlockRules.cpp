@@ -67,6 +67,7 @@ struct Declarations {
     std::vector<int> records;         // the TYPE token of each record type, in order
     QHash<QString, QString> recordDefaults; // record types with default values of fields -> ROW(values) in Oracle's words
     QHash<QString, QHash<QString, QString>> fieldSizes; // record types -> their VARCHAR2(n) fields -> size (textSize())
+    QHash<QString, QString> subtypes; // subtypes -> their base type as written
     QHash<QString, QString> recordVariables; // variables of those record types -> the type
     std::vector<Routine> bodies;      // routines with a body, in order
     QHash<QString, QString> exceptions; // Oracle name -> the SQLSTATE it is raised and caught by
@@ -278,9 +279,15 @@ QString recordDefaultValues(const Src &s, int open, int close)
     return any ? QStringLiteral("ROW(%1)").arg(values.join(QStringLiteral(", "))) : QString();
 }
 
+// A type as written, or the base type of the subtype it names.
+QString baseOf(const QString &written, const Declarations &d)
+{
+    return d.subtypes.value(written.simplified().toUpper(), written);
+}
+
 // The VARCHAR2(n) fields of the record type whose fields are inside the parentheses
 // open..close: upper-case name -> size (as textSize()).
-QHash<QString, QString> recordFieldSizes(const Src &s, int open, int close)
+QHash<QString, QString> recordFieldSizes(const Src &s, int open, int close, const Declarations &d)
 {
     QHash<QString, QString> sizes;
     forEachField(s, open, close, [&](int first, int last) {
@@ -288,7 +295,7 @@ QHash<QString, QString> recordFieldSizes(const Src &s, int open, int close)
         int typeEnd = first + 1;
         while (typeEnd <= last && s.w(typeEnd) != u"NOT"_s && typeEnd != value)
             ++typeEnd;
-        if (const QString size = textSize(s.text(first + 1, typeEnd - 1)); !size.isEmpty())
+        if (const QString size = textSize(baseOf(s.text(first + 1, typeEnd - 1), d)); !size.isEmpty())
             sizes.insert(oracleName(s.in, first), size);
     });
     return sizes;
@@ -324,7 +331,7 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     if (s.w(k + 3) == u"RECORD"_s && s.sym(k + 4, u'(') && closing(s, k + 4) == semi - 1) {
         if (const QString values = recordDefaultValues(s, k + 4, semi - 1); !values.isEmpty())
             d.recordDefaults.insert(name, values);
-        if (const QHash<QString, QString> sizes = recordFieldSizes(s, k + 4, semi - 1); !sizes.isEmpty())
+        if (const QHash<QString, QString> sizes = recordFieldSizes(s, k + 4, semi - 1, d); !sizes.isEmpty())
             d.fieldSizes.insert(name, sizes);
         d.types.insert(name, d.name(name));
         d.records.push_back(k);
@@ -343,11 +350,12 @@ void readType(const Src &s, int k, int semi, Declarations &d, Catalog &catalog)
     int index = stop;
     while (index < semi && s.w(index) != u"INDEX"_s)
         ++index;
-    const QString element = s.text(of + 1, stop - 1).simplified().toUpper();
+    const QString written = baseOf(s.text(of + 1, stop - 1), d);
+    const QString element = written.simplified().toUpper();
     CollectionType c;
-    c.element = declaredType(s.text(of + 1, stop - 1), d, catalog);
-    c.textSize = textSize(s.text(of + 1, stop - 1));
-    if (const QString sized = sizedType(s.text(of + 1, stop - 1)); sized.startsWith(u"numeric"_s))
+    c.element = declaredType(written, d, catalog);
+    c.textSize = textSize(written);
+    if (const QString sized = sizedType(written); sized.startsWith(u"numeric"_s))
         c.element = sized; // a number of a size: its value rounded and checked as it is set
     if (const QString cursor = oracleName(s.in, of + 1);
         stop == of + 4 && s.sym(of + 2, u'%') && s.w(of + 3) == u"ROWTYPE"_s && d.cursors.contains(cursor)) {
@@ -434,6 +442,7 @@ void readSubtype(const Src &s, int k, int semi, Declarations &d, Catalog &catalo
     if (const auto c = d.collectionTypes.constFind(upper); c != d.collectionTypes.constEnd())
         d.collectionTypes.insert(name, *c);
     d.types.insert(name, declaredType(base, d, catalog));
+    d.subtypes.insert(name, base.simplified());
     d.removed.emplace_back(k, semi);
 }
 
@@ -587,6 +596,15 @@ bool statementStart(const Src &s, int k)
     const QString &before = s.w(k - 1);
     return k == 0 || s.sym(k - 1, u';') || (s.sym(k - 1, u'>') && s.sym(k - 2, u'>')) || before == u"BEGIN"_s
            || before == u"THEN"_s || before == u"ELSE"_s || (before == u"LOOP"_s && s.w(k - 2) != u"END"_s);
+}
+
+// True when token k is the type of a variable or constant the declaration before it names.
+bool declaresVariable(const Src &s, int k)
+{
+    const int name = s.w(k - 1) == u"CONSTANT"_s ? k - 2 : k - 1;
+    const QString &before = s.w(name - 1);
+    return name > 0 && isName(s.in, name)
+           && (s.sym(name - 1, u';') || before == u"DECLARE"_s || before == u"IS"_s || before == u"AS"_s);
 }
 
 // The first token of the statement that holds token k.
@@ -835,6 +853,26 @@ void fittedField(const Src &s, int k, const Declarations &d, std::vector<Edit> &
         return;
     edits.push_back({s.pos(k + 3), 2, QStringLiteral(":= ") + fittedTextBefore()});
     edits.push_back({s.pos(semi), 1, fittedTextAfter(size) + u';'});
+}
+
+// "... INTO r ...;" at token k, of a record whose type the block declares with fields of a
+// size: each such field is checked after the statement.
+void fittedRecordFields(const Src &s, int k, const Declarations &d, std::vector<Edit> &edits)
+{
+    const auto type = d.recordVariables.constFind(oracleName(s.in, k));
+    if (type == d.recordVariables.constEnd() || s.sym(k + 1, u',') || s.sym(k + 1, u'('))
+        return;
+    const QHash<QString, QString> sizes = d.fieldSizes.value(*type);
+    const int semi = declarationEnd(s, k);
+    if (sizes.isEmpty() || semi < 0)
+        return;
+    QString checks;
+    QStringList fields = sizes.keys();
+    fields.sort();
+    for (const QString &field : fields) // (its name as the record's type has it)
+        checks += QStringLiteral(" PERFORM oracompat.fit_text(%1.\"%2\"%3);")
+                      .arg(plainText(s.in, k, k), field == field.toUpper() ? field.toLower() : field, sizes.value(field));
+    edits.push_back({s.pos(semi), 1, u';' + checks});
 }
 
 // Replaces the commas between the arguments inside the parentheses open..close by text.
@@ -1961,6 +1999,8 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         } else if (s.sym(k + 1, u'.')) {
             fittedField(s, k, d, edits);
             continue;
+        } else if (s.w(k - 1) == u"INTO"_s && s.w(k - 2) != u"COLLECT"_s) {
+            fittedRecordFields(s, k, d, edits);
         } else if (auto c = d.collectionTypes.constFind(name);
                    c != d.collectionTypes.constEnd() && (c->kind == 'n' || c->kind == 'v') && !d.sqlTypes.contains(name)
                    && s.sym(k + 1, u'(')
@@ -1972,6 +2012,10 @@ void renameDeclared(const Src &s, int a, int b, const Declarations &d, std::vect
         } else if (auto e = d.exceptions.constFind(name);
                    e != d.exceptions.constEnd() && (s.w(k - 1) == u"RAISE"_s || s.w(k - 1) == u"WHEN"_s || s.w(k - 1) == u"OR"_s)) {
             edits.push_back({s.pos(k), len, QStringLiteral("SQLSTATE '%1'").arg(*e)});
+        } else if (auto base = d.subtypes.constFind(name);
+                   base != d.subtypes.constEnd() && (!textSize(*base).isEmpty() || !sizedType(*base).isEmpty())
+                   && declaresVariable(s, k)) {
+            edits.push_back({s.pos(k), len, *base}); // a type of a size: its variable keeps the size
         } else if (auto type = d.types.constFind(name); type != d.types.constEnd()) {
             edits.push_back({s.pos(k), len, *type + recordInitialValue(s, k, d, name)});
         } else if (auto routine = d.routines.constFind(name); routine != d.routines.constEnd()) {
@@ -2039,7 +2083,7 @@ void recordType(const Src &s, int k, const Declarations &d, Catalog &catalog, st
         int typeEnd = first + 1;
         while (typeEnd <= last && s.w(typeEnd) != u"NOT"_s && typeEnd != value)
             ++typeEnd;
-        const QString sized = sizedType(s.text(first + 1, typeEnd - 1)); // a number of a size rounds and refuses
+        const QString sized = sizedType(baseOf(s.text(first + 1, typeEnd - 1), d)); // a number of a size rounds and refuses
         fields << plainText(s.in, first, first) + u' '
                       + (sized.startsWith(u"numeric"_s) ? sized : declaredType(s.text(first + 1, typeEnd - 1), d, catalog));
     });
