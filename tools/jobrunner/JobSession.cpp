@@ -135,7 +135,7 @@ void runJob(const QByteArray &adminConninfo, const ClaimedJob &job)
     if (PQstatus(conn) != CONNECTION_OK && error.isEmpty())
         error = QString::fromUtf8(PQerrorMessage(conn));
     if (!ok && committed)
-        error = error.trimmed() + u'\n' + EOracleError::format(3001, ora::pg::standardMessage(3001));
+        error = error.trimmed() + u'\n' + ora::pg::standardMessage(3001);
     if (!ok)
         report(job, error);
     // A session that a forced stop ended cannot record the end: a new one does.

@@ -119,6 +119,43 @@ const char *const kTypesBody = R"PLSQL(create or replace package body ptp_types 
   end;
 end ptp_types;)PLSQL";
 
+// A package header with cursors that its body opens, fetches and loops over.
+const char *const kCursorSpec = R"PLSQL(create or replace package ptp_cur as
+  cursor c_users is select username from all_users where username in ('TAVN', 'FAKTUR') order by 1;
+  cursor c_tagged(p_tag varchar2) is select p_tag || '!' tagged from dual;
+  function first_user return varchar2;
+  function tagged(p varchar2) return varchar2;
+  procedure open_users;
+  function next_user return varchar2;
+end ptp_cur;)PLSQL";
+const char *const kCursorBody = R"PLSQL(create or replace package body ptp_cur as
+  function first_user return varchar2 is
+  begin
+    for r in c_users loop
+      return r.username;
+    end loop;
+    return null;
+  end;
+  function tagged(p varchar2) return varchar2 is
+    v varchar2(30);
+  begin
+    open c_tagged(p);
+    fetch c_tagged into v;
+    close c_tagged;
+    return v;
+  end;
+  procedure open_users is
+  begin
+    open c_users;
+  end;
+  function next_user return varchar2 is
+    v varchar2(30);
+  begin
+    fetch c_users into v;
+    return v;
+  end;
+end ptp_cur;)PLSQL";
+
 struct TypesCase {
     const char *what;
     std::vector<const char *> units;
@@ -162,6 +199,15 @@ TEST_P(PackageTypesTest, GivesOraclesAnswers)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackageTypesTest,
     ::testing::Values(
+        TypesCase{"the body uses the cursors of its header; one stays open from call to call",
+                  {kCursorSpec, kCursorBody},
+                  {{"begin :r := ptp_cur.first_user || ',' || ptp_cur.tagged('x'); end;", "FAKTUR,x!"},
+                   {"begin ptp_cur.open_users; :r := ptp_cur.next_user; :r := :r || ',' || ptp_cur.next_user; end;",
+                    "FAKTUR,TAVN"},
+                   {"begin ptp_cur.open_users; ptp_cur.open_users; end;", "ORA-06511"},
+                   // the block's transaction has ended, and the cursor with it
+                   {"begin ptp_cur.open_users; end;", ""},
+                   {"begin :r := ptp_cur.next_user; end;", "ORA-01001"}}},
         TypesCase{"the body raises and catches the exceptions of its header",
                   {kErrorsSpec, kErrorsBody},
                   {{"begin :r := ptp_err.caught(1) || ',' || ptp_err.caught(2); end;", "bad,zero"}}},

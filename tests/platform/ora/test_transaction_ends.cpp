@@ -141,7 +141,8 @@ TEST_F(TransactionEnds, AnErrorAfterACommitSaysTheCommittedRowsAreLost)
     } catch (const EOracleError &e) {
         EXPECT_EQ(e.errorCode(), 20001);
         EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-20001: after the commit"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-03001: unimplemented feature"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\nORA-03001: unimplemented feature"))) << e.message().toStdString();
+        EXPECT_EQ(e.message().count(QStringLiteral("ORA-03001")), 1) << e.message().toStdString();
     }
 }
 

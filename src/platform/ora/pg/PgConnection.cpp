@@ -510,7 +510,7 @@ PGresult *PgConnection::runStatement(const QByteArray &sql, const Params &params
         // An ending that an error the PL/SQL handled undid: Oracle's ending stands.
         PQclear(res);
         rollback();
-        throw EOracleError(3001, EOracleError::format(3001, standardMessage(3001)));
+        throw EOracleError(3001, standardMessage(3001));
     }
     return res;
 }
@@ -710,7 +710,7 @@ void PgConnection::raise(const PGresult *res, const Translation *tr, const QStri
         t.text = EOracleError::format(6550, QStringLiteral("line %1, column %2:\n%3").arg(qMax(line, 1)).arg(qMax(column, 1)).arg(t.text));
     // A COMMIT in PL/SQL kept rows that the error has rolled back with the transaction.
     if (committedBeforeError() && t.code != 3001)
-        t.text += u'\n' + EOracleError::format(3001, standardMessage(3001));
+        t.text += u'\n' + standardMessage(3001);
     transactionEnds_.clear();
     const QString text = t.text;
     const int code = t.code;

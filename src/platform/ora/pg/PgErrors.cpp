@@ -215,6 +215,7 @@ const Mapping mappings[] = {
     {"22P02", nullptr, 6502, notANumber, Statement::Any, assignment},
     {"22004", "^(?:lower|upper) bound of FOR loop cannot be null|^BY value of FOR loop cannot be null", 6502, nullptr},
     {"42P03", "^cursor .* already in use", 6511, nullptr},
+    {"34000", nullptr, 1001, nullptr}, // a cursor that is not open (its transaction has ended)
     {"23505", nullptr, 1, uniqueViolated},
     {"55P03", nullptr, 54, nullptr},
     {"42703", nullptr, 904, unknownColumn},
@@ -497,6 +498,7 @@ QString standardMessage(int code)
         {6502, QStringLiteral("PL/SQL: numeric or value error")},
         {6510, QStringLiteral("PL/SQL: unhandled user-defined exception")},
         {6511, QStringLiteral("PL/SQL: cursor already open")},
+        {1001, QStringLiteral("invalid cursor")},
         {12154, QStringLiteral("TNS:could not resolve the connect identifier specified")},
         {12541, QStringLiteral("TNS:no listener")},
         {22907, QStringLiteral("invalid CAST to a type that is not a nested table or VARRAY")},

@@ -459,11 +459,24 @@ struct HeaderDeclarations {
     std::vector<PackageVariable> vars;
 };
 
-// The declarations of the header in tokens a..b (between its IS and END).
+// The text of the declarations of cursors in tokens a..b, each with its ";": of those named
+// (upper-case), or of all when none is named.
+QString cursorDeclarations(const Src &s, int a, int b, const QStringList &names = {})
+{
+    QString text;
+    for (const auto &[first, semi] : declarationsIn(s, a, b))
+        if (s.w(first) == u"CURSOR"_s && isName(s.in, first + 1)
+            && (names.isEmpty() || names.contains(oracleName(s.in, first + 1))))
+            text += s.text(first, semi) + u' ';
+    return text;
+}
+
+// The declarations of the header in tokens a..b (between its IS and END); its cursors come
+// with its types into each routine of the body, which opens, fetches and closes them.
 HeaderDeclarations headerDeclarations(const Src &s, int a, int b, Catalog &catalog)
 {
     HeaderDeclarations h;
-    h.types = typeDeclarations(s, a, b);
+    h.types = typeDeclarations(s, a, b) + cursorDeclarations(s, a, b);
     h.collectionTypes = declaredTypeNames(s, a, b, false);
     h.recordTypes = declaredTypeNames(s, a, b, true);
     h.sqlTypes = sqlCollectionTypeNames(s, a, b, catalog);
@@ -547,11 +560,7 @@ QString rowTypeCursors(const Src &s, int a, int b)
     for (int k = a; k + 3 <= b; ++k)
         if (s.w(k) == u"OF"_s && isName(s.in, k + 1) && s.sym(k + 2, u'%') && s.w(k + 3) == u"ROWTYPE"_s)
             rows << oracleName(s.in, k + 1);
-    QString text;
-    for (const auto &[first, semi] : declarationsIn(s, a, b))
-        if (s.w(first) == u"CURSOR"_s && isName(s.in, first + 1) && rows.contains(oracleName(s.in, first + 1)))
-            text += s.text(first, semi) + u' ';
-    return text;
+    return rows.isEmpty() ? QString() : cursorDeclarations(s, a, b, rows);
 }
 
 // The functions declared or defined in tokens a..b (not those inside their bodies) that
