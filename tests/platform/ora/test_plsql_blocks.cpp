@@ -558,6 +558,10 @@ const BlockCase kBlocks[] = {
      "o=", 0, "O=6"},
     {"BlockLabelNamesItsVariable",
      "declare x number := 1; begin <<blk>> declare x number := 2; begin :o := blk.x || x; end blk; end;", "o=", 0, "O=22"},
+    {"LabelBeforeTheBlockNamesItsVariable",
+     "<<main>> declare x number := 1; begin declare x number := 2; begin :o := main.x || x; end; end main;", "o=", 0,
+     "O=12"},
+    {"LabelBeforeBegin", "<< main >>\nbegin :o := 'y'; end main;", "o=", 0, "O=y"},
     {"LabelledLoopWithAHandler",
      "declare n number := 0; begin <<l1>> loop n := n + 1; begin exit l1 when n = 3; n := n / 0; exception when zero_divide "
      "then null; end; end loop l1; :o := n; end;",

@@ -2955,7 +2955,42 @@ void refuseStatementEnd(const QString &sql)
 
 } // namespace
 
+namespace {
+
+// The end of "<<name>>" before the DECLARE or BEGIN that starts an anonymous block; 0 when the
+// text starts otherwise.
+qsizetype blockLabelEnd(const QString &sql)
+{
+    if (!sql.trimmed().startsWith(u"<<"_s))
+        return 0;
+    const TokenizedText text(sql);
+    const RuleInput in = text.input();
+    const bool label = isSymbol(in, 0, u'<') && isSymbol(in, 1, u'<') && isSymbol(in, 3, u'>') && isSymbol(in, 4, u'>')
+                       && in.significant.size() > 5 && in.tokens[size_t(in.significant[2])].kind == SqlToken::Word
+                       && (in.word(5) == u"DECLARE"_s || in.word(5) == u"BEGIN"_s);
+    if (!label)
+        return 0;
+    const SqlToken &last = in.tokens[size_t(in.significant[4])];
+    return last.pos + last.len;
+}
+
+} // namespace
+
 Translation DialectAdapter::translate(const QString &sql, Catalog &catalog) const
+{
+    // A label before an anonymous block: the block is read without it, and PL/pgSQL, which
+    // takes the label where Oracle has it, gets it back in its place.
+    if (const qsizetype labelEnd = blockLabelEnd(sql); labelEnd > 0) {
+        Translation tr = translateUnlabelled(QString(labelEnd, u' ') + sql.mid(labelEnd), catalog);
+        if (tr.kind == StatementKind::Block && tr.sql.left(labelEnd).trimmed().isEmpty()) {
+            tr.sql.replace(0, labelEnd, sql.left(labelEnd));
+            return tr;
+        }
+    }
+    return translateUnlabelled(sql, catalog);
+}
+
+Translation DialectAdapter::translateUnlabelled(const QString &sql, Catalog &catalog) const
 {
     if (sql.contains(u';'))
         refuseStatementEnd(sql);

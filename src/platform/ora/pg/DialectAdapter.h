@@ -177,6 +177,7 @@ public:
     static QString dollarTag(QStringView body);
 
 private:
+    Translation translateUnlabelled(const QString &sql, Catalog &catalog) const;
     std::vector<StatementRule> rules_;
 };
 
