@@ -53,14 +53,16 @@ $proc$;
 
 -- Every setting of the session's package state with its value, as a JSON object: what a
 -- rollback gives back (Oracle's package state is not part of a transaction), with the
--- values of the session's application contexts.
+-- values of the session's application contexts and its client identifier.
 CREATE OR REPLACE FUNCTION oracompat.package_state() RETURNS text
 LANGUAGE sql STABLE AS $proc$
     SELECT CASE WHEN coalesce(current_setting('tavr_pkg.started', true), '') = ''
-                     AND coalesce(current_setting('tavr_ctx.values', true), '') = '' THEN '{}'
+                     AND coalesce(current_setting('tavr_ctx.values', true), '') = ''
+                     AND coalesce(current_setting('tavr_ctx.client_identifier', true), '') = '' THEN '{}'
                 ELSE json_object_agg(s.name, coalesce(current_setting(s.name, true), ''))::text END
       FROM (SELECT 'tavr_pkg.started' AS name
             UNION SELECT 'tavr_ctx.values'
+            UNION SELECT 'tavr_ctx.client_identifier'
             UNION SELECT 'tavr_pkg.' || p FROM unnest(string_to_array(current_setting('tavr_pkg.started', true), ',')) p
             UNION SELECT 'tavr_pkg.' || p || '$$names'
                     FROM unnest(string_to_array(current_setting('tavr_pkg.started', true), ',')) p

@@ -202,7 +202,7 @@ BEGIN
                    ('MODULE', s.module),
                    ('ACTION', s.action),
                    ('CLIENT_INFO', s.client_info),
-                   ('CLIENT_IDENTIFIER', NULL),
+                   ('CLIENT_IDENTIFIER', nullif(current_setting('tavr_ctx.client_identifier', true), '')),
                    ('ISDBA', CASE WHEN (SELECT rolsuper FROM pg_roles WHERE rolname = session_user)
                                   THEN 'TRUE' ELSE 'FALSE' END),
                    ('AUTHENTICATION_METHOD', 'PASSWORD'),

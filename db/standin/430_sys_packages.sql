@@ -225,3 +225,11 @@ $$;
 
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbms_stats TO PUBLIC;
 GRANT EXECUTE ON ALL PROCEDURES IN SCHEMA dbms_stats TO PUBLIC;
+
+-- DBMS_FLASHBACK: the system change number is the server's place in its write-ahead log,
+-- which grows with every change.
+CREATE SCHEMA IF NOT EXISTS dbms_flashback;
+GRANT USAGE ON SCHEMA dbms_flashback TO PUBLIC;
+CREATE OR REPLACE FUNCTION dbms_flashback.get_system_change_number() RETURNS numeric
+LANGUAGE sql VOLATILE AS $$ SELECT pg_catalog.pg_current_wal_lsn() OPERATOR(pg_catalog.-) '0/0'::pg_lsn $$;
+GRANT EXECUTE ON FUNCTION dbms_flashback.get_system_change_number() TO PUBLIC;

@@ -80,6 +80,10 @@ LANGUAGE sql VOLATILE AS $$ SELECT oracompat.format_call_stack(oracompat.call_co
 -- The backtrace of the units around the exception handler that asks for it.
 CREATE OR REPLACE FUNCTION dbms_utility.format_error_backtrace() RETURNS text
 LANGUAGE sql VOLATILE AS $$ SELECT oracompat.format_error_backtrace(oracompat.call_context()) $$;
+-- The stand-in is one server, never a cluster.
+CREATE OR REPLACE FUNCTION dbms_utility.is_cluster_database() RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT false $$;
+GRANT EXECUTE ON FUNCTION dbms_utility.is_cluster_database() TO PUBLIC;
 GRANT EXECUTE ON FUNCTION oracompat.call_stack_unit(text, text), oracompat.call_stack_frames(text), oracompat.call_context(),
     oracompat.format_call_stack(text), oracompat.format_error_backtrace(text), dbms_utility.format_call_stack(),
     dbms_utility.format_error_backtrace() TO PUBLIC;

@@ -106,7 +106,26 @@ BEGIN
 END
 $$;
 
+-- Every attribute of the context forgotten.
+CREATE OR REPLACE PROCEDURE dbms_session.clear_all_context(namespace text)
+LANGUAGE plpgsql AS $$
+DECLARE
+    v_context text;
+BEGIN
+    GET DIAGNOSTICS v_context = PG_CONTEXT;
+    PERFORM oracompat.require_context_package(namespace, v_context);
+    PERFORM set_config('tavr_ctx.values', (oracompat.context_values() - upper(namespace))::text, false);
+END
+$$;
+
+-- The session's client identifier, which SYS_CONTEXT('USERENV', 'CLIENT_IDENTIFIER') gives.
+CREATE OR REPLACE PROCEDURE dbms_session.set_identifier(client_id text)
+LANGUAGE sql AS $$ SELECT set_config('tavr_ctx.client_identifier', coalesce(client_id, ''), false) $$;
+CREATE OR REPLACE PROCEDURE dbms_session.clear_identifier()
+LANGUAGE sql AS $$ SELECT set_config('tavr_ctx.client_identifier', '', false) $$;
+
 GRANT EXECUTE ON FUNCTION oracompat.context_values(), oracompat.context_value(text, text),
     oracompat.require_context_package(text, text) TO PUBLIC;
 GRANT EXECUTE ON PROCEDURE oracompat.create_context(text, text, text, boolean), oracompat.drop_context(text),
-    dbms_session.set_context(text, text, text, text, text), dbms_session.clear_context(text, text, text) TO PUBLIC;
+    dbms_session.set_context(text, text, text, text, text), dbms_session.clear_context(text, text, text),
+    dbms_session.clear_all_context(text), dbms_session.set_identifier(text), dbms_session.clear_identifier() TO PUBLIC;

@@ -206,7 +206,8 @@ BEGIN
                 SELECT r.prosrc, c.lineno, c.sqlstate, c.message, c.query, c.statement
                   FROM public.plpgsql_check_function_tb(r.oid, v_rel, fatal_errors => false, other_warnings => false,
                                                         extra_warnings => false) c
-                 WHERE c.level = 'error' AND c.sqlstate IN ('42P01', '42703', '42883', '3F000');
+                 WHERE c.level = 'error' AND c.sqlstate IN ('42P01', '42703', '42883', '3F000')
+                   AND c.statement IS DISTINCT FROM 'EXECUTE'; -- dynamic SQL is Oracle's to check when it runs
             found_any := found_any OR FOUND;
         EXCEPTION WHEN OTHERS THEN
             NULL;

@@ -156,6 +156,46 @@ const char *const kCursorBody = R"PLSQL(create or replace package body ptp_cur a
   end;
 end ptp_cur;)PLSQL";
 
+// A package whose body names its own types and variable with the package's name.
+const char *const kOwnNameSpec = R"PLSQL(create or replace package ptp_own as
+  type t_pair is record (name varchar2(30), val varchar2(30));
+  type t_pairs is table of t_pair index by binary_integer;
+  g_none t_pairs;
+  function joined(p_pairs in ptp_own.t_pairs default ptp_own.g_none) return varchar2;
+  function sample return varchar2;
+end ptp_own;)PLSQL";
+const char *const kOwnNameBody = R"PLSQL(create or replace package body ptp_own as
+  function joined(p_pairs in ptp_own.t_pairs default ptp_own.g_none) return varchar2 is
+    l_out varchar2(200);
+  begin
+    for i in 1 .. p_pairs.count loop
+      l_out := l_out || p_pairs(i).name || '=' || p_pairs(i).val || ';';
+    end loop;
+    return nvl(l_out, 'none');
+  end;
+  function sample return varchar2 is
+    l_pairs ptp_own.t_pairs;
+  begin
+    l_pairs(1).name := 'a';
+    l_pairs(1).val := '1';
+    return joined(l_pairs) || joined();
+  end;
+end ptp_own;)PLSQL";
+
+// Overloads whose parameters the server holds alike: one routine when they do the same.
+const char *const kAlikeSpec = R"PLSQL(create or replace package ptp_alike as
+  function show(p in timestamp with time zone) return varchar2;
+  function show(p in timestamp with local time zone) return varchar2;
+end ptp_alike;)PLSQL";
+const char *const kAlikeSameBody = R"PLSQL(create or replace package body ptp_alike as
+  function show(p in timestamp with time zone) return varchar2 as begin return to_char(p, 'YYYY'); end;
+  function show(p in timestamp with local time zone) return varchar2 as begin return to_char(p, 'YYYY'); end;
+end ptp_alike;)PLSQL";
+const char *const kAlikeOtherBody = R"PLSQL(create or replace package body ptp_alike as
+  function show(p in timestamp with time zone) return varchar2 as begin return 'tz'; end;
+  function show(p in timestamp with local time zone) return varchar2 as begin return 'ltz'; end;
+end ptp_alike;)PLSQL";
+
 struct TypesCase {
     const char *what;
     std::vector<const char *> units;
@@ -208,6 +248,15 @@ INSTANTIATE_TEST_SUITE_P(
                    // the block's transaction has ended, and the cursor with it
                    {"begin ptp_cur.open_users; end;", ""},
                    {"begin :r := ptp_cur.next_user; end;", "ORA-01001"}}},
+        TypesCase{"the body names the package's types and variables with the package's name",
+                  {kOwnNameSpec, kOwnNameBody},
+                  {{"begin :r := ptp_own.sample; end;", "a=1;none"}}},
+        TypesCase{"overloads the server holds alike are one routine when they do the same, else refused",
+                  {kAlikeSpec, kAlikeSameBody},
+                  {{"begin :r := ptp_alike.show(timestamp '2024-05-01 10:00:00'); end;", "2024"},
+                   {kAlikeOtherBody, "ORA-24344"},
+                   {"begin select text into :r from user_errors where name = 'PTP_ALIKE' and type = 'PACKAGE BODY'; end;",
+                    "PL/SQL: ORA-03001: unimplemented feature"}}},
         TypesCase{"the body raises and catches the exceptions of its header",
                   {kErrorsSpec, kErrorsBody},
                   {{"begin :r := ptp_err.caught(1) || ',' || ptp_err.caught(2); end;", "bad,zero"}}},

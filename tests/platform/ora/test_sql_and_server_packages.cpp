@@ -47,6 +47,7 @@ void createUnits(TOracleSession &session)
              R"PLSQL(create or replace package pck_sm_ctx is
   procedure set_value(p_attribute varchar2, p_value varchar2);
   procedure clear_value(p_attribute varchar2);
+  procedure clear_all;
 end;)PLSQL",
              R"PLSQL(create or replace package body pck_sm_ctx is
   procedure set_value(p_attribute varchar2, p_value varchar2) is
@@ -56,6 +57,10 @@ end;)PLSQL",
   procedure clear_value(p_attribute varchar2) is
   begin
     dbms_session.clear_context('sm_ctx', null, p_attribute);
+  end;
+  procedure clear_all is
+  begin
+    dbms_session.clear_all_context('sm_ctx');
   end;
 end;)PLSQL",
              R"PLSQL(create or replace package pck_sm_who is
@@ -92,6 +97,8 @@ end;)PLSQL",
     dbms_lob.append(g_log, p_text);
   end;
 end;)PLSQL",
+             "create or replace function sm_tz_year(p timestamp with local time zone) return varchar2 is "
+             "begin return to_char(p, 'YYYY'); end;",
              "create index sm_fbi on t_sm (a*2+b)"}) {
         TOracleQuery q(&session);
         q.setSql(QString::fromUtf8(unit));
@@ -229,6 +236,34 @@ const SqlCase kCases[] = {
      "\"A\"*2+\"B\" 1"},
     {"IndexOnExpressionThatChanges", "create index sm_fbi_now on t_sm (sysdate - a)", "ORA-01743"},
     {"FunctionBasedIndexFindsRows", "begin select b into :r from t_sm where a*2+b = 24; end;", "20"},
+    // what logging packages call of DBMS_UTILITY, DBMS_SESSION and DBMS_FLASHBACK
+    {"FormatErrorStackInHandler",
+     "declare x number := 0; begin x := 1 / x; exception when others then :r := dbms_utility.format_error_stack || '|'; end;",
+     "ORA-01476: divisor is equal to zero\n|"},
+    {"FormatErrorStackOutsideHandler", "begin :r := nvl(dbms_utility.format_error_stack(), 'none'); end;", "none"},
+    {"ClientIdentifier",
+     "begin dbms_session.set_identifier('batch 7'); :r := sys_context('userenv', 'client_identifier'); "
+     "dbms_session.clear_identifier; :r := :r || '/' || nvl(sys_context('userenv', 'client_identifier'), '-'); end;",
+     "batch 7/-"},
+    {"ContextClearedWhole",
+     "begin pck_sm_ctx.set_value('n', '42'); pck_sm_ctx.clear_all; :r := nvl(sys_context('sm_ctx', 'n'), '-'); end;", "-"},
+    {"ClientIdentifierOutlivesRollback",
+     "begin dbms_session.set_identifier('kept'); insert into t_sm values (5, 5); rollback; end;", "kept",
+     "select sys_context('userenv', 'client_identifier') from dual"},
+    {"NoClusterDatabase", "begin :r := case when dbms_utility.is_cluster_database then 'Y' else 'N' end; end;", "N"},
+    {"SystemChangeNumberGrows",
+     "declare a number := dbms_flashback.get_system_change_number; begin insert into t_sm values (9, 9); "
+     ":r := case when dbms_flashback.get_system_change_number >= a and a > 0 then 'Y' end; end;",
+     "Y"},
+    // time zone and interval types, with the precisions Oracle writes
+    {"TimestampWithLocalTimeZoneParameter", "begin :r := sm_tz_year(timestamp '2024-05-01 10:00:00'); end;", "2024"},
+    {"IntervalWithLeadingPrecision",
+     "declare i interval day(3) to second(0) := interval '2' day; begin :r := extract(day from i); end;", "2"},
+    {"TableOfIntervalsAndZones",
+     "begin begin execute immediate 'drop table sm_zones'; exception when others then null; end; "
+     "execute immediate 'create table sm_zones (a timestamp(3) with local time zone, b interval day(3) to second(2), "
+     "c interval year(2) to month)'; select count(*) into :r from user_tab_columns where table_name = 'SM_ZONES'; end;",
+     "3"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, SqlAndServerPackages, ::testing::ValuesIn(kCases),
                          [](const auto &param) { return std::string(param.param.name); });

@@ -153,6 +153,15 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
          "  insert into t_cc_base (id, note) values (nvl(length(p), 0), substr(p, 1, 20));\n"
          "end;",
          {}},
+        {"a missing table only in dynamic SQL, which is checked when it runs", "P_CC_DYNAMIC", "PROCEDURE",
+         "create or replace procedure p_cc_dynamic is\n"
+         "  n number;\n"
+         "begin\n"
+         "  execute immediate 'select count(*) from t_cc_nothere' into n;\n"
+         "exception\n"
+         "  when others then null;\n"
+         "end;",
+         {}},
         // as Oracle counts them, a trigger's lines begin with its block
         {"a trigger naming a missing column", "TRG_CC_BASE", "TRIGGER",
          "create or replace trigger trg_cc_base before insert on t_cc_base for each row\n"

@@ -1675,6 +1675,15 @@ private:
         if (w == u"LOCAL"_s && isWordEq(k - 1, QLatin1StringView("WITH")) && isWordEq(k + 1, QLatin1StringView("TIME"))
             && isWordEq(k + 2, QLatin1StringView("ZONE")))
             return;
+        // INTERVAL DAY(p) TO SECOND(s), INTERVAL YEAR(p) TO MONTH: the server's intervals have no
+        // leading precision (they hold any number of days or years)
+        if ((w == u"DAY"_s || w == u"YEAR"_s) && isWordEq(k - 1, QLatin1StringView("INTERVAL")) && isSym(k + 1, u'(')
+            && match_[k + 1] == k + 3 && isWordEq(k + 4, QLatin1StringView("TO"))) {
+            put(t.text(sql_), t.pos);
+            for (int j = k + 1; j <= k + 3; ++j)
+                skip_[size_t(sig_[size_t(j)])] = true;
+            return;
+        }
         if (!qualified && w == u"SYSDATE"_s) {
             put(block_ ? QStringLiteral("date_trunc('second', clock_timestamp()::timestamp)::oracle.date")
                        : QStringLiteral("date_trunc('second', statement_timestamp()::timestamp)::oracle.date"),
@@ -2006,15 +2015,25 @@ private:
             skip_[size_t(sig_[size_t(j)])] = true;
     }
 
-    // SQLCODE and SQLERRM: Oracle's code and text of the error an exception handler caught,
-    // from the SQLSTATE and message PL/pgSQL gives the handler; outside a handler, those of
-    // success. SQLERRM(code) is the standard text of a code. True when handled.
+    // SQLCODE, SQLERRM and DBMS_UTILITY.FORMAT_ERROR_STACK: Oracle's code and text of the
+    // error an exception handler caught, from the SQLSTATE and message PL/pgSQL gives the
+    // handler; outside a handler, those of success (no stack). SQLERRM(code) is the standard
+    // text of a code. True when handled.
     bool errorWord(int k, const QString &w)
     {
+        const bool handler = std::find(handlerStack_.begin(), handlerStack_.end(), true) != handlerStack_.end();
+        if (w == u"DBMS_UTILITY"_s && isSym(k + 1, u'.') && isWordEq(k + 2, QLatin1StringView("FORMAT_ERROR_STACK"))
+            && !isSym(k - 1, u'.')) {
+            // the error stack of the error the handler caught: its text and a new line
+            put(handler ? u"(oracompat.sqlerrm(SQLSTATE, SQLERRM) || chr(10))" : u"CAST(NULL AS text)", tok_[sig_[k]].pos);
+            const int last = isSym(k + 3, u'(') && isSym(k + 4, u')') ? k + 4 : k + 2;
+            for (int j = k + 1; j <= last; ++j)
+                skip_[size_t(sig_[size_t(j)])] = true;
+            return true;
+        }
         if ((w != u"SQLCODE"_s && w != u"SQLERRM"_s) || isSym(k - 1, u'.') || declaredNames_.contains(w))
             return false;
         const SqlToken &t = tok_[sig_[k]];
-        const bool handler = std::find(handlerStack_.begin(), handlerStack_.end(), true) != handlerStack_.end();
         if (w == u"SQLERRM"_s && isSym(k + 1, u'('))
             put(u"oracompat.sqlerrm", t.pos);
         else if (handler)

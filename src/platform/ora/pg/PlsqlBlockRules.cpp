@@ -2340,8 +2340,10 @@ std::vector<std::pair<QString, QString>> parameterTypeNames(const Src &s, const 
         int type = start + 1;
         while (type < k && (s.w(type) == u"IN"_s || s.w(type) == u"OUT"_s || s.w(type) == u"NOCOPY"_s))
             ++type;
+        const bool dotted = s.sym(type + 1, u'.') && isName(s.in, type + 2) && !s.sym(type + 3, u'%'); // pkg.t_type
         if (type < k && isName(s.in, start) && isName(s.in, type))
-            names.emplace_back(oracleName(s.in, start), oracleName(s.in, type));
+            names.emplace_back(oracleName(s.in, start),
+                               oracleName(s.in, type) + (dotted ? u'.' + oracleName(s.in, type + 2) : QString()));
         start = k + 1;
     }
     return names;

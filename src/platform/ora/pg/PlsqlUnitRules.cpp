@@ -62,14 +62,20 @@ const QHash<QString, QString> &scalarTypes()
         {QStringLiteral("NATURAL"), QStringLiteral("integer")},  {QStringLiteral("POSITIVE"), QStringLiteral("integer")},
         {QStringLiteral("BOOLEAN"), QStringLiteral("boolean")},  {QStringLiteral("DATE"), QStringLiteral("oracle.date")},
         {QStringLiteral("TIMESTAMP"), QStringLiteral("timestamp")}, {QStringLiteral("BLOB"), QStringLiteral("bytea")},
+        {QStringLiteral("TIMESTAMP WITH TIME ZONE"), QStringLiteral("timestamptz")},
+        {QStringLiteral("TIMESTAMP WITH LOCAL TIME ZONE"), QStringLiteral("timestamptz")},
+        {QStringLiteral("INTERVAL DAY TO SECOND"), QStringLiteral("interval")},
+        {QStringLiteral("INTERVAL YEAR TO MONTH"), QStringLiteral("interval")},
         {QStringLiteral("RAW"), QStringLiteral("bytea")},        {QStringLiteral("LONG RAW"), QStringLiteral("bytea")},
         {QStringLiteral("SYS_REFCURSOR"), QStringLiteral("refcursor")}};
     return types;
 }
 
+// The type without its sizes: TIMESTAMP(6) WITH TIME ZONE is TIMESTAMP WITH TIME ZONE.
 QString baseType(const QString &oracle)
 {
-    return oracle.simplified().toUpper().section(u'(', 0, 0).trimmed();
+    static const QRegularExpression sizes(QStringLiteral("\\([^()]*\\)"));
+    return QString(oracle).replace(sizes, QStringLiteral(" ")).simplified().toUpper();
 }
 
 } // namespace
@@ -194,10 +200,17 @@ std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QSt
         p = (outMode ? (in ? QStringLiteral("INOUT ") : QStringLiteral("OUT ")) : QString()) + name + u' ' + param.type;
         if (typeEnd < k) {
             QString def = values.isEmpty() ? plainText(s.in, typeEnd + 1, k - 1).trimmed() : QString();
-            for (int v = typeEnd + 1; !values.isEmpty() && v < k; ++v)
+            for (int v = typeEnd + 1; !values.isEmpty() && v < k; ++v) {
+                const QString dotted = isName(s.in, v) && s.sym(v + 1, u'.') && isName(s.in, v + 2) && !s.sym(v - 1, u'.')
+                                           ? values.value(s.w(v) + u'.' + s.w(v + 2)) // pkg.name of the package itself
+                                           : QString();
                 def += (def.isEmpty() ? QString() : QStringLiteral(" "))
-                       + (isName(s.in, v) && !s.sym(v - 1, u'.') && !s.sym(v + 1, u'.') ? values.value(s.w(v), s.text(v, v))
-                                                                                       : s.text(v, v));
+                       + (!dotted.isEmpty() ? dotted
+                          : isName(s.in, v) && !s.sym(v - 1, u'.') && !s.sym(v + 1, u'.') ? values.value(s.w(v), s.text(v, v))
+                                                                                          : s.text(v, v));
+                if (!dotted.isEmpty())
+                    v += 2;
+            }
             if (def.compare(QStringLiteral("sysdate"), Qt::CaseInsensitive) == 0)
                 def = QStringLiteral("date_trunc('second', localtimestamp)::oracle.date");
             p += QStringLiteral(" DEFAULT ") + def;
@@ -434,6 +447,18 @@ Declarations keptVariablesApart(const Declarations &decls, const std::vector<Pac
 // package's variables of a record or collection type it declares that the member does not hide
 // (which then stay out of its siblings), and the member's parameters of a collection or record
 // type of the package.
+// The parameters' types, those the package names with its own name (PKG.T_TYPE) as its body
+// names them.
+std::vector<std::pair<QString, QString>> ownTypeNames(std::vector<std::pair<QString, QString>> parameters,
+                                                      const QString &package)
+{
+    const QString own = package.toUpper() + u'.';
+    for (auto &[name, type] : parameters)
+        if (type.startsWith(own))
+            type = type.mid(own.size());
+    return parameters;
+}
+
 void addMemberCollections(LocalScopeCatalog &scope, QStringList &siblings, const std::vector<PackageVariable> &vars,
                           const QString &package, const std::vector<std::pair<QString, QString>> &parameters,
                           const QStringList &collectionTypes, const QStringList &recordTypes = {})
@@ -661,7 +686,7 @@ QSet<int> ownReturnStatements(const Src &s, const Routine &r)
 Translation routineBody(const Src &s, const Routine &r, const Declarations &packageDecls, const QString &package,
                         const QStringList &siblings, bool trigger, Catalog &catalog,
                         const QHash<QString, QString> &rowNames = {}, const QString &headerTypes = QString(),
-                        bool recordResult = false)
+                        bool recordResult = false, const QStringList &ownTypes = {})
 {
     TextEdit edit(s.in.sql);
     const int from = r.is; // IS / AS, or for a trigger the first token of DECLARE / BEGIN
@@ -708,6 +733,10 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
                 edit.replace(t.pos, t.len, b.toLower());
         } else if (trigger && (s.w(k) == u"INSERTING"_s || s.w(k) == u"UPDATING"_s || s.w(k) == u"DELETING"_s)) {
             edit.replace(t.pos, t.len, QStringLiteral("(TG_OP = '%1')").arg(s.w(k).chopped(3)));
+        } else if (t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.') && isSymbol(s.in, k + 1, u'.')
+                   && s.w(k) == package.toUpper() && ownTypes.contains(s.w(k + 2))) {
+            edit.replace(t.pos, s.end(k + 1) - t.pos, QString()); // the package's type, as its body names it
+            ++k;
         } else if (!package.isEmpty() && t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.')
                    && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.')) {
             edit.insert(t.pos, packageRef + u'.');
@@ -792,6 +821,29 @@ QString unitSource(const Src &s, const Unit &u, Catalog &catalog)
     while (last > u.typeToken && s.sym(last, u'/'))
         --last;
     return beforeConditionalCompilation(catalog, s.in.sql, s.pos(u.typeToken), s.end(last));
+}
+
+// The overloads (by the token of their IS) that the server cannot tell apart from one declared
+// before them, their parameters being of types it holds alike (VARCHAR2 and CHAR, TIMESTAMP
+// WITH TIME ZONE and WITH LOCAL TIME ZONE), and that do not do what that one does: one
+// routine of the server cannot be both. Those with the same body are that one routine.
+QSet<int> indistinctOverloads(const Src &s, const std::vector<Routine> &members)
+{
+    QHash<QString, QString> bodies; // name and parameter types -> the body of the first
+    QSet<int> indistinct;
+    for (const Routine &r : members) {
+        QStringList types;
+        if (r.params >= 0)
+            for (const Parameter &p : parameterList(s, r.params, r.paramsEnd))
+                types << p.type + (p.out ? (p.in ? u" inout"_s : u" out"_s) : QString());
+        const QString key = r.name + u'(' + types.join(u',') + u')';
+        const QString body = s.text(r.is + 1, r.end).simplified();
+        if (const auto first = bodies.constFind(key); first == bodies.constEnd())
+            bodies.insert(key, body);
+        else if (*first != body)
+            indistinct.insert(r.is);
+    }
+    return indistinct;
 }
 
 // Adds the statements of a routine that make adds; for one whose PL/SQL the stand-in cannot
@@ -935,6 +987,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         siblings << packageVariableNames(state.vars);
         for (const PackageVariable &v : state.vars)
             values.insert(v.name.toUpper(), schemaName + u'"' + lowerName + u'$' + v.name.toLower() + QStringLiteral("\"()"));
+        for (const QString &name : values.keys()) // also named with the package's name
+            values.insert(u.name.toUpper() + u'.' + name, values.value(name));
         state.names = siblings;
         UnitCatalog unitCatalog(catalog, u.owner.isEmpty() ? QString() : u.owner.toLower(), lowerName, kinds);
         unitCatalog.knowMembers(s, members, state.vars);
@@ -956,16 +1010,23 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             collectionPgTypes.insert(type, sqlTypePgName(type, catalog));
         for (const Routine &r : members) // the SQL types that synonyms name
             addTypeSynonyms(collectionPgTypes, s, r, catalog);
+        for (const QString &type : collectionPgTypes.keys()) // also named with the package's name
+            if (!type.contains(u'.'))
+                collectionPgTypes.insert(u.name.toUpper() + u'.' + type, collectionPgTypes.value(type));
         QHash<QString, QString> functionResults;
         addFunctionResults(s, is + 1, s.n - 1, collectionTypes, functionResults);
+        const QSet<int> indistinct = indistinctOverloads(s, members);
         for (const Routine &r : members) {
             routineOrUnimplemented(out, s.pos(r.is), [&](Output &made) {
+                if (indistinct.contains(r.is))
+                    unimplementedAt(s.in, r.is);
                 LocalScopeCatalog scope(unitCatalog, schemaName, lowerName + u'$' + r.name.toLower() + QStringLiteral("$$"));
                 addEnclosingParameters(scope, s, r, collectionPgTypes);
                 QStringList memberSiblings = siblings;
                 for (const QString &local : localNames(s, r))
                     memberSiblings.removeAll(local);
-                addMemberCollections(scope, memberSiblings, state.vars, u.name, parameterTypeNames(s, r), collectionTypes,
+                addMemberCollections(scope, memberSiblings, state.vars, u.name, ownTypeNames(parameterTypeNames(s, r), u.name),
+                                     collectionTypes,
                                      recordTypes);
                 addMemberCollections(scope, memberSiblings, packageHeader.vars, u.name, {}, {});
                 for (const QString &type : std::as_const(recordTypes))
@@ -974,7 +1035,8 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     if (memberSiblings.contains(f.key()))
                         scope.addFunctionResult(u.name.toUpper() + u'.' + f.key(), f.value());
                 const Translation body = routineBody(s, r, decls, u.name, memberSiblings, false, scope, {}, packageHeader.types,
-                                                     r.function && recordTypes.contains(r.returns.toUpper()));
+                                                     r.function && recordTypes.contains(r.returns.toUpper()),
+                                                     collectionTypes + recordTypes + cursorTypes + subtypes.keys());
                 Routine header = r;
                 header.returns = collectionPgTypes.value(r.returns.toUpper(), r.returns);
                 routineStatement(made, s, header, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body,
