@@ -24,18 +24,40 @@ LANGUAGE sql VOLATILE AS $$
     SELECT coalesce(sum(n_tup_ins + n_tup_upd + n_tup_del), 0)::bigint FROM pg_stat_xact_user_tables
 $$;
 
+-- The mark of an ending, COMMIT (1) or ROLLBACK (2), after the mark p_previous (NULL: none):
+-- '<ending>:<count of changes at it>:<whether the transaction had changed anything before
+-- it>' (before the first ending: whether it has written at all, as the server's counts hold
+-- changes of earlier transactions until it reports them); NULL when nothing changed since
+-- the last ending, which then stands. One transaction of the server ends one way: a COMMIT
+-- after changes a ROLLBACK undid, or a ROLLBACK after changes a COMMIT kept, is refused
+-- rather than lose or keep work against the code's word.
+CREATE OR REPLACE FUNCTION oracompat.transaction_mark(p_previous text, p_end integer) RETURNS text
+LANGUAGE plpgsql VOLATILE AS $$
+DECLARE
+    previous text[] := string_to_array(nullif(p_previous, ''), ':');
+    changes bigint := oracompat.transaction_changes();
+    changed boolean := true;
+BEGIN
+    IF previous IS NULL THEN
+        changed := pg_current_xact_id_if_assigned() IS NOT NULL;
+    ELSIF changes = previous[2]::bigint THEN
+        RETURN NULL;
+    ELSIF previous[1]::integer <> p_end AND previous[3]::boolean THEN
+        RAISE EXCEPTION 'ORA-03001: unimplemented feature' USING ERRCODE = '0A000';
+    END IF;
+    RETURN format('%s:%s:%s', p_end, changes, changed);
+END
+$$;
+
 -- COMMIT (1) or ROLLBACK (2) inside PL/SQL. In the session of an autonomous routine it ends
 -- that routine's transaction. In a trigger it is Oracle's ORA-04092, and in a routine that a
--- query or DML statement calls ORA-14552. An ending with no change since the last one changes
--- nothing. The mark: the ending, the count of changes at it, how many endings the
--- transaction has marked, and whether the transaction had changed anything before it (before
--- the first ending: whether it has written at all).
+-- query or DML statement calls ORA-14552. The setting holds the mark (as transaction_mark)
+-- and how many endings the transaction has marked.
 CREATE OR REPLACE FUNCTION oracompat.end_transaction(p_end integer) RETURNS boolean
 LANGUAGE plpgsql VOLATILE STRICT AS $$
 DECLARE
-    previous text[] := string_to_array(nullif(current_setting('tavr.transaction_end', true), ''), ':');
-    changes bigint;
-    changed boolean;
+    previous constant text := nullif(current_setting('tavr.transaction_end', true), '');
+    mark text;
 BEGIN
     IF current_setting('tavr.autonomous_session', true) = 'on' THEN
         RETURN oracompat.autonomous_mark(p_end);
@@ -48,19 +70,13 @@ BEGIN
         RAISE EXCEPTION 'ORA-14552: cannot perform a DDL, commit or rollback inside a query or DML'
             USING ERRCODE = '2D000';
     END IF;
-    changes := oracompat.transaction_changes();
-    IF previous IS NULL THEN
-        changed := pg_current_xact_id_if_assigned() IS NOT NULL;
-    ELSIF changes = previous[2]::bigint THEN
+    mark := oracompat.transaction_mark(previous, p_end);
+    IF mark IS NULL THEN
         RETURN true;
-    ELSIF previous[1]::integer <> p_end AND previous[4]::boolean THEN
-        RAISE EXCEPTION 'ORA-03001: unimplemented feature' USING ERRCODE = '0A000';
-    ELSE
-        changed := true;
     END IF;
     PERFORM set_config('tavr.transaction_end',
-                       format('%s:%s:%s:%s', p_end, changes, coalesce(previous[3]::integer, 0) + 1, changed), true);
-    RAISE NOTICE USING MESSAGE = format('tavr$end %s:%s', p_end, changed::integer);
+                       mark || ':' || (coalesce(split_part(previous, ':', 4)::integer, 0) + 1), true);
+    RAISE NOTICE USING MESSAGE = format('tavr$end %s:%s', p_end, split_part(mark, ':', 3)::boolean::integer);
     RETURN true;
 END
 $$;
@@ -87,8 +103,9 @@ BEGIN
     IF mark[1] = '2' AND oracompat.transaction_changes() > mark[2]::bigint THEN
         RAISE EXCEPTION 'ORA-03001: unimplemented feature' USING ERRCODE = '0A000';
     END IF;
-    RETURN mark[1] || ':' || mark[3];
+    RETURN mark[1] || ':' || mark[4];
 END
 $$;
-GRANT EXECUTE ON FUNCTION oracompat.transaction_changes(), oracompat.end_transaction(integer),
+GRANT EXECUTE ON FUNCTION oracompat.transaction_changes(), oracompat.transaction_mark(text, integer),
+    oracompat.end_transaction(integer),
     oracompat.transaction_end_check() TO PUBLIC;

@@ -19,28 +19,15 @@ BEGIN
 END
 $$;
 
--- COMMIT (1) or ROLLBACK (2) of the routine: how its transaction ends, the count of changes
--- at it and whether the transaction had changed anything before it (before the first ending:
--- whether it has written at all; the server's counts hold changes of earlier transactions
--- until it reports them). The routine's work is one transaction of the second session, so
--- one ending decides for all of it: a COMMIT after changes a ROLLBACK undid, or a ROLLBACK
--- after changes a COMMIT kept, cannot be given and is refused rather than lose or keep work
--- against the routine's word. An ending with no change since the last one changes nothing.
+-- COMMIT (1) or ROLLBACK (2) of the routine: its transaction's mark (as transaction_mark).
+-- The routine's work is one transaction of the second session, so one ending decides for all
+-- of it.
 CREATE OR REPLACE FUNCTION oracompat.autonomous_mark(p_end integer) RETURNS boolean
 LANGUAGE plpgsql VOLATILE STRICT AS $$
 DECLARE
-    previous text[] := string_to_array(nullif(current_setting('tavr.autonomous_end', true), ''), ':');
-    changes bigint := oracompat.transaction_changes();
-    changed boolean := true;
+    mark constant text := oracompat.transaction_mark(current_setting('tavr.autonomous_end', true), p_end);
 BEGIN
-    IF previous IS NULL THEN
-        changed := pg_current_xact_id_if_assigned() IS NOT NULL;
-    ELSIF changes = previous[2]::bigint THEN
-        RETURN true;
-    ELSIF previous[1]::integer <> p_end AND previous[3]::boolean THEN
-        RAISE EXCEPTION 'ORA-03001: unimplemented feature' USING ERRCODE = '0A000';
-    END IF;
-    RETURN set_config('tavr.autonomous_end', format('%s:%s:%s', p_end, changes, changed), true) IS NOT NULL;
+    RETURN mark IS NULL OR set_config('tavr.autonomous_end', mark, true) IS NOT NULL;
 END
 $$;
 
