@@ -151,6 +151,18 @@ BEGIN
 END
 $$;
 
+-- Sends the message packed to the pipe of a job run. The server's pipes share a small area:
+-- when it is full, the message waits for room up to a minute, and a message that cannot be
+-- sent is an error, never a run request or answer lost (which would leave its waiter waiting).
+CREATE OR REPLACE FUNCTION oracompat.send_run_message(p_pipe text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF dbms_pipe.send_message(p_pipe, 60) <> 0 THEN
+        RAISE EXCEPTION 'ORA-12011: execution of 1 jobs failed' USING ERRCODE = 'P0001';
+    END IF;
+END
+$$;
+
 -- Runs the job now, whatever its state, and waits for the end of the run: the job runner
 -- takes the request from the pipe ORACOMPAT$JOBRUN and answers on the caller's pipe when
 -- the run starts and when it ends. A job the runner cannot see (not committed yet) or no
@@ -168,7 +180,7 @@ BEGIN
     IF oracompat.job_runner_serves() THEN
         PERFORM dbms_pipe.purge(reply);
         PERFORM dbms_pipe.pack_message(run.job::text || '#' || reply);
-        PERFORM dbms_pipe.send_message('ORACOMPAT$JOBRUN', 0);
+        PERFORM oracompat.send_run_message('ORACOMPAT$JOBRUN');
         answer := oracompat.job_runner_answer(reply);
         IF answer = 'STARTED' THEN
             answer := oracompat.job_runner_answer(reply);
@@ -578,7 +590,7 @@ BEGIN
                        FOR UPDATE SKIP LOCKED)
     RETURNING * INTO j;
     PERFORM dbms_pipe.pack_message(CASE WHEN j.job IS NULL THEN 'NOT STARTED' ELSE 'STARTED' END);
-    PERFORM dbms_pipe.send_message(p_reply, 0);
+    PERFORM oracompat.send_run_message(p_reply);
     IF j.job IS NOT NULL THEN
         RETURN QUERY SELECT j.job, NULL::text, NULL::text, j.log_user, 'BEGIN ' || j.what || ' END;';
     END IF;
@@ -590,7 +602,7 @@ CREATE OR REPLACE FUNCTION oracompat.answer_run_request(p_reply text, p_ok boole
 LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM dbms_pipe.pack_message(CASE WHEN p_ok THEN 'RAN' ELSE 'FAILED' END);
-    PERFORM dbms_pipe.send_message(p_reply, 0);
+    PERFORM oracompat.send_run_message(p_reply);
 END
 $$;
 

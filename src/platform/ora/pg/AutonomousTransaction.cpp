@@ -55,12 +55,12 @@ void autonomousRoutine(Output &out, const Src &s, const Routine &r, const QStrin
 {
     const std::vector<Parameter> params =
         r.params >= 0 ? parameterList(s, r.params, r.paramsEnd, types, values) : std::vector<Parameter>();
-    QStringList declared, outs;
-    for (const Parameter &p : params) {
-        declared << p.text;
+    QStringList outAfterDefaults; // (the routine's work sets them to NULL)
+    const QStringList declared = parameterTexts(params, r.function ? nullptr : &outAfterDefaults);
+    QStringList outs;
+    for (const Parameter &p : params)
         if (p.out)
             outs << p.name;
-    }
     const QString call = remoteCall(r, schemaName + autonomousWorkName(pgName), params);
     QString body;
     if (r.function) {

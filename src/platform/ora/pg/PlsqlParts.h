@@ -56,8 +56,9 @@ inline QString fittedText(const QString &expression, const QString &size)
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
 // holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name),
 // values what names in a default value stand for (upper-case Oracle name -> expression).
+// With outAfterDefaults, as parameterTexts().
 QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
-                   const QHash<QString, QString> &values = {});
+                   const QHash<QString, QString> &values = {}, QStringList *outAfterDefaults = nullptr);
 
 // A parameter of a routine: its name as PostgreSQL reads it, its mode, and its declaration
 // in PostgreSQL's words.
@@ -69,6 +70,12 @@ struct Parameter {
     QString type; // PostgreSQL's
     bool defaulted = false; // has a default value
 };
+
+// The declarations of the parameters. With outAfterDefaults (a procedure's): an OUT
+// parameter after ones with default values, which Oracle allows and the server allows only of
+// a function, is INOUT with a default, and its name is added to it (the procedure sets it to
+// NULL where it starts, as Oracle's OUT parameter starts).
+QStringList parameterTexts(const std::vector<Parameter> &params, QStringList *outAfterDefaults);
 
 // The parameters of the list, as for parameters().
 std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QString, QString> &types = {},

@@ -222,12 +222,26 @@ std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QSt
     return out;
 }
 
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values)
+QStringList parameterTexts(const std::vector<Parameter> &params, QStringList *outAfterDefaults)
 {
     QStringList out;
-    for (const Parameter &p : parameterList(s, a, b, types, values))
-        out << p.text;
-    return out.join(QStringLiteral(", "));
+    bool defaulted = false;
+    for (const Parameter &p : params) {
+        defaulted = defaulted || p.defaulted;
+        if (outAfterDefaults && defaulted && p.out && !p.in) {
+            out << u"INOUT"_s + p.text.mid(3) + u" DEFAULT NULL"_s;
+            *outAfterDefaults << p.name;
+        } else {
+            out << p.text;
+        }
+    }
+    return out;
+}
+
+QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values,
+                   QStringList *outAfterDefaults)
+{
+    return parameterTexts(parameterList(s, a, b, types, values), outAfterDefaults).join(QStringLiteral(", "));
 }
 
 // The END that closes the block opened at or after token k (BEGIN ... END, CASE ... END
@@ -773,12 +787,15 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
         refuse(3001); // the second session cannot reach the routines and variables of this session's block
     addPrelude(out, body, at);
     const QStringList result{u"OUT \""_s + outFunctionResult.toString() + QStringLiteral("\" ") + r.returns};
+    QStringList outAfterDefaults; // of a procedure
+    const QString parameterText =
+        r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types, values, r.function ? nullptr : &outAfterDefaults) : QString();
     out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
                 .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName,
                      autonomous ? autonomousWorkName(pgName)
                                 : (outValues ? pgName.chopped(1) + outFunctionSuffix.toString() + u'"' : pgName),
-                     ((r.params >= 0 ? QStringList{parameters(s, r.params, r.paramsEnd, types, values)} : QStringList())
-                      + enclosing + (outValues ? result : QStringList()))
+                     ((r.params >= 0 ? QStringList{parameterText} : QStringList()) + enclosing
+                      + (outValues ? result : QStringList()))
                          .join(QStringLiteral(", "))),
             at);
     if (r.function && !outValues)
@@ -791,6 +808,8 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
                      enclosing.isEmpty() ? QString() : QStringLiteral("#variable_conflict use_column\n"),
                      piped ? QStringLiteral(" \"tavr$pipe\" jsonb := '{\"\": 0}';") : QString()),
             at);
+    for (const QString &name : std::as_const(outAfterDefaults))
+        out.add(name + QStringLiteral(" := NULL;\n"), at);
     out.addTranslated(body);
     out.add(QStringLiteral("\n%1END\n%2;\n").arg(piped ? QStringLiteral("RETURN \"tavr$pipe\";\n") : QString(), tag),
             s.pos(r.end));
