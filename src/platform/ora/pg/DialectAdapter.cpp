@@ -562,12 +562,6 @@ private:
     }
 
     // --- texts of a size ---------------------------------------------------------------------
-    // A VARCHAR2(n) variable of the block is PostgreSQL's text, the type of the routines' text
-    // parameters (only a variable of exactly that type receives an OUT parameter). The value
-    // given to it by its declaration or an assignment is checked against its size before it is
-    // set; one that a SELECT, FETCH or EXECUTE IMMEDIATE INTO gives it is checked after the
-    // statement. A call (its OUT arguments, or what a routine declared in the block wrote)
-    // works on a text variable of its own, which goes back to the variable when it fits.
     // The size of the type of the declaration whose type starts at token type, as textSize(),
     // and the last token of the type: VARCHAR2(n), a SUBTYPE of one, or the %TYPE of a
     // variable or constant declared before with one (sizes: upper-case name -> size).
@@ -584,6 +578,12 @@ private:
         return {sizes.value(QStringLiteral("SUBTYPE ") + up(type)), type};
     }
 
+    // A VARCHAR2(n) variable of the block is PostgreSQL's text, the type of the routines' text
+    // parameters (only a variable of exactly that type receives an OUT parameter). The value
+    // given to it by its declaration or an assignment is checked against its size before it is
+    // set; one that a SELECT, FETCH or EXECUTE IMMEDIATE INTO gives it is checked after the
+    // statement. A call (its OUT arguments, or what a routine declared in the block wrote)
+    // works on a text variable of its own, which goes back to the variable when it fits.
     void prepareTextSizes()
     {
         QHash<QString, QString> declared; // variables, constants and "SUBTYPE name" -> size
@@ -2971,10 +2971,6 @@ void refuseStatementEnd(const QString &sql)
             refuseAt(sql, t.pos, 911);
     }
 }
-
-} // namespace
-
-namespace {
 
 // The end of "<<name>>" before the DECLARE or BEGIN that starts an anonymous block; 0 when the
 // text starts otherwise.
