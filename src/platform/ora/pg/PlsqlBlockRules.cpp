@@ -2199,28 +2199,10 @@ Translation handingBackErrors(const Translation &body, int at)
 
 // The catalogue of an anonymous block's statements: it knows the routines the block declares
 // in the session's temporary schema, which the server has only once the block runs.
-class BlockRoutinesCatalog : public Catalog {
+class BlockRoutinesCatalog : public BlockRoutinesScope {
 public:
-    explicit BlockRoutinesCatalog(Catalog &base) : base_(base) {}
+    explicit BlockRoutinesCatalog(Catalog &base) : BlockRoutinesScope(base) {}
     bool isSchema(const QString &schema) override { return schema == u"pg_temp"_s || base_.isSchema(schema); }
-    bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
-    char routineKind(const QString &schema, const QString &name) override { return routines_.kind(base_, schema, name); }
-    QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
-    bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
-    QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
-    Parameters routineParameters(const QString &schema, const QString &name) override
-    {
-        return routines_.parameters(base_, schema, name);
-    }
-    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
-    {
-        return base_.routineOverloads(schema, name);
-    }
-    BlockRoutines &routines() { return routines_; }
-
-private:
-    Catalog &base_;
-    BlockRoutines routines_;
 };
 
 // The kind and parameters of the routine r of the block as the server will have it: a

@@ -315,12 +315,40 @@ private:
     QHash<QString, std::pair<char, Catalog::Parameters>> routines_;
 };
 
+// A catalogue that knows the routines a block declares and asks its base for the rest.
+class BlockRoutinesScope : public Catalog {
+public:
+    explicit BlockRoutinesScope(Catalog &base) : base_(base) {}
+    bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
+    bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
+    char routineKind(const QString &schema, const QString &name) override { return routines_.kind(base_, schema, name); }
+    QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
+    bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
+    Parameters routineParameters(const QString &schema, const QString &name) override
+    {
+        return routines_.parameters(base_, schema, name);
+    }
+    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
+    {
+        return base_.routineOverloads(schema, name);
+    }
+    QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
+    // The routines declared in the scope's block.
+    BlockRoutines &routines() { return routines_; }
+
+protected:
+    Catalog &base_;
+
+private:
+    BlockRoutines routines_;
+};
+
 // The catalogue of the rules inside a stored routine: routines and types declared in its
 // body are made as schema + prefix + their name.
-class LocalScopeCatalog : public Catalog {
+class LocalScopeCatalog : public BlockRoutinesScope {
 public:
     LocalScopeCatalog(Catalog &base, const QString &schema, const QString &prefix)
-        : base_(base), schema_(schema), prefix_(prefix)
+        : BlockRoutinesScope(base), schema_(schema), prefix_(prefix)
     {
         if (auto *outer = dynamic_cast<LocalScopeCatalog *>(&base)) {
             collections_ = outer->collections_;
@@ -352,22 +380,6 @@ public:
     // are kept as jsonb, as they cross the package's routines and are kept for the session.
     void addPackageRecordType(const QString &name) { packageRecordTypes_ << name.toUpper(); }
     const QStringList &packageRecordTypes() const { return packageRecordTypes_; }
-    bool isSchema(const QString &schema) override { return base_.isSchema(schema); }
-    bool isPackage(const QString &schema, const QString &package) override { return base_.isPackage(schema, package); }
-    char routineKind(const QString &schema, const QString &name) override { return routines_.kind(base_, schema, name); }
-    QString lookup(const QString &sql, const QStringList &args) override { return base_.lookup(sql, args); }
-    bool insidePackage(const QString &schema, const QString &package) override { return base_.insidePackage(schema, package); }
-    Parameters routineParameters(const QString &schema, const QString &name) override
-    {
-        return routines_.parameters(base_, schema, name);
-    }
-    std::vector<Overload> routineOverloads(const QString &schema, const QString &name) override
-    {
-        return base_.routineOverloads(schema, name);
-    }
-    QString resultType(const QString &schema, const QString &name) override { return base_.resultType(schema, name); }
-    // The routines declared in the scope's block.
-    BlockRoutines &routines() { return routines_; }
     // The procedure or function (its name on the server, without schema) whose body is
     // translated in the scope, when it hands back its error to a caller that asks for it;
     // else empty. value: a function that returns a value (not by OUT parameters).
@@ -384,14 +396,12 @@ public:
     const QString &prefix() const { return prefix_; }
 
 private:
-    Catalog &base_;
     QString schema_, prefix_, handingBack_;
     bool handingBackValue_ = false;
     QHash<QString, Collection> collections_;
     QStringList packageRecordTypes_;
     QHash<QString, QString> functionResults_;
     std::vector<Enclosing> enclosing_;
-    BlockRoutines routines_;
 };
 
 // Makes the parameters of the routine known to the routines declared in its body; types as
