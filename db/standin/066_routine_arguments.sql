@@ -60,3 +60,16 @@ LANGUAGE sql STABLE AS $$
       FROM routine r
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.routine_overloads(text, text) TO PUBLIC;
+
+-- The default value of a parameter without one after parameters with one (the server needs a
+-- default there, Oracle does not): a call that leaves the argument out is Oracle's wrong call.
+-- The OUT variant marks an OUT parameter, which the server holds as IN OUT.
+CREATE OR REPLACE FUNCTION oracompat.missing_argument(p_type anyelement, p_routine text) RETURNS anyelement
+LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+    RAISE EXCEPTION 'PLS-00306: wrong number or types of arguments in call to ''%''', p_routine USING ERRCODE = 'P0001';
+END $$;
+CREATE OR REPLACE FUNCTION oracompat.missing_out_argument(p_type anyelement, p_routine text) RETURNS anyelement
+LANGUAGE sql VOLATILE AS $$ SELECT oracompat.missing_argument(p_type, p_routine) $$;
+GRANT EXECUTE ON FUNCTION oracompat.missing_argument(anyelement, text),
+    oracompat.missing_out_argument(anyelement, text) TO PUBLIC;

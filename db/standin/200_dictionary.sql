@@ -431,16 +431,24 @@ SELECT l.owner, l.object_name, l.package_name, l.proc::bigint AS object_id,
        1 AS subprogram_id, upper(nullif(l.argname, '')) AS argument_name, l.position::integer AS position,
        l.position::integer + CASE WHEN l.kind = 'FUNCTION' THEN 1 ELSE 0 END AS sequence, 0 AS data_level,
        t.data_type,
-       CASE WHEN l.mode IN ('i', 'b') AND l.in_no > l.pronargs - l.pronargdefaults THEN 'Y' ELSE 'N' END AS defaulted,
+       CASE WHEN l.missing IS NULL AND l.mode IN ('i', 'b') AND l.in_no > l.pronargs - l.pronargdefaults
+            THEN 'Y' ELSE 'N' END AS defaulted,
        NULL::text AS default_value, NULL::integer AS default_length,
-       CASE l.mode WHEN 'o' THEN 'OUT' WHEN 'b' THEN 'IN/OUT' ELSE 'IN' END AS in_out,
+       CASE WHEN l.mode = 'o' OR l.missing = 'missing_out_argument' THEN 'OUT' WHEN l.mode = 'b' THEN 'IN/OUT'
+            ELSE 'IN' END AS in_out,
        t.data_length, t.data_precision, t.data_scale, 10 AS radix,
        CASE WHEN t.data_type IN ('VARCHAR2', 'CHAR', 'CLOB') THEN 'CHAR_CS' END AS character_set_name,
        NULL::text AS type_owner, NULL::text AS type_name, NULL::text AS type_subname,
        CASE WHEN l.typ IN ('int4'::regtype, 'int2'::regtype, 'int8'::regtype) THEN 'BINARY_INTEGER'
             WHEN t.data_type = 'PL/SQL BOOLEAN' THEN 'BOOLEAN' ELSE t.data_type END AS pls_type,
        0 AS char_length, NULL::text AS char_used
-  FROM listed l
+  FROM (SELECT l.*,
+               -- the default value the server needs after defaulted parameters, which is none in Oracle
+               -- (named without its schema where the reader's search path has that)
+               substring(CASE WHEN l.mode IN ('i', 'b') AND l.in_no > l.pronargs - l.pronargdefaults
+                              THEN pg_get_function_arg_default(l.proc, l.pos) END
+                         FROM '^(?:oracompat\.)?(missing(?:_out)?_argument)\(') AS missing
+          FROM listed l) l
  CROSS JOIN LATERAL oracompat.ora_type(l.typ, -1, true) t
 UNION ALL
 -- the result of a function

@@ -120,6 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "declare n number; begin ic_po('42', n); :r := n + 1; end;", "43"},
         ConversionCase{"an OUT argument that is no number", nullptr, "declare n number; begin ic_po('x', n); :r := n; end;",
                        "ORA-06502: PL/SQL: numeric or value error: character to number conversion error"},
+        ConversionCase{"a NUMBER as a length, position or count of a text function", nullptr,
+                       "declare n number := 2; begin :r := lpad('x', n, '-') || rpad('y', n, '+') || instr('abab', 'b', 1, n) "
+                       "|| chr(64 + n) || regexp_substr('a1b2c3', '[0-9]', 1, n) || regexp_instr('abab', 'b', 1, n) "
+                       "|| regexp_count('abab', 'b', n) || regexp_replace('aaa', 'a', 'b', 1, n); end;",
+                       "-xy+4B242aba"},
+        ConversionCase{"a NUMBER column as a length in SQL", nullptr,
+                       "select lpad('x', n, '-') || rpad('y', n + 1, '+') from (select 3.0 n from dual)", "--xy+++"},
+        ConversionCase{"a text as a length in SQL", nullptr, "select lpad('x', '3', '-') from dual", "--x"},
+        ConversionCase{"a NUMBER of months", nullptr,
+                       "declare n number := 1; begin :r := to_char(add_months(date '2020-01-31', n), 'YYYY-MM-DD'); end;",
+                       "2020-02-29"},
         ConversionCase{"an IN OUT argument is converted both ways", nullptr,
                        "declare n number := 4; begin ic_pio(n); :r := n + 1; end;", "42"}));
 

@@ -262,12 +262,61 @@ INSTANTIATE_TEST_SUITE_P(
                    "po_id out varchar2) is begin po_id := nvl(po_id, 'null') || ':' || p_a || p_b; end;"},
                   {{"declare v varchar2(30) := 'x'; begin ptp_out_last(1, po_id => v); :r := v; end;", "null:1b"},
                    {"declare v varchar2(30) := 'x'; begin ptp_out_last(2, 'c', v); :r := v; end;", "null:2c"}}},
-        TypesCase{"an IN parameter without a default value after one with it is refused",
-                  {},
-                  {{"create or replace procedure ptp_in_last(p_a in number default 1, p_b in number) is begin null; end;",
-                    "ORA-24344"},
-                   {"begin select text into :r from user_errors where name = 'PTP_IN_LAST'; end;",
-                    "PL/SQL: ORA-03001: unimplemented feature"}}},
+        TypesCase{"USER_ARGUMENTS shows that OUT parameter as OUT and without a default",
+                  {"create or replace procedure ptp_out_last(p_a in number, p_b in varchar2 default 'b', "
+                   "po_id out varchar2) is begin po_id := nvl(po_id, 'null') || ':' || p_a || p_b; end;"},
+                  {{"begin select listagg(argument_name || ' ' || in_out || ' ' || defaulted, ',') within group "
+                    "(order by position) into :r from user_arguments where object_name = 'PTP_OUT_LAST'; end;",
+                    "P_A IN N,P_B IN Y,PO_ID OUT N"}}},
+        TypesCase{"an IN parameter without a default value after one with it is named by its callers",
+                  {"create table ptp_in_rows (code varchar2(10))",
+                   "create or replace function ptp_in_last(p_a in number default 1, p_b in ptp_in_rows.code%type, "
+                   "p_c in number default 3) return varchar2 is begin return p_a || ':' || p_b || ':' || p_c; end;"},
+                  {{"begin :r := ptp_in_last(p_b => 'x'); end;", "1:x:3"},
+                   {"begin :r := ptp_in_last(2, 'y'); end;", "2:y:3"},
+                   {"begin :r := ptp_in_last(p_c => 4, p_b => 'z', p_a => 5); end;", "5:z:4"},
+                   {"begin select ptp_in_last(p_b => 'q') into :r from dual; end;", "1:q:3"},
+                   {"begin :r := ptp_in_last(2); end;", "ORA-06550 PLS-00306"},
+                   {"begin :r := ptp_in_last(p_a => 2, p_c => 1); end;", "ORA-06550 PLS-00306"},
+                   {"begin select listagg(argument_name || ' ' || defaulted, ',') within group (order by position) "
+                    "into :r from user_arguments where object_name = 'PTP_IN_LAST' and position > 0; end;",
+                    "P_A Y,P_B N,P_C Y"},
+                   {"drop table ptp_in_rows", ""}}},
+        TypesCase{"in the body's SQL a column wins over a member of the package of its name",
+                  {"create table ptp_col_rows (id number, flag varchar2(10), g_level number)",
+                   "insert into ptp_col_rows values (1, 'column', 7)",
+                   "create or replace package ptp_col as g_level number := 2; function flag return varchar2; "
+                   "function read_flag return varchar2; function set_flags return varchar2; "
+                   "function merge_flag return varchar2; function levels return varchar2; end ptp_col;",
+                   "create or replace package body ptp_col as "
+                   "function flag return varchar2 is begin return 'member'; end; "
+                   "function read_flag return varchar2 is v varchar2(30); begin "
+                   "select flag into v from ptp_col_rows where id = 1; return v || ',' || flag; end; "
+                   "function set_flags return varchar2 is v varchar2(30); begin "
+                   "update ptp_col_rows set flag = flag || '!' where id = 1 returning flag into v; return v; end; "
+                   "function merge_flag return varchar2 is v varchar2(30); begin "
+                   "merge into ptp_col_rows t using (select 1 id from dual) s on (t.id = s.id) "
+                   "when matched then update set flag = 'merged'; select flag into v from ptp_col_rows; return v; end; "
+                   "function levels return varchar2 is v varchar2(30); begin "
+                   "select g_level || '/' || (select count(*) from dual where g_level = 2) into v from ptp_col_rows; "
+                   "return v; end; "
+                   "end ptp_col;"},
+                  {{"begin :r := ptp_col.read_flag; end;", "column,member"},
+                   {"begin :r := ptp_col.set_flags; end;", "column!"},
+                   {"begin :r := ptp_col.merge_flag; end;", "merged"},
+                   {"begin :r := ptp_col.levels; end;", "7/0"},
+                   {"drop package ptp_col", ""},
+                   {"drop table ptp_col_rows", ""}}},
+        TypesCase{"a body's variable of a column's %TYPE keeps its value",
+                  {"create table ptp_type_rows (code varchar2(10), amount number)",
+                   "create or replace package ptp_typed as function next_code return varchar2; end ptp_typed;",
+                   "create or replace package body ptp_typed as "
+                   "c_code constant ptp_type_rows.code%type := 'K'; g_amount ptp_type_rows.amount%type := 1.5; "
+                   "function next_code return varchar2 is begin g_amount := g_amount + 1; return c_code || g_amount; end; "
+                   "end ptp_typed;"},
+                  {{"begin :r := ptp_typed.next_code || ',' || ptp_typed.next_code; end;", "K2.5,K3.5"},
+                   {"drop package ptp_typed", ""},
+                   {"drop table ptp_type_rows", ""}}},
         TypesCase{"the body raises and catches the exceptions of its header",
                   {kErrorsSpec, kErrorsBody},
                   {{"begin :r := ptp_err.caught(1) || ',' || ptp_err.caught(2); end;", "bad,zero"}}},
@@ -365,5 +414,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"begin :r := ptp_cfg.show; end;", "2log-"},
                    {"begin ptp_cfg.set_level(5); :r := ptp_cfg.show; end;", "5log-"},
                    {"begin dbms_session.reset_package; :r := ptp_cfg.show; end;", "2log-"}}}));
+
+// A call that two overloads of a package's member take alike names the member in its error.
+TEST(PackageOverloads, TooManyDeclarationsNameTheMember)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package ptp_pick as function f(a number) return varchar2; "
+                                             "function f(a number, b number default 1) return varchar2; end ptp_pick;")),
+              QString());
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package body ptp_pick as "
+                                             "function f(a number) return varchar2 is begin return 'one'; end; "
+                                             "function f(a number, b number default 1) return varchar2 is begin return 'two'; "
+                                             "end; end ptp_pick;")),
+              QString());
+    TOracleQuery q(&session);
+    q.setSql(QStringLiteral("begin :r := ptp_pick.f(1, 2) || ptp_pick.f(1); end;"));
+    q.declareVariable(QStringLiteral("r"), otString);
+    try {
+        q.execute();
+        FAIL() << "the call was taken: " << q.getVariable(QStringLiteral("r")).toString().toStdString();
+    } catch (const EOracleError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("too many declarations of 'F' match this call"))) << e.message().toStdString();
+    }
+}
 
 } // namespace

@@ -56,7 +56,7 @@ void autonomousRoutine(Output &out, const Src &s, const Routine &r, const QStrin
     const std::vector<Parameter> params =
         r.params >= 0 ? parameterList(s, r.params, r.paramsEnd, types, values) : std::vector<Parameter>();
     QStringList outAfterDefaults; // (the routine's work sets them to NULL)
-    const QStringList declared = parameterTexts(params, r.function ? nullptr : &outAfterDefaults);
+    const QStringList declared = parameterTexts(params, r.name, r.function ? nullptr : &outAfterDefaults);
     QStringList outs;
     for (const Parameter &p : params)
         if (p.out)

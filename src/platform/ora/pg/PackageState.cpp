@@ -212,9 +212,12 @@ void packageState(Output &out, const Src &s, const PackageStateUnit &unit, Catal
     for (const PackageVariable &v : unit.vars) {
         const QString fn = qualified + u'"' + unit.lowerName + u'$' + v.name.toLower();
         const QString key = settingName(schema, unit.lowerName, v.name);
-        // an empty setting is NULL; a CLOB's value follows a "v", as its empty value is none
+        // an empty setting is NULL; a CLOB's value follows a "v", as its empty value is none; a
+        // column's %TYPE, which names no type in an expression, takes the text as RETURN converts it
         const QString read = v.lob ? QStringLiteral("pg_catalog.substr(nullif(current_setting('%1', true), ''), 2)").arg(key)
-                                   : QStringLiteral("nullif(current_setting('%1', true), '')::%2").arg(key, v.type);
+                             : v.type.endsWith(u"%type"_s, Qt::CaseInsensitive)
+                                 ? QStringLiteral("nullif(current_setting('%1', true), '')").arg(key)
+                                 : QStringLiteral("nullif(current_setting('%1', true), '')::%2").arg(key, v.type);
         const QString written = v.lob ? QStringLiteral("CASE WHEN v IS NULL THEN '' ELSE pg_catalog.textcat('v', v) END") : QStringLiteral("v::text");
         const QString sized = sizeCheck(v);
         out.add(QStringLiteral("CREATE OR REPLACE FUNCTION %1\"() RETURNS %2 LANGUAGE plpgsql AS $tavr$\nBEGIN\n"

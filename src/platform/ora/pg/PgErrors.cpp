@@ -1,4 +1,5 @@
 #include "platform/ora/pg/PgErrors.h"
+#include "platform/ora/pg/PlsqlParts.h"
 
 #include <QFile>
 #include <QHash>
@@ -158,10 +159,15 @@ QString valueTooLarge(const Diagnostics &d)
     return QStringLiteral("value too large for column (maximum: %1)").arg(max.match(d.message).captured(1));
 }
 
+// The routine is named as Oracle names it: a package's member (the server's package$member)
+// by its own name, a function with OUT parameters without the suffix of its server name.
 QString tooManyDeclarations(const Diagnostics &d)
 {
-    static const QRegularExpression fn(QStringLiteral("function ([^(\\s]+)\\("));
-    return QStringLiteral("PLS-307: too many declarations of '%1' match this call").arg(fn.match(d.message).captured(1).toUpper());
+    static const QRegularExpression fn(QStringLiteral("(?:function|procedure) (?:[^(\\s]+\\.)?\"?([^(\\s\"]+)\"?\\("));
+    QString name = fn.match(d.message).captured(1);
+    if (name.endsWith(outFunctionSuffix))
+        name.chop(outFunctionSuffix.size());
+    return QStringLiteral("PLS-307: too many declarations of '%1' match this call").arg(name.mid(name.lastIndexOf(u'$') + 1).toUpper());
 }
 
 // DBMS_OUTPUT's buffer is full: Oracle's package raises ORU-10027 with the buffer's limit.

@@ -2266,6 +2266,7 @@ void nestedRoutine(const Src &s, const Routine &r, const Declarations &block, Ca
     for (const QString &type : std::as_const(d.packageRecordTypes))
         types.insert(type, QStringLiteral("jsonb"));
     addEnclosingParameters(scope, s, r, types);
+    addColumnTypes(types, s, r, catalog);
     QStringList shared;
     for (const QString &name : used.names) {
         scope.addEnclosing(name, block.visibleTypes.value(name));

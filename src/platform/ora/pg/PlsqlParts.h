@@ -56,8 +56,8 @@ inline QString fittedText(const QString &expression, const QString &size)
 // The parameter list (tokens a..b inside the parentheses) in PostgreSQL's words; types
 // holds PostgreSQL's names of types the block declares (upper-case Oracle name -> name),
 // values what names in a default value stand for (upper-case Oracle name -> expression).
-// With outAfterDefaults, as parameterTexts().
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
+// routine is the routine's name; with outAfterDefaults, as parameterTexts().
+QString parameters(const Src &s, int a, int b, const QString &routine, const QHash<QString, QString> &types = {},
                    const QHash<QString, QString> &values = {}, QStringList *outAfterDefaults = nullptr);
 
 // A parameter of a routine: its name as PostgreSQL reads it, its mode, and its declaration
@@ -71,11 +71,13 @@ struct Parameter {
     bool defaulted = false; // has a default value
 };
 
-// The declarations of the parameters. With outAfterDefaults (a procedure's): an OUT
-// parameter after ones with default values, which Oracle allows and the server allows only of
-// a function, is INOUT with a default, and its name is added to it (the procedure sets it to
-// NULL where it starts, as Oracle's OUT parameter starts).
-QStringList parameterTexts(const std::vector<Parameter> &params, QStringList *outAfterDefaults);
+// The declarations of the parameters of the routine named routine. The server wants a default
+// value for every parameter after one with a default, which Oracle does not: an IN or IN OUT
+// parameter there gets one that answers PLS-00306 when the call leaves it out. With
+// outAfterDefaults (a procedure's), an OUT parameter there is INOUT with such a default, and its
+// name is added to it (the procedure sets it to NULL where it starts, as Oracle's OUT parameter
+// starts).
+QStringList parameterTexts(const std::vector<Parameter> &params, const QString &routine, QStringList *outAfterDefaults);
 
 // The parameters of the list, as for parameters().
 std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QString, QString> &types = {},
@@ -138,6 +140,9 @@ bool hasOutParameters(const Src &s, const Routine &r);
 // Adds to types (upper-case Oracle name -> PostgreSQL's) the SQL types that synonyms name as
 // the types of the routine's parameters and result, but for names types already has.
 void addTypeSynonyms(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog);
+// Adds to types the types of the columns the routine's parameters take by %TYPE, as the server
+// makes them of them (a default value that names the type then names no table).
+void addColumnTypes(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog);
 // The modes and names of the routine's parameters, as the catalogue gives them.
 Catalog::Parameters parametersOf(const Src &s, const Routine &r);
 inline constexpr QStringView outFunctionSuffix = u"$$out";

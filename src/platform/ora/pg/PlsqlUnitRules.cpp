@@ -222,26 +222,68 @@ std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QSt
     return out;
 }
 
-QStringList parameterTexts(const std::vector<Parameter> &params, QStringList *outAfterDefaults)
+void addColumnTypes(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog)
+{
+    for (const Parameter &p : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
+        const QString name = p.type.toUpper();
+        if (!name.endsWith(u"%TYPE"_s) || types.contains(name))
+            continue;
+        const QString column = p.type.chopped(5);
+        const qsizetype dot = column.lastIndexOf(u'.');
+        const QString type = catalog.lookup(QStringLiteral("select format_type(atttypid, atttypmod) from pg_attribute "
+                                                           "where attrelid = to_regclass($1) and attname = $2 and attnum > 0 "
+                                                           "and not attisdropped"),
+                                            {column.left(dot), column.mid(dot + 1)});
+        if (!type.isEmpty())
+            types.insert(name, type);
+    }
+}
+
+namespace {
+
+// A NULL of the parameter's type (a column's %TYPE read as the field of a NULL row of its table).
+QString nullOfType(const QString &type)
+{
+    if (!type.endsWith(u"%type"_s, Qt::CaseInsensitive))
+        return u"NULL::"_s + type;
+    const QString column = type.chopped(5);
+    const qsizetype dot = column.lastIndexOf(u'.');
+    return u"(NULL::"_s + column.left(dot) + u")."_s + column.mid(dot + 1);
+}
+
+// The default value of a parameter without one after parameters with one: the server needs a
+// default there, and this one answers the call that leaves the argument out as Oracle does.
+QString missingArgument(const Parameter &p, const QString &routine, bool outOnly)
+{
+    return QStringLiteral(" DEFAULT oracompat.%1(%2, %3)")
+        .arg(outOnly ? u"missing_out_argument"_s : u"missing_argument"_s, nullOfType(p.type), sqlLiteral(routine));
+}
+
+} // namespace
+
+QStringList parameterTexts(const std::vector<Parameter> &params, const QString &routine, QStringList *outAfterDefaults)
 {
     QStringList out;
     bool defaulted = false;
     for (const Parameter &p : params) {
+        const bool required = defaulted && !p.defaulted;
         defaulted = defaulted || p.defaulted;
-        if (outAfterDefaults && defaulted && p.out && !p.in) {
-            out << u"INOUT"_s + p.text.mid(3) + u" DEFAULT NULL"_s;
+        if (!required || (p.out && !p.in && !outAfterDefaults)) { // (a function's OUT parameter takes no argument)
+            out << p.text;
+        } else if (p.out && !p.in) {
+            out << u"INOUT"_s + p.text.mid(3) + missingArgument(p, routine, true);
             *outAfterDefaults << p.name;
         } else {
-            out << p.text;
+            out << p.text + missingArgument(p, routine, false);
         }
     }
     return out;
 }
 
-QString parameters(const Src &s, int a, int b, const QHash<QString, QString> &types, const QHash<QString, QString> &values,
-                   QStringList *outAfterDefaults)
+QString parameters(const Src &s, int a, int b, const QString &routine, const QHash<QString, QString> &types,
+                   const QHash<QString, QString> &values, QStringList *outAfterDefaults)
 {
-    return parameterTexts(parameterList(s, a, b, types, values), outAfterDefaults).join(QStringLiteral(", "));
+    return parameterTexts(parameterList(s, a, b, types, values), routine, outAfterDefaults).join(QStringLiteral(", "));
 }
 
 // The END that closes the block opened at or after token k (BEGIN ... END, CASE ... END
@@ -694,6 +736,86 @@ QSet<int> ownReturnStatements(const Src &s, const Routine &r)
     return tokens;
 }
 
+// The SQL statements and queries of tokens a..b: from their first word to their ";", or to the
+// ")" of a query in parentheses (FOR r IN (SELECT ...)).
+std::vector<std::pair<int, int>> sqlStatements(const Src &s, int a, int b)
+{
+    static const QSet<QString> starts{u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"MERGE"_s, u"WITH"_s};
+    std::vector<std::pair<int, int>> found;
+    for (int k = a; k < b; ++k) {
+        if (!starts.contains(s.w(k)) || isSymbol(s.in, k - 1, u'.'))
+            continue;
+        int end = isSymbol(s.in, k - 1, u'(') ? closingParen(s.in, k - 1) : -1;
+        if (end < 0)
+            for (end = k; end < b && !s.sym(end, u';'); ++end) {
+            }
+        found.emplace_back(k, end);
+        k = end;
+    }
+    return found;
+}
+
+// The words of a SQL statement (tokens a..b-1) that name the tables it reads or writes: those
+// after FROM, JOIN, UPDATE, INTO and USING and after a comma of a FROM list, as owner.name.
+QStringList statementTables(const Src &s, int a, int b)
+{
+    static const QSet<QString> before{u"FROM"_s, u"JOIN"_s, u"UPDATE"_s, u"INTO"_s, u"USING"_s};
+    QStringList tables;
+    bool fromList = false;
+    for (int k = a; k < b; ++k) {
+        if (isName(s.in, k) && !s.sym(k + 1, u'(') && (before.contains(s.w(k - 1)) || (fromList && s.sym(k - 1, u',')))) {
+            QString owner, name;
+            if (objectName(s.in, k, owner, name) > 0)
+                tables << (owner.isEmpty() ? name : owner + u'.' + name).toLower();
+        }
+        if (s.w(k) == u"FROM"_s)
+            fromList = true;
+        else if (s.w(k) == u"WHERE"_s || s.w(k) == u"GROUP"_s || s.w(k) == u"ORDER"_s || s.sym(k, u'(') || s.sym(k, u')'))
+            fromList = false;
+    }
+    return tables;
+}
+
+// The tokens INTO names as targets in a SQL statement (tokens a..b-1): SELECT ... INTO x, y
+// FROM and RETURNING ... INTO x, y.
+QSet<int> intoTargets(const Src &s, int a, int b)
+{
+    QSet<int> targets;
+    bool returning = false;
+    for (int k = a; k < b; ++k) {
+        returning = returning || s.w(k) == u"RETURNING"_s || s.w(k) == u"RETURN"_s;
+        if (s.w(k) != u"INTO"_s || (s.w(a) != u"SELECT"_s && s.w(a) != u"WITH"_s && !returning))
+            continue;
+        for (++k; k < b && s.w(k) != u"FROM"_s; ++k)
+            targets.insert(k);
+    }
+    return targets;
+}
+
+// The tokens of the routine's SQL (tokens a..b) that name, unqualified, a column of a table the
+// statement names and a member of the package besides: in SQL the column wins, as in Oracle.
+QSet<int> columnsNamedLikeMembers(const Src &s, int a, int b, const QStringList &siblings, Catalog &catalog)
+{
+    QSet<int> columns;
+    for (const auto &[first, end] : sqlStatements(s, a, b)) {
+        const QSet<int> targets = intoTargets(s, first, end);
+        QStringList tables;
+        for (int k = first; k < end; ++k) {
+            if (!isName(s.in, k) || !siblings.contains(s.w(k)) || isSymbol(s.in, k - 1, u'.') || isSymbol(s.in, k + 1, u'.')
+                || s.sym(k + 1, u'(') || targets.contains(k))
+                continue;
+            if (tables.isEmpty())
+                tables = statementTables(s, first, end);
+            if (catalog.lookup(QStringLiteral("select 'Y' from pg_attribute where attrelid = any (select to_regclass(t) from "
+                                              "unnest($1::text[]) t) and attname = $2 and attnum > 0 and not attisdropped limit 1"),
+                               {u'{' + tables.join(u',') + u'}', s.w(k).toLower()})
+                == u"Y"_s)
+                columns.insert(k);
+        }
+    }
+    return columns;
+}
+
 // Translates the PL/SQL block made of the routine's declarations and body. siblings: members
 // of its package called without the package's name; trigger: :new, :old and INSERTING etc.;
 // recordResult: a function whose record comes back as jsonb.
@@ -714,6 +836,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
     int pipeClose = -1; // the ")" of the PIPE ROW being read
     const QSet<int> resultReturns = hasOutParameters(s, r) ? ownReturnStatements(s, r) : QSet<int>();
     const QSet<int> recordReturns = recordResult ? ownReturnStatements(s, r) : QSet<int>();
+    const QSet<int> columns = package.isEmpty() ? QSet<int>() : columnsNamedLikeMembers(s, from, r.end, siblings, catalog);
     for (int k = from + (trigger ? 0 : 1); k < r.end; ++k) {
         const SqlToken &t = s.in.tokens[size_t(s.in.significant[size_t(k)])];
         // RETURN record; gives the record as jsonb
@@ -752,7 +875,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
             edit.replace(t.pos, s.end(k + 1) - t.pos, QString()); // the package's type, as its body names it
             ++k;
         } else if (!package.isEmpty() && t.kind == SqlToken::Word && !isSymbol(s.in, k - 1, u'.')
-                   && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.')) {
+                   && siblings.contains(s.w(k)) && !isSymbol(s.in, k + 1, u'.') && !columns.contains(k)) {
             edit.insert(t.pos, packageRef + u'.');
         }
     }
@@ -789,7 +912,8 @@ void routineStatement(Output &out, const Src &s, const Routine &r, const QString
     const QStringList result{u"OUT \""_s + outFunctionResult.toString() + QStringLiteral("\" ") + r.returns};
     QStringList outAfterDefaults; // of a procedure
     const QString parameterText =
-        r.params >= 0 ? parameters(s, r.params, r.paramsEnd, types, values, r.function ? nullptr : &outAfterDefaults) : QString();
+        r.params >= 0 ? parameters(s, r.params, r.paramsEnd, r.name, types, values, r.function ? nullptr : &outAfterDefaults)
+                      : QString();
     out.add(QStringLiteral("CREATE OR REPLACE %1 %2%3(%4)")
                 .arg(r.function ? u"FUNCTION" : u"PROCEDURE", schemaName,
                      autonomous ? autonomousWorkName(pgName)
@@ -918,6 +1042,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             const Translation body = routineBody(s, r, {}, QString(), QStringList(), false, scope);
             QHash<QString, QString> synonyms; // the types that synonyms name
             addTypeSynonyms(synonyms, s, r, catalog);
+            addColumnTypes(synonyms, s, r, catalog);
             Routine header = r;
             header.returns = synonyms.value(r.returns.toUpper(), r.returns);
             routineStatement(made, s, header, schemaName, u'"' + lowerName + u'"', body, synonyms);
@@ -1027,8 +1152,10 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             collectionPgTypes.insert(t.key(), collectionPgTypes.value(t.value().toUpper(), pgType(t.value())));
         for (const QString &type : packageHeader.sqlTypes + sqlTypes) // SQL types are their own types
             collectionPgTypes.insert(type, sqlTypePgName(type, catalog));
-        for (const Routine &r : members) // the SQL types that synonyms name
+        for (const Routine &r : members) { // the SQL types that synonyms name, the columns' types of %TYPE
             addTypeSynonyms(collectionPgTypes, s, r, catalog);
+            addColumnTypes(collectionPgTypes, s, r, catalog);
+        }
         for (const QString &type : collectionPgTypes.keys()) // also named with the package's name
             if (!type.contains(u'.'))
                 collectionPgTypes.insert(u.name.toUpper() + u'.' + type, collectionPgTypes.value(type));
