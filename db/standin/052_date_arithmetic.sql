@@ -42,6 +42,29 @@ BEGIN
 END
 $$;
 
+-- A TIMESTAMP WITH TIME ZONE (SYSTIMESTAMP, CURRENT_TIMESTAMP) moved by n days is a DATE as
+-- well: its date and time of day as the session reads them, moved as a DATE moves.
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['smallint', 'integer', 'bigint', 'numeric'] LOOP
+        EXECUTE format($f$
+            CREATE OR REPLACE FUNCTION oracompat.date_plus_days(d timestamptz, n %1$s) RETURNS oracle.date
+            LANGUAGE sql STABLE PARALLEL SAFE AS
+            $b$ SELECT oracompat.date_plus_days(d::timestamp::oracle.date, n) $b$;
+            CREATE OR REPLACE FUNCTION oracompat.date_minus_days(d timestamptz, n %1$s) RETURNS oracle.date
+            LANGUAGE sql STABLE PARALLEL SAFE AS
+            $b$ SELECT oracompat.date_minus_days(d::timestamp::oracle.date, n) $b$;
+            DROP OPERATOR IF EXISTS oracompat.+ (timestamptz, %1$s);
+            CREATE OPERATOR oracompat.+ (LEFTARG = timestamptz, RIGHTARG = %1$s, FUNCTION = oracompat.date_plus_days);
+            DROP OPERATOR IF EXISTS oracompat.- (timestamptz, %1$s);
+            CREATE OPERATOR oracompat.- (LEFTARG = timestamptz, RIGHTARG = %1$s, FUNCTION = oracompat.date_minus_days);
+            $f$, t);
+    END LOOP;
+END
+$$;
+
 -- Oracle's date functions give a DATE, of a TIMESTAMP too; orafce's give a timestamp, and a
 -- timestamp less a DATE would be an interval. These take the place of orafce's for the
 -- arguments of the same types.

@@ -82,14 +82,23 @@ CALL oracompat.drop_orafce_routine('dbms_pipe.purge(text)');
 -- Creates a pipe; 0 also when the pipe exists already and the caller may use it. The
 -- pipe is created first and looked at only when it exists: another session's receive or
 -- send makes and drops a public pipe of the name at any moment in between.
+-- orafce holds at most 30 pipes of all databases, and its creation of one more waits for
+-- ever holding the lock of every pipe. A new pipe is refused for want of room instead while
+-- 28 exist: two are left for the pipes a send or receive makes for a moment.
 CREATE OR REPLACE FUNCTION dbms_pipe.create_pipe(pipename text, maxpipesize integer DEFAULT 8192,
                                                  private boolean DEFAULT true) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
     p record;
+    pipe text := oracompat.pipe_key(pipename);
 BEGIN
+    IF NOT EXISTS (SELECT 1 FROM dbms_pipe.db_pipes d WHERE d.name::text = pipe)
+       AND (SELECT count(*) FROM dbms_pipe.db_pipes) >= 28 THEN
+        RAISE EXCEPTION 'out of memory' USING ERRCODE = 'out_of_memory',
+            DETAIL = format('Failed while allocation block %s bytes in shared memory.', octet_length(pipe) + 1);
+    END IF;
     BEGIN
-        PERFORM oracompat.orafce_create_pipe(oracompat.pipe_key(pipename), maxpipesize, private);
+        PERFORM oracompat.orafce_create_pipe(pipe, maxpipesize, private);
         RETURN 0;
     EXCEPTION WHEN duplicate_object THEN
         NULL;
@@ -116,6 +125,47 @@ BEGIN
 END
 $$;
 
+-- orafce's receive and send make a pipe that does not exist, and fail when its name finds
+-- no room in the small shared area of all pipes. Such a pipe holds no message and takes none
+-- yet: these wait for room as for a message or for room for one, within the timeout (NULL:
+-- without end), and answer 1 when it runs out.
+CREATE OR REPLACE FUNCTION oracompat.pipe_receive(pipe text, timeout integer) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    deadline timestamptz := clock_timestamp() + coalesce(timeout, 86400000) * interval '1 second';
+BEGIN
+    LOOP
+        BEGIN
+            RETURN oracompat.orafce_receive_message(pipe, CASE WHEN timeout IS NOT NULL
+                THEN greatest(ceil(extract(epoch FROM deadline - clock_timestamp())), 0)::integer END);
+        EXCEPTION WHEN out_of_memory THEN
+            IF clock_timestamp() >= deadline THEN
+                RETURN 1;
+            END IF;
+        END;
+        PERFORM pg_sleep(least(0.1, greatest(extract(epoch FROM deadline - clock_timestamp()), 0)));
+    END LOOP;
+END
+$$;
+CREATE OR REPLACE FUNCTION oracompat.pipe_send(pipe text, timeout integer, maxpipesize integer) RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+    deadline timestamptz := clock_timestamp() + coalesce(timeout, 86400000) * interval '1 second';
+BEGIN
+    LOOP
+        BEGIN
+            RETURN oracompat.orafce_send_message(pipe, CASE WHEN timeout IS NOT NULL
+                THEN greatest(ceil(extract(epoch FROM deadline - clock_timestamp())), 0)::integer END, maxpipesize);
+        EXCEPTION WHEN out_of_memory THEN
+            IF clock_timestamp() >= deadline THEN
+                RETURN 1;
+            END IF;
+        END;
+        PERFORM pg_sleep(least(0.1, greatest(extract(epoch FROM deadline - clock_timestamp()), 0)));
+    END LOOP;
+END
+$$;
+
 -- Waits at most timeout seconds, fractions included, for a message: 0 when one was
 -- received, 1 when the time ran out.
 CREATE OR REPLACE FUNCTION dbms_pipe.receive_message(pipename text, timeout numeric DEFAULT 86400000)
@@ -127,13 +177,13 @@ DECLARE
     pipe text := oracompat.pipe_key(receive_message.pipename);
 BEGIN
     IF timeout IS NULL OR timeout >= 86400000 THEN
-        RETURN oracompat.orafce_receive_message(pipe, NULL);
+        RETURN oracompat.pipe_receive(pipe, NULL);
     ELSIF timeout = trunc(timeout) OR timeout >= 10 THEN
-        RETURN oracompat.orafce_receive_message(pipe, greatest(ceil(timeout), 0)::integer);
+        RETURN oracompat.pipe_receive(pipe, greatest(ceil(timeout), 0)::integer);
     END IF;
     deadline := clock_timestamp() + greatest(timeout, 0) * interval '1 second';
     LOOP
-        rc := oracompat.orafce_receive_message(pipe, 0);
+        rc := oracompat.pipe_receive(pipe, 0);
         IF rc <> 1 OR clock_timestamp() >= deadline THEN
             RETURN rc;
         END IF;
@@ -145,10 +195,17 @@ $$;
 -- Sends the packed message: 0 when sent, 1 when the time ran out.
 CREATE OR REPLACE FUNCTION dbms_pipe.send_message(pipename text, timeout integer DEFAULT NULL,
                                                   maxpipesize integer DEFAULT NULL) RETURNS integer
-LANGUAGE sql AS $$ SELECT oracompat.orafce_send_message(oracompat.pipe_key(pipename), timeout, maxpipesize) $$;
+LANGUAGE sql AS $$ SELECT oracompat.pipe_send(oracompat.pipe_key(pipename), timeout, maxpipesize) $$;
 
+-- A pipe whose name finds no room does not exist, and there is nothing to purge.
 CREATE OR REPLACE FUNCTION dbms_pipe.purge(pipename text) RETURNS void
-LANGUAGE sql AS $$ SELECT oracompat.orafce_purge(oracompat.pipe_key(pipename)) $$;
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM oracompat.orafce_purge(oracompat.pipe_key(pipename));
+EXCEPTION WHEN out_of_memory THEN
+    NULL;
+END
+$$;
 
 -- UNPACK_MESSAGE into an OUT argument.
 CREATE OR REPLACE PROCEDURE dbms_pipe.unpack_message(OUT item text)

@@ -25,6 +25,8 @@ const char *const units[] = {
     "function twice(n number, m number default 1) return number; "
     "procedure log_msg(t varchar2, v varchar2, o out varchar2); "
     "function count_msg return varchar2; "
+    "procedure note(t varchar2 default 'n', v varchar2 default null, o out varchar2); "
+    "function count_note return varchar2; "
     "function kind(n number) return varchar2; "
     "function kind(s varchar2) return varchar2; "
     "function kind(d date) return varchar2; "
@@ -34,6 +36,8 @@ const char *const units[] = {
     "function twice(n number, m number default 1) return number is begin return n * 2 * m; end; "
     "procedure log_msg(t varchar2, v varchar2, o out varchar2) is begin o := t || '=' || v; end; "
     "function count_msg return varchar2 is r varchar2(100); begin log_msg('count', 5, r); return r; end; "
+    "function count_note return varchar2 is r varchar2(100); begin note(v => 7, o => r); return r; end; "
+    "procedure note(t varchar2 default 'n', v varchar2 default null, o out varchar2) is begin o := t || '=' || v; end; "
     "function kind(n number) return varchar2 is begin return 'N'; end; "
     "function kind(s varchar2) return varchar2 is begin return 'S'; end; "
     "function kind(d date) return varchar2 is begin return 'D'; end; "
@@ -110,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"a member of a package with a default", nullptr, "begin :r := ic_pkg.twice('4'); end;", "8"},
         ConversionCase{"a member of a package by name", nullptr, "begin :r := ic_pkg.twice(m => '3', n => 2); end;", "12"},
         ConversionCase{"a call inside the package's body", nullptr, "begin :r := ic_pkg.count_msg; end;", "count=5"},
+        ConversionCase{"a call inside the body that leaves out parameters before an OUT one", nullptr,
+                       "begin :r := ic_pkg.count_note; end;", "n=7"},
         ConversionCase{"in a query of dynamic SQL", nullptr,
                        "begin execute immediate 'select ic_fn(''21'') from dual' into :r; end;", "42"},
         ConversionCase{"in a block of dynamic SQL", nullptr, "begin execute immediate 'begin ic_pv(5, :x); end;' using out :r; end;",

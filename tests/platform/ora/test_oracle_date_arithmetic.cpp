@@ -72,6 +72,12 @@ const Case cases[] = {
     {"MonthsBetweenLastDays",
      "select months_between(to_date('31.03.2020 10:00', 'DD.MM.YYYY HH24:MI'), to_date('29.02.2020', 'DD.MM.YYYY')) from dual",
      {}, "1"},
+    // a TIMESTAMP WITH TIME ZONE moved by days is a DATE
+    {"SystimestampAnHourBackIsADate", "select round((sysdate - (systimestamp - 1/24)) * 24, 3) from dual", {}, "1"},
+    {"TimestampWithTimeZoneAnHourBefore",
+     "select to_char(cast(timestamp '2024-03-01 00:00:00' as timestamp with time zone) - 1/24, 'DD.MM.YYYY HH24:MI:SS') "
+     "from dual",
+     {}, "29.02.2024 23:00:00"},
     // TO_CHAR writes RR and RRRR as the year
     {"YearOfRR", "select to_char(" D0 ", 'DD-MON-RR') from dual", {}, "01-MAR-24"},
     {"YearOfRRRRInSmallLetters", "select to_char(" D0 ", 'rrrr.mm') from dual", {}, "2024.03"},

@@ -437,9 +437,11 @@ public:
             Overload &o = overloads_[key].emplace_back();
             o.schema = schema_;
             o.function = r.function;
+            // as the server will hold it: every parameter from the first with a default value on
+            // has one (see parameterTexts())
             for (const Parameter &param : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
                 o.types += argumentTypeLetter(param.type);
-                o.defaults = param.defaulted ? o.defaults + 1 : 0;
+                o.defaults = param.defaulted || o.defaults > 0 ? o.defaults + 1 : 0;
             }
             o.modes = p.modes;
             o.names = p.names;
@@ -746,9 +748,11 @@ std::vector<std::pair<int, int>> sqlStatements(const Src &s, int a, int b)
         if (!starts.contains(s.w(k)) || isSymbol(s.in, k - 1, u'.'))
             continue;
         int end = isSymbol(s.in, k - 1, u'(') ? closingParen(s.in, k - 1) : -1;
-        if (end < 0)
-            for (end = k; end < b && !s.sym(end, u';'); ++end) {
-            }
+        if (end < 0) {
+            end = k;
+            while (end < b && !s.sym(end, u';'))
+                ++end;
+        }
         found.emplace_back(k, end);
         k = end;
     }
@@ -807,8 +811,9 @@ QSet<int> columnsNamedLikeMembers(const Src &s, int a, int b, const QStringList 
             if (tables.isEmpty())
                 tables = statementTables(s, first, end);
             if (catalog.lookup(QStringLiteral("select 'Y' from pg_attribute where attrelid = any (select to_regclass(t) from "
-                                              "unnest($1::text[]) t) and attname = $2 and attnum > 0 and not attisdropped limit 1"),
-                               {u'{' + tables.join(u',') + u'}', s.w(k).toLower()})
+                                              "unnest(string_to_array($1, E'\\n')) t) and attname = $2 and attnum > 0 "
+                                              "and not attisdropped limit 1"),
+                               {tables.join(u'\n'), s.w(k).toLower()})
                 == u"Y"_s)
                 columns.insert(k);
         }
