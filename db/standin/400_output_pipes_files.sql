@@ -127,35 +127,24 @@ $$;
 
 -- orafce's receive and send make a pipe that does not exist, and fail when its name finds
 -- no room in the small shared area of all pipes. Such a pipe holds no message and takes none
--- yet: these wait for room as for a message or for room for one, within the timeout (NULL:
--- without end), and answer 1 when it runs out.
-CREATE OR REPLACE FUNCTION oracompat.pipe_receive(pipe text, timeout integer) RETURNS integer
+-- yet: this receives (send false) or sends the packed message, waiting for room as for a
+-- message or for room for one, within the timeout (NULL: without end), and answers 1 when it
+-- runs out.
+CREATE OR REPLACE FUNCTION oracompat.pipe_message(pipe text, timeout integer, send boolean,
+                                                  maxpipesize integer DEFAULT NULL) RETURNS integer
 LANGUAGE plpgsql AS $$
 DECLARE
     deadline timestamptz := clock_timestamp() + coalesce(timeout, 86400000) * interval '1 second';
+    remaining integer;
 BEGIN
     LOOP
+        remaining := CASE WHEN timeout IS NOT NULL
+                          THEN greatest(ceil(extract(epoch FROM deadline - clock_timestamp())), 0)::integer END;
         BEGIN
-            RETURN oracompat.orafce_receive_message(pipe, CASE WHEN timeout IS NOT NULL
-                THEN greatest(ceil(extract(epoch FROM deadline - clock_timestamp())), 0)::integer END);
-        EXCEPTION WHEN out_of_memory THEN
-            IF clock_timestamp() >= deadline THEN
-                RETURN 1;
+            IF send THEN
+                RETURN oracompat.orafce_send_message(pipe, remaining, maxpipesize);
             END IF;
-        END;
-        PERFORM pg_sleep(least(0.1, greatest(extract(epoch FROM deadline - clock_timestamp()), 0)));
-    END LOOP;
-END
-$$;
-CREATE OR REPLACE FUNCTION oracompat.pipe_send(pipe text, timeout integer, maxpipesize integer) RETURNS integer
-LANGUAGE plpgsql AS $$
-DECLARE
-    deadline timestamptz := clock_timestamp() + coalesce(timeout, 86400000) * interval '1 second';
-BEGIN
-    LOOP
-        BEGIN
-            RETURN oracompat.orafce_send_message(pipe, CASE WHEN timeout IS NOT NULL
-                THEN greatest(ceil(extract(epoch FROM deadline - clock_timestamp())), 0)::integer END, maxpipesize);
+            RETURN oracompat.orafce_receive_message(pipe, remaining);
         EXCEPTION WHEN out_of_memory THEN
             IF clock_timestamp() >= deadline THEN
                 RETURN 1;
@@ -177,13 +166,13 @@ DECLARE
     pipe text := oracompat.pipe_key(receive_message.pipename);
 BEGIN
     IF timeout IS NULL OR timeout >= 86400000 THEN
-        RETURN oracompat.pipe_receive(pipe, NULL);
+        RETURN oracompat.pipe_message(pipe, NULL, false);
     ELSIF timeout = trunc(timeout) OR timeout >= 10 THEN
-        RETURN oracompat.pipe_receive(pipe, greatest(ceil(timeout), 0)::integer);
+        RETURN oracompat.pipe_message(pipe, greatest(ceil(timeout), 0)::integer, false);
     END IF;
     deadline := clock_timestamp() + greatest(timeout, 0) * interval '1 second';
     LOOP
-        rc := oracompat.pipe_receive(pipe, 0);
+        rc := oracompat.pipe_message(pipe, 0, false);
         IF rc <> 1 OR clock_timestamp() >= deadline THEN
             RETURN rc;
         END IF;
@@ -195,7 +184,7 @@ $$;
 -- Sends the packed message: 0 when sent, 1 when the time ran out.
 CREATE OR REPLACE FUNCTION dbms_pipe.send_message(pipename text, timeout integer DEFAULT NULL,
                                                   maxpipesize integer DEFAULT NULL) RETURNS integer
-LANGUAGE sql AS $$ SELECT oracompat.pipe_send(oracompat.pipe_key(pipename), timeout, maxpipesize) $$;
+LANGUAGE sql AS $$ SELECT oracompat.pipe_message(oracompat.pipe_key(pipename), timeout, true, maxpipesize) $$;
 
 -- A pipe whose name finds no room does not exist, and there is nothing to purge.
 CREATE OR REPLACE FUNCTION dbms_pipe.purge(pipename text) RETURNS void
