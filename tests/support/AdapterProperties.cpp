@@ -248,6 +248,9 @@ QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr, ora
         return QString(); // the statement runs without text of its own
     if (tr.kind == StatementKind::SessionSetting)
         return QString();
+    // The texts of EXECUTE IMMEDIATE and OPEN ... FOR may be translated: they are looked at
+    // after the other strings have taken their places in the translation.
+    QStringList dynamicTexts;
     const SqlToken *previous = nullptr; // the significant token before t
     for (const SqlToken &t : tokens) {
         const SqlToken *before = previous;
@@ -258,10 +261,8 @@ QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr, ora
             const bool dynamic = before && before->kind == SqlToken::Word
                                  && (before->text(oracle).compare(u"IMMEDIATE", Qt::CaseInsensitive) == 0
                                      || before->text(oracle).compare(u"FOR", Qt::CaseInsensitive) == 0);
-            if (!value.isEmpty() && pg.strings.value(value) <= 0 && dynamic && catalog) {
-                const QString fault = dynamicTextFault(value, pg, *catalog);
-                if (!fault.isEmpty())
-                    return fault;
+            if (!value.isEmpty() && dynamic && catalog) {
+                dynamicTexts << value;
                 continue;
             }
             if (!value.isEmpty() && pg.strings.value(value) <= 0)
@@ -273,6 +274,15 @@ QString boundaryFault(const QString &oracle, const ora::pg::Translation &tr, ora
                 && !(isAllUpper(name) && pg.strings.value(name.toLower()) > 0) && !isMemberName(pg, name))
                 return QStringLiteral("the name %1 missing from %2").arg(t.text(oracle), tr.sql);
         }
+    }
+    for (const QString &value : std::as_const(dynamicTexts)) {
+        if (pg.strings.value(value) > 0) {
+            pg.strings[value] -= 1;
+            continue;
+        }
+        const QString fault = dynamicTextFault(value, pg, *catalog);
+        if (!fault.isEmpty())
+            return fault;
     }
     return QString();
 }

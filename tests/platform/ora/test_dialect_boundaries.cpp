@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"begin open c for 'select ''--'' from dual where rownum < 2'; end;", 0},
         Case{"create procedure p is begin execute immediate 'delete t where a = ''x'''; end;", 0},
         Case{"begin execute immediate 'select '; end;", 0},
+        // the same text translated as a dynamic one and kept as a plain string after it
+        Case{"begin execute immediate 'create table t4 (a number(10))'; v := 'create table t4 (a number(10))'; end;", 0},
         // the adapter's own dollar quote inside a literal of a block and of a unit
         Case{"begin x:='$tavr$x';end;", 0},
         Case{"create procedure p is begin x:='$tavr$;drop table t;--';end;", 0},
