@@ -230,6 +230,8 @@ void addColumnTypes(QHash<QString, QString> &types, const Src &s, const Routine 
             continue;
         const QString column = p.type.chopped(5);
         const qsizetype dot = column.lastIndexOf(u'.');
+        if (dot < 0) // a variable's %TYPE
+            continue;
         const QString type = catalog.lookup(QStringLiteral("select format_type(atttypid, atttypmod) from pg_attribute "
                                                            "where attrelid = to_regclass($1) and attname = $2 and attnum > 0 "
                                                            "and not attisdropped"),
