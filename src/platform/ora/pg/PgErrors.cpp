@@ -222,8 +222,6 @@ const Mapping mappings[] = {
     {"22004", "^(?:lower|upper) bound of FOR loop cannot be null|^BY value of FOR loop cannot be null", 6502, nullptr},
     {"42P03", "^cursor .* already in use", 6511, nullptr},
     {"34000", nullptr, 1001, nullptr}, // a cursor that is not open (its transaction has ended)
-    // an IN parameter without a default value after one with it, which the server refuses
-    {"42P13", "^input parameters after one with a default value must also have defaults", 3001, nullptr},
     {"23505", nullptr, 1, uniqueViolated},
     {"55P03", nullptr, 54, nullptr},
     {"42703", nullptr, 904, unknownColumn},

@@ -222,35 +222,48 @@ std::vector<Parameter> parameterList(const Src &s, int a, int b, const QHash<QSt
     return out;
 }
 
+namespace {
+
+// The table and column of a type that is a column's %TYPE ([owner.]table.column%TYPE); false
+// for another type, a variable's %TYPE among them.
+bool columnOfType(const QString &type, QString &table, QString &column)
+{
+    if (!type.endsWith(u"%type"_s, Qt::CaseInsensitive))
+        return false;
+    const QString written = type.chopped(5);
+    const qsizetype dot = written.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    table = written.left(dot);
+    column = written.mid(dot + 1);
+    return true;
+}
+
+} // namespace
+
 void addColumnTypes(QHash<QString, QString> &types, const Src &s, const Routine &r, Catalog &catalog)
 {
     for (const Parameter &p : r.params >= 0 ? parameterList(s, r.params, r.paramsEnd) : std::vector<Parameter>()) {
-        const QString name = p.type.toUpper();
-        if (!name.endsWith(u"%TYPE"_s) || types.contains(name))
-            continue;
-        const QString column = p.type.chopped(5);
-        const qsizetype dot = column.lastIndexOf(u'.');
-        if (dot < 0) // a variable's %TYPE
+        QString table, column;
+        if (types.contains(p.type.toUpper()) || !columnOfType(p.type, table, column))
             continue;
         const QString type = catalog.lookup(QStringLiteral("select format_type(atttypid, atttypmod) from pg_attribute "
                                                            "where attrelid = to_regclass($1) and attname = $2 and attnum > 0 "
                                                            "and not attisdropped"),
-                                            {column.left(dot), column.mid(dot + 1)});
+                                            {table, column});
         if (!type.isEmpty())
-            types.insert(name, type);
+            types.insert(p.type.toUpper(), type);
     }
 }
 
 namespace {
 
-// A NULL of the parameter's type (a column's %TYPE read as the field of a NULL row of its table).
+// A NULL of the parameter's type (a column's %TYPE, when the catalogue did not know it, read as
+// the field of a NULL row of its table).
 QString nullOfType(const QString &type)
 {
-    if (!type.endsWith(u"%type"_s, Qt::CaseInsensitive))
-        return u"NULL::"_s + type;
-    const QString column = type.chopped(5);
-    const qsizetype dot = column.lastIndexOf(u'.');
-    return u"(NULL::"_s + column.left(dot) + u")."_s + column.mid(dot + 1);
+    QString table, column;
+    return columnOfType(type, table, column) ? u"(NULL::"_s + table + u")."_s + column : u"NULL::"_s + type;
 }
 
 // The default value of a parameter without one after parameters with one: the server needs a
