@@ -63,6 +63,11 @@ CREATE OR REPLACE FUNCTION oracompat.to_char(n numeric) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT oracompat.number_text(n) $$;
 GRANT EXECUTE ON FUNCTION oracompat.to_char(numeric) TO PUBLIC;
 
+-- TO_CHAR of a character value: the value itself.
+CREATE OR REPLACE FUNCTION oracompat.to_char(t text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT t $$;
+GRANT EXECUTE ON FUNCTION oracompat.to_char(text) TO PUBLIC;
+
 DROP CAST IF EXISTS (numeric AS text);
 CREATE CAST (numeric AS text) WITH FUNCTION oracompat.number_text(numeric) AS ASSIGNMENT;
 DROP CAST IF EXISTS (numeric AS varchar);

@@ -59,13 +59,25 @@ LANGUAGE sql IMMUTABLE AS $$ SELECT oracle.regexp_count(t, p, trunc(pos)::intege
 CREATE OR REPLACE FUNCTION oracompat.regexp_count(t text, p text, pos double precision, flags text) RETURNS integer
 LANGUAGE sql IMMUTABLE AS $$ SELECT oracle.regexp_count(t, p, trunc(pos)::integer, flags) $$;
 
+-- BITAND of NUMBERs: their integer parts; one beyond what a double holds exactly fails rather
+-- than lose its low bits.
+CREATE OR REPLACE FUNCTION oracompat.bitand(a double precision, b double precision) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF abs(a) >= 2 ^ 53 OR abs(b) >= 2 ^ 53 THEN
+        RAISE EXCEPTION 'ORA-01426: numeric overflow' USING ERRCODE = '22003';
+    END IF;
+    RETURN (trunc(a)::bigint & trunc(b)::bigint)::numeric;
+END
+$$;
+
 DO $$
 DECLARE f regprocedure;
 BEGIN
     FOR f IN SELECT p.oid FROM pg_proc p
               WHERE p.pronamespace = 'oracompat'::regnamespace
                 AND p.proname IN ('lpad', 'rpad', 'chr', 'instr', 'add_months', 'regexp_replace', 'regexp_substr',
-                                  'regexp_instr', 'regexp_count')
+                                  'regexp_instr', 'regexp_count', 'bitand')
                 AND 'double precision'::regtype = ANY (p.proargtypes::oid[])
     LOOP
         EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO PUBLIC', f);

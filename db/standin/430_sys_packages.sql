@@ -166,6 +166,11 @@ LANGUAGE sql IMMUTABLE AS $$
             ::integer)::numeric
 $$;
 
+-- The package's constants of byte order.
+CREATE OR REPLACE FUNCTION utl_raw.big_endian() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1';
+CREATE OR REPLACE FUNCTION utl_raw.little_endian() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 2';
+CREATE OR REPLACE FUNCTION utl_raw.machine_endian() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 3';
+
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA utl_raw TO PUBLIC;
 
 -- DBMS_STATS: gathering a table's or a schema's statistics analyzes its tables; the

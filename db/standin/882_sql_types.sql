@@ -80,17 +80,44 @@ BEGIN
     PERFORM set_config('search_path', format('%I, oracompat, oracle, pg_catalog', lower(p_owner)), true);
     v_elem := to_regtype(t.elem_pg);
     PERFORM set_config('search_path', 'pg_catalog', true);
-    IF t.elem_record THEN
+    CALL oracompat.make_rows_function(v_type, v_elem, t.elem_record);
+END
+$fn$;
+
+-- The function that gives TABLE() the rows of the collection type p_type (a domain over jsonb):
+-- the elements of type p_elem, as rows of its fields when p_record, else as COLUMN_VALUE.
+CREATE OR REPLACE PROCEDURE oracompat.make_rows_function(p_type regtype, p_elem regtype, p_record boolean)
+LANGUAGE plpgsql SET search_path = pg_catalog AS $fn$
+BEGIN
+    IF p_record THEN
         EXECUTE format('CREATE OR REPLACE FUNCTION oracompat."tavr$$rows"(c %s) RETURNS SETOF %s LANGUAGE sql STABLE AS %L',
-                       v_type, v_elem,
-                       format('SELECT (jsonb_populate_record(NULL::%s, e)).* FROM oracompat.coll_elements(c) e', v_elem));
+                       p_type, p_elem,
+                       format('SELECT (jsonb_populate_record(NULL::%s, e)).* FROM oracompat.coll_elements(c) e', p_elem));
     ELSE
         EXECUTE format('CREATE OR REPLACE FUNCTION oracompat."tavr$$rows"(c %s) RETURNS TABLE(column_value %s) '
-                       'LANGUAGE sql STABLE AS %L', v_type, v_elem,
-                       format('SELECT CAST(e #>> ''{}'' AS %s) FROM oracompat.coll_elements(c) e', v_elem));
+                       'LANGUAGE sql STABLE AS %L', p_type, p_elem,
+                       format('SELECT CAST(e #>> ''{}'' AS %s) FROM oracompat.coll_elements(c) e', p_elem));
     END IF;
 END
 $fn$;
+REVOKE ALL ON PROCEDURE oracompat.make_rows_function(regtype, regtype, boolean) FROM PUBLIC;
+
+-- The rows of what a pipelined function of a package gives: p_type is the domain over jsonb that
+-- the function returns, which the caller has made for it; p_elem the package's record type (as
+-- the function's own composite type) or the scalar type of the elements.
+CREATE OR REPLACE PROCEDURE oracompat.make_piped_rows(p_type regtype, p_elem regtype, p_record boolean)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $fn$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_type t
+                    WHERE t.oid = p_type AND t.typtype = 'd' AND t.typbasetype = 'jsonb'::regtype
+                      AND (t.typowner = (SELECT r.oid FROM pg_roles r WHERE r.rolname = session_user)
+                           OR (SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = session_user))) THEN
+        RAISE EXCEPTION 'ORA-01031: insufficient privileges' USING ERRCODE = '42501';
+    END IF;
+    CALL oracompat.make_rows_function(p_type, p_elem, p_record);
+END
+$fn$;
+GRANT EXECUTE ON PROCEDURE oracompat.make_piped_rows(regtype, regtype, boolean) TO PUBLIC;
 
 -- The type p_name of schema p_schema with what uses it: the routines that name it are dropped
 -- (their units turn INVALID and compile again when called); a table, or another type whose

@@ -607,7 +607,16 @@ const ValueCase kValues[] = {
     {"BinaryInteger", {}, "select utl_raw.cast_from_binary_integer(258) from dual", "00000102"},
     {"BinaryIntegerBack", {},
      "select utl_raw.cast_to_binary_integer(utl_raw.cast_from_binary_integer(-5, 2), 2) from dual", "-5"},
+    {"ByteOrderConstants",
+     {"create or replace function sc_endian return varchar2 is e pls_integer := utl_raw.little_endian; "
+      "begin return utl_raw.big_endian || e || utl_raw.machine_endian; end;"},
+     "select sc_endian from dual", "123"},
     // --- numbers ---------------------------------------------------------------------------
+    {"BitandOfNumbers", {}, "select bitand(6, 3) || ' ' || bitand(2.9, 3) || ' ' || bitand(12, '10') from dual",
+     "2 2 8"},
+    {"BitandOfNumberVariables",
+     {"create or replace function sc_bit_or(a number, b number) return number is begin return a - bitand(a, b) + b; end;"},
+     "select sc_bit_or(13, 7) from dual", "15"},
     {"RoundAndTruncToPlacesOfAParameter",
      {"create or replace function sc_round(p number, n number) return number is begin return round(p, n); end;",
       "create or replace function sc_trunc(p number, n number) return number is begin return trunc(p, n); end;"},

@@ -382,6 +382,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "end;",
                     "aby2y"},
                    {"declare subtype t_flag is varchar2(1) not null; f t_flag := 'Y'; begin :r := f; end;", "Y"}}},
+        TypesCase{"a subtype of a header variable's %TYPE has the variable's type and size",
+                  {"create or replace package ptp_vsub as g_text_def varchar2(5); subtype t_text is g_text_def%type; "
+                   "function twice(p t_text) return t_text; end ptp_vsub;",
+                   "create or replace package body ptp_vsub as function twice(p t_text) return t_text is l t_text; "
+                   "begin l := p || p; return l; end; end ptp_vsub;"},
+                  {{"begin :r := ptp_vsub.twice('ab'); end;", "abab"},
+                   {"declare v ptp_vsub.t_text; begin v := 'abcde'; :r := v; end;", "abcde"},
+                   {"begin :r := ptp_vsub.twice('abc'); end;", "ORA-06502"},
+                   {"declare v ptp_vsub.t_text; begin v := 'abcdef'; end;", "ORA-06502"}}},
         TypesCase{"a block reads and writes the header's collection and record variables",
                   {kTypesSpec, kTypesBody},
                   {{"begin ptp_types.g_names(3) := 'x'; ptp_types.add_name('y'); "

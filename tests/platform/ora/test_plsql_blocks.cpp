@@ -371,6 +371,12 @@ const BlockCase kBlocks[] = {
      "1one10,2two100,3three101"},
     {"TableRefreshProcedure", "begin rf_refresh; end;", "", 0, nullptr,
      "select id || name || val from t_rf_dst order by id", "1one10,2two100,3three101"},
+    // in the block's SQL a name that is a column and a variable is the column
+    {"ColumnWinsOverVariable",
+     "declare name varchar2(30) := 'x'; id number := 0; n number; begin "
+     "for r in (select id, name from t_rf_src where id = 2) loop name := name || r.name || r.id; end loop; "
+     "select count(*) into n from t_rf_src where id = id; :o := name || n; end;",
+     "o=", 0, "O=xtwo23"},
     // records and index-by tables
     {"RecordTable", kRecordTableBlock, "o=", 0, "O=3:two:1-3,one,two,three exists 0"},
     {"RecordVariable",

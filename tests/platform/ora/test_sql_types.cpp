@@ -31,7 +31,7 @@ void createTypes(TOracleSession &session)
     for (const char *drop : {"drop function sqt_split", "drop function sqt_pipe", "drop function sqt_count",
                              "drop function sqt_syn_count", "drop function sqt_syn_make", "drop function sqt_obj_syn_b",
                              "drop function sqt_pub_sum", "drop package sqt_syn_pkg",
-                             "drop package sqt_pkg", "drop package sqt_state", "drop type sqt_obj_list", "drop type sqt_obj", "drop type sqt_str_array",
+                             "drop package sqt_pkg", "drop package sqt_state", "drop package sqt_rows", "drop type sqt_obj_list", "drop type sqt_obj", "drop type sqt_str_array",
                              "drop type sqt_num_varray", "drop table sqt_plain"})
         answer(session, QString::fromUtf8(drop));
     for (const char *create : {
@@ -53,6 +53,13 @@ void createTypes(TOracleSession &session)
              "procedure add(p varchar2) is begin g_list.extend; g_list(g_list.last) := p; end; "
              "function total return varchar2 is n number; begin select count(*) into n from table(g_list); "
              "return g_list.count || '/' || n; end; end;",
+             "create package sqt_rows is type t_rec is record (n number, s varchar2(10)); type t_tab is table of t_rec; "
+             "type t_nums is varray(10) of number; function recs(p number) return t_tab pipelined; "
+             "function nums(p number) return t_nums pipelined; end;",
+             "create package body sqt_rows is function recs(p number) return t_tab pipelined is r t_rec; begin "
+             "for i in 1 .. p loop r.n := i; r.s := 'x' || i; pipe row (r); end loop; return; end; "
+             "function nums(p number) return t_nums pipelined is begin for i in 1 .. p loop pipe row (i * 10); end loop; "
+             "return; end; end;",
              "create package body sqt_pkg is function objects(n number) return sqt_obj_list pipelined is begin "
              "for i in 1 .. n loop pipe row(sqt_obj(i, 'o' || i)); end loop; end; "
              "function count_of(p sqt_str_array) return number is begin return p.count; end; end;"}) {
@@ -176,6 +183,17 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"a pipelined function with its argument", "select count(*) from table(sqt_pipe(5))", "5"},
         TypeCase{"a pipelined function of a package gives objects",
                  "select sum(a) || max(b) from table(sqt_pkg.objects(4))", "10o4"},
+        TypeCase{"a pipelined function of a package's records gives their fields",
+                 "select sum(n) || max(s) from table(sqt_rows.recs(3))", "6x3"},
+        TypeCase{"a pipelined function of a package's scalars gives COLUMN_VALUE",
+                 "select listagg(column_value, ',') within group (order by column_value) from table(sqt_rows.nums(3))",
+                 "10,20,30"},
+        TypeCase{"a pipelined function of a package's records called in PL/SQL",
+                 "declare t sqt_rows.t_tab; begin t := sqt_rows.recs(2); :r := t.count || t(2).s; end;", "2x2"},
+        TypeCase{"a cursor loop over a pipelined function, a variable named like its column",
+                 "declare s varchar2(30); begin for r in (select s from table(sqt_rows.recs(2)) order by n) loop "
+                 "s := s || r.s; end loop; :r := s; end;",
+                 "x1x2"},
         TypeCase{"a collection as a parameter", "select sqt_count(sqt_str_array('a', 'b')) from dual", "2"},
         TypeCase{"a collection as a parameter of a package's function",
                  "begin :r := sqt_pkg.count_of(sqt_str_array('a', 'b', 'c')); end;", "3"},

@@ -89,6 +89,37 @@ std::vector<std::pair<int, int>> declarationsIn(const Src &s, int a, int b)
     return found;
 }
 
+// The tokens of a variable's or constant's declaration from its name (token first) to its
+// ";": its type from typeFrom to before typeEnd (without NOT NULL), its default value's
+// ":=" or DEFAULT at value (semi when it has none).
+struct VariableTypeTokens {
+    int typeFrom, typeEnd, value;
+};
+
+VariableTypeTokens variableTypeTokens(const Src &s, int first, int semi)
+{
+    const int typeFrom = s.w(first + 1) == u"CONSTANT"_s ? first + 2 : first + 1;
+    int value = typeFrom;
+    while (value < semi && s.w(value) != u"DEFAULT"_s && tokenText(s.in, value) != u":="_s)
+        ++value;
+    int typeEnd = value;
+    if (s.w(typeEnd - 1) == u"NULL"_s && s.w(typeEnd - 2) == u"NOT"_s)
+        typeEnd -= 2;
+    return {typeFrom, typeEnd, value};
+}
+
+QHash<QString, QString> declaredVariableTypes(const Src &s, int a, int b)
+{
+    QHash<QString, QString> types;
+    for (const auto &[first, semi] : declarationsIn(s, a, b)) {
+        if (!isName(s.in, first) || isDeclarationWord(s.w(first)) || s.w(first + 1) == u"EXCEPTION"_s)
+            continue;
+        if (const auto [typeFrom, typeEnd, value] = variableTypeTokens(s, first, semi); typeEnd > typeFrom)
+            types.insert(oracleName(s.in, first), plainText(s.in, typeFrom, typeEnd - 1).simplified());
+    }
+    return types;
+}
+
 std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const QStringList &collectionTypes,
                                               const QStringList &recordTypes, const QHash<QString, QString> &subtypes)
 {
@@ -101,13 +132,7 @@ std::vector<PackageVariable> packageVariables(const Src &s, int a, int b, const 
         v.first = first;
         v.semi = k;
         v.constant = s.w(first + 1) == u"CONSTANT"_s;
-        const int typeFrom = v.constant ? first + 2 : first + 1;
-        int value = typeFrom;
-        while (value < k && s.w(value) != u"DEFAULT"_s && tokenText(s.in, value) != u":="_s)
-            ++value;
-        int typeEnd = value;
-        if (s.w(typeEnd - 1) == u"NULL"_s && s.w(typeEnd - 2) == u"NOT"_s)
-            typeEnd -= 2;
+        const auto [typeFrom, typeEnd, value] = variableTypeTokens(s, first, k);
         const bool subtype = typeEnd == typeFrom + 1 && subtypes.contains(oracleName(s.in, typeFrom));
         const QString type = subtype ? subtypes.value(oracleName(s.in, typeFrom)) : plainText(s.in, typeFrom, typeEnd - 1);
         const QString typeName = subtype ? type.toUpper() : oracleName(s.in, typeFrom);

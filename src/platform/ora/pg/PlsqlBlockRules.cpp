@@ -2349,6 +2349,24 @@ QStringList declaredTypeNames(const Src &s, int a, int b, bool records)
     return names;
 }
 
+QHash<QString, QString> collectionElementTypes(const Src &s, int a, int b)
+{
+    QHash<QString, QString> elements;
+    forEachDeclaration(s, a, b, [&](int k, int semi) {
+        const bool collection = s.w(k + 3) == u"TABLE"_s || s.w(k + 3) == u"VARRAY"_s || s.w(k + 3) == u"VARYING"_s;
+        if (s.w(k) != u"TYPE"_s || !isName(s.in, k + 1) || s.w(k + 2) != u"IS"_s || !collection
+            || topLevelWord(s, k + 3, semi, u"INDEX") >= 0)
+            return;
+        const int of = topLevelWord(s, k + 3, semi, u"OF");
+        int end = semi;
+        if (s.w(end - 1) == u"NULL"_s && s.w(end - 2) == u"NOT"_s)
+            end -= 2;
+        if (of >= 0 && end > of + 1)
+            elements.insert(oracleName(s.in, k + 1), s.text(of + 1, end - 1).simplified());
+    });
+    return elements;
+}
+
 QString recordDefaults(const Src &s, const QString &type)
 {
     QString values;
@@ -2371,12 +2389,23 @@ QStringList refCursorTypeNames(const Src &s, int a, int b)
     return names;
 }
 
+// SUBTYPE name IS variable%TYPE from token k to semi.
+bool subtypeOfVariable(const Src &s, int k, int semi)
+{
+    return semi >= k + 6 && isName(s.in, k + 3) && s.sym(k + 4, u'%') && s.w(k + 5) == u"TYPE"_s;
+}
+
 QHash<QString, QString> declaredSubtypes(const Src &s, int a, int b)
 {
+    const QHash<QString, QString> variableTypes = declaredVariableTypes(s, a, b);
     QHash<QString, QString> subtypes;
     forEachDeclaration(s, a, b, [&](int k, int semi) {
-        if (const QString base = subtypeBase(s, k, semi); !base.isEmpty())
-            subtypes.insert(oracleName(s.in, k + 1), base.simplified());
+        const QString base = subtypeBase(s, k, semi);
+        if (base.isEmpty())
+            return;
+        subtypes.insert(oracleName(s.in, k + 1), subtypeOfVariable(s, k, semi)
+                                                     ? variableTypes.value(oracleName(s.in, k + 3), base.simplified())
+                                                     : base.simplified());
     });
     return subtypes;
 }
@@ -2405,12 +2434,16 @@ QHash<QString, QString> declaredExceptions(const Src &s, int a, int b)
 
 QString typeDeclarations(const Src &s, int a, int b)
 {
+    const QHash<QString, QString> variableTypes = declaredVariableTypes(s, a, b);
     QString text;
     for (int k = a; k <= b && k < s.n; ++k) {
         const int semi = declarationEnd(s, k);
         if (semi < 0)
             break;
-        if (s.w(k) == u"TYPE"_s || s.w(k) == u"SUBTYPE"_s)
+        if (s.w(k) == u"SUBTYPE"_s && subtypeOfVariable(s, k, semi) && variableTypes.contains(oracleName(s.in, k + 3)))
+            // the variable's own type, as the routines that name the subtype do not declare the variable
+            text += s.text(k, k + 2) + u' ' + variableTypes.value(oracleName(s.in, k + 3)) + u' ' + s.text(k + 6, semi) + u' ';
+        else if (s.w(k) == u"TYPE"_s || s.w(k) == u"SUBTYPE"_s)
             text += s.text(k, semi) + u' ';
         k = semi;
     }

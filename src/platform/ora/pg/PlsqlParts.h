@@ -211,6 +211,9 @@ struct PackageVariable {
     int first = -1, value = -1, semi = -1;
 };
 
+// The variables and constants declared in tokens a..b: upper-case name -> its type as written.
+QHash<QString, QString> declaredVariableTypes(const Src &s, int a, int b);
+
 // The variables among the declarations in tokens a..b whose value can be kept: those of a
 // scalar type, a table's row or column type, or one of the collection or record types named,
 // also through one of the subtypes (as declaredSubtypes()).
@@ -225,6 +228,10 @@ void keepAsSqlTypes(std::vector<PackageVariable> &vars, const QStringList &sqlTy
 // The upper-case names of the collection types (TABLE OF, VARRAY) declared in tokens a..b, or
 // with records set of the record types.
 QStringList declaredTypeNames(const Src &s, int a, int b, bool records);
+
+// The element types as written of the nested table and varray types declared in tokens a..b:
+// the type's upper-case name -> its element's type (without NOT NULL).
+QHash<QString, QString> collectionElementTypes(const Src &s, int a, int b);
 
 // ROW(values) of the default values of the fields of the record type (upper-case name)
 // declared in the type declarations s, NULL for a field without one; empty when none has one.

@@ -554,6 +554,7 @@ struct HeaderDeclarations {
     QStringList collectionTypes, recordTypes, cursorTypes;
     QStringList sqlTypes; // the SQL collection types of its variables
     QHash<QString, QString> subtypes; // as declaredSubtypes()
+    QHash<QString, QString> elements; // as collectionElementTypes()
     std::vector<PackageVariable> vars;
 };
 
@@ -581,6 +582,7 @@ HeaderDeclarations headerDeclarations(const Src &s, int a, int b, Catalog &catal
     h.collectionTypes << h.sqlTypes;
     h.cursorTypes = refCursorTypeNames(s, a, b);
     h.subtypes = declaredSubtypes(s, a, b);
+    h.elements = collectionElementTypes(s, a, b);
     h.vars = packageVariables(s, a, b, h.collectionTypes, h.recordTypes, h.subtypes);
     keepAsSqlTypes(h.vars, h.sqlTypes, catalog);
     return h;
@@ -875,7 +877,7 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
             pipeClose = closingParen(s.in, k + 2);
             edit.replace(t.pos, s.end(k + 2) - t.pos,
                          QStringLiteral("\"tavr$pipe\" := oracompat.coll_append(\"tavr$pipe\", to_jsonb(")
-                             + (rowType.isEmpty() ? QStringLiteral("((") : QStringLiteral("CAST((")));
+                             + (rowType.isEmpty() ? QStringLiteral("(") : QStringLiteral("CAST((")));
             k += 2;
         } else if (r.pipelined && s.w(k) == u"RETURN"_s && s.sym(k + 1, u';')) {
             edit.insert(s.end(k), QStringLiteral(" \"tavr$pipe\""));
@@ -909,6 +911,23 @@ Translation routineBody(const Src &s, const Routine &r, const Declarations &pack
 }
 
 } // namespace
+
+// The domain over jsonb that a pipelined member of a package returns, made anew, so that TABLE()
+// in SQL finds the rows function of its elements (at: the member's place).
+static QString pipedRowsDomain(Output &out, int at, const QString &domain)
+{
+    out.add(QStringLiteral("DROP DOMAIN IF EXISTS %1 CASCADE;\nCREATE DOMAIN %1 AS jsonb;\n").arg(domain), at);
+    return domain;
+}
+
+// The rows function of the domain a pipelined member returns: its elements of type element (a
+// composite type when record).
+static void pipedRows(Output &out, int at, const QString &domain, const QString &element, bool record)
+{
+    out.add(QStringLiteral("CALL oracompat.make_piped_rows(%1::regtype, %2::regtype, %3);\n")
+                .arg(sqlLiteral(domain), sqlLiteral(element), record ? u"true" : u"false"),
+            at);
+}
 
 // Adds the statements of the body's prelude (the types and routines it declares; at: their place).
 static void addPrelude(Output &out, const Translation &body, int at)
@@ -1128,7 +1147,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
         const HeaderDeclarations packageHeader = headerOf(u.owner, u.name, catalog);
         QStringList collectionTypes = packageHeader.collectionTypes, recordTypes = packageHeader.recordTypes,
                     cursorTypes = packageHeader.cursorTypes;
-        QHash<QString, QString> subtypes = packageHeader.subtypes;
+        QHash<QString, QString> subtypes = packageHeader.subtypes, elements = packageHeader.elements;
         state.types = packageHeader.types;
         state.headerVars = packageHeader.vars;
         QStringList sqlTypes;
@@ -1137,6 +1156,7 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
             recordTypes << declaredTypeNames(s, first, last, true);
             cursorTypes << refCursorTypeNames(s, first, last);
             subtypes.insert(declaredSubtypes(s, first, last));
+            elements.insert(collectionElementTypes(s, first, last));
             state.types += rowTypeCursors(s, first, last) + typeDeclarations(s, first, last);
             sqlTypes << sqlCollectionTypeNames(s, first, last, catalog);
         }
@@ -1205,8 +1225,17 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                                                      collectionTypes + recordTypes + cursorTypes + subtypes.keys());
                 Routine header = r;
                 header.returns = collectionPgTypes.value(r.returns.toUpper(), r.returns);
-                routineStatement(made, s, header, schemaName, u'"' + lowerName + u'$' + r.name.toLower() + u'"', body,
-                                 collectionPgTypes, values);
+                const QString memberName = lowerName + u'$' + r.name.toLower();
+                const QString element = r.function && r.pipelined ? elements.value(r.returns.toUpper()) : QString();
+                if (!element.isEmpty())
+                    header.returns = pipedRowsDomain(made, s.pos(r.is), schemaName + u'"' + memberName + QStringLiteral("$$rows\""));
+                routineStatement(made, s, header, schemaName, u'"' + memberName + u'"', body, collectionPgTypes, values);
+                if (!element.isEmpty()) // the package's record type is the routine's own composite type
+                    pipedRows(made, s.pos(r.is), header.returns,
+                              recordTypes.contains(element.toUpper())
+                                  ? schemaName + u'"' + memberName + QStringLiteral("$$") + element.toLower() + u'"'
+                                  : collectionPgTypes.value(element.toUpper(), pgType(element)),
+                              recordTypes.contains(element.toUpper()));
             });
         }
     } else if (u.type == u"PACKAGE"_s) {
