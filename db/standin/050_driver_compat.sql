@@ -17,13 +17,23 @@ END
 $$;
 GRANT EXECUTE ON PROCEDURE oracompat.raise_application_error(integer, text, boolean) TO PUBLIC;
 
+-- An operand of || as text: a CHAR(n) value keeps its trailing blanks, which PostgreSQL's
+-- cast of it to text drops. (Numbers, dates and intervals have forms of their own, below.)
+CREATE OR REPLACE FUNCTION oracompat.text_of(a anynonarray) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT a::text $$;
+CREATE OR REPLACE FUNCTION oracompat.text_of(a bpchar) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.textin(pg_catalog.bpcharout(a)) $$;
+CREATE OR REPLACE FUNCTION oracompat.text_of(a text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a $$;
+GRANT EXECUTE ON FUNCTION oracompat.text_of(anynonarray), oracompat.text_of(bpchar), oracompat.text_of(text) TO PUBLIC;
+
 -- Oracle's || takes NULL as an empty string, and an empty result is NULL.
 CREATE OR REPLACE FUNCTION oracompat.concat_text(a text, b text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT nullif(pg_catalog.textcat(coalesce(a, ''), coalesce(b, '')), '') $$;
 CREATE OR REPLACE FUNCTION oracompat.concat_any_left(a text, b anynonarray) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT nullif(pg_catalog.textcat(coalesce(a, ''), coalesce(b::text, '')), '') $$;
+LANGUAGE sql STABLE AS $$ SELECT nullif(pg_catalog.textcat(coalesce(a, ''), coalesce(oracompat.text_of(b), '')), '') $$;
 CREATE OR REPLACE FUNCTION oracompat.concat_any_right(a anynonarray, b text) RETURNS text
-LANGUAGE sql STABLE AS $$ SELECT nullif(pg_catalog.textcat(coalesce(a::text, ''), coalesce(b, '')), '') $$;
+LANGUAGE sql STABLE AS $$ SELECT nullif(pg_catalog.textcat(coalesce(oracompat.text_of(a), ''), coalesce(b, '')), '') $$;
 DROP OPERATOR IF EXISTS oracompat.|| (text, text);
 CREATE OPERATOR oracompat.|| (LEFTARG = text, RIGHTARG = text, FUNCTION = oracompat.concat_text);
 DROP OPERATOR IF EXISTS oracompat.|| (text, anynonarray);

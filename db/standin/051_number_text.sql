@@ -75,15 +75,6 @@ CREATE CAST (numeric AS varchar) WITH FUNCTION oracompat.number_text(numeric) AS
 DROP CAST IF EXISTS (numeric AS bpchar);
 CREATE CAST (numeric AS bpchar) WITH FUNCTION oracompat.number_text(numeric) AS ASSIGNMENT;
 
--- An operand of || as text: a CHAR(n) value keeps its trailing blanks, which PostgreSQL's
--- cast of it to text drops.
-CREATE OR REPLACE FUNCTION oracompat.text_of(a anynonarray) RETURNS text
-LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT a::text $$;
-CREATE OR REPLACE FUNCTION oracompat.text_of(a bpchar) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.textin(pg_catalog.bpcharout(a)) $$;
-CREATE OR REPLACE FUNCTION oracompat.text_of(a text) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a $$;
-GRANT EXECUTE ON FUNCTION oracompat.text_of(anynonarray), oracompat.text_of(bpchar), oracompat.text_of(text) TO PUBLIC;
 CREATE OR REPLACE FUNCTION oracompat.concat_chars(a bpchar, b bpchar) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$ SELECT oracompat.concat_text(oracompat.text_of(a), oracompat.text_of(b)) $$;
 CREATE OR REPLACE FUNCTION oracompat.concat_char_left(a text, b bpchar) RETURNS text

@@ -612,6 +612,22 @@ const ValueCase kValues[] = {
       "begin return utl_raw.big_endian || e || utl_raw.machine_endian; end;"},
      "select sc_endian from dual", "123"},
     // --- numbers ---------------------------------------------------------------------------
+    {"CharacterFunctionsOfNumbers", {},
+     "select upper(5) || length(12345) || ' ' || replace(12.5, '.', ',') || ' ' || instr(12345, '3') "
+     "|| translate(123, '1', 'x') || ' ' || regexp_substr(12345, '3.') || regexp_count(1001, '0') from dual",
+     "55 12,5 3x23 342"},
+    {"RegexpLikeOfANumber", {}, "select count(*) from dual where regexp_like(12, '^[0-9]+$')", "1"},
+    {"DatesAsTextAreTheirDefaultForm", {},
+     "select case when 'x' || d = 'x' || to_char(d) and d || 'x' = to_char(d) || 'x' and length(d) = length(to_char(d)) "
+     "and substr(d, 1, 3) = substr(to_char(d), 1, 3) then 'same' end from (select date '2024-03-04' d from dual)",
+     "same"},
+    {"IntervalsAsText", {},
+     "select to_char(interval '-90' minute) || ' ' || to_char(interval '14' month) || ' ' "
+     "|| regexp_replace(interval '90' second, '.+? (.*)', '\\1') || ' ' "
+     "|| (timestamp '2024-01-02 10:00:00' - timestamp '2024-01-01 09:30:00.5') from dual",
+     "-000000000 01:30:00.000000 \\+000000001-02 00:01:30.000000 \\+000000001 00:29:59.500000"},
+    {"NvlOfANumberAndAText", {}, "select nvl(to_number(null), '1.5') + 1 || ' ' || nvl(2, '3') from dual", "2.5 2"},
+    {"NvlOfANumberAndNoNumber", {}, "select nvl(5, 'abc') from dual", "ORA-01722: invalid number"},
     {"BitandOfNumbers", {}, "select bitand(6, 3) || ' ' || bitand(2.9, 3) || ' ' || bitand(12, '10') from dual",
      "2 2 8"},
     {"BitandOfNumberVariables",
@@ -681,6 +697,9 @@ TEST_F(OracleScriptRows, RowidIsOraclesAndFindsItsRow)
         ASSERT_FALSE(q.eof()) << sql;
         EXPECT_EQ(q.field(0), QStringLiteral("two")) << sql;
     }
+    // in an expression of the select list
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select 'r' || rowid from sc_rid where id = 2")), u'r' + rowid);
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select x.id || x.rowid from sc_rid x where id = 2")), u'2' + rowid);
     // a text that is no ROWID
     TOracleQuery bad(&session);
     bad.setSql(QStringLiteral("select name from sc_rid where rowid = :r"));

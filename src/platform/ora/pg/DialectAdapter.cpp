@@ -1923,7 +1923,10 @@ private:
         put(qualified ? QStringLiteral("tableoid, ") + table + QStringLiteral("ctid)")
                       : QStringLiteral("oracompat.rowid_text(tableoid, ctid)"),
             t.pos);
-        const bool listItem = clause() == u"SELECT"_s && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")));
+        const int before = qualified ? k - 3 : k - 1; // the ROWID alone is the item, not part of an expression
+        const bool listItem = clause() == u"SELECT"_s && (isSym(k + 1, u',') || isWordEq(k + 1, QLatin1StringView("FROM")))
+                              && (isSym(before, u',') || isWordEq(before, QLatin1StringView("SELECT"))
+                                  || isWordEq(before, QLatin1StringView("DISTINCT")) || isWordEq(before, QLatin1StringView("UNIQUE")));
         if (listItem)
             put(u" AS rowid", t.pos + t.len);
     }
