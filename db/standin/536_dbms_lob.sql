@@ -2,7 +2,7 @@
 -- LOB is an empty value (not NULL, as on Oracle); APPEND, WRITEAPPEND, CREATETEMPORARY,
 -- FREETEMPORARY and the conversions change the LOB they are given through an INOUT
 -- parameter, which a CALL from PL/SQL writes back to its variable. Each routine has a CLOB
--- and a BLOB form over one body of oracompat; the bodies read with the server's own
+-- and a BLOB form over one body in oracompat; the bodies use only the server's own
 -- functions and operators, so that an empty text stays an empty LOB whatever the caller's
 -- search path.
 CREATE SCHEMA IF NOT EXISTS dbms_lob;

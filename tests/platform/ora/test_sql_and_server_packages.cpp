@@ -98,6 +98,20 @@ end;)PLSQL",
     dbms_lob.append(g_log, p_text);
   end;
 end;)PLSQL",
+             "create or replace package pck_sm_bin is g_bin blob; end;",
+             R"PLSQL(create or replace function sm_base64(p blob) return clob is
+  encoded clob;
+  place integer := 1;
+  chunk raw(48);
+begin
+  dbms_lob.createtemporary(encoded, true);
+  while place <= dbms_lob.getlength(p) loop
+    chunk := dbms_lob.substr(p, 48, place);
+    dbms_lob.append(encoded, utl_raw.cast_to_varchar2(utl_encode.base64_encode(chunk)));
+    place := place + 48;
+  end loop;
+  return encoded;
+end;)PLSQL",
              "create or replace function sm_tz_year(p timestamp with local time zone) return varchar2 is "
              "begin return to_char(p, 'YYYY'); end;",
              "create index sm_fbi on t_sm (a*2+b)"}) {
@@ -225,6 +239,10 @@ const SqlCase kCases[] = {
      "ORA-06502"},
     {"BlobColumnInSql",
      "begin select rawtohex(dbms_lob.substr(bin, 1, 2)) || dbms_lob.getlength(bin) into :r from t_sm_lob; end;", "FE2"},
+    {"BlobPackageVariableAsInOutArgument",
+     "begin dbms_lob.createtemporary(pck_sm_bin.g_bin, true); dbms_lob.append(pck_sm_bin.g_bin, hextoraw('01')); "
+     "dbms_lob.writeappend(pck_sm_bin.g_bin, 1, hextoraw('02')); :r := rawtohex(pck_sm_bin.g_bin); end;",
+     "0102"},
     // the package's constants, named without parentheses as PL/SQL names them
     {"LobConstants",
      "declare m number := dbms_lob.lobmaxsize; n pls_integer; begin n := dbms_lob.lob_readwrite; "
@@ -292,6 +310,13 @@ const SqlCase kCases[] = {
      "|| '|' || replace(utl_raw.cast_to_varchar2(utl_encode.base64_encode(utl_raw.cast_to_raw(rpad('b', 48, 'b')))), crlf, '/'); end;",
      "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh/YQ==|"
      "YmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJi/"},
+    // a BLOB coded in chunks of 48 bytes, as libraries code one, is coded as a whole
+    {"Base64OfBlobInChunks",
+     "declare b blob; begin dbms_lob.createtemporary(b, true); "
+     "for i in 1 .. 100 loop dbms_lob.writeappend(b, 1, hextoraw('41')); end loop; "
+     ":r := case when sm_base64(b) = utl_raw.cast_to_varchar2(utl_encode.base64_encode(b)) then 'same ' end "
+     "|| dbms_lob.getlength(sm_base64(b)); end;",
+     "same 140"},
     {"Base64Decoded",
      "begin :r := utl_raw.cast_to_varchar2(utl_encode.base64_decode(utl_raw.cast_to_raw('VEVT' || chr(13) || chr(10) || 'VA=='))) "
      "|| '|' || rawtohex(utl_encode.base64_decode(utl_encode.base64_encode(hextoraw('00FF10')))) || '|' "
