@@ -1,6 +1,7 @@
 // Oracle SQL and server packages that users' packages call, sent through the access layer to
 // the stand-in server: UPDATE and MERGE setting columns named with the table's alias,
-// numbers joined by ||, DBMS_LOB on CLOBs, application contexts (CREATE CONTEXT,
+// numbers joined by ||, DBMS_LOB on CLOBs and BLOBs with its constants and conversions,
+// UTL_ENCODE's base 64, application contexts (CREATE CONTEXT,
 // DBMS_SESSION.SET_CONTEXT, SYS_CONTEXT), OWA_UTIL.WHO_CALLED_ME, HEXTORAW and RAWTOHEX,
 // SESSION_PRIVS and SESSION_ROLES, and an index on an expression with its dictionary rows.
 // Each case is an Oracle example with Oracle's answer: the :r it gives, the rows it leaves,
@@ -17,10 +18,10 @@ void createFixtures()
 {
     oratest::adminOnce(R"SQL(
         create table tavn.t_sm (a numeric, b numeric);
-        create table tavn.t_sm_lob (txt text);
+        create table tavn.t_sm_lob (txt text, bin bytea);
         alter table tavn.t_sm owner to "TAVN";
         alter table tavn.t_sm_lob owner to "TAVN";
-        insert into tavn.t_sm_lob values ('abcdef');
+        insert into tavn.t_sm_lob values ('abcdef', '\xcafe');
         insert into oracompat.sys_privs (grantee, privilege) values ('TAVN', 'CREATE ANY CONTEXT')
             on conflict do nothing;
         do $$ begin
@@ -96,6 +97,20 @@ end;)PLSQL",
   begin
     dbms_lob.append(g_log, p_text);
   end;
+end;)PLSQL",
+             "create or replace package pck_sm_bin is g_bin blob; end;",
+             R"PLSQL(create or replace function sm_base64(p blob) return clob is
+  encoded clob;
+  place integer := 1;
+  chunk raw(48);
+begin
+  dbms_lob.createtemporary(encoded, true);
+  while place <= dbms_lob.getlength(p) loop
+    chunk := dbms_lob.substr(p, 48, place);
+    dbms_lob.append(encoded, utl_raw.cast_to_varchar2(utl_encode.base64_encode(chunk)));
+    place := place + 48;
+  end loop;
+  return encoded;
 end;)PLSQL",
              "create or replace function sm_tz_year(p timestamp with local time zone) return varchar2 is "
              "begin return to_char(p, 'YYYY'); end;",
@@ -193,6 +208,120 @@ const SqlCase kCases[] = {
      "begin pck_sm_log.g_log := 'log:'; pck_sm_log.add('x'); pck_sm_log.add('y'); :r := pck_sm_log.g_log; end;", "log:xy"},
     // a LOB never created is no locator to append to
     {"LobPackageVariableNeverCreated", "begin pck_sm_log.add('x'); end;", "ORA-06502"},
+    // calls with a literal or NULL for the LOB take it as a CLOB
+    {"LobCallsWithLiterals",
+     "begin :r := dbms_lob.substr('abc', 2, 1) || nvl(to_char(dbms_lob.getlength(null)), '-') "
+     "|| dbms_lob.instr('banana', 'an', 1, 2) || nvl(dbms_lob.substr(null, 1, 1), '-'); end;",
+     "ab-4-"},
+    // DBMS_LOB on a BLOB: bytes where a CLOB has characters, RAW where it has text
+    {"BlobWrittenAndRead",
+     "declare b blob; begin dbms_lob.createtemporary(b, true); dbms_lob.append(b, hextoraw('48656C6C6F')); "
+     "dbms_lob.writeappend(b, 3, hextoraw('2C2058FF')); :r := dbms_lob.getlength(b) || '|' "
+     "|| rawtohex(dbms_lob.substr(b, 2, 7)) || '|' || dbms_lob.instr(b, hextoraw('6C')) || '|' "
+     "|| dbms_lob.instr(b, hextoraw('6C'), 1, 2) || '|' || dbms_lob.instr(b, hextoraw('FF')) || '|' "
+     "|| utl_raw.cast_to_varchar2(dbms_lob.substr(b)); dbms_lob.freetemporary(b); "
+     ":r := :r || nvl(rawtohex(b), '|freed'); end;",
+     "8|2058|3|4|0|Hello, X|freed"},
+    {"TemporaryBlobIsEmptyNotNull",
+     "declare b blob; begin dbms_lob.createtemporary(b, false, dbms_lob.session); "
+     ":r := case when b is null then 'null' else 'empty ' || dbms_lob.getlength(b) end; end;",
+     "empty 0"},
+    {"BlobSubstrOutOfRangeIsNull",
+     "declare b blob := hextoraw('010203'); begin :r := nvl(rawtohex(dbms_lob.substr(b, 0, 1)), 'null') "
+     "|| nvl(rawtohex(dbms_lob.substr(b, 2, 4)), 'null') || nvl(to_char(dbms_lob.instr(b, hextoraw('01'), 0)), 'null'); end;",
+     "nullnullnull"},
+    {"AppendToNullBlob", "declare b blob; begin dbms_lob.append(b, hextoraw('01')); end;", "ORA-06502"},
+    {"BlobWriteAppendAmountOutOfRange",
+     "declare b blob; begin dbms_lob.createtemporary(b, true); dbms_lob.writeappend(b, 32768, hextoraw('01')); end;",
+     "ORA-21560"},
+    {"BlobWriteAppendLongerThanBuffer",
+     "declare b blob; begin dbms_lob.createtemporary(b, true); dbms_lob.writeappend(b, 2, hextoraw('01')); end;",
+     "ORA-06502"},
+    {"BlobColumnInSql",
+     "begin select rawtohex(dbms_lob.substr(bin, 1, 2)) || dbms_lob.getlength(bin) into :r from t_sm_lob; end;", "FE2"},
+    {"BlobPackageVariableAsInOutArgument",
+     "begin dbms_lob.createtemporary(pck_sm_bin.g_bin, true); dbms_lob.append(pck_sm_bin.g_bin, hextoraw('01')); "
+     "dbms_lob.writeappend(pck_sm_bin.g_bin, 1, hextoraw('02')); :r := rawtohex(pck_sm_bin.g_bin); end;",
+     "0102"},
+    // the package's constants, named without parentheses as PL/SQL names them
+    {"LobConstants",
+     "declare m number := dbms_lob.lobmaxsize; n pls_integer; begin n := dbms_lob.lob_readwrite; "
+     ":r := m || '|' || dbms_lob.default_csid || dbms_lob.default_lang_ctx || dbms_lob.no_warning "
+     "|| dbms_lob.warn_inconvertible_char || dbms_lob.lob_readonly || n; end;",
+     "18446744073709551615|000101"},
+    // OPEN and CLOSE check the locator and the mode
+    {"LobsOpenedAndClosed",
+     "declare c clob; b blob; begin dbms_lob.createtemporary(c, true); dbms_lob.createtemporary(b, true); "
+     "dbms_lob.open(c, dbms_lob.lob_readwrite); dbms_lob.writeappend(c, 2, 'ok'); dbms_lob.close(c); "
+     "dbms_lob.open(b, dbms_lob.lob_readonly); dbms_lob.close(b); :r := c; end;",
+     "ok"},
+    {"OpenNullLob", "declare b blob; begin dbms_lob.open(b, dbms_lob.lob_readonly); end;", "ORA-06502"},
+    {"OpenInNoMode", "declare c clob := 'x'; begin dbms_lob.open(c, 2); end;", "ORA-21560"},
+    // CONVERTTOBLOB and CONVERTTOCLOB in the database character set AL32UTF8; a second call
+    // goes on where the offsets of the first one point
+    {"ClobConvertedToBlobInParts",
+     "declare c clob := 'añb€c'; b blob; d integer := 1; s integer := 1; l integer := dbms_lob.default_lang_ctx; "
+     "w integer; begin dbms_lob.createtemporary(b, true); "
+     "dbms_lob.converttoblob(b, c, 2, d, s, dbms_lob.default_csid, l, w); :r := d || ',' || s || '|'; "
+     "dbms_lob.converttoblob(b, c, dbms_lob.lobmaxsize, d, s, dbms_lob.default_csid, l, w); "
+     ":r := :r || rawtohex(b) || '|' || d || ',' || s || '|' || l || w; end;",
+     "4,3|61C3B162E282AC63|9,6|00"},
+    {"BlobConvertedToClob",
+     "declare b blob := hextoraw('47727CC3BC'); c clob; d integer := 1; s integer := 1; l integer := 0; w integer; "
+     "begin dbms_lob.createtemporary(c, true); dbms_lob.converttoclob(c, b, dbms_lob.lobmaxsize, d, s, 0, l, w); "
+     ":r := c || '|' || d || ',' || s || '|' || w; end;",
+     "Gr|ü|5,6|0"},
+    // written over the LOB from the offset on, a zero byte or a space filling the gap
+    {"ConversionWrittenAtOffsets",
+     "declare c clob := 'ab'; b blob := hextoraw('AAAAAA'); d integer := 5; s integer := 2; l integer := 0; w integer; "
+     "c2 clob := 'xyz'; d2 integer := 2; s2 integer := 1; "
+     "begin dbms_lob.converttoblob(b, c, 1, d, s, 0, l, w); dbms_lob.converttoclob(c2, hextoraw('3132'), 1, d2, s2, 0, l, w); "
+     ":r := rawtohex(b) || '|' || d || ',' || s || '|' || c2 || '|' || d2 || ',' || s2; end;",
+     "AAAAAA0062|6,3|x1z|3,2"},
+    {"ConversionOfInconvertibleBytes",
+     "declare c clob := 'abcdef'; d integer := 3; s integer := 1; l integer := 0; w integer; "
+     "begin dbms_lob.converttoclob(c, hextoraw('41FF42'), 3, d, s, 0, l, w); "
+     ":r := c || '|' || d || ',' || s || '|' || case w when dbms_lob.warn_inconvertible_char then 'warned' end; end;",
+     "abA\xEF\xBF\xBD" "Bf|6,4|warned"},
+    {"ConversionIntoNullLob",
+     "declare b blob; d integer := 1; s integer := 1; l integer := 0; w integer; "
+     "begin dbms_lob.converttoblob(b, 'x', 1, d, s, 0, l, w); end;",
+     "ORA-06502"},
+    {"ConversionWithNullLanguageContext",
+     "declare b blob := hextoraw('00'); d integer := 1; s integer := 1; l integer; w integer; "
+     "begin dbms_lob.converttoblob(b, 'x', 1, d, s, 0, l, w); end;",
+     "ORA-06502"},
+    {"ConversionAtOffsetZero",
+     "declare c clob := 'x'; d integer := 0; s integer := 1; l integer := 0; w integer; "
+     "begin dbms_lob.converttoclob(c, hextoraw('41'), 1, d, s, 0, l, w); end;",
+     "ORA-21560"},
+    {"ConversionOfNoAmount",
+     "declare b blob := hextoraw('00'); d integer := 1; s integer := 1; l integer := 0; w integer; "
+     "begin dbms_lob.converttoblob(b, 'x', 0, d, s, 0, l, w); end;",
+     "ORA-21560"},
+    // UTL_ENCODE's base 64: lines of 64 characters ended by CR LF
+    {"Base64Encoded",
+     "begin :r := utl_raw.cast_to_varchar2(utl_encode.base64_encode(utl_raw.cast_to_raw('TEST'))) || '|' "
+     "|| rawtohex(utl_encode.base64_encode(hextoraw('00FF10'))); end;",
+     "VEVTVA==|41503851"},
+    {"Base64EncodedLines",
+     "declare crlf varchar2(2) := chr(13) || chr(10); begin "
+     ":r := replace(utl_raw.cast_to_varchar2(utl_encode.base64_encode(utl_raw.cast_to_raw(rpad('a', 49, 'a')))), crlf, '/') "
+     "|| '|' || replace(utl_raw.cast_to_varchar2(utl_encode.base64_encode(utl_raw.cast_to_raw(rpad('b', 48, 'b')))), crlf, '/'); end;",
+     "YWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFhYWFh/YQ==|"
+     "YmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJiYmJi/"},
+    // a BLOB coded in chunks of 48 bytes, as libraries code one, is coded as a whole
+    {"Base64OfBlobInChunks",
+     "declare b blob; begin dbms_lob.createtemporary(b, true); "
+     "for i in 1 .. 100 loop dbms_lob.writeappend(b, 1, hextoraw('41')); end loop; "
+     ":r := case when sm_base64(b) = utl_raw.cast_to_varchar2(utl_encode.base64_encode(b)) then 'same ' end "
+     "|| dbms_lob.getlength(sm_base64(b)); end;",
+     "same 140"},
+    {"Base64Decoded",
+     "begin :r := utl_raw.cast_to_varchar2(utl_encode.base64_decode(utl_raw.cast_to_raw('VEVT' || chr(13) || chr(10) || 'VA=='))) "
+     "|| '|' || rawtohex(utl_encode.base64_decode(utl_encode.base64_encode(hextoraw('00FF10')))) || '|' "
+     "|| nvl(rawtohex(utl_encode.base64_decode(null)), 'null'); end;",
+     "TEST|00FF10|null"},
     // application contexts: set only from their package, read by SYS_CONTEXT, for the session
     {"ContextSetByItsPackage",
      "begin pck_sm_ctx.set_value('colour', 'red'); :r := sys_context('SM_CTX', 'COLOUR') || '/' || "
