@@ -6,18 +6,6 @@ CREATE OR REPLACE FUNCTION oracompat.text_number(t text) RETURNS numeric
 LANGUAGE sql IMMUTABLE AS $$ SELECT nullif(pg_catalog.btrim(t), '')::numeric $$;
 GRANT EXECUTE ON FUNCTION oracompat.text_number(text) TO PUBLIC;
 
--- NVL of a number and a text: the text converted to a number, also when the number is not NULL
--- (NVL evaluates both).
-CREATE OR REPLACE FUNCTION oracompat.nvl(a numeric, b text) RETURNS numeric
-LANGUAGE plpgsql IMMUTABLE AS $$
-DECLARE
-    converted numeric := oracompat.text_number(b);
-BEGIN
-    RETURN coalesce(a, converted);
-END
-$$;
-GRANT EXECUTE ON FUNCTION oracompat.nvl(numeric, text) TO PUBLIC;
-
 DO $$
 DECLARE
     op text;

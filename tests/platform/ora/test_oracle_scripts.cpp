@@ -626,8 +626,6 @@ const ValueCase kValues[] = {
      "|| regexp_replace(interval '90' second, '.+? (.*)', '\\1') || ' ' "
      "|| (timestamp '2024-01-02 10:00:00' - timestamp '2024-01-01 09:30:00.5') from dual",
      "-000000000 01:30:00.000000 \\+000000001-02 00:01:30.000000 \\+000000001 00:29:59.500000"},
-    {"NvlOfANumberAndAText", {}, "select nvl(to_number(null), '1.5') + 1 || ' ' || nvl(2, '3') from dual", "2.5 2"},
-    {"NvlOfANumberAndNoNumber", {}, "select nvl(5, 'abc') from dual", "ORA-01722: invalid number"},
     {"BitandOfNumbers", {}, "select bitand(6, 3) || ' ' || bitand(2.9, 3) || ' ' || bitand(12, '10') from dual",
      "2 2 8"},
     {"BitandOfNumberVariables",

@@ -377,8 +377,6 @@ const BlockCase kBlocks[] = {
      "for r in (select id, name from t_rf_src where id = 2) loop name := name || r.name || r.id; end loop; "
      "select count(*) into n from t_rf_src where id = id; :o := name || n; end;",
      "o=", 0, "O=xtwo23"},
-    {"NvlConvertsTheTextToTheNumber",
-     "declare n number; v varchar2(5) := '2.5'; begin :o := nvl(n, v) + nvl(n, :b); end;", "o=;b=1.5", 0, "O=4"},
     // records and index-by tables
     {"RecordTable", kRecordTableBlock, "o=", 0, "O=3:two:1-3,one,two,three exists 0"},
     {"RecordVariable",

@@ -210,6 +210,15 @@ TEST_F(UnitCompileTest, WhatTheSqlOfAUnitNamesIsCheckedWhenItIsCreated)
         {"a variable given the value of a missing function", "P_CC_INIT", "PROCEDURE",
          "create or replace procedure p_cc_init is n number := 1; v varchar2(10) := f_cc_nowhere(n); begin null; end;",
          {"1/39 PL/SQL: Item ignored", "1/57 PLS-00201: identifier 'F_CC_NOWHERE' must be declared"}},
+        {"a constant of a missing package after a comment", "P_CC_NOPKG", "PROCEDURE",
+         "create or replace procedure p_cc_nopkg is\n"
+         "  /* the package\n"
+         "     is missing */\n"
+         "  c constant pls_integer := nopkg_cc.c_one + 1;\n"
+         "begin\n"
+         "  null;\n"
+         "end;",
+         {"4/3 PL/SQL: Item ignored", "4/29 PLS-00201: identifier 'NOPKG_CC' must be declared"}},
         {"a row type of a missing table", "P_CC_ROWTYPE", "PROCEDURE",
          "create or replace procedure p_cc_rowtype is n number; r t_cc_nothere%rowtype; begin null; end;",
          {"1/39 PLS-00201: identifier 'T_CC_NOTHERE' must be declared"}},

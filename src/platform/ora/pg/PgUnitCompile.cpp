@@ -4,6 +4,7 @@
 // An INVALID unit that is called is compiled again first.
 #include "platform/ora/pg/PgConnection.h"
 
+#include "platform/ora/pg/DialectAdapter.h"
 #include "platform/ora/pg/PgErrors.h"
 
 #include <QJsonArray>
@@ -69,6 +70,9 @@ QList<Finding> oracleFindings(const QString &state, const QString &message, bool
         return QList<Finding>{sqlIgnored,
                               {QStringLiteral("PL/SQL: ORA-00904: %1: invalid identifier").arg(parts.join(u'.')), name, 904}};
     };
+    static const QRegularExpression qualifier(QStringLiteral("^missing FROM-clause entry for table \"([^\"]+)\""));
+    if (const auto q = qualifier.match(message); state == u"42P01" && q.hasMatch()) // the package of package.member
+        return sqlStatement ? invalidIdentifier(q.captured(1)) : undeclared(q.captured(1));
     if (state == u"42P01") {
         const auto m = quoted.match(message);
         return {sqlIgnored, {QStringLiteral("PL/SQL: ORA-00942: table or view does not exist"), m.captured(1), 942}};
@@ -157,18 +161,23 @@ int callerOffset(const Translation &tr, const QString &text, int sqlOffset)
     return src;
 }
 
-// Offset in text of the declaration that holds offset at: past the end of the one before it,
-// or past the IS, AS or DECLARE that begins the declarations.
+// Offset in text of the declaration that holds offset at: its first token past the end of the
+// one before it, or past the IS, AS or DECLARE that begins the declarations (comments and
+// strings are not read for them).
 int declarationStart(const QString &text, int at)
 {
-    static const QRegularExpression before(QStringLiteral("(;|\\b(IS|AS|DECLARE)\\b)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QRegularExpressionMatch m;
-    int start = int(text.lastIndexOf(before, at - 1, &m));
-    start = start < 0 ? 0 : start + int(m.capturedLength());
-    while (start < at && text[start].isSpace())
-        ++start;
-    return start;
+    const TokenizedText tokens(text);
+    const RuleInput in = tokens.input();
+    int start = 0;
+    for (size_t k = 0; k < in.significant.size(); ++k) {
+        const SqlToken &t = in.tokens[size_t(in.significant[k])];
+        if (t.pos >= at)
+            break;
+        const QString &w = in.word(int(k));
+        if (w == u"IS" || w == u"AS" || w == u"DECLARE" || (t.kind == SqlToken::Symbol && t.text(text) == u";"))
+            start = k + 1 < in.significant.size() ? in.tokens[size_t(in.significant[k + 1])].pos : at;
+    }
+    return std::min(start, at);
 }
 
 // Where in the caller's text the statement of a finding is, and whether it is a declaration.
