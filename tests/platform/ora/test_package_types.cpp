@@ -255,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {kAlikeSpec, kAlikeSameBody},
                   {{"begin :r := ptp_alike.show(timestamp '2024-05-01 10:00:00'); end;", "2024"},
                    {kAlikeOtherBody, "ORA-24344"},
-                   {"begin select text into :r from user_errors where name = 'PTP_ALIKE' and type = 'PACKAGE BODY'; end;",
-                    "PL/SQL: ORA-03001: unimplemented feature"}}},
+                   {"begin select line || ':' || position || ' ' || text into :r from user_errors "
+                    "where name = 'PTP_ALIKE' and type = 'PACKAGE BODY'; end;",
+                    "3:70 PL/SQL: ORA-03001: unimplemented feature"}}},
         TypesCase{"an OUT parameter after parameters with default values starts NULL",
                   {"create or replace procedure ptp_out_last(p_a in number, p_b in varchar2 default 'b', "
                    "po_id out varchar2) is begin po_id := nvl(po_id, 'null') || ':' || p_a || p_b; end;"},

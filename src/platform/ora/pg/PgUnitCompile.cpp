@@ -289,7 +289,11 @@ void PgConnection::executeUnit(const Translation &tr, const QString &source)
         throwServerError(res.get()); // not a compile error: the server's own error
     int line = 0, column = 0;
     const char *posText = PQresultErrorField(res.get(), PG_DIAG_STATEMENT_POSITION);
-    const int offset = posText ? tr.map.sourceOffset(QByteArray(posText).toInt() - 1) : -1;
+    static const QRegularExpression placed(QStringLiteral("^tavr\\$at (\\d+)$"));
+    const auto place = placed.match(QString::fromUtf8(PQresultErrorField(res.get(), PG_DIAG_MESSAGE_DETAIL)));
+    const int offset = posText           ? tr.map.sourceOffset(QByteArray(posText).toInt() - 1)
+                       : place.hasMatch() ? place.captured(1).toInt()
+                                          : -1;
     QString error = compileErrorText(res.get(), text, offset);
     if (missingType >= 0) {
         lineAndColumn(text, missingType, line, column);

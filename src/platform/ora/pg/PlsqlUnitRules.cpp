@@ -1040,13 +1040,19 @@ void routineOrUnimplemented(Output &out, int at, Make make)
         make(made);
     } catch (const EOracleError &e) {
         const QString compiler = e.errorCode() == 6550 ? e.message().section(u'\n', 1) : QString();
+        // the detail tells where in the unit's text the routine is
         if (compiler.startsWith(u"PLS-"_s)) {
-            out.add(QStringLiteral("DO $tavr$BEGIN RAISE EXCEPTION USING MESSAGE = %1; END$tavr$;\n").arg(sqlLiteral(compiler)), at);
+            out.add(QStringLiteral("DO $tavr$BEGIN RAISE EXCEPTION USING MESSAGE = %1, DETAIL = 'tavr$at %2'; END$tavr$;\n")
+                        .arg(sqlLiteral(compiler))
+                        .arg(at),
+                    at);
             return;
         }
         if (e.errorCode() != 3001)
             throw;
-        out.add(QStringLiteral("DO $tavr$BEGIN RAISE SQLSTATE '0A000' USING MESSAGE = 'unimplemented feature'; END$tavr$;\n"),
+        out.add(QStringLiteral("DO $tavr$BEGIN RAISE SQLSTATE '0A000' USING MESSAGE = 'unimplemented feature', "
+                               "DETAIL = 'tavr$at %1'; END$tavr$;\n")
+                    .arg(at),
                 at);
         return;
     }
