@@ -127,3 +127,25 @@ SELECT CASE WHEN coalesce(current_setting('orafce.nls_date_format', true), '') =
             ELSE oracompat.to_char(d, current_setting('orafce.nls_date_format', true)) END
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.to_char(timestamp, text), oracompat.to_char(timestamp) TO PUBLIC;
+
+-- Oracle's FF in a format of TO_TIMESTAMP: the fraction of the second, which the server's
+-- format reads as US.
+CREATE OR REPLACE FUNCTION oracompat.timestamp_format(fmt text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.regexp_replace(fmt, 'FF[1-9]?', 'US', 'gi') $$;
+
+-- TO_TIMESTAMP is a TIMESTAMP (without a time zone), TO_TIMESTAMP_TZ one with the zone its
+-- TZH:TZM give.
+CREATE OR REPLACE FUNCTION oracompat.to_timestamp(t text, fmt text) RETURNS timestamp
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT pg_catalog.to_timestamp(t, oracompat.timestamp_format(fmt))::timestamp $$;
+CREATE OR REPLACE FUNCTION oracompat.to_timestamp_tz(t text, fmt text) RETURNS timestamptz
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT pg_catalog.to_timestamp(t, oracompat.timestamp_format(fmt)) $$;
+
+-- FROM_TZ: the TIMESTAMP in the zone given as [+|-]HH:MI or as a region's name.
+CREATE OR REPLACE FUNCTION oracompat.from_tz(t timestamp, zone text) RETURNS timestamptz
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN zone ~ '^\s*[+-]?\d{1,2}:\d{2}\s*$'
+                THEN (t OPERATOR(pg_catalog.-) pg_catalog.btrim(zone)::interval) AT TIME ZONE 'UTC'
+                ELSE t AT TIME ZONE zone END
+$$;
+GRANT EXECUTE ON FUNCTION oracompat.timestamp_format(text), oracompat.to_timestamp(text, text),
+    oracompat.to_timestamp_tz(text, text), oracompat.from_tz(timestamp, text) TO PUBLIC;

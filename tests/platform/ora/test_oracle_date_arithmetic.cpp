@@ -34,6 +34,17 @@ void PrintTo(const Case &c, std::ostream *os)
 #define D(t) "to_date('01.03.2024 " t "', 'DD.MM.YYYY HH24:MI:SS')"
 
 const Case cases[] = {
+    {"TimestampKeepsTheFractionOfFF",
+     "select to_char(to_timestamp('2024-01-02 10:11:12.123', 'YYYY-MM-DD HH24:MI:SS.FF'), 'HH24:MI:SS.FF3') from dual", {},
+     "10:11:12.123"},
+    {"TimestampWithTheZoneOfItsText",
+     "select to_char(to_timestamp_tz('2024-01-02 10:11:12 +02:00', 'YYYY-MM-DD HH24:MI:SS TZH:TZM') at time zone 'UTC', "
+     "'DD.MM.YYYY HH24:MI:SS') from dual",
+     {}, "02.01.2024 08:11:12"},
+    {"TimestampPutInAnOffsetAndARegion",
+     "select to_char(from_tz(timestamp '2024-01-02 10:00:00', '+02:00') at time zone 'UTC', 'HH24:MI') || ' ' "
+     "|| to_char(from_tz(timestamp '2024-07-02 10:00:00', 'Europe/Ljubljana') at time zone 'UTC', 'HH24:MI') from dual",
+     {}, "08:00 08:00"},
     {"TwoSecondsInSeconds", "select (" D("00:00:02") " - " D0 ") * 86400 from dual", {}, "2"},
     {"NinetySecondsInMinutes", "select (" D("00:01:30") " - " D0 ") * 24 * 60 from dual", {}, "1.5"},
     {"OneSecondInSecondsStepByStep", "select (" D("00:00:01") " - " D0 ") * 24 * 60 * 60 from dual", {}, "1"},

@@ -54,12 +54,18 @@ void createTypes(TOracleSession &session)
              "function total return varchar2 is n number; begin select count(*) into n from table(g_list); "
              "return g_list.count || '/' || n; end; end;",
              "create package sqt_rows is type t_rec is record (n number, s varchar2(10)); type t_tab is table of t_rec; "
-             "type t_nums is varray(10) of number; function recs(p number) return t_tab pipelined; "
-             "function nums(p number) return t_nums pipelined; end;",
+             "type t_nums is varray(10) of number; type t_plain is table of sqt_plain%rowtype; "
+             "type t_objs is table of sqt_obj; function recs(p number) return t_tab pipelined; "
+             "function nums(p number) return t_nums pipelined; function plain_rows(p number) return t_plain pipelined; "
+             "function objs(p number) return t_objs pipelined; end;",
              "create package body sqt_rows is function recs(p number) return t_tab pipelined is r t_rec; begin "
              "for i in 1 .. p loop r.n := i; r.s := 'x' || i; pipe row (r); end loop; return; end; "
              "function nums(p number) return t_nums pipelined is begin for i in 1 .. p loop pipe row (i * 10); end loop; "
-             "return; end; end;",
+             "return; end; "
+             "function plain_rows(p number) return t_plain pipelined is r sqt_plain%rowtype; begin "
+             "for i in 1 .. p loop r.id := i * 7; pipe row (r); end loop; return; end; "
+             "function objs(p number) return t_objs pipelined is begin "
+             "for i in 1 .. p loop pipe row (sqt_obj(i, 'b' || i)); end loop; return; end; end;",
              "create package body sqt_pkg is function objects(n number) return sqt_obj_list pipelined is begin "
              "for i in 1 .. n loop pipe row(sqt_obj(i, 'o' || i)); end loop; end; "
              "function count_of(p sqt_str_array) return number is begin return p.count; end; end;"}) {
@@ -188,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"a pipelined function of a package's scalars gives COLUMN_VALUE",
                  "select listagg(column_value, ',') within group (order by column_value) from table(sqt_rows.nums(3))",
                  "10,20,30"},
+        TypeCase{"a pipelined function of a package's table rows gives their columns",
+                 "select sum(id) from table(sqt_rows.plain_rows(2))", "21"},
+        TypeCase{"a pipelined function of a package's collection of objects gives their attributes",
+                 "select sum(a) || max(b) from table(sqt_rows.objs(3))", "6b3"},
         TypeCase{"a pipelined function of a package's records called in PL/SQL",
                  "declare t sqt_rows.t_tab; begin t := sqt_rows.recs(2); :r := t.count || t(2).s; end;", "2x2"},
         TypeCase{"a cursor loop over a pipelined function, a variable named like its column",
@@ -451,6 +461,23 @@ TEST(SqlTypeLife, NestedPipelinedFunctionsDoNotCompile)
                   QStringLiteral("INVALID"))
             << c.unit;
     }
+}
+
+// A pipelined function of a package whose rows SQL cannot be given: its member is refused.
+TEST(SqlTypeLife, PipelinedRowsOfAColumnsTypeAreRefused)
+{
+    TOracleSession session;
+    oratest::logOn(session);
+    ASSERT_EQ(answer(session, QStringLiteral("create or replace package sqt_rows_col is type t_ids is table of "
+                                             "dual.dummy%type; function ids return t_ids pipelined; end;")),
+              QString());
+    EXPECT_EQ(answer(session, QStringLiteral("create or replace package body sqt_rows_col is\n"
+                                             "  function ids return t_ids pipelined is begin pipe row ('x'); return; end;\n"
+                                             "end;")),
+              QStringLiteral("ORA-24344"));
+    EXPECT_EQ(oratest::firstValue(session, QStringLiteral("select line || ':' || position || ' ' || text from user_errors "
+                                                          "where name = 'SQT_ROWS_COL'")),
+              QStringLiteral("2:39 PL/SQL: ORA-03001: unimplemented feature"));
 }
 
 // A user dropped with his types and made again may make types of the same names.

@@ -103,6 +103,9 @@ struct SqlCollectionType {
 // synonym or a public synonym of that name names); false when there is none.
 bool sqlCollectionType(const QString &owner, const QString &name, Catalog &catalog, SqlCollectionType &type);
 
+// True when owner.name is a SQL type (owner empty: the session's user's).
+bool isSqlType(const QString &owner, const QString &name, Catalog &catalog);
+
 // The PostgreSQL type the rows of PIPE ROW are cast to in a pipelined function that returns
 // the type (PostgreSQL's name), or empty when it is no SQL collection type.
 QString pipedRowType(const QString &returns, Catalog &catalog);

@@ -920,13 +920,26 @@ static QString pipedRowsDomain(Output &out, int at, const QString &domain)
     return domain;
 }
 
-// The rows function of the domain a pipelined member returns: its elements of type element (a
-// composite type when record).
-static void pipedRows(Output &out, int at, const QString &domain, const QString &element, bool record)
+// The rows function of the domain a pipelined member (its IS at token is) returns, whose
+// elements are of type element: the fields of a record type of the package (the member's own
+// composite type ownRecord), of a table's %ROWTYPE or of a SQL object type, or COLUMN_VALUE of a
+// scalar type. Elements of another type are ORA-03001.
+static void pipedRows(Output &out, const Src &s, int is, const QString &domain, const QString &element,
+                      const QString &ownRecord, Catalog &catalog)
 {
+    const QString upper = element.toUpper();
+    const qsizetype dot = upper.indexOf(u'.');
+    const bool object = !upper.contains(u'%') && isSqlType(dot < 0 ? QString() : upper.left(dot), upper.mid(dot + 1), catalog);
+    SqlCollectionType collection;
+    if (object && sqlCollectionType(dot < 0 ? QString() : upper.left(dot), upper.mid(dot + 1), catalog, collection))
+        unimplementedAt(s.in, is); // a collection of collections
+    const bool rowType = upper.endsWith(u"%ROWTYPE"_s);
+    if (ownRecord.isEmpty() && !rowType && !object && !isScalarType(element))
+        unimplementedAt(s.in, is);
+    const QString type = !ownRecord.isEmpty() ? ownRecord : object ? sqlTypePgName(element, catalog) : pgType(element);
     out.add(QStringLiteral("CALL oracompat.make_piped_rows(%1::regtype, %2::regtype, %3);\n")
-                .arg(sqlLiteral(domain), sqlLiteral(element), record ? u"true" : u"false"),
-            at);
+                .arg(sqlLiteral(domain), sqlLiteral(type), ownRecord.isEmpty() && !rowType && !object ? u"false" : u"true"),
+            s.pos(is));
 }
 
 // Adds the statements of the body's prelude (the types and routines it declares; at: their place).
@@ -1237,11 +1250,11 @@ bool compileUnit(const Src &s, const Unit &u, Catalog &catalog, Translation &tr)
                     header.returns = pipedRowsDomain(made, s.pos(r.is), schemaName + u'"' + memberName + QStringLiteral("$$rows\""));
                 routineStatement(made, s, header, schemaName, u'"' + memberName + u'"', body, collectionPgTypes, values);
                 if (!element.isEmpty()) // the package's record type is the routine's own composite type
-                    pipedRows(made, s.pos(r.is), header.returns,
+                    pipedRows(made, s, r.is, header.returns, element,
                               recordTypes.contains(element.toUpper())
                                   ? schemaName + u'"' + memberName + QStringLiteral("$$") + element.toLower() + u'"'
-                                  : collectionPgTypes.value(element.toUpper(), pgType(element)),
-                              recordTypes.contains(element.toUpper()));
+                                  : QString(),
+                              catalog);
             });
         }
     } else if (u.type == u"PACKAGE"_s) {

@@ -162,16 +162,6 @@ bool dropType(const RuleInput &in, Translation &out)
     return true;
 }
 
-// True when owner.name is a SQL type (owner empty: the session's user's).
-bool isSqlType(const QString &owner, const QString &name, Catalog &catalog)
-{
-    return !catalog
-                .lookup(QStringLiteral("select 'Y' from oracompat.sql_types where owner = coalesce(nullif($1, ''), "
-                                       "session_user::text) and type_name = $2"),
-                        {owner, name})
-                .isEmpty();
-}
-
 // The words that begin a constraint where a column could be defined.
 bool beginsConstraint(const QString &word)
 {
@@ -225,6 +215,16 @@ void tableColumns(const RuleInput &in, Catalog &catalog)
 }
 
 } // namespace
+
+// True when owner.name is a SQL type (owner empty: the session's user's).
+bool isSqlType(const QString &owner, const QString &name, Catalog &catalog)
+{
+    return !catalog
+                .lookup(QStringLiteral("select 'Y' from oracompat.sql_types where owner = coalesce(nullif($1, ''), "
+                                       "session_user::text) and type_name = $2"),
+                        {owner, name})
+                .isEmpty();
+}
 
 bool sqlTypeRule(const RuleInput &in, Catalog &catalog, Translation &out)
 {
