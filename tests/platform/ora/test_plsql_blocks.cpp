@@ -371,6 +371,9 @@ const BlockCase kBlocks[] = {
      "1one10,2two100,3three101"},
     {"TableRefreshProcedure", "begin rf_refresh; end;", "", 0, nullptr,
      "select id || name || val from t_rf_dst order by id", "1one10,2two100,3three101"},
+    {"ProcedureCalledAfterEndCase",
+     "declare t number := 4; begin case t when 4 then null; else null; end case; if t > 1 then rf_refresh; end if; end;", "",
+     0, nullptr, "select id || name || val from t_rf_dst order by id", "1one10,2two100,3three101"},
     // in the block's SQL a name that is a column and a variable is the column
     {"ColumnWinsOverVariable",
      "declare name varchar2(30) := 'x'; id number := 0; n number; begin "

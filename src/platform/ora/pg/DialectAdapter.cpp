@@ -2347,7 +2347,8 @@ private:
         if (errorWord(k, w))
             return true;
         if (w == u"CASE"_s) {
-            caseStack_.push_back(start);
+            if (up(k - 1) != u"END"_s) // not the CASE of END CASE
+                caseStack_.push_back(start);
             put(t.text(sql_), t.pos);
             return true;
         }
