@@ -149,3 +149,8 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
 $$;
 GRANT EXECUTE ON FUNCTION oracompat.timestamp_format(text), oracompat.to_timestamp(text, text),
     oracompat.to_timestamp_tz(text, text), oracompat.from_tz(timestamp, text) TO PUBLIC;
+
+-- SYS_EXTRACT_UTC: the time in UTC of a TIMESTAMP WITH TIME ZONE, as a TIMESTAMP.
+CREATE OR REPLACE FUNCTION oracompat.sys_extract_utc(t timestamptz) RETURNS timestamp
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT t AT TIME ZONE 'UTC' $$;
+GRANT EXECUTE ON FUNCTION oracompat.sys_extract_utc(timestamptz) TO PUBLIC;

@@ -166,6 +166,23 @@ LANGUAGE sql IMMUTABLE AS $$
             ::integer)::numeric
 $$;
 
+-- The bytes in the reverse order; no bytes are a value error.
+CREATE OR REPLACE FUNCTION utl_raw.reverse(r bytea) RETURNS bytea
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF r IS NULL OR pg_catalog.length(r) = 0 THEN
+        RAISE EXCEPTION 'ORA-06502: PL/SQL: numeric or value error' USING ERRCODE = '22023';
+    END IF;
+    RETURN (SELECT pg_catalog.string_agg(pg_catalog.substr(r, i, 1), ''::bytea ORDER BY i DESC)
+              FROM pg_catalog.generate_series(1, pg_catalog.length(r)) i);
+END
+$$;
+
+-- SYS_GUID: sixteen bytes of a new random identifier.
+CREATE OR REPLACE FUNCTION oracompat.sys_guid() RETURNS bytea
+LANGUAGE sql VOLATILE AS $$ SELECT pg_catalog.uuid_send(pg_catalog.gen_random_uuid()) $$;
+GRANT EXECUTE ON FUNCTION oracompat.sys_guid() TO PUBLIC;
+
 -- The package's constants of byte order.
 CREATE OR REPLACE FUNCTION utl_raw.big_endian() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1';
 CREATE OR REPLACE FUNCTION utl_raw.little_endian() RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 2';

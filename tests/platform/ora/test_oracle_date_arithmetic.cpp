@@ -45,6 +45,10 @@ const Case cases[] = {
      "select to_char(from_tz(timestamp '2024-01-02 10:00:00', '+02:00') at time zone 'UTC', 'HH24:MI') || ' ' "
      "|| to_char(from_tz(timestamp '2024-07-02 10:00:00', 'Europe/Ljubljana') at time zone 'UTC', 'HH24:MI') from dual",
      {}, "08:00 08:00"},
+    {"TimeInUtc",
+     "select to_char(sys_extract_utc(to_timestamp_tz('2024-01-02 10:00 +02:00', 'YYYY-MM-DD HH24:MI TZH:TZM')), "
+     "'DD.MM.YYYY HH24:MI') from dual",
+     {}, "02.01.2024 08:00"},
     {"TwoSecondsInSeconds", "select (" D("00:00:02") " - " D0 ") * 86400 from dual", {}, "2"},
     {"NinetySecondsInMinutes", "select (" D("00:01:30") " - " D0 ") * 24 * 60 from dual", {}, "1.5"},
     {"OneSecondInSecondsStepByStep", "select (" D("00:00:01") " - " D0 ") * 24 * 60 * 60 from dual", {}, "1"},

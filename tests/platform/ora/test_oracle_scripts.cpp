@@ -607,6 +607,11 @@ const ValueCase kValues[] = {
     {"BinaryInteger", {}, "select utl_raw.cast_from_binary_integer(258) from dual", "00000102"},
     {"BinaryIntegerBack", {},
      "select utl_raw.cast_to_binary_integer(utl_raw.cast_from_binary_integer(-5, 2), 2) from dual", "-5"},
+    {"BytesReversed", {}, "select utl_raw.reverse(utl_raw.cast_to_raw('abc')) from dual", "636261"},
+    {"NoBytesReversed", {}, "select utl_raw.reverse(null) from dual", "ORA-06502: PL/SQL: numeric or value error"},
+    {"GuidsOfSixteenBytesEachNew", {},
+     "select count(distinct rawtohex(g)) || ' ' || min(length(g)) from (select sys_guid() g from dual connect by level <= 3)",
+     "3 16"},
     {"ByteOrderConstants",
      {"create or replace function sc_endian return varchar2 is e pls_integer := utl_raw.little_endian; "
       "begin return utl_raw.big_endian || e || utl_raw.machine_endian; end;"},
