@@ -284,6 +284,21 @@ BEGIN
 END
 $$;
 
+-- The domains of the rows of a package's pipelined members (package$member$$rows), with the
+-- functions that give TABLE() their rows.
+CREATE OR REPLACE PROCEDURE oracompat.drop_piped_domains(p_owner text, p_name text)
+LANGUAGE plpgsql AS $fn$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT t.oid::regtype AS domain FROM pg_type t
+              WHERE t.typnamespace = (SELECT oid FROM pg_namespace WHERE nspname = lower(p_owner)) AND t.typtype = 'd'
+                AND left(t.typname, length(p_name) + 1) = lower(p_name) || '$' AND right(t.typname, 6) = '$$rows' LOOP
+        EXECUTE format('DROP DOMAIN %s CASCADE', r.domain);
+    END LOOP;
+END
+$fn$;
+
 -- The routines of a unit before it is created again: a procedure or function by its name
 -- (with the routines declared inside it, name$$inner), a package body's members by theirs.
 -- A routine others depend on stays.
@@ -304,6 +319,9 @@ BEGIN
             NULL;
         END;
     END LOOP;
+    IF p_package THEN
+        CALL oracompat.drop_piped_domains(p_owner, p_name);
+    END IF;
 END
 $$;
 
@@ -385,6 +403,9 @@ BEGIN
             EXECUTE format('DROP %s %s', CASE WHEN r.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END, r.proc);
             found_any := true;
         END LOOP;
+        IF v_type LIKE 'PACKAGE%' THEN
+            CALL oracompat.drop_piped_domains(v_owner, p_name);
+        END IF;
     END IF;
     IF EXISTS (SELECT 1 FROM oracompat.plsql_units u WHERE u.owner = v_owner AND u.name = upper(p_name)
                   AND (u.type = v_type OR (v_type = 'PACKAGE' AND u.type = 'PACKAGE BODY'))) THEN
