@@ -90,6 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                        ":r := a.count || '/' || a.next(1) || '/' || case when a.exists(2) then 'Y' else 'N' end "
                        "|| '/' || a.prior(3) || '/' || a.last || '/' || a(3); end;",
                        "2/3/N/1/3/7"},
+        CollectionCase{"collections that an inner block declares, of the outer block's types",
+                       "declare type t is table of number index by pls_integer; type tn is table of number; "
+                       "begin declare a t; b tn := tn(1, 2); c tn; begin a(3) := 7; b.extend; b(3) := a(3); "
+                       ":r := a.count || '/' || b.count || '/' || b(3) || '/' || case when c is null then 'null' end; "
+                       "end; end;",
+                       "1/3/7/null"},
+        CollectionCase{"an uninitialized nested table an inner block declares",
+                       "declare type tn is table of number; begin declare c tn; begin :r := c.count; end; end;",
+                       "ORA-06531"},
         CollectionCase{"keys run in numeric order, negative ones first",
                        "declare type t is table of varchar2(10) index by binary_integer; a t; i pls_integer; begin "
                        "a(10) := 'ten'; a(-2) := 'minus two'; a(2) := 'two'; i := a.first; "

@@ -635,9 +635,10 @@ bool procedureArgument(const Src &s, int k, int after)
     return true;
 }
 
-// The records of a package's record type that the blocks inside the block declare (DECLARE
-// ... BEGIN as a statement), kept as jsonb as the block's own are.
-void declareInnerKeptRecords(const Src &s, Declarations &d)
+// The records of a package's record type and the collections of a type the block knows that
+// the blocks inside the block declare (DECLARE ... BEGIN as a statement), kept as jsonb as the
+// block's own are. (A name the block declares itself keeps its own meaning.)
+void declareInnerVariables(const Src &s, Declarations &d)
 {
     for (int k = 1; k < s.n; ++k) {
         if (s.w(k) != u"DECLARE"_s || !statementStart(s, k))
@@ -646,8 +647,16 @@ void declareInnerKeptRecords(const Src &s, Declarations &d)
             const int semi = declarationEnd(s, j);
             if (semi < 0)
                 return;
+            const int type = s.w(j + 1) == u"CONSTANT"_s ? j + 2 : j + 1;
             if (isName(s.in, j))
-                declareKeptRecord(s, j, s.w(j + 1) == u"CONSTANT"_s ? j + 2 : j + 1, d);
+                declareKeptRecord(s, j, type, d);
+            const QString name = isName(s.in, j) ? oracleName(s.in, j) : QString();
+            const bool plainType = type + 1 == semi || s.w(type + 1) == u"DEFAULT"_s || tokenText(s.in, type + 1) == u":="_s;
+            if (!name.isEmpty() && !d.visibleTypes.contains(name) && isName(s.in, type) && plainType
+                && d.collectionTypes.contains(oracleName(s.in, type))) {
+                d.collections.insert(name, oracleName(s.in, type));
+                d.visibleTypes.insert(name, QStringLiteral("jsonb"));
+            }
             j = semi + 1;
         }
     }
@@ -2485,7 +2494,7 @@ bool plsqlBlockRule(const RuleInput &in, Catalog &catalog, Translation &out)
         knowSqlType(type, d, catalog);
     if (!read || !d.any())
         return false;
-    declareInnerKeptRecords(s, d);
+    declareInnerVariables(s, d);
     countTargetVariables(s, d);
     if (const std::vector<Edit> targets = elementTargets(s, d, catalog); !targets.empty()) {
         PositionMap map;
