@@ -126,7 +126,12 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
 SELECT CASE WHEN coalesce(current_setting('orafce.nls_date_format', true), '') = '' THEN oracle.to_char(d)
             ELSE oracompat.to_char(d, current_setting('orafce.nls_date_format', true)) END
 $$;
-GRANT EXECUTE ON FUNCTION oracompat.to_char(timestamp, text), oracompat.to_char(timestamp) TO PUBLIC;
+-- With NLS parameters: day and month names stay American, as ALTER SESSION SET NLS_LANGUAGE
+-- leaves them.
+CREATE OR REPLACE FUNCTION oracompat.to_char(d timestamp, fmt text, nls text) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT oracompat.to_char(d, fmt) $$;
+GRANT EXECUTE ON FUNCTION oracompat.to_char(timestamp, text), oracompat.to_char(timestamp),
+    oracompat.to_char(timestamp, text, text) TO PUBLIC;
 
 -- Oracle's FF in a format of TO_TIMESTAMP: the fraction of the second, which the server's
 -- format reads as US.

@@ -45,6 +45,9 @@ const Case cases[] = {
      "select to_char(from_tz(timestamp '2024-01-02 10:00:00', '+02:00') at time zone 'UTC', 'HH24:MI') || ' ' "
      "|| to_char(from_tz(timestamp '2024-07-02 10:00:00', 'Europe/Ljubljana') at time zone 'UTC', 'HH24:MI') from dual",
      {}, "08:00 08:00"},
+    {"DateWithNlsParameters",
+     "select to_char(" D("10:05:00") ", 'Dy, DD Mon YYYY HH24:MI', 'NLS_DATE_LANGUAGE = AMERICAN') from dual", {},
+     "Fri, 01 Mar 2024 10:05"},
     {"TimeInUtc",
      "select to_char(sys_extract_utc(to_timestamp_tz('2024-01-02 10:00 +02:00', 'YYYY-MM-DD HH24:MI TZH:TZM')), "
      "'DD.MM.YYYY HH24:MI') from dual",
