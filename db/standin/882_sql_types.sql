@@ -103,8 +103,9 @@ $fn$;
 REVOKE ALL ON PROCEDURE oracompat.make_rows_function(regtype, regtype, boolean) FROM PUBLIC;
 
 -- The rows of what a pipelined function of a package gives: p_type is the domain over jsonb that
--- the function returns, which the caller has made for it; p_elem the package's record type (as
--- the function's own composite type) or the scalar type of the elements.
+-- the function returns, which the caller has made for it; p_elem the composite type of the
+-- elements (a record type of the package as the function's own type, a table's row, a SQL
+-- object type) when p_record, else their scalar type.
 CREATE OR REPLACE PROCEDURE oracompat.make_piped_rows(p_type regtype, p_elem regtype, p_record boolean)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $fn$
 BEGIN

@@ -929,16 +929,17 @@ static void pipedRows(Output &out, const Src &s, int is, const QString &domain, 
 {
     const QString upper = element.toUpper();
     const qsizetype dot = upper.indexOf(u'.');
-    const bool object = !upper.contains(u'%') && isSqlType(dot < 0 ? QString() : upper.left(dot), upper.mid(dot + 1), catalog);
+    const QString owner = dot < 0 ? QString() : upper.left(dot), name = upper.mid(dot + 1);
+    const bool object = !upper.contains(u'%') && isSqlType(owner, name, catalog);
     SqlCollectionType collection;
-    if (object && sqlCollectionType(dot < 0 ? QString() : upper.left(dot), upper.mid(dot + 1), catalog, collection))
+    if (object && sqlCollectionType(owner, name, catalog, collection))
         unimplementedAt(s.in, is); // a collection of collections
-    const bool rowType = upper.endsWith(u"%ROWTYPE"_s);
-    if (ownRecord.isEmpty() && !rowType && !object && !isScalarType(element))
+    const bool record = !ownRecord.isEmpty() || object || upper.endsWith(u"%ROWTYPE"_s);
+    if (!record && !isScalarType(element))
         unimplementedAt(s.in, is);
     const QString type = !ownRecord.isEmpty() ? ownRecord : object ? sqlTypePgName(element, catalog) : pgType(element);
     out.add(QStringLiteral("CALL oracompat.make_piped_rows(%1::regtype, %2::regtype, %3);\n")
-                .arg(sqlLiteral(domain), sqlLiteral(type), ownRecord.isEmpty() && !rowType && !object ? u"false" : u"true"),
+                .arg(sqlLiteral(domain), sqlLiteral(type), record ? u"true" : u"false"),
             s.pos(is));
 }
 
